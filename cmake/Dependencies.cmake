@@ -1,0 +1,27 @@
+# System libraries (installed by scripts/setup) and blst built from its C sources.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json 3 REQUIRED)
+
+pkg_check_modules(GMPXX REQUIRED IMPORTED_TARGET gmpxx)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(SECP256K1 REQUIRED IMPORTED_TARGET libsecp256k1)
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+if(NOT EXISTS "${TARVEK_BLST_DIR}/src/server.c")
+  message(FATAL_ERROR "blst sources not found in ${TARVEK_BLST_DIR}: run scripts/setup")
+endif()
+add_library(blst STATIC "${TARVEK_BLST_DIR}/src/server.c" "${TARVEK_BLST_DIR}/build/assembly.S")
+target_include_directories(blst SYSTEM PUBLIC "${TARVEK_BLST_DIR}/bindings")
+target_compile_options(blst PRIVATE -O2 -fno-builtin -fPIC -w)
+set_target_properties(blst PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(TARVEK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(TARVEK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
