@@ -1,0 +1,39 @@
+#pragma once
+// Small text operations: UTF-8 coding, first-character lower-casing, enclosing.
+// Text is UTF-8 in a std::string; operations count characters (code points), not bytes.
+
+#include <string>
+#include <string_view>
+
+namespace tarvek::util {
+
+// Decodes UTF-8; an invalid sequence or an encoded surrogate gives U+FFFD per bad byte run.
+std::u32string decodeUtf8(std::string_view s);
+// Encodes code points; a surrogate (U+D800..U+DFFF) or a value above U+10FFFF is written as U+FFFD.
+std::string encodeUtf8(std::u32string_view s);
+void appendUtf8(std::string& out, char32_t c);
+// Number of characters of a UTF-8 text.
+std::size_t utf8Length(std::string_view s);
+
+// The first character lower-cased by the simple Unicode mapping, the rest unchanged.
+// Raises InternalError "Empty text" on an empty text.
+std::string lowerFirstChar(std::string_view t);
+
+// p <> (v <> s).
+template <class A>
+A encloseWith(const A& p, const A& s, const A& v) {
+  A inner = v;
+  inner += s;
+  A result = p;
+  result += inner;
+  return result;
+}
+
+// "\"" <> (v <> "\""); nothing inside v is escaped.
+template <class A>
+A encloseInDoubleQuotes(const A& v) {
+  static const A quote = A("\"");
+  return encloseWith(quote, quote, v);
+}
+
+}  // namespace tarvek::util
