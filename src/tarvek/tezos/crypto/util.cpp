@@ -1,0 +1,277 @@
+#include "tarvek/tezos/crypto/util.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::tezos::crypto {
+
+namespace {
+
+constexpr std::string_view alphabet =
+    "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
+constexpr std::array<std::int8_t, 256> makeDigitTable() {
+  std::array<std::int8_t, 256> t{};
+  for (auto& v : t) v = -1;
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return t;
+}
+constexpr auto digitOf = makeDigitTable();
+
+std::array<std::uint8_t, 4> checksumOf(ByteView payload) {
+  Bytes d = sha256(sha256(payload));
+  return {d[0], d[1], d[2], d[3]};
+}
+
+}  // namespace
+
+std::string encodeBase58(ByteView bytes) {
+  std::size_t zeros = 0;
+  while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
+  // Base-58 digits, least significant first.
+  std::vector<std::uint8_t> digits;
+  digits.reserve(bytes.size() * 138 / 100 + 1);
+  for (std::size_t i = zeros; i < bytes.size(); ++i) {
+    unsigned carry = bytes[i];
+    for (auto& d : digits) {
+      carry += static_cast<unsigned>(d) << 8;
+      d = static_cast<std::uint8_t>(carry % 58);
+      carry /= 58;
+    }
+    while (carry > 0) {
+      digits.push_back(static_cast<std::uint8_t>(carry % 58));
+      carry /= 58;
+    }
+  }
+  std::string out(zeros, '1');
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) out += alphabet[*it];
+  return out;
+}
+
+std::optional<Bytes> decodeBase58(std::string_view text) {
+  std::size_t ones = 0;
+  while (ones < text.size() && text[ones] == '1') ++ones;
+  // Bytes, least significant first.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() * 733 / 1000 + 1);
+  for (std::size_t i = ones; i < text.size(); ++i) {
+    int v = digitOf[static_cast<unsigned char>(text[i])];
+    if (v < 0) return std::nullopt;
+    unsigned carry = static_cast<unsigned>(v);
+    for (auto& b : bytes) {
+      carry += static_cast<unsigned>(b) * 58;
+      b = static_cast<std::uint8_t>(carry & 0xff);
+      carry >>= 8;
+    }
+    while (carry > 0) {
+      bytes.push_back(static_cast<std::uint8_t>(carry & 0xff));
+      carry >>= 8;
+    }
+  }
+  Bytes out(ones, 0);
+  out.insert(out.end(), bytes.rbegin(), bytes.rend());
+  return out;
+}
+
+std::string encodeBase58Check(ByteView payload) {
+  auto sum = checksumOf(payload);
+  Bytes all(payload.begin(), payload.end());
+  all.insert(all.end(), sum.begin(), sum.end());
+  return encodeBase58(all);
+}
+
+std::optional<Bytes> decodeBase58Check(std::string_view text) {
+  auto decoded = decodeBase58(text);
+  if (!decoded) return std::nullopt;
+  Bytes& all = *decoded;
+  std::size_t n = all.size() > 4 ? all.size() - 4 : 0;
+  ByteView payload(all.data(), n);
+  ByteView candidate(all.data() + n, all.size() - n);
+  if (candidate.size() != 4) return std::nullopt;
+  auto sum = checksumOf(payload);
+  if (!std::equal(sum.begin(), sum.end(), candidate.begin())) return std::nullopt;
+  all.resize(n);
+  return std::move(all);
+}
+
+Expected<Bytes, B58CheckWithPrefixError> decodeBase58CheckWithPrefix(ByteView prefix,
+                                                                     std::string_view text) {
+  auto payload = decodeBase58Check(text);
+  if (!payload) return util::makeUnexpected(B58CheckWithPrefixError(B58CheckWithPrefixWrongEncoding{}));
+  std::size_t k = std::min(prefix.size(), payload->size());
+  Bytes found(payload->begin(), payload->begin() + static_cast<std::ptrdiff_t>(k));
+  if (found.size() != prefix.size() || !std::equal(found.begin(), found.end(), prefix.begin()))
+    return util::makeUnexpected(B58CheckWithPrefixError(B58CheckWithPrefixWrongPrefix{std::move(found)}));
+  return Bytes(payload->begin() + static_cast<std::ptrdiff_t>(k), payload->end());
+}
+
+std::string formatWithPrefix(ByteView prefix, ByteView bytes) {
+  return encodeBase58Check(concatBytes(prefix, bytes));
+}
+
+void showsPrec(std::string& out, int prec, const B58CheckWithPrefixWrongPrefix& e) {
+  util::showCon(out, prec, "B58CheckWithPrefixWrongPrefix", ShowBytes{e.bytes});
+}
+
+void showsPrec(std::string& out, int, const B58CheckWithPrefixWrongEncoding&) {
+  out += "B58CheckWithPrefixWrongEncoding";
+}
+
+void showsPrec(std::string& out, int prec, const B58CheckWithPrefixError& e) {
+  std::visit([&](const auto& x) { showsPrec(out, prec, x); }, e);
+}
+
+// ---- parse errors ----
+
+std::string_view cryptoErrorName(CryptoError e) {
+  static constexpr std::string_view names[] = {
+      "CryptoError_KeySizeInvalid",
+      "CryptoError_IvSizeInvalid",
+      "CryptoError_SeedSizeInvalid",
+      "CryptoError_AEADModeNotSupported",
+      "CryptoError_SecretKeySizeInvalid",
+      "CryptoError_SecretKeyStructureInvalid",
+      "CryptoError_PublicKeySizeInvalid",
+      "CryptoError_SharedSecretSizeInvalid",
+      "CryptoError_EcScalarOutOfBounds",
+      "CryptoError_PointSizeInvalid",
+      "CryptoError_PointFormatInvalid",
+      "CryptoError_PointFormatUnsupported",
+      "CryptoError_PointCoordinatesInvalid",
+      "CryptoError_ScalarMultiplicationInvalid",
+      "CryptoError_MacKeyInvalid",
+      "CryptoError_AuthenticationTagSizeInvalid",
+      "CryptoError_PrimeSizeInvalid",
+      "CryptoError_SaltTooSmall",
+      "CryptoError_OutputLengthTooSmall",
+      "CryptoError_OutputLengthTooBig",
+  };
+  return names[static_cast<int>(e)];
+}
+
+std::string_view blstErrorName(BlstError e) {
+  static constexpr std::string_view names[] = {
+      "BlstSuccess",          "BlstBadEncoding", "BlstPointNotOnCurve", "BlstPointNotInGroup",
+      "BlstAggrTypeMismatch", "BlstVerifyFail",  "BlstPkIsInfinity",    "BlstBadScalar",
+  };
+  return names[static_cast<int>(e)];
+}
+
+BlstError blstErrorOf(int code) {
+  if (code < 0 || code > static_cast<int>(BlstError::BlstBadScalar)) return BlstError::BlstBadEncoding;
+  return static_cast<BlstError>(code);
+}
+
+void showsPrecCryptoParseError(std::string& out, int prec, const CryptoParseError& e) {
+  using util::ShowRaw;
+  using util::showCon;
+  std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, CryptoParseWrongBase58Check>)
+          out += "CryptoParseWrongBase58Check";
+        else if constexpr (std::is_same_v<X, CryptoParseWrongTag>)
+          showCon(out, prec, "CryptoParseWrongTag", ShowBytes{x.bytes});
+        else if constexpr (std::is_same_v<X, CryptoParseUnsupportedTag>)
+          showCon(out, prec, "CryptoParseUnsupportedTag", x.name, ShowBytes{x.bytes});
+        else if constexpr (std::is_same_v<X, CryptoParseCryptoError>)
+          showCon(out, prec, "CryptoParseCryptoError", ShowRaw{cryptoErrorName(x.error)});
+        else if constexpr (std::is_same_v<X, CryptoParseBLSTError>)
+          showCon(out, prec, "CryptoParseBLSTError", ShowRaw{blstErrorName(x.error)});
+        else if constexpr (std::is_same_v<X, CryptoParseUnexpectedLength>)
+          showCon(out, prec, "CryptoParseUnexpectedLength", x.name, x.length);
+        else
+          showCon(out, prec, "CryptoParseBinaryError", x.message);
+      },
+      e);
+}
+
+void showsPrec(std::string& out, int prec, const CryptoParseError& e) {
+  showsPrecCryptoParseError(out, prec, e);
+}
+
+namespace {
+
+// Joins with one space, an empty side being absent.
+std::string spaceJoin(std::string a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  a += ' ';
+  a += b;
+  return a;
+}
+
+std::string directJoin(std::string a, const std::string& b) {
+  a += b;
+  return a;
+}
+
+}  // namespace
+
+std::string buildCryptoParseError(const CryptoParseError& e) {
+  return std::visit(
+      [](const auto& x) -> std::string {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, CryptoParseWrongBase58Check>)
+          return "Wrong base58check encoding of bytes";
+        else if constexpr (std::is_same_v<X, CryptoParseWrongTag>)
+          return spaceJoin("Prefix is wrong tag:", hexOf(x.bytes));
+        else if constexpr (std::is_same_v<X, CryptoParseUnsupportedTag>)
+          return spaceJoin("Unsupported hash", directJoin(x.name, spaceJoin(":", hexOf(x.bytes))));
+        else if constexpr (std::is_same_v<X, CryptoParseCryptoError>)
+          return spaceJoin("Cryptographic library reported an error:",
+                           std::string(cryptoErrorName(x.error)));
+        else if constexpr (std::is_same_v<X, CryptoParseBLSTError>)
+          return spaceJoin("Cryptographic library reported an error:",
+                           std::string(blstErrorName(x.error)));
+        else if constexpr (std::is_same_v<X, CryptoParseUnexpectedLength>)
+          return spaceJoin("Unexpected length of",
+                           directJoin(x.name, spaceJoin(":", std::to_string(x.length))));
+        else
+          return x.message;
+      },
+      e);
+}
+
+CryptoParseError cryptoParseErrorOfB58(const B58CheckWithPrefixError& e) {
+  if (auto* p = std::get_if<B58CheckWithPrefixWrongPrefix>(&e)) return CryptoParseWrongTag{p->bytes};
+  return CryptoParseWrongBase58Check{};
+}
+
+// ---- small byte helpers ----
+
+Bytes concatBytes(ByteView a, ByteView b) {
+  Bytes out;
+  out.reserve(a.size() + b.size());
+  out.insert(out.end(), a.begin(), a.end());
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+std::string hexOf(ByteView bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (auto b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+void showBytesLit(std::string& out, ByteView bytes) {
+  out += '"';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::int64_t next = i + 1 < bytes.size() ? bytes[i + 1] : -1;
+    if (bytes[i] == '"')
+      out += "\\\"";
+    else
+      util::showLitChar(out, bytes[i], next);
+  }
+  out += '"';
+}
+
+}  // namespace tarvek::tezos::crypto
