@@ -1,0 +1,695 @@
+#pragma once
+// The parser-combinator kernel under the Michelson parsers.
+//
+// A parser is any callable `bool(Ctx&, T&)`: it returns true on success and writes its result.
+// Whether it consumed input is whether `ctx.offset` moved; so every run ends in one of four
+// outcomes (consumed or empty, success or failure). On success `ctx.hints` holds exactly the
+// parser's hints; on failure `ctx.err` holds the failure and `ctx.offset` where it stopped.
+//
+// Semantics:
+//  - choice tries the next alternative only after an empty failure; failures merge by greatest
+//    offset, expected sets unite at equal offsets, fancy failures beat trivial ones;
+//  - hints are a list of expected-item sets handed on by empty successes; they join the next
+//    trivial failure at the same offset and are dropped once a step consumes input;
+//  - `tryP`, `lookAhead`, `notFollowedBy`, `label`, `hidden` behave as in the classic Parsec
+//    family; items order as tokens < labels < end of input, texts by code point.
+// Items hold views into the input or into static literals while parsing; the bundle returned by
+// `runParser` owns its texts.
+
+#include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tarvek::michelson::parser::kernel {
+
+struct Unit {
+  friend bool operator==(Unit, Unit) { return true; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Error items
+
+enum class ItemKind : std::uint8_t { Tokens = 0, Label = 1, EndOfInput = 2 };
+
+// An error item as carried while parsing: a view into the input or a static literal.
+struct Item {
+  const char32_t* ptr = nullptr;  // null: a single character kept in `one`
+  std::uint32_t len = 0;
+  ItemKind kind = ItemKind::EndOfInput;
+  char32_t one = 0;
+
+  static Item tokens(std::u32string_view s) {
+    return Item{s.data(), static_cast<std::uint32_t>(s.size()), ItemKind::Tokens, 0};
+  }
+  static Item token(char32_t c) { return Item{nullptr, 1, ItemKind::Tokens, c}; }
+  static Item label(std::u32string_view s) {
+    return Item{s.data(), static_cast<std::uint32_t>(s.size()), ItemKind::Label, 0};
+  }
+  static Item endOfInput() { return Item{}; }
+
+  std::u32string_view text() const {
+    if (kind == ItemKind::EndOfInput) return {};
+    return ptr ? std::u32string_view(ptr, len) : std::u32string_view(&one, 1);
+  }
+  friend std::strong_ordering operator<=>(const Item& a, const Item& b) {
+    if (a.kind != b.kind) return a.kind <=> b.kind;
+    auto x = a.text(), y = b.text();
+    return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+  }
+  friend bool operator==(const Item& a, const Item& b) { return (a <=> b) == 0; }
+};
+
+// An error item that owns its text (in a finished error bundle).
+struct OwnedItem {
+  ItemKind kind = ItemKind::EndOfInput;
+  std::u32string text;
+
+  friend std::strong_ordering operator<=>(const OwnedItem& a, const OwnedItem& b) {
+    if (a.kind != b.kind) return a.kind <=> b.kind;
+    return std::lexicographical_compare_three_way(a.text.begin(), a.text.end(), b.text.begin(),
+                                                  b.text.end());
+  }
+  friend bool operator==(const OwnedItem& a, const OwnedItem& b) = default;
+};
+
+inline OwnedItem own(const Item& i) { return OwnedItem{i.kind, std::u32string(i.text())}; }
+
+// A message item of a fancy failure: an explicit failure message, or a custom item.
+template <class Custom>
+struct MessageItem {
+  std::variant<std::u32string, Custom> item;
+
+  bool isMessage() const { return item.index() == 0; }
+  friend std::strong_ordering operator<=>(const MessageItem& a, const MessageItem& b) {
+    if (a.item.index() != b.item.index()) return a.item.index() <=> b.item.index();
+    if (a.isMessage()) {
+      const auto& x = std::get<0>(a.item);
+      const auto& y = std::get<0>(b.item);
+      return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+    }
+    return compareCustom(std::get<1>(a.item), std::get<1>(b.item));
+  }
+  friend bool operator==(const MessageItem& a, const MessageItem& b) { return (a <=> b) == 0; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+// A failure while parsing. `expected` may hold duplicates; they are merged in the bundle.
+template <class Custom>
+struct Failure {
+  std::size_t offset = 0;
+  bool fancy = false;
+  std::optional<Item> unexpected;             // trivial only
+  std::vector<Item> expected;                 // trivial only
+  std::vector<MessageItem<Custom>> messages;  // fancy only
+
+  void setTrivial(std::size_t off, std::optional<Item> unexp) {
+    offset = off;
+    fancy = false;
+    unexpected = unexp;
+    expected.clear();
+    messages.clear();
+  }
+  void setFancy(std::size_t off, MessageItem<Custom> m) {
+    offset = off;
+    fancy = true;
+    unexpected.reset();
+    expected.clear();
+    messages.clear();
+    messages.push_back(std::move(m));
+  }
+  // Merge another failure into this one (the union is commutative).
+  void merge(Failure&& o) {
+    if (o.offset < offset) return;
+    if (o.offset > offset) {
+      *this = std::move(o);
+      return;
+    }
+    if (fancy != o.fancy) {
+      if (o.fancy) *this = std::move(o);
+      return;
+    }
+    if (fancy) {
+      for (auto& m : o.messages) messages.push_back(std::move(m));
+      return;
+    }
+    if (o.unexpected && (!unexpected || *unexpected < *o.unexpected)) unexpected = o.unexpected;
+    expected.insert(expected.end(), o.expected.begin(), o.expected.end());
+  }
+};
+
+// A parse error of a finished run, with its sets made exact.
+template <class Custom>
+struct ParseError {
+  std::size_t offset = 0;
+  bool fancy = false;
+  std::optional<OwnedItem> unexpected;
+  std::set<OwnedItem> expected;
+  std::set<MessageItem<Custom>> messages;
+
+  friend bool operator==(const ParseError&, const ParseError&) = default;
+};
+
+template <class Custom>
+ParseError<Custom> finish(const Failure<Custom>& f) {
+  ParseError<Custom> e;
+  e.offset = f.offset;
+  e.fancy = f.fancy;
+  if (f.unexpected) e.unexpected = own(*f.unexpected);
+  for (const auto& i : f.expected) e.expected.insert(own(i));
+  for (const auto& m : f.messages) e.messages.insert(m);
+  return e;
+}
+
+// Line and column (both 1-based) of an offset.
+struct SourcePos {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  friend bool operator==(const SourcePos&, const SourcePos&) = default;
+};
+
+inline constexpr std::size_t kTabWidth = 8;
+
+// Advance a position over one character: a line feed starts a new line, a tab moves to the next
+// tab stop, every other character moves one column on.
+inline void advancePos(SourcePos& p, char32_t c) {
+  if (c == U'\n') {
+    ++p.line;
+    p.column = 1;
+  } else if (c == U'\t') {
+    p.column = p.column + kTabWidth - ((p.column - 1) % kTabWidth);
+  } else {
+    ++p.column;
+  }
+}
+
+// The errors of a failed run, in ascending order of offset, with the whole input and source.
+template <class Custom>
+struct ErrorBundle {
+  std::vector<ParseError<Custom>> errors;
+  std::u32string input;
+  std::string sourceName;
+
+  friend bool operator==(const ErrorBundle&, const ErrorBundle&) = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+using HintSet = std::vector<Item>;  // may hold duplicates
+using Hints = std::vector<HintSet>;
+
+// ---------------------------------------------------------------------------------------------
+// The parser context
+
+template <class Custom, class Extra = std::monostate>
+class Ctx {
+ public:
+  using CustomType = Custom;
+  using ExtraType = Extra;
+
+  explicit Ctx(std::u32string_view input, Extra extra = Extra{})
+      : input(input), extra(std::move(extra)) {}
+
+  std::u32string_view input;
+  std::size_t offset = 0;
+  Extra extra;
+  Hints hints;
+  Failure<Custom> err;
+  std::vector<Failure<Custom>> delayed;  // errors registered without stopping the parse
+
+  // A point to come back to: the offset and the extra state.
+  struct Mark {
+    std::size_t offset;
+    Extra extra;
+  };
+  Mark mark() const { return Mark{offset, extra}; }
+  void reset(const Mark& m) {
+    offset = m.offset;
+    extra = m.extra;
+  }
+
+  bool atEnd() const { return offset >= input.size(); }
+  std::u32string_view rest() const { return input.substr(std::min(offset, input.size())); }
+
+  // Position of an offset; positions are computed incrementally from the last one asked for.
+  SourcePos posAt(std::size_t off) {
+    off = std::min(off, input.size());
+    if (off < posCacheOffset_) {
+      posCacheOffset_ = 0;
+      posCache_ = SourcePos{};
+    }
+    for (std::size_t i = posCacheOffset_; i < off; ++i) advancePos(posCache_, input[i]);
+    posCacheOffset_ = off;
+    return posCache_;
+  }
+  SourcePos currentPos() { return posAt(offset); }
+
+  // --- failing -------------------------------------------------------------------------------
+
+  // An empty trivial failure at the current offset (no items).
+  bool failEmpty() {
+    err.setTrivial(offset, std::nullopt);
+    return false;
+  }
+  bool failTrivial(std::optional<Item> unexpected, std::initializer_list<Item> expected) {
+    err.setTrivial(offset, unexpected);
+    err.expected.assign(expected.begin(), expected.end());
+    return false;
+  }
+  bool failMessage(std::u32string msg) {
+    err.setFancy(offset, MessageItem<Custom>{std::move(msg)});
+    return false;
+  }
+  bool failCustom(Custom c) {
+    err.setFancy(offset, MessageItem<Custom>{std::move(c)});
+    return false;
+  }
+  // Sets the current failure aside and goes on parsing.
+  void registerFailure(Failure<Custom> f) { delayed.push_back(std::move(f)); }
+
+  // The item a failure reports as unexpected at the current offset: `n` characters of input
+  // (fewer when the input ends first), or the end of input.
+  Item unexpectedHere(std::size_t n) const {
+    if (atEnd()) return Item::endOfInput();
+    std::size_t take = std::min(n, input.size() - offset);
+    return Item::tokens(input.substr(offset, take));
+  }
+
+  // --- hints ---------------------------------------------------------------------------------
+
+  // Hints made of the expected items of a failure, when it is trivial, lies at `off` and
+  // expects something (the "toHints" of a failure).
+  static void pushHintsOf(Hints& out, const Failure<Custom>& f, std::size_t off) {
+    if (!f.fancy && f.offset == off && !f.expected.empty()) out.push_back(f.expected);
+  }
+  // Add hints to the current failure if it is trivial.
+  void withHints(const Hints& hs) {
+    if (err.fancy) return;
+    for (const auto& s : hs) err.expected.insert(err.expected.end(), s.begin(), s.end());
+  }
+
+ private:
+  std::size_t posCacheOffset_ = 0;
+  SourcePos posCache_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Running a parser
+
+template <class Custom>
+struct RunResult {
+  bool ok = false;
+  ErrorBundle<Custom> bundle;  // when !ok
+};
+
+// Run `p` from the start of `c`'s input; builds the bundle of every failure (registered ones
+// included), sorted by offset.
+template <class C, class P, class T>
+RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sourceName) {
+  using Custom = typename C::CustomType;
+  RunResult<Custom> r;
+  c.hints.clear();
+  bool ok = p(c, out);
+  // The final failure first, then the registered ones, latest first; a stable sort by offset.
+  std::vector<Failure<Custom>> all;
+  if (!ok) all.push_back(std::move(c.err));
+  for (auto it = c.delayed.rbegin(); it != c.delayed.rend(); ++it) all.push_back(std::move(*it));
+  c.delayed.clear();
+  if (all.empty()) {
+    r.ok = true;
+    return r;
+  }
+  std::stable_sort(all.begin(), all.end(),
+                   [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  for (const auto& f : all) r.bundle.errors.push_back(finish(f));
+  r.bundle.input = std::u32string(c.input);
+  r.bundle.sourceName = std::move(sourceName);
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitive parsers (as functions taking the context)
+
+// One character satisfying `pred`; expects nothing.
+template <class C, class Pred>
+bool satisfy(C& c, Pred&& pred, char32_t& out) {
+  if (c.atEnd()) return c.failTrivial(Item::endOfInput(), {});
+  char32_t ch = c.input[c.offset];
+  if (!pred(ch)) return c.failTrivial(Item::token(ch), {});
+  out = ch;
+  ++c.offset;
+  c.hints.clear();
+  return true;
+}
+
+// One given character.
+template <class C>
+bool charP(C& c, char32_t want) {
+  if (c.atEnd()) return c.failTrivial(Item::endOfInput(), {Item::token(want)});
+  char32_t ch = c.input[c.offset];
+  if (ch != want) return c.failTrivial(Item::token(ch), {Item::token(want)});
+  ++c.offset;
+  c.hints.clear();
+  return true;
+}
+
+// An exact run of characters (`lit` must outlive the parse: a literal).
+template <class C>
+bool chunk(C& c, std::u32string_view lit) {
+  auto rest = c.rest();
+  if (rest.size() >= lit.size() && rest.compare(0, lit.size(), lit) == 0) {
+    c.offset += lit.size();
+    c.hints.clear();
+    return true;
+  }
+  if (rest.empty()) return c.failTrivial(Item::endOfInput(), {Item::tokens(lit)});
+  return c.failTrivial(c.unexpectedHere(lit.size()), {Item::tokens(lit)});
+}
+
+template <class C>
+bool eof(C& c) {
+  if (c.atEnd()) {
+    c.hints.clear();
+    return true;
+  }
+  return c.failTrivial(Item::token(c.input[c.offset]), {Item::endOfInput()});
+}
+
+// The longest run of characters satisfying `pred` (possibly none); an optional label becomes a
+// hint.
+template <class C, class Pred>
+bool takeWhileP(C& c, const char32_t* labelOrNull, Pred&& pred, std::u32string_view& out) {
+  std::size_t start = c.offset;
+  while (c.offset < c.input.size() && pred(c.input[c.offset])) ++c.offset;
+  out = c.input.substr(start, c.offset - start);
+  c.hints.clear();
+  if (labelOrNull && *labelOrNull) c.hints.push_back({Item::label(labelOrNull)});
+  return true;
+}
+
+// At least one character satisfying `pred`.
+template <class C, class Pred>
+bool takeWhile1P(C& c, const char32_t* labelOrNull, Pred&& pred, std::u32string_view& out) {
+  if (c.atEnd() || !pred(c.input[c.offset])) {
+    std::optional<Item> unexp =
+        c.atEnd() ? Item::endOfInput() : Item::token(c.input[c.offset]);
+    c.err.setTrivial(c.offset, unexp);
+    if (labelOrNull && *labelOrNull) c.err.expected.push_back(Item::label(labelOrNull));
+    return false;
+  }
+  return takeWhileP(c, labelOrNull, pred, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combinators
+
+// Run one step of a sequence whose earlier steps left their hints in `c.hints`: an empty
+// success joins the earlier hints with its own, an empty failure takes them into its expected
+// items, a step that consumes input drops them.
+template <class C, class P, class T>
+bool step(C& c, P&& p, T& out) {
+  std::size_t before = c.offset;
+  Hints pending = std::move(c.hints);
+  c.hints.clear();
+  bool ok = p(c, out);
+  if (c.offset == before) {
+    if (ok) {
+      if (!pending.empty()) {
+        pending.insert(pending.end(), std::make_move_iterator(c.hints.begin()),
+                       std::make_move_iterator(c.hints.end()));
+        c.hints = std::move(pending);
+      }
+    } else {
+      c.withHints(pending);
+    }
+  }
+  return ok;
+}
+template <class C, class P>
+bool step(C& c, P&& p) {
+  Unit u;
+  return step(c, [&](C& cc, Unit&) { return p(cc); }, u);
+}
+
+// A sequence: `Seq s(c); if (!s(p1, a)) return false; if (!s(p2)) return false; ...`
+template <class C>
+class Seq {
+ public:
+  explicit Seq(C& c) : c_(c) { c_.hints.clear(); }
+  template <class P, class T>
+  bool operator()(P&& p, T& out) {
+    return step(c_, std::forward<P>(p), out);
+  }
+  template <class P>
+  bool operator()(P&& p) {
+    return step(c_, std::forward<P>(p));
+  }
+
+ private:
+  C& c_;
+};
+
+namespace detail {
+// After an empty failure `e1` of the left side, fold the right side's outcome.
+template <class C>
+void joinAfterEmptyFailure(C& c, Failure<typename C::CustomType>&& e1, bool ok,
+                           std::size_t start) {
+  if (ok) {
+    if (c.offset == start) {
+      Hints hs;
+      C::pushHintsOf(hs, e1, c.offset);
+      if (!hs.empty()) {
+        hs.insert(hs.end(), std::make_move_iterator(c.hints.begin()),
+                  std::make_move_iterator(c.hints.end()));
+        c.hints = std::move(hs);
+      }
+    }
+  } else {
+    c.err.merge(std::move(e1));
+  }
+}
+}  // namespace detail
+
+// Ordered choice over alternatives sharing one result type: the next one runs only after an
+// empty failure of the previous one.
+template <class C, class T, class P1>
+bool alt(C& c, T& out, P1&& p1) {
+  return p1(c, out);
+}
+template <class C, class T, class P1, class P2, class... Ps>
+bool alt(C& c, T& out, P1&& p1, P2&& p2, Ps&&... ps) {
+  auto m = c.mark();
+  c.hints.clear();
+  if (p1(c, out)) return true;
+  if (c.offset != m.offset) return false;
+  c.reset(m);
+  Failure<typename C::CustomType> e1 = std::move(c.err);
+  bool ok = alt(c, out, std::forward<P2>(p2), std::forward<Ps>(ps)...);
+  detail::joinAfterEmptyFailure(c, std::move(e1), ok, m.offset);
+  return ok;
+}
+
+// Choice over a run-time list of alternatives (e.g. a keyword table); the same outcome as
+// nesting `alt` over them.
+template <class C, class T, class It, class Run>
+bool altRange(C& c, T& out, It first, It last, Run&& run) {
+  if (first == last) return c.failEmpty();
+  auto m = c.mark();
+  c.hints.clear();
+  if (run(c, out, *first)) return true;
+  if (c.offset != m.offset) return false;
+  c.reset(m);
+  Failure<typename C::CustomType> acc = std::move(c.err);
+  // The hint set each failed alternative would hand on, kept flat: items and end indices.
+  std::vector<Item> flat;
+  std::vector<std::size_t> ends;
+  auto noteHints = [&](const Failure<typename C::CustomType>& f) {
+    if (f.fancy || f.offset != m.offset || f.expected.empty()) return;
+    flat.insert(flat.end(), f.expected.begin(), f.expected.end());
+    ends.push_back(flat.size());
+  };
+  noteHints(acc);
+  for (++first; first != last; ++first) {
+    c.hints.clear();
+    bool ok = run(c, out, *first);
+    if (ok || c.offset != m.offset) {
+      if (!ok) {
+        c.err.merge(std::move(acc));
+      } else if (c.offset == m.offset && !ends.empty()) {
+        Hints hs;
+        std::size_t begin = 0;
+        for (std::size_t e : ends) {
+          hs.emplace_back(flat.begin() + begin, flat.begin() + e);
+          begin = e;
+        }
+        hs.insert(hs.end(), std::make_move_iterator(c.hints.begin()),
+                  std::make_move_iterator(c.hints.end()));
+        c.hints = std::move(hs);
+      }
+      return ok;
+    }
+    c.reset(m);
+    noteHints(c.err);
+    acc.merge(std::move(c.err));
+  }
+  c.err = std::move(acc);
+  return false;
+}
+
+// Backtracking: any failure counts as one without consumed input, at the start.
+template <class C, class P, class T>
+bool tryP(C& c, P&& p, T& out) {
+  auto m = c.mark();
+  if (p(c, out)) return true;
+  c.reset(m);
+  return false;
+}
+
+// Runs `p` and, on success, goes back: nothing consumed, no hints.
+template <class C, class P, class T>
+bool lookAhead(C& c, P&& p, T& out) {
+  auto m = c.mark();
+  if (!p(c, out)) return false;
+  c.reset(m);
+  c.hints.clear();
+  return true;
+}
+
+// Succeeds (consuming nothing) exactly when `p` fails; else fails with the next character (or
+// the end of input) as unexpected.
+template <class C, class P>
+bool notFollowedBy(C& c, P&& p) {
+  auto m = c.mark();
+  Item what = c.atEnd() ? Item::endOfInput() : Item::token(c.input[c.offset]);
+  bool ok = p(c);
+  c.reset(m);
+  if (ok) {
+    c.err.setTrivial(m.offset, what);
+    return false;
+  }
+  c.hints.clear();
+  return true;
+}
+
+namespace detail {
+// Drop the latest hint set, or replace it by a single label.
+inline void refreshLastHint(Hints& hs, const char32_t* labelOrNull) {
+  if (hs.empty()) return;
+  if (labelOrNull == nullptr || *labelOrNull == 0) {
+    hs.erase(hs.begin());
+  } else {
+    hs.front() = HintSet{Item::label(labelOrNull)};
+  }
+}
+}  // namespace detail
+
+// Names what `p` expects: an empty failure expects the label instead of its own items; an empty
+// success's latest hint becomes the label. An empty label hides `p`.
+template <class C, class P, class T>
+bool label(C& c, const char32_t* name, P&& p, T& out) {
+  std::size_t start = c.offset;
+  bool hide = name == nullptr || *name == 0;
+  if (p(c, out)) {
+    if (c.offset == start)
+      detail::refreshLastHint(c.hints, name);
+    else if (hide)
+      detail::refreshLastHint(c.hints, nullptr);
+    return true;
+  }
+  if (c.offset == start && !c.err.fancy) {
+    c.err.expected.clear();
+    if (!hide) c.err.expected.push_back(Item::label(name));
+  }
+  return false;
+}
+template <class C, class P, class T>
+bool hidden(C& c, P&& p, T& out) {
+  return label(c, nullptr, std::forward<P>(p), out);
+}
+
+// `p` or, after an empty failure, nothing: `out` is left as it was.
+template <class C, class P, class T>
+bool optionalP(C& c, P&& p, std::optional<T>& out) {
+  auto m = c.mark();
+  c.hints.clear();
+  T v{};
+  if (p(c, v)) {
+    out = std::move(v);
+    return true;
+  }
+  if (c.offset != m.offset) return false;
+  c.reset(m);
+  Failure<typename C::CustomType> e = std::move(c.err);
+  c.hints.clear();
+  C::pushHintsOf(c.hints, e, c.offset);
+  out.reset();
+  return true;
+}
+
+// The result of `p`, or `def` when `p` fails in any way (what it consumed is given back).
+template <class C, class P, class T>
+bool optionalWithDefault(C& c, const T& def, P&& p, T& out) {
+  auto m = c.mark();
+  c.hints.clear();
+  if (p(c, out)) return true;
+  c.reset(m);
+  Failure<typename C::CustomType> e = std::move(c.err);
+  c.hints.clear();
+  C::pushHintsOf(c.hints, e, c.offset);
+  out = def;
+  return true;
+}
+
+// Zero or more `p`, collected in order. A failure after consumed input fails the whole.
+template <class C, class P, class T>
+bool many(C& c, P&& p, std::vector<T>& out) {
+  Hints acc;
+  c.hints.clear();
+  for (;;) {
+    std::size_t before = c.offset;
+    auto m = c.mark();
+    T v{};
+    c.hints.clear();
+    if (p(c, v)) {
+      if (c.offset == before) {
+        // An element that consumes nothing would repeat forever; keep its hints and stop.
+        acc.insert(acc.end(), c.hints.begin(), c.hints.end());
+        out.push_back(std::move(v));
+        c.hints = std::move(acc);
+        return true;
+      }
+      acc = std::move(c.hints);
+      out.push_back(std::move(v));
+      continue;
+    }
+    if (c.offset != before) return false;
+    c.reset(m);
+    Failure<typename C::CustomType> e = std::move(c.err);
+    C::pushHintsOf(acc, e, c.offset);
+    c.hints = std::move(acc);
+    return true;
+  }
+}
+
+// One or more `p`.
+template <class C, class P, class T>
+bool some(C& c, P&& p, std::vector<T>& out) {
+  T first{};
+  c.hints.clear();
+  if (!p(c, first)) return false;
+  out.push_back(std::move(first));
+  Unit u;
+  return step(c, [&](C& cc, Unit&) { return many(cc, p, out); }, u);
+}
+
+}  // namespace tarvek::michelson::parser::kernel
