@@ -1,0 +1,50 @@
+#include "tarvek/debugger/protocol/dap.hpp"
+
+#include <iterator>
+
+#include "tarvek/debugger/protocol/kinds.hpp"
+
+namespace tarvek::debugger::protocol {
+
+Message mkMessage(std::string_view title, std::string_view detail) {
+  Message m = defaultMessage;
+  m.formatMessage.reserve(title.size() + 2 + detail.size());
+  m.formatMessage.append(title).append(": ").append(detail);
+  return m;
+}
+
+// One description per record, from the tables.
+#define DAP_RECORD(R, C)                                           \
+  template <>                                                      \
+  const RecordDesc& describe<DAP_NS::R>() {                        \
+    using Rec = DAP_NS::R;                                         \
+    static constexpr const char* constructor = C;                  \
+    static const FieldDesc fields[] = {
+#define DAP_FIELD(f, k, T, d)                                        \
+  {#f, k, &kinds::KindOf<decltype(Rec::f)>::kind,                    \
+   [](void* r) -> void* { return &static_cast<Rec*>(r)->f; }},
+#define DAP_END(R)                                                          \
+  }                                                                         \
+  ;                                                                         \
+  static const RecordDesc desc{#R,     constructor, DAP_MODULE #R, fields, \
+                               std::size(fields), &kinds::KindOf<Rec>::get}; \
+  return desc;                                                              \
+  }
+
+#define DAP_NS lib
+#define DAP_MODULE "Quenda.DAP."
+#include "tarvek/debugger/protocol/library.def"
+#undef DAP_NS
+#undef DAP_MODULE
+
+#define DAP_NS protocol
+#define DAP_MODULE "Tarvek.Debugger.Protocol.DAP."
+#include "tarvek/debugger/protocol/records.def"
+#undef DAP_NS
+#undef DAP_MODULE
+
+#undef DAP_RECORD
+#undef DAP_FIELD
+#undef DAP_END
+
+}  // namespace tarvek::debugger::protocol
