@@ -339,6 +339,62 @@ bool checkPairing(const std::vector<std::pair<Bls12381G1, Bls12381G2>>& pairs) {
   return blst_fp12_is_one(&r);
 }
 
+// ---- random drawing ----
+
+namespace {
+
+std::uint64_t mix64(std::uint64_t z) {
+  z = (z ^ (z >> 33)) * 0xff51afd7ed558ccdULL;
+  z = (z ^ (z >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+  return z ^ (z >> 33);
+}
+
+std::uint64_t mixGamma(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z = (z ^ (z >> 31)) | 1;
+  return __builtin_popcountll(z ^ (z >> 1)) < 24 ? z ^ 0xaaaaaaaaaaaaaaaaULL : z;
+}
+
+}  // namespace
+
+SMGen SMGen::mkSMGen(std::uint64_t s) { return SMGen{mix64(s), mixGamma(s + 0x9e3779b97f4a7c15ULL)}; }
+
+std::uint64_t SMGen::nextWord64() {
+  seed += gamma;
+  return mix64(seed);
+}
+
+mpz_class SMGen::nextInteger(const mpz_class& lo, const mpz_class& hi) {
+  if (hi <= lo) return lo;
+  mpz_class span = hi - lo;  // draw in [0, span] by rejection
+  std::size_t bits = mpz_sizeinbase(span.get_mpz_t(), 2);
+  std::size_t words = (bits + 63) / 64;
+  for (;;) {
+    mpz_class v;
+    for (std::size_t i = 0; i < words; ++i) {
+      v <<= 64;
+      v += mpz_class(static_cast<unsigned long>(nextWord64()));
+    }
+    mpz_fdiv_r_2exp(v.get_mpz_t(), v.get_mpz_t(), bits);
+    if (v <= span) return lo + v;
+  }
+}
+
+Bls12381Fr curveRandom(SMGen& g, const Bls12381Fr*) {
+  return {Fr::fromInteger(g.nextInteger(0, scalarFieldOrder() - 1))};
+}
+
+Bls12381G1 curveRandom(SMGen& g, const Bls12381G1*) {
+  return scalarMultiply(curveRandom(g, static_cast<const Bls12381Fr*>(nullptr)),
+                        Bls12381G1{G1Point::generator()});
+}
+
+Bls12381G2 curveRandom(SMGen& g, const Bls12381G2*) {
+  return scalarMultiply(curveRandom(g, static_cast<const Bls12381Fr*>(nullptr)),
+                        Bls12381G2{G2Point::generator()});
+}
+
 // ---- byte forms ----
 
 Bytes naturalToBytesBE(std::int64_t n, const mpz_class& x) {

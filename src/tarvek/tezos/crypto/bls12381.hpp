@@ -279,6 +279,32 @@ Bls12381G2 scalarMultiply(const Bls12381Fr& n, const Bls12381G2& p);
 // Whether the product of the pairings of the pairs is the identity of GT.
 bool checkPairing(const std::vector<std::pair<Bls12381G1, Bls12381G2>>& pairs);
 
+// ---- random drawing ----
+
+// The SplitMix64 generator: a seed word and an odd gamma.
+struct SMGen {
+  std::uint64_t seed = 0;
+  std::uint64_t gamma = 1;
+
+  // The published seeding from a 64-bit word.
+  static SMGen mkSMGen(std::uint64_t s);
+  std::uint64_t nextWord64();
+  // A uniform integer in [lo, hi] (lo when hi < lo).
+  mpz_class nextInteger(const mpz_class& lo, const mpz_class& hi);
+};
+
+// A random value of the type drawn from the generator.
+Bls12381Fr curveRandom(SMGen& g, const Bls12381Fr*);
+Bls12381G1 curveRandom(SMGen& g, const Bls12381G1*);
+Bls12381G2 curveRandom(SMGen& g, const Bls12381G2*);
+
+// Deterministic value from a seed.
+template <class T>
+T generateFromSeed(std::uint64_t seed) {
+  SMGen g = SMGen::mkSMGen(seed);
+  return curveRandom(g, static_cast<const T*>(nullptr));
+}
+
 // ---- byte helpers ----
 
 // x mod 256^n in n bytes, most significant first; empty for n <= 0.
