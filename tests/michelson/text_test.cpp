@@ -123,3 +123,15 @@ TEST(MText, Operations) {
 
 }  // namespace
 }  // namespace tarvek::michelson
+
+#include "tarvek/tezos/core.hpp"
+
+namespace tarvek::michelson {
+namespace {
+
+TEST(MText, ChainIdMText) {
+  EXPECT_EQ(chainIdMText(tezos::dummyChainId()).unMText, "NetXH12Aer3be93");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson

@@ -400,3 +400,34 @@ TEST(ChainId, ShowAndOrder) {
 
 }  // namespace
 }  // namespace tarvek::tezos
+
+namespace tarvek::tezos {
+namespace {
+
+TEST(ChainId, Base58Texts) {
+  EXPECT_EQ(chainIdText(dummyChainId()), "NetXH12Aer3be93");
+  EXPECT_EQ(chainIdText(UnsafeChainId({0xff, 0xff, 0xff, 0xff})), "NetY1pYNDRnsvVJ");
+  EXPECT_EQ(chainIdText(UnsafeChainId({0x12, 0x34, 0x56, 0x78})), "NetXL3dJx57BHTq");
+  for (const char* t : {"NetXH12Aer3be93", "NetY1pYNDRnsvVJ", "NetXL3dJx57BHTq"})
+    EXPECT_EQ(chainIdText(*readChainIdText(t)), t);
+  EXPECT_EQ(readChainIdText("NetXH12Aer3be94").error(),
+            ParseChainIdError(ParseChainIdWrongBase58Check{}));
+  EXPECT_EQ(readChainIdText("").error(), ParseChainIdError(ParseChainIdWrongBase58Check{}));
+  EXPECT_EQ(readChainIdText("NetXH12Aer3be9O").error(),
+            ParseChainIdError(ParseChainIdWrongBase58Check{}));
+  EXPECT_EQ(readChainIdText("NetY1pYNDXqppZJ").error(),
+            ParseChainIdError(ParseChainIdWrongTag{{0x57, 0x52, 0x01}}));
+  EXPECT_EQ(displayParseChainIdError(readChainIdText("NetY1pYNDXqppZJ").error()),
+            "Wrong tag for a chain id: 575201");
+  EXPECT_EQ(readChainIdText("kV4xFyHv").error(),
+            ParseChainIdError(ParseChainIdWrongTag{{0x57, 0x52}}));
+  EXPECT_EQ(readChainIdText("4JveBCNBUd").error(), ParseChainIdError(ParseChainIdWrongSize{0}));
+  EXPECT_EQ(readChainIdText("2eaEQdd69bmjibEQa").error(),
+            ParseChainIdError(ParseChainIdWrongSize{5}));
+  std::string built;
+  buildChainId(built, dummyChainId());
+  EXPECT_EQ(built, "NetXH12Aer3be93");
+}
+
+}  // namespace
+}  // namespace tarvek::tezos

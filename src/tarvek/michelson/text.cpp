@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tarvek/tezos/core.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 #include "tarvek/util/text.hpp"
@@ -144,6 +145,8 @@ std::optional<char32_t> mTextMinChar(const MText& t) {
   if (chars.empty()) return std::nullopt;
   return *std::min_element(chars.begin(), chars.end());
 }
+
+MText chainIdMText(const tezos::ChainId& c) { return mkMTextOrFail(tezos::chainIdText(c)); }
 
 void showsPrec(std::string& out, int prec, const MText& t) {
   util::showRecord(out, prec, "UnsafeMText", util::field("unMText", t.unMText));

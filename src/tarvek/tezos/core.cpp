@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "tarvek/tezos/crypto/util.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 #include "tarvek/util/text.hpp"
@@ -600,6 +601,22 @@ std::string bytesToHex(const Bytes& b) {
     out += digits[x & 15];
   }
   return out;
+}
+
+std::string chainIdText(const ChainId& c) {
+  return crypto::formatWithPrefix(chainIdPrefix(), c.unChainId);
+}
+
+void buildChainId(std::string& out, const ChainId& c) { out += chainIdText(c); }
+
+Expected<ChainId, ParseChainIdError> readChainIdText(std::string_view text) {
+  auto decoded = crypto::decodePrefixedBase58Check(chainIdPrefix(), text);
+  if (!decoded) {
+    if (const auto* wrong = std::get_if<crypto::B58CheckWithPrefixWrongPrefix>(&decoded.error()))
+      return makeUnexpected(ParseChainIdError(ParseChainIdWrongTag{wrong->bytes}));
+    return makeUnexpected(ParseChainIdError(ParseChainIdWrongBase58Check{}));
+  }
+  return mkChainId(*decoded);
 }
 
 void buildParseChainIdError(std::string& out, const ParseChainIdError& e) {
