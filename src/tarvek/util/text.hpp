@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvek::util {
 
@@ -18,6 +19,24 @@ std::size_t utf8Length(std::string_view s);
 // The first character lower-cased by the simple Unicode mapping, the rest unchanged.
 // Raises InternalError "Empty text" on an empty text.
 std::string lowerFirstChar(std::string_view t);
+
+// Identifier case conversion (spinal "foo-bar", snake "foo_bar", camel "fooBar").
+// Leading abbreviations are lowered first: "TCPServer" -> "tcpServer".
+std::string lowerLeadingAbbreviation(std::string_view t);
+std::string wordToSpinalCase(std::string_view t);
+std::string wordToSnakeCase(std::string_view t);
+std::string toSpinalCase(std::string_view t);
+std::string toSnakeCase(std::string_view t);
+std::string toCamelCase(std::string_view t);
+// The text from its first upper-case letter on (empty when there is none).
+std::string_view dropLowerPrefix(std::string_view t);
+std::string stripPrefixToCamelCase(std::string_view t);
+// lowerFirstChar under its other name; "Empty text" on an empty text.
+std::string uncapitalize(std::string_view t);
+
+// Words of an identifier: runs of letters and numbers, split before an upper-case letter that
+// follows a letter or number that is not upper-case.
+std::vector<std::string> splitWords(std::string_view t);
 
 // p <> (v <> s).
 template <class A>
@@ -34,6 +53,15 @@ template <class A>
 A encloseInDoubleQuotes(const A& v) {
   static const A quote = A("\"");
   return encloseWith(quote, quote, v);
+}
+
+template <class A>
+A surround(const A& p, const A& s, const A& v) {
+  return encloseWith(p, s, v);
+}
+template <class A>
+A quoted(const A& v) {
+  return encloseInDoubleQuotes(v);
 }
 
 }  // namespace tarvek::util
