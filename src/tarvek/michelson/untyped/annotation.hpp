@@ -1,0 +1,272 @@
+#pragma once
+// Untyped annotations: type (":"), field ("%") and variable ("@") annotations, their lexical
+// rules, sets of them per node, their combination and their printed and debugging forms.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "tarvek/util/doc.hpp"
+#include "tarvek/util/expected.hpp"
+
+namespace tarvek::michelson::untyped {
+
+using util::Doc;
+using util::Expected;
+
+// The three tags; they exist only in the type of an annotation.
+enum class AnnTag : std::uint8_t { TypeTag, FieldTag, VarTag };
+
+// The text is held without its prefix, UTF-8; the empty text means "no annotation".
+template <AnnTag Tag>
+struct Annotation {
+  std::string unAnnotation;
+  bool empty() const { return unAnnotation.empty(); }
+  friend bool operator==(const Annotation&, const Annotation&) = default;
+  friend auto operator<=>(const Annotation&, const Annotation&) = default;
+};
+
+using TypeAnn = Annotation<AnnTag::TypeTag>;
+using FieldAnn = Annotation<AnnTag::FieldTag>;
+using VarAnn = Annotation<AnnTag::VarTag>;
+
+template <AnnTag Tag>
+Annotation<Tag> UnsafeAnnotation(std::string text) {
+  return Annotation<Tag>{std::move(text)};
+}
+
+template <AnnTag Tag>
+const Annotation<Tag>& noAnn() {
+  static const Annotation<Tag> empty{};
+  return empty;
+}
+
+// ":", "%" or "@".
+constexpr std::string_view annTagPrefix(AnnTag t) {
+  return t == AnnTag::TypeTag ? ":" : t == AnnTag::FieldTag ? "%" : "@";
+}
+// "TypeTag", "FieldTag" or "VarTag".
+constexpr std::string_view annTagName(AnnTag t) {
+  return t == AnnTag::TypeTag ? "TypeTag" : t == AnnTag::FieldTag ? "FieldTag" : "VarTag";
+}
+
+// ---- lexical rules ----------------------------------------------------------------------------
+
+// ASCII letters, digits and "_".
+constexpr bool isAnnotationStartChar(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+         c == U'_';
+}
+// The start characters and ".", "%", "@".
+constexpr bool isAnnotationChar(char32_t c) {
+  return isAnnotationStartChar(c) || c == U'.' || c == U'%' || c == U'@';
+}
+// "Invalid character: '<c>'".
+std::string invalidAnnotationChar(char32_t c);
+// The check behind makeAnnotation: the error text, or nothing when the text is accepted.
+Expected<void, std::string> checkAnnotationText(std::string_view text);
+
+template <AnnTag Tag>
+Expected<Annotation<Tag>, std::string> makeAnnotation(std::string_view text) {
+  auto r = checkAnnotationText(text);
+  if (!r) return util::makeUnexpected(r.error());
+  return Annotation<Tag>{std::string(text)};
+}
+
+// ---- annotations of any kind ------------------------------------------------------------------
+
+// AnyAnnType, AnyAnnField, AnyAnnVar, in this order.
+using AnyAnn = std::variant<TypeAnn, FieldAnn, VarAnn>;
+inline AnyAnn AnyAnnType(TypeAnn a) { return AnyAnn(std::in_place_index<0>, std::move(a)); }
+inline AnyAnn AnyAnnField(FieldAnn a) { return AnyAnn(std::in_place_index<1>, std::move(a)); }
+inline AnyAnn AnyAnnVar(VarAnn a) { return AnyAnn(std::in_place_index<2>, std::move(a)); }
+
+struct OneVarAnn {
+  VarAnn ann;
+  friend bool operator==(const OneVarAnn&, const OneVarAnn&) = default;
+};
+struct TwoVarAnns {
+  VarAnn first;
+  VarAnn second;
+  friend bool operator==(const TwoVarAnns&, const TwoVarAnns&) = default;
+};
+using VarAnns = std::variant<OneVarAnn, TwoVarAnns>;
+
+// ---- annotation sets --------------------------------------------------------------------------
+
+struct AnnotationSet {
+  std::vector<TypeAnn> asTypes;
+  std::vector<FieldAnn> asFields;
+  std::vector<VarAnn> asVars;
+  friend bool operator==(const AnnotationSet&, const AnnotationSet&) = default;
+};
+
+const AnnotationSet& emptyAnnotationSet();
+
+template <AnnTag Tag>
+std::vector<Annotation<Tag>>& annotationsOfTag(AnnotationSet& s) {
+  if constexpr (Tag == AnnTag::TypeTag) return s.asTypes;
+  else if constexpr (Tag == AnnTag::FieldTag) return s.asFields;
+  else return s.asVars;
+}
+template <AnnTag Tag>
+const std::vector<Annotation<Tag>>& annotationsOfTag(const AnnotationSet& s) {
+  if constexpr (Tag == AnnTag::TypeTag) return s.asTypes;
+  else if constexpr (Tag == AnnTag::FieldTag) return s.asFields;
+  else return s.asVars;
+}
+
+template <AnnTag Tag>
+AnnotationSet annotationSetOfTag(std::vector<Annotation<Tag>> anns) {
+  AnnotationSet s;
+  annotationsOfTag<Tag>(s) = std::move(anns);
+  return s;
+}
+template <AnnTag Tag>
+AnnotationSet annotationSetOfOne(Annotation<Tag> ann) {
+  return annotationSetOfTag<Tag>({std::move(ann)});
+}
+
+// The first / second annotation of a list, or the empty one.
+template <AnnTag Tag>
+Annotation<Tag> firstAnnOrEmpty(const std::vector<Annotation<Tag>>& anns) {
+  return anns.empty() ? Annotation<Tag>{} : anns[0];
+}
+template <AnnTag Tag>
+Annotation<Tag> secondAnnOrEmpty(const std::vector<Annotation<Tag>>& anns) {
+  return anns.size() < 2 ? Annotation<Tag>{} : anns[1];
+}
+template <AnnTag Tag>
+Annotation<Tag> firstAnnotationOfTag(const AnnotationSet& s) {
+  return firstAnnOrEmpty(annotationsOfTag<Tag>(s));
+}
+template <AnnTag Tag>
+Annotation<Tag> secondAnnotationOfTag(const AnnotationSet& s) {
+  return secondAnnOrEmpty(annotationsOfTag<Tag>(s));
+}
+
+// Counts per kind (types, fields, variables), empty annotations included.
+inline std::tuple<std::size_t, std::size_t, std::size_t> annotationSetCounts(
+    const std::vector<TypeAnn>& ts, const std::vector<FieldAnn>& fs,
+    const std::vector<VarAnn>& vs) {
+  return {ts.size(), fs.size(), vs.size()};
+}
+inline std::tuple<std::size_t, std::size_t, std::size_t> annotationSetCounts(
+    const AnnotationSet& s) {
+  return annotationSetCounts(s.asTypes, s.asFields, s.asVars);
+}
+
+// ---- trimming ---------------------------------------------------------------------------------
+
+// The list without its trailing empty annotations.
+template <AnnTag Tag>
+std::vector<Annotation<Tag>> dropTrailingEmptyAnns(std::vector<Annotation<Tag>> anns) {
+  while (!anns.empty() && anns.back().empty()) anns.pop_back();
+  return anns;
+}
+inline std::vector<TypeAnn> dropTrailingEmptyTypeAnns(std::vector<TypeAnn> a) {
+  return dropTrailingEmptyAnns(std::move(a));
+}
+inline std::vector<FieldAnn> dropTrailingEmptyFieldAnns(std::vector<FieldAnn> a) {
+  return dropTrailingEmptyAnns(std::move(a));
+}
+inline std::vector<VarAnn> dropTrailingEmptyVarAnns(std::vector<VarAnn> a) {
+  return dropTrailingEmptyAnns(std::move(a));
+}
+AnnotationSet dropTrailingEmptyAnnotationSet(const AnnotationSet& s);
+std::size_t trimmedAnnotationCount(const std::vector<TypeAnn>& ts,
+                                   const std::vector<FieldAnn>& fs,
+                                   const std::vector<VarAnn>& vs);
+std::size_t trimmedAnnotationCount(const AnnotationSet& s);
+bool isEmptyAnnotationSet(const AnnotationSet& s);
+
+// ---- combination ------------------------------------------------------------------------------
+
+// Texts joined with "." between non-empty ones; the empty annotation is the unit.
+template <AnnTag Tag>
+Annotation<Tag> combineAnnotations(const Annotation<Tag>& a, const Annotation<Tag>& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return Annotation<Tag>{a.unAnnotation + "." + b.unAnnotation};
+}
+template <AnnTag Tag>
+Annotation<Tag> concatAnnotations(const std::vector<Annotation<Tag>>& anns) {
+  Annotation<Tag> out;
+  for (auto it = anns.rbegin(); it != anns.rend(); ++it) out = combineAnnotations(*it, out);
+  return out;
+}
+template <AnnTag Tag>
+Annotation<Tag> concatAnnotationsNonEmpty(const Annotation<Tag>& first,
+                                          const std::vector<Annotation<Tag>>& rest) {
+  return combineAnnotations(first, concatAnnotations(rest));
+}
+// Raises "stimes: positive multiplier expected" for n <= 0.
+void checkRepeatCount(std::int64_t n);
+template <AnnTag Tag>
+Annotation<Tag> repeatAnnotation(std::int64_t n, const Annotation<Tag>& a) {
+  checkRepeatCount(n);
+  if (a.empty()) return a;
+  Annotation<Tag> out;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (i > 0) out.unAnnotation += '.';
+    out.unAnnotation += a.unAnnotation;
+  }
+  return out;
+}
+
+// Kind by kind, left lists first.
+AnnotationSet combineAnnotationSets(const AnnotationSet& a, const AnnotationSet& b);
+AnnotationSet concatAnnotationSets(const std::vector<AnnotationSet>& sets);
+AnnotationSet concatAnnotationSetsNonEmpty(const AnnotationSet& first,
+                                           const std::vector<AnnotationSet>& rest);
+AnnotationSet repeatAnnotationSet(std::int64_t n, const AnnotationSet& s);
+
+// ---- printing ---------------------------------------------------------------------------------
+
+// The prefix followed by the text, one unbreakable piece.
+Doc renderAnnotationText(AnnTag tag, std::string_view text);
+template <AnnTag Tag>
+Doc renderAnnotation(const Annotation<Tag>& a) {
+  return renderAnnotationText(Tag, a.unAnnotation);
+}
+inline Doc typeAnnText(const TypeAnn& a) { return renderAnnotation(a); }
+inline Doc fieldAnnText(const FieldAnn& a) { return renderAnnotation(a); }
+inline Doc varAnnText(const VarAnn& a) { return renderAnnotation(a); }
+template <AnnTag Tag>
+std::string buildAnnotation(const Annotation<Tag>& a) {
+  return std::string(annTagPrefix(Tag)) + a.unAnnotation;
+}
+
+// Each list without its trailing empty annotations; types, then fields, then variables, all
+// joined by single spaces. Nothing left: the empty document.
+Doc renderInstrAnnotations(const std::vector<TypeAnn>& ts, const std::vector<FieldAnn>& fs,
+                           const std::vector<VarAnn>& vs);
+inline Doc renderAnnotationSet(const AnnotationSet& s) {
+  return renderInstrAnnotations(s.asTypes, s.asFields, s.asVars);
+}
+// The one-line text of renderAnnotationSet.
+std::string buildAnnotationSet(const AnnotationSet& s);
+
+Doc renderAnyAnn(const AnyAnn& a);
+// In list order, joined by single spaces.
+Doc renderAnyAnnList(const std::vector<AnyAnn>& as);
+
+// ---- debugging text ---------------------------------------------------------------------------
+
+// UnsafeAnnotation @TypeTag "text" (the text unescaped), parenthesised at prec >= 11.
+void showsPrecAnnotation(std::string& out, AnnTag tag, int prec, std::string_view text);
+template <AnnTag Tag>
+void showsPrec(std::string& out, int prec, const Annotation<Tag>& a) {
+  showsPrecAnnotation(out, Tag, prec, a.unAnnotation);
+}
+void showsPrec(std::string& out, int prec, const AnyAnn& a);
+void showsPrec(std::string& out, int prec, const OneVarAnn& a);
+void showsPrec(std::string& out, int prec, const TwoVarAnns& a);
+void showsPrec(std::string& out, int prec, const VarAnns& a);
+void showsPrec(std::string& out, int prec, const AnnotationSet& s);
+
+}  // namespace tarvek::michelson::untyped
