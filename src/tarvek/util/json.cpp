@@ -1,0 +1,837 @@
+#include "tarvek/util/json.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::util {
+
+std::string_view jsonKindName(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::Object: return "Object";
+    case JsonKind::Array: return "Array";
+    case JsonKind::String: return "String";
+    case JsonKind::Number: return "Number";
+    case JsonKind::Boolean: return "Boolean";
+    case JsonKind::Null: return "Null";
+  }
+  return "Null";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+namespace {
+
+constexpr std::int64_t kMaxWrittenExponent = 1'000'000'000'000'000;  // 10^15
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// |coefficient| in decimal.
+std::string absDigits(const mpz_class& c) {
+  mpz_class a = abs(c);
+  return a.get_str(10);
+}
+
+}  // namespace
+
+mpz_class JsonNumber::fromInt64(std::int64_t v) {
+  if (v >= std::numeric_limits<long>::min() && v <= std::numeric_limits<long>::max())
+    return mpz_class(static_cast<long>(v));
+  mpz_class r;
+  mpz_set_str(r.get_mpz_t(), std::to_string(v).c_str(), 10);
+  return r;
+}
+
+mpz_class JsonNumber::fromUint64(std::uint64_t v) {
+  if (v <= std::numeric_limits<unsigned long>::max()) return mpz_class(static_cast<unsigned long>(v));
+  mpz_class r;
+  mpz_set_str(r.get_mpz_t(), std::to_string(v).c_str(), 10);
+  return r;
+}
+
+std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool negative = false;
+  if (i < n && t[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  const std::size_t intStart = i;
+  if (i >= n || !isDigit(t[i])) return std::nullopt;
+  if (t[i] == '0') {
+    ++i;
+  } else {
+    while (i < n && isDigit(t[i])) ++i;
+  }
+  const std::size_t intEnd = i;
+  std::size_t fracStart = i, fracEnd = i;
+  if (i < n && t[i] == '.') {
+    ++i;
+    fracStart = i;
+    if (i >= n || !isDigit(t[i])) return std::nullopt;
+    while (i < n && isDigit(t[i])) ++i;
+    fracEnd = i;
+  }
+  std::int64_t written = 0;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) {
+      expNegative = t[i] == '-';
+      ++i;
+    }
+    if (i >= n || !isDigit(t[i])) return std::nullopt;
+    while (i < n && isDigit(t[i])) {
+      written = written * 10 + (t[i] - '0');
+      if (written > kMaxWrittenExponent) return std::nullopt;
+      ++i;
+    }
+    if (expNegative) written = -written;
+  }
+  if (i != n) return std::nullopt;
+
+  std::string digits;
+  digits.reserve((intEnd - intStart) + (fracEnd - fracStart) + 1);
+  if (negative) digits.push_back('-');
+  digits.append(t.substr(intStart, intEnd - intStart));
+  digits.append(t.substr(fracStart, fracEnd - fracStart));
+  JsonNumber r;
+  if (digits.size() <= 18) {
+    r.coefficient_ = std::stol(digits);
+  } else {
+    mpz_set_str(r.coefficient_.get_mpz_t(), digits.c_str(), 10);
+  }
+  r.exponent_ = written - static_cast<std::int64_t>(fracEnd - fracStart);
+  return r;
+}
+
+std::pair<std::string, std::int64_t> JsonNumber::decimalDigits() const {
+  if (isZero()) return {"0", 0};
+  std::string d = absDigits(coefficient_);
+  std::size_t keep = d.size();
+  while (keep > 1 && d[keep - 1] == '0') --keep;
+  const auto point = static_cast<std::int64_t>(d.size()) + exponent_;
+  d.resize(keep);
+  return {std::move(d), point};
+}
+
+bool JsonNumber::isWhole() const {
+  if (exponent_ >= 0 || isZero()) return true;
+  auto [digits, point] = decimalDigits();
+  return point >= static_cast<std::int64_t>(digits.size());
+}
+
+std::optional<mpz_class> JsonNumber::toInteger() const {
+  if (isZero()) return mpz_class(0);
+  if (exponent_ >= 0) {
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(exponent_));
+    return coefficient_ * p;
+  }
+  auto [digits, point] = decimalDigits();
+  if (point < static_cast<std::int64_t>(digits.size())) return std::nullopt;
+  mpz_class p;
+  mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(point - static_cast<std::int64_t>(digits.size())));
+  mpz_class r(digits, 10);
+  r *= p;
+  if (isNegative()) r = -r;
+  return r;
+}
+
+namespace {
+
+// The whole value if it has at most `maxDigits` digits; judged before any expansion.
+std::optional<mpz_class> boundedWhole(const JsonNumber& n, std::int64_t maxDigits) {
+  if (n.isZero()) return mpz_class(0);
+  auto [digits, point] = n.decimalDigits();
+  if (point < static_cast<std::int64_t>(digits.size())) return std::nullopt;  // fraction left
+  if (point > maxDigits) return std::nullopt;
+  return n.toInteger();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> JsonNumber::toInt64() const {
+  auto v = boundedWhole(*this, 20);
+  if (!v) return std::nullopt;
+  if (v->fits_slong_p() && sizeof(long) == 8) return static_cast<std::int64_t>(v->get_si());
+  if (*v < fromInt64(std::numeric_limits<std::int64_t>::min()) ||
+      *v > fromInt64(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return std::stoll(v->get_str(10));
+}
+
+std::optional<std::uint64_t> JsonNumber::toUint64() const {
+  auto v = boundedWhole(*this, 21);
+  if (!v || sgn(*v) < 0) return std::nullopt;
+  if (v->fits_ulong_p() && sizeof(unsigned long) == 8) return static_cast<std::uint64_t>(v->get_ui());
+  if (*v > fromUint64(std::numeric_limits<std::uint64_t>::max())) return std::nullopt;
+  return std::stoull(v->get_str(10));
+}
+
+std::string JsonNumber::exponentForm() const {
+  auto [digits, point] = decimalDigits();
+  std::string out;
+  if (isNegative()) out.push_back('-');
+  if (isZero()) return "0.0e0";
+  out.push_back(digits[0]);
+  out.push_back('.');
+  if (digits.size() == 1) out.push_back('0');
+  else out.append(digits, 1, std::string::npos);
+  out.push_back('e');
+  out += std::to_string(point - 1);
+  return out;
+}
+
+std::string JsonNumber::show() const {
+  auto [digits, point] = decimalDigits();
+  if (point < 0 || point > 7) return exponentForm();
+  std::string out;
+  if (isNegative()) out.push_back('-');
+  if (point == 0) {
+    out += "0.";
+    out += digits;
+    return out;
+  }
+  const auto whole = static_cast<std::size_t>(point);
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+    out += ".0";
+  } else {
+    out.append(digits, 0, whole);
+    out.push_back('.');
+    out.append(digits, whole, std::string::npos);
+  }
+  return out;
+}
+
+std::string JsonNumber::encode() const {
+  if (exponent_ < 0 || exponent_ > 1024) return show();
+  if (exponent_ == 0) return coefficient_.get_str(10);
+  std::string out = coefficient_.get_str(10);
+  if (!isZero()) out.append(static_cast<std::size_t>(exponent_), '0');
+  return out;
+}
+
+bool operator==(const JsonNumber& a, const JsonNumber& b) {
+  if (a.exponent_ == b.exponent_) return a.coefficient_ == b.coefficient_;
+  if (a.isZero() || b.isZero()) return a.isZero() && b.isZero();
+  if (a.isNegative() != b.isNegative()) return false;
+  return a.decimalDigits() == b.decimalDigits();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+struct Json::Node {
+  JsonKind kind;
+  std::variant<bool, JsonNumber, std::string, JsonArray, JsonObject> data;
+
+  Node(JsonKind k, decltype(data) d) : kind(k), data(std::move(d)) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Deep documents are taken apart with an explicit stack, not by recursion.
+  ~Node() {
+    std::vector<std::shared_ptr<const Node>> pending;
+    detachChildren(*this, pending);
+    while (!pending.empty()) {
+      std::shared_ptr<const Node> n = std::move(pending.back());
+      pending.pop_back();
+      if (n.use_count() == 1) detachChildren(const_cast<Node&>(*n), pending);
+    }
+  }
+
+  static void detachChild(Json& child, std::vector<std::shared_ptr<const Node>>& pending) {
+    if (child.node_ && child.node_.use_count() == 1 &&
+        (child.node_->kind == JsonKind::Array || child.node_->kind == JsonKind::Object))
+      pending.push_back(std::move(child.node_));
+  }
+
+  static void detachChildren(Node& n, std::vector<std::shared_ptr<const Node>>& pending) {
+    if (auto* a = std::get_if<JsonArray>(&n.data)) {
+      for (Json& child : *a) detachChild(child, pending);
+    } else if (auto* o = std::get_if<JsonObject>(&n.data)) {
+      for (auto& m : const_cast<std::vector<JsonMember>&>(o->members())) detachChild(m.second, pending);
+    }
+  }
+};
+
+namespace {
+
+std::shared_ptr<const Json::Node> makeNode(JsonKind kind, auto&& data) {
+  return std::shared_ptr<const Json::Node>(
+      std::make_shared<Json::Node>(kind, std::forward<decltype(data)>(data)));
+}
+
+const std::shared_ptr<const Json::Node>& boolNode(bool b) {
+  static const std::shared_ptr<const Json::Node> yes = makeNode(JsonKind::Boolean, true);
+  static const std::shared_ptr<const Json::Node> no = makeNode(JsonKind::Boolean, false);
+  return b ? yes : no;
+}
+
+}  // namespace
+
+Json::Json(bool b) : node_(boolNode(b)) {}
+Json::Json(const mpz_class& v) : Json(JsonNumber(v)) {}
+Json::Json(JsonNumber n) : node_(makeNode(JsonKind::Number, std::move(n))) {}
+Json::Json(std::string s) : node_(makeNode(JsonKind::String, std::move(s))) {}
+Json::Json(JsonArray elements) : node_(makeNode(JsonKind::Array, std::move(elements))) {}
+Json::Json(JsonObject object) : node_(makeNode(JsonKind::Object, std::move(object))) {}
+
+Json Json::array(std::initializer_list<Json> elements) { return Json(JsonArray(elements)); }
+Json Json::object(std::initializer_list<JsonMember> members) {
+  return Json(JsonObject(std::vector<JsonMember>(members)));
+}
+Json Json::object(std::vector<JsonMember> members) { return Json(JsonObject(std::move(members))); }
+Json Json::record(std::initializer_list<JsonMember> members) {
+  return Json(JsonObject::record(std::vector<JsonMember>(members)));
+}
+Json Json::record(std::vector<JsonMember> members) {
+  return Json(JsonObject::record(std::move(members)));
+}
+
+JsonKind Json::kind() const { return node_ ? node_->kind : JsonKind::Null; }
+
+namespace {
+[[noreturn]] void wrongKind(std::string_view wanted, JsonKind found) {
+  throw InternalError("Json: expected " + std::string(wanted) + ", found " +
+                      std::string(jsonKindName(found)));
+}
+}  // namespace
+
+bool Json::asBool() const {
+  if (kind() != JsonKind::Boolean) wrongKind("Boolean", kind());
+  return std::get<bool>(node_->data);
+}
+const JsonNumber& Json::asNumber() const {
+  if (kind() != JsonKind::Number) wrongKind("Number", kind());
+  return std::get<JsonNumber>(node_->data);
+}
+const std::string& Json::asString() const {
+  if (kind() != JsonKind::String) wrongKind("String", kind());
+  return std::get<std::string>(node_->data);
+}
+const JsonArray& Json::asArray() const {
+  if (kind() != JsonKind::Array) wrongKind("Array", kind());
+  return std::get<JsonArray>(node_->data);
+}
+const JsonObject& Json::asObject() const {
+  if (kind() != JsonKind::Object) wrongKind("Object", kind());
+  return std::get<JsonObject>(node_->data);
+}
+
+const Json* Json::find(std::string_view key) const {
+  if (kind() != JsonKind::Object) return nullptr;
+  return asObject().find(key);
+}
+
+bool operator==(const Json& a, const Json& b) {
+  if (a.node_ == b.node_) return true;
+  if (a.kind() != b.kind()) return false;
+  if (!a.node_ || !b.node_) return false;
+  return a.node_->data == b.node_->data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+namespace {
+
+bool keyLess(const JsonMember& a, const JsonMember& b) { return a.first < b.first; }
+
+}  // namespace
+
+JsonObject::JsonObject(std::vector<JsonMember> members) {
+  std::stable_sort(members.begin(), members.end(), keyLess);
+  // A run of equal keys keeps its last member.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    if (out != i) members[out] = std::move(members[i]);
+    ++out;
+  }
+  members.resize(out);
+  members_ = std::move(members);
+}
+
+JsonObject JsonObject::record(std::vector<JsonMember> members) {
+  std::vector<std::string> order;
+  order.reserve(members.size());
+  for (const auto& m : members)
+    if (std::find(order.begin(), order.end(), m.first) == order.end()) order.push_back(m.first);
+  JsonObject o(std::move(members));
+  o.declared_.reserve(order.size());
+  for (const auto& key : order) {
+    auto it = std::lower_bound(o.members_.begin(), o.members_.end(), key,
+                               [](const JsonMember& m, const std::string& k) { return m.first < k; });
+    o.declared_.push_back(static_cast<std::uint32_t>(it - o.members_.begin()));
+  }
+  return o;
+}
+
+const Json* JsonObject::find(std::string_view key) const {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key,
+                             [](const JsonMember& m, std::string_view k) { return m.first < k; });
+  if (it == members_.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
+std::vector<const JsonMember*> JsonObject::declaredMembers() const {
+  std::vector<const JsonMember*> out;
+  out.reserve(members_.size());
+  if (declared_.empty()) {
+    for (const auto& m : members_) out.push_back(&m);
+  } else {
+    for (auto i : declared_) out.push_back(&members_[i]);
+  }
+  return out;
+}
+
+JsonObjectBuilder& JsonObjectBuilder::add(std::string key, Json value) {
+  members_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+Json JsonObjectBuilder::build() && { return Json::object(std::move(members_)); }
+Json JsonObjectBuilder::buildRecord() && { return Json::record(std::move(members_)); }
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void writeJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, start, i - start);
+    start = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+  }
+  out.append(text, start, std::string_view::npos);
+  out.push_back('"');
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  writeJsonString(out, text);
+  return out;
+}
+
+namespace {
+
+void writeCompact(std::string& out, const Json& v, bool direct) {
+  switch (v.kind()) {
+    case JsonKind::Null: out += "null"; return;
+    case JsonKind::Boolean: out += v.asBool() ? "true" : "false"; return;
+    case JsonKind::Number: out += v.asNumber().encode(); return;
+    case JsonKind::String: writeJsonString(out, v.asString()); return;
+    case JsonKind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Json& e : v.asArray()) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeCompact(out, e, direct);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonKind::Object: {
+      const JsonObject& o = v.asObject();
+      out.push_back('{');
+      auto member = [&](const JsonMember& m, bool first) {
+        if (!first) out.push_back(',');
+        writeJsonString(out, m.first);
+        out.push_back(':');
+        writeCompact(out, m.second, direct);
+      };
+      if (direct && o.hasDeclaredOrder()) {
+        bool first = true;
+        for (const JsonMember* m : o.declaredMembers()) {
+          member(*m, first);
+          first = false;
+        }
+      } else {
+        bool first = true;
+        for (const JsonMember& m : o) {
+          member(m, first);
+          first = false;
+        }
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+// Above 10^19 in magnitude, the pretty writer switches to exponent form.
+bool aboveTenToNineteen(const JsonNumber& n) {
+  if (n.isZero()) return false;
+  auto [digits, point] = n.decimalDigits();
+  // |x| = 0.digits * 10^point; 10^19 = 0.1 * 10^20.
+  if (point != 20) return point > 20;
+  return digits != "1";
+}
+
+void writePretty(std::string& out, const Json& v, int indent, int level) {
+  auto newline = [&](int lvl) {
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(lvl), ' ');
+  };
+  switch (v.kind()) {
+    case JsonKind::Number: {
+      const JsonNumber& n = v.asNumber();
+      out += aboveTenToNineteen(n) ? n.exponentForm() : n.encode();
+      return;
+    }
+    case JsonKind::Array: {
+      const JsonArray& a = v.asArray();
+      out.push_back('[');
+      if (!a.empty()) {
+        bool first = true;
+        for (const Json& e : a) {
+          if (!first) out.push_back(',');
+          first = false;
+          newline(level + 1);
+          writePretty(out, e, indent, level + 1);
+        }
+        newline(level);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonKind::Object: {
+      const JsonObject& o = v.asObject();
+      out.push_back('{');
+      if (!o.empty()) {
+        bool first = true;
+        for (const JsonMember& m : o) {
+          if (!first) out.push_back(',');
+          first = false;
+          newline(level + 1);
+          writeJsonString(out, m.first);
+          out += ": ";
+          writePretty(out, m.second, indent, level + 1);
+        }
+        newline(level);
+      }
+      out.push_back('}');
+      return;
+    }
+    default: writeCompact(out, v, false); return;
+  }
+}
+
+}  // namespace
+
+void encodeCompact(std::string& out, const Json& value) { writeCompact(out, value, false); }
+std::string encodeCompact(const Json& value) {
+  std::string out;
+  writeCompact(out, value, false);
+  return out;
+}
+void encodeDirect(std::string& out, const Json& value) { writeCompact(out, value, true); }
+std::string encodeDirect(const Json& value) {
+  std::string out;
+  writeCompact(out, value, true);
+  return out;
+}
+std::string encodePretty(const Json& value, int indent) {
+  std::string out;
+  writePretty(out, value, indent, 0);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::string JsonParseError::describe() const {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+std::string JsonParseError::message() const {
+  std::string out = "Error in $: " + describe();
+  if (!excerpt.empty()) out += " at '" + excerpt + "'";
+  return out;
+}
+
+namespace {
+
+// A number token of the input: where it starts and how long it is.
+struct NumberToken {
+  std::size_t offset;
+  std::size_t length;
+};
+
+bool isNumberChar(char c) {
+  return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Would the double parser of the library overflow on this (grammatical) token?
+bool mayOverflowDouble(std::string_view tok) {
+  std::size_t i = tok[0] == '-' ? 1 : 0;
+  std::size_t intDigits = 0;
+  while (i < tok.size() && isDigit(tok[i])) {
+    ++intDigits;
+    ++i;
+  }
+  while (i < tok.size() && tok[i] != 'e' && tok[i] != 'E') ++i;
+  std::int64_t e = 0;
+  if (i < tok.size()) {
+    ++i;
+    bool neg = false;
+    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) neg = tok[i++] == '-';
+    while (i < tok.size()) {
+      e = e * 10 + (tok[i] - '0');
+      if (e > 100000) return true;
+      ++i;
+    }
+    if (neg) e = -e;
+  }
+  return static_cast<std::int64_t>(intDigits) + e > 290;
+}
+
+// Finds the number tokens outside strings, in document order. The library's number values are
+// not exact (and it refuses numbers beyond the double range), so the parser reads every number
+// from its token text instead. Tokens the library would refuse are replaced in `patched` by an
+// equally long zero ("0e000"), which keeps every position.
+std::vector<NumberToken> scanNumbers(std::string_view text, std::string& patched) {
+  std::vector<NumberToken> tokens;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      ++i;
+      while (i < n && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      ++i;
+    } else if (c == '-' || isDigit(c)) {
+      const std::size_t start = i;
+      while (i < n && isNumberChar(text[i])) ++i;
+      tokens.push_back({start, i - start});
+      std::string_view tok = text.substr(start, i - start);
+      if (tok.size() >= 3 && JsonNumber::fromText(tok) && mayOverflowDouble(tok)) {
+        if (patched.empty()) patched.assign(text);
+        patched.replace(start, tok.size(), "0e" + std::string(tok.size() - 2, '0'));
+      }
+    } else {
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+// Keeps valid UTF-8 sequences and puts U+FFFD for every other byte, so failure texts can go
+// into JSON strings.
+std::string sanitizeUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k)
+      ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && len > 1) {
+      std::uint32_t cp = c & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (ok) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+class Builder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+  Builder(std::string_view text, std::vector<NumberToken> numbers)
+      : text_(text), numbers_(std::move(numbers)) {}
+
+  bool null() override { return put(Json()); }
+  bool boolean(bool b) override { return put(Json(b)); }
+  bool number_integer(number_integer_t v) override {
+    ++nextNumber_;
+    return put(Json(JsonNumber(static_cast<std::int64_t>(v))));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    ++nextNumber_;
+    return put(Json(JsonNumber(static_cast<std::uint64_t>(v))));
+  }
+  bool number_float(number_float_t, const string_t& raw) override {
+    std::string_view tok = raw;
+    if (nextNumber_ < numbers_.size()) {
+      const auto& t = numbers_[nextNumber_];
+      tok = text_.substr(t.offset, t.length);
+    }
+    ++nextNumber_;
+    auto n = JsonNumber::fromText(tok);
+    if (!n) n = JsonNumber::fromText(raw);
+    if (!n) return fail(0, "number out of range: " + std::string(tok));
+    return put(Json(std::move(*n)));
+  }
+  bool string(string_t& s) override { return put(Json(std::move(s))); }
+  bool binary(binary_t&) override { return fail(0, "unexpected binary value"); }
+  bool start_object(std::size_t) override {
+    if (frames_.size() >= kMaxJsonDepth) return tooDeep();
+    frames_.push_back(Frame{true, {}, {}, {}});
+    return true;
+  }
+  bool key(string_t& k) override {
+    frames_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    return put(Json(JsonObject(std::move(f.members))));
+  }
+  bool start_array(std::size_t) override {
+    if (frames_.size() >= kMaxJsonDepth) return tooDeep();
+    frames_.push_back(Frame{false, {}, {}, {}});
+    return true;
+  }
+  bool end_array() override {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    return put(Json(std::move(f.elements)));
+  }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
+    if (error_) return false;
+    std::string reason = ex.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 4: <reason>"
+    if (auto p = reason.find(", column "); p != std::string::npos) {
+      if (auto q = reason.find(": ", p); q != std::string::npos) reason = reason.substr(q + 2);
+    } else if (auto r = reason.find("] "); r != std::string::npos) {
+      reason = reason.substr(r + 2);
+    }
+    // The library counts the bytes read, the end of input included: the failure is at the last
+    // byte read, or at the end. An unexpected number or literal is shown from its first byte.
+    std::size_t start = position > text_.size() ? text_.size() : (position > 0 ? position - 1 : 0);
+    if (start < text_.size() && reason.find("unexpected") != std::string::npos) {
+      auto wordChar = [](char c) {
+        return isNumberChar(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      };
+      if (wordChar(text_[start]))
+        while (start > 0 && wordChar(text_[start - 1])) --start;
+    }
+    setError(start, std::move(reason));
+    return false;
+  }
+
+  bool failed() const { return error_.has_value(); }
+  JsonParseError error() const { return *error_; }
+  Json result() { return std::move(result_); }
+
+private:
+  struct Frame {
+    bool isObject;
+    std::vector<Json> elements;
+    std::vector<JsonMember> members;
+    std::string key;
+  };
+
+  bool put(Json v) {
+    if (frames_.empty()) {
+      result_ = std::move(v);
+    } else if (frames_.back().isObject) {
+      frames_.back().members.emplace_back(std::move(frames_.back().key), std::move(v));
+    } else {
+      frames_.back().elements.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  bool tooDeep() {
+    return fail(0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
+
+  // A failure found by the builder itself; the offset is that of the current number token or,
+  // failing that, unknown (0).
+  bool fail(std::size_t offset, std::string reason) {
+    if (nextNumber_ > 0 && nextNumber_ - 1 < numbers_.size() && offset == 0)
+      offset = numbers_[nextNumber_ - 1].offset;
+    setError(offset, std::move(reason));
+    return false;
+  }
+
+  void setError(std::size_t offset, std::string reason) {
+    JsonParseError e;
+    e.offset = offset;
+    e.reason = sanitizeUtf8(reason);
+    for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
+      if (text_[i] == '\n') {
+        ++e.line;
+        e.column = 1;
+      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
+        ++e.column;
+      }
+    }
+    std::string_view rest = text_.substr(std::min(offset, text_.size()), 100);
+    if (auto lf = rest.find('\n'); lf != std::string_view::npos) rest = rest.substr(0, lf);
+    e.excerpt = sanitizeUtf8(rest);
+    error_ = std::move(e);
+  }
+
+  std::string_view text_;
+  std::vector<NumberToken> numbers_;
+  std::size_t nextNumber_ = 0;
+  std::vector<Frame> frames_;
+  Json result_;
+  std::optional<JsonParseError> error_;
+};
+
+}  // namespace
+
+Expected<Json, JsonParseError> parseJson(std::string_view text) {
+  std::string patched;
+  std::vector<NumberToken> numbers = scanNumbers(text, patched);
+  Builder builder(text, std::move(numbers));
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+    // The library would skip a byte order mark; a JSON text does not start with one.
+    JsonParseError e;
+    e.reason = "syntax error while parsing value - unexpected byte order mark";
+    e.excerpt = std::string(text.substr(0, std::min<std::size_t>(text.find('\n'), 100)));
+    return makeUnexpected(std::move(e));
+  }
+  std::string_view input = patched.empty() ? text : std::string_view(patched);
+  const bool ok = nlohmann::json::sax_parse(input.begin(), input.end(), &builder);
+  if (!ok || builder.failed()) {
+    if (builder.failed()) return makeUnexpected(builder.error());
+    JsonParseError e;
+    e.reason = "syntax error";
+    return makeUnexpected(std::move(e));
+  }
+  return builder.result();
+}
+
+}  // namespace tarvek::util
