@@ -1,6 +1,7 @@
 // The shared rendering layouts: conditional parentheses, instruction lists and blocks, bracketed
 // lists, the two print modes, and type/instruction-shaped layouts at width 80.
 #include "tarvek/util/render.hpp"
+#include "tarvek/util/mismatch_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -287,3 +288,26 @@ TEST(RenderLayout, ShortKeywordInstructionAlignsArguments) {
 
 }  // namespace
 }  // namespace tarvek::util
+
+// A printable type of another layer, found through its own namespace.
+namespace other_layer {
+struct Instr {
+  std::string kw;
+  bool ext = false;
+};
+tarvek::util::Doc toDoc(tarvek::util::RenderContext, const Instr& i) {
+  return tarvek::util::text(i.kw);
+}
+bool isPrintable(const Instr& i) { return !i.ext; }
+}  // namespace other_layer
+
+TEST(RenderAdl, TypesOfOtherNamespaces) {
+  using namespace tarvek::util;
+  std::vector<other_layer::Instr> is{{"DROP"}, {"STACKTYPE", true}, {"SWAP"}};
+  EXPECT_EQ(printDocument(false, renderOpsBlock(false, is)), "{ DROP; SWAP }");
+  static_assert(Renderable<other_layer::Instr>);
+  EXPECT_FALSE(renderDocOf<other_layer::Instr>().isPrintable(is[1]));
+  EXPECT_EQ(buildRendered(is[0]), "DROP");
+  EXPECT_EQ(printDocument(false, renderMismatchDiff(MkMismatchError(is[0], is[2]))),
+            "Expected: DROP\nActual:   SWAP");
+}
