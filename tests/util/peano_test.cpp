@@ -101,3 +101,18 @@ TEST(Constrained, TextAndComparisons) {
 }
 
 }  // namespace
+
+#include "tarvek/util/instances.hpp"
+
+namespace {
+
+TEST(PeanoNatural, RendersItsNumber) {
+  using namespace tarvek::util;
+  EXPECT_EQ(printDocument(false, toDoc(parensNeeded, peanoTwo)), "2");
+  EXPECT_EQ(printDocument(true, toDoc(parensNotNeeded, peanoNatural(12))), "12");
+  EXPECT_TRUE(isPrintable(peanoZero));
+  EXPECT_EQ(buildNatural(mpz_class("123456789012345678901234567890")), "123456789012345678901234567890");
+  EXPECT_EQ(buildNatural(std::uint64_t{0}), "0");
+}
+
+}  // namespace

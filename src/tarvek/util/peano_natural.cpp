@@ -37,4 +37,6 @@ void showsPrec(std::string& out, int prec, const PeanoNatural& p) {
   showCon(out, prec, "PN", p.sing, p.value);
 }
 
+Doc toDoc(RenderContext, const PeanoNatural& p) { return text(std::to_string(p.value)); }
+
 }  // namespace tarvek::util

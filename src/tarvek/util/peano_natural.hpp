@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarvek/util/peano.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::util {
 
@@ -53,5 +54,9 @@ std::optional<PeanoNatural> matchPeanoSucc(const PeanoNatural& p);
 
 // PN (SS (SS SZ)) 2
 void showsPrec(std::string& out, int prec, const PeanoNatural& p);
+
+// Renders the decimal digits of the natural, never parenthesised; always printable.
+Doc toDoc(RenderContext, const PeanoNatural& p);
+inline bool isPrintable(const PeanoNatural&) { return true; }
 
 }  // namespace tarvek::util
