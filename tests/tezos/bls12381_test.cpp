@@ -347,16 +347,19 @@ TEST(Bls12381Pairing, Check) {
 // ---- decoding errors ----
 
 TEST(Bls12381Errors, Messages) {
-  EXPECT_EQ(buildDeserializationError({CompressedFormIsNotSupported{}}),
+  EXPECT_EQ(deserializationErrorMessage({CompressedFormIsNotSupported{}}),
             "Compressed form of BLS12-381 point is not supported by Tezos");
-  EXPECT_EQ(buildDeserializationError({UnexpectedLength{96, 95}}),
+  EXPECT_EQ(deserializationErrorMessage({UnexpectedLength{96, 95}}),
             "Unexpected length of BLS12-381 primitive: expected 96, but given 95");
-  EXPECT_EQ(buildDeserializationError({TooLargeLength{32, 33}}),
+  EXPECT_EQ(deserializationErrorMessage({TooLargeLength{32, 33}}),
             "Too large length of BLS12-381 primitive: limit is 32, but given 33");
-  EXPECT_EQ(buildDeserializationError({ValueOutsideOfField{-1}}),
+  EXPECT_EQ(deserializationErrorMessage({ValueOutsideOfField{-1}}),
             "Value is too large for the given field of values: -1");
-  EXPECT_EQ(buildDeserializationError({PointNotOnCurve{}}), "Point is not on curve: 0x");
-  EXPECT_EQ(buildDeserializationError({PointNotOnCurve{Bytes{0x00, 0xab}}}), "Point is not on curve: 0x00ab");
+  EXPECT_EQ(deserializationErrorMessage({PointNotOnCurve{}}), "Point is not on curve: 0x");
+  EXPECT_EQ(deserializationErrorMessage({PointNotOnCurve{Bytes{0x00, 0xab}}}), "Point is not on curve: 0x00ab");
+  DeserializationError e{UnexpectedLength{96, 0}};
+  EXPECT_EQ(tarvek::util::renderPretty(toDoc(tarvek::util::parensNeeded, e), 10),
+            "Unexpected length of BLS12-381 primitive: expected 96, but given 0");
 }
 
 TEST(Bls12381Errors, DebugText) {

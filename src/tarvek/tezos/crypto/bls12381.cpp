@@ -529,7 +529,7 @@ template Bls12381G2 curveObjectFromHex<Bls12381G2>(std::string_view);
 
 // ---- decoding errors ----
 
-std::string buildDeserializationError(const DeserializationError& e) {
+std::string deserializationErrorMessage(const DeserializationError& e) {
   struct Msg {
     std::string operator()(const CompressedFormIsNotSupported&) const {
       return "Compressed form of BLS12-381 point is not supported by Tezos";
@@ -558,8 +558,12 @@ std::string buildDeserializationError(const DeserializationError& e) {
   return std::visit(Msg{}, e.v);
 }
 
+util::Doc buildDeserializationError(const DeserializationError& e) {
+  return util::text(deserializationErrorMessage(e));
+}
+
 void unsafeDeserialization(const DeserializationError& e) {
-  util::internalError(buildDeserializationError(e));
+  util::internalError(deserializationErrorMessage(e));
 }
 
 namespace {

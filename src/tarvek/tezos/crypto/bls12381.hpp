@@ -13,11 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/tezos/crypto/hash.hpp"
+#include "tarvek/util/doc.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::tezos::crypto {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The platform's arithmetic exception; what() is its standard text.
 class ArithException : public std::runtime_error {
@@ -225,8 +226,12 @@ struct DeserializationError {
   friend bool operator==(const DeserializationError&, const DeserializationError&) = default;
 };
 
-// The single-line message of the error.
-std::string buildDeserializationError(const DeserializationError& e);
+// The message document of the error (one line, no break points).
+util::Doc buildDeserializationError(const DeserializationError& e);
+inline util::Doc toDoc(util::RenderContext, const DeserializationError& e) { return buildDeserializationError(e); }
+inline bool isPrintable(const DeserializationError&) { return true; }
+// The message as text.
+std::string deserializationErrorMessage(const DeserializationError& e);
 void showsPrec(std::string& out, int prec, const DeserializationError& e);
 
 // Raises InternalError with the error's message.

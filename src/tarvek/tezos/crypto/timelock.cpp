@@ -72,10 +72,7 @@ void putDynamicBytes(Bytes& out, const Bytes& b) {
   out.insert(out.end(), b.begin(), b.end());
 }
 
-void sodiumReady() {
-  static const int ok = sodium_init();
-  if (ok < 0) util::internalError("libsodium failed to initialise");
-}
+void sodiumReady() { ensureSodium(); }
 
 // Keyed Blake2b with a 32-byte digest.
 std::array<std::uint8_t, 32> blake2bKeyed(const Bytes& msg, std::string_view key) {
