@@ -144,6 +144,10 @@ TEST(Mismatch, RenderingIgnoresContext) {
   EXPECT_EQ(pretty(renderMismatchDiff(rec, parensNeeded, m)), pretty(renderMismatchDiff(m)));
   auto lm = MkMismatchError(std::vector<V>{{"1"}}, std::vector<V>{{"2"}});
   EXPECT_EQ(pretty(buildListMismatch(rec, parensNeeded, lm)), "Expected: [1]\nActual:   [2]");
+  auto intDoc = [](RenderContext, const int& x) { return text(std::to_string(x)); };
+  EXPECT_EQ(pretty(renderMismatchError(intDoc, 1, 2)), "Expected: 1\nActual:   2");
+  EXPECT_EQ(pretty(renderMismatch(renderDocOf<V>().toDoc, V{"a\nb"}, V{"a"})),
+            pretty(renderMismatchDiff(MkMismatchError(V{"a\nb"}, V{"a"}))));
   EXPECT_EQ(pretty(renderExpectedActual(
                 [](RenderContext, const int& x) { return text(std::to_string(x)); }, 1, 2)),
             "Expected: 1\nActual:   2");

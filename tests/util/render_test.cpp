@@ -68,6 +68,7 @@ TEST(Render, JoinWithParens) {
     std::vector<Doc> rest(c.parts.begin() + 1, c.parts.end());
     EXPECT_EQ(pretty(joinWithParens(c.c, c.parts[0], rest)), c.out);
   }
+  EXPECT_EQ(pretty(renderWords(parensNeeded, text("int"), {text(":a")})), "(int :a)");
   EXPECT_TRUE(joinWithParens(parensNeeded, empty(), {empty()}).isEmpty());
   EXPECT_TRUE(spaceJoin({empty(), empty()}).isEmpty());
   EXPECT_TRUE(spaceJoin({}).isEmpty());

@@ -97,6 +97,16 @@ Doc renderMismatchDiff(const F& toDocE, const MismatchError<E>& m) {
   return renderMismatchDiffDocs(std::move(e), std::move(a));
 }
 
+// The names the error printers use: renderMismatchDiff of the two values.
+template <class E, detail::ElemToDoc<E> F>
+Doc renderMismatchError(const F& toDocE, const E& expected, const E& actual) {
+  return renderMismatchDiffDocs(toDocE(parensNotNeeded, expected), toDocE(parensNotNeeded, actual));
+}
+template <class E, detail::ElemToDoc<E> F>
+Doc renderMismatch(const F& toDocE, const E& expected, const E& actual) {
+  return renderMismatchError(toDocE, expected, actual);
+}
+
 template <Renderable E>
 Doc renderMismatchDiff(const MismatchError<E>& m) {
   return renderMismatchDiff(detail::adlToDoc<E>(), m);

@@ -155,6 +155,10 @@ Doc spaceJoin(const std::vector<Doc>& ds);
 Doc joinWithParens(RenderContext c, Doc d, const std::vector<Doc>& ds);
 // The same, with the first element of a non-empty list as d.
 Doc joinWithParens(RenderContext c, const std::vector<Doc>& parts);
+// The name the type printers use for joinWithParens.
+inline Doc renderWords(RenderContext c, Doc head, const std::vector<Doc>& rest) {
+  return joinWithParens(c, std::move(head), rest);
+}
 // "(" d ")" when the context asks for it (the empty document gives "()"), else d.
 Doc parensIf(RenderContext c, Doc d);
 // "(" d softbreak ")" when the context asks for it, else d.
