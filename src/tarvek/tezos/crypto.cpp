@@ -211,3 +211,318 @@ CryptoParsed<KeyHash> keyHashFromRawBytes(ByteView bytes) {
 }
 
 }  // namespace tarvek::tezos::crypto
+
+namespace tarvek::tezos::crypto {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+template <class T, class F>
+auto mapParsed(CryptoParsed<T>&& r, F&& wrap) -> CryptoParsed<decltype(wrap(std::move(r).value()))> {
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  return wrap(std::move(r).value());
+}
+
+}  // namespace
+
+// ---- public keys ----
+
+std::strong_ordering operator<=>(const PublicKeyBLS& a, const PublicKeyBLS& b) {
+  return bls::publicKeyToBytesBls(a.key) <=> bls::publicKeyToBytesBls(b.key);
+}
+
+void showsPrec(std::string& out, int prec, const PublicKey& k) {
+  std::visit(Overloaded{
+                 [&](const PublicKeyEd25519& x) { util::showCon(out, prec, "PublicKeyEd25519", x.key); },
+                 [&](const PublicKeySecp256k1& x) { util::showCon(out, prec, "PublicKeySecp256k1", x.key); },
+                 [&](const PublicKeyP256& x) { util::showCon(out, prec, "PublicKeyP256", x.key); },
+                 [&](const PublicKeyBLS& x) { util::showCon(out, prec, "PublicKeyBLS", x.key); },
+             },
+             k);
+}
+
+KeyType keyTypeOfPublicKey(const PublicKey& k) { return static_cast<KeyType>(k.index()); }
+
+Bytes publicKeyToBytes(const PublicKey& k) {
+  return std::visit(Overloaded{
+                        [](const PublicKeyEd25519& x) { return ed25519::ed25519PublicKeyToBytes(x.key); },
+                        [](const PublicKeySecp256k1& x) { return secp256k1::secp256k1PublicKeyToBytes(x.key); },
+                        [](const PublicKeyP256& x) { return p256::p256PublicKeyToBytes(x.key); },
+                        [](const PublicKeyBLS& x) { return bls::publicKeyToBytesBls(x.key); },
+                    },
+                    k);
+}
+
+KeyHash hashKey(const PublicKey& k) {
+  return Hash{HashKey{keyTypeOfPublicKey(k)}, blake2b160(publicKeyToBytes(k))};
+}
+
+std::string formatPublicKey(const PublicKey& k) {
+  return std::visit(Overloaded{
+                        [](const PublicKeyEd25519& x) { return ed25519::formatEd25519PublicKey(x.key); },
+                        [](const PublicKeySecp256k1& x) { return secp256k1::formatSecp256k1PublicKey(x.key); },
+                        [](const PublicKeyP256& x) { return p256::formatP256PublicKey(x.key); },
+                        [](const PublicKeyBLS& x) { return bls::formatPublicKeyBls(x.key); },
+                    },
+                    k);
+}
+
+CryptoParsed<PublicKey> parsePublicKey(std::string_view text) {
+  auto wrap = [](auto&& r, auto con) {
+    return mapParsed(std::move(r), [&](auto&& v) { return PublicKey(decltype(con){std::move(v)}); });
+  };
+  return firstSuccess<PublicKey, CryptoParseError>(
+      [&] { return wrap(ed25519::parseEd25519PublicKey(text), PublicKeyEd25519{}); },
+      [&] { return wrap(secp256k1::parseSecp256k1PublicKey(text), PublicKeySecp256k1{}); },
+      [&] { return wrap(p256::parseP256PublicKey(text), PublicKeyP256{}); },
+      [&] { return wrap(bls::parsePublicKeyBls(text), PublicKeyBLS{}); });
+}
+
+CryptoParsed<PublicKey> publicKeyFromCurveBytes(KeyType t, ByteView bytes) {
+  switch (t) {
+    case KeyTypeEd25519:
+      return mapParsed(ed25519::mkEd25519PublicKey(bytes), [](auto&& k) { return PublicKey(PublicKeyEd25519{k}); });
+    case KeyTypeSecp256k1:
+      return mapParsed(secp256k1::mkSecp256k1PublicKey(bytes),
+                       [](auto&& k) { return PublicKey(PublicKeySecp256k1{std::move(k)}); });
+    case KeyTypeP256:
+      return mapParsed(p256::mkP256PublicKey(bytes), [](auto&& k) { return PublicKey(PublicKeyP256{std::move(k)}); });
+    case KeyTypeBLS:
+      return mapParsed(bls::publicKeyFromBytesBls(bytes), [](auto&& k) { return PublicKey(PublicKeyBLS{k}); });
+  }
+  return util::makeUnexpected(CryptoParseError(CryptoParseWrongTag{}));
+}
+
+std::string_view keyTypeLabel(KeyType t) {
+  switch (t) {
+    case KeyTypeEd25519: return "key Ed25519";
+    case KeyTypeSecp256k1: return "key Secp256k1";
+    case KeyTypeP256: return "key P256";
+    case KeyTypeBLS: return "key BLS";
+  }
+  return "key";
+}
+
+Expected<PublicKey, std::string> getPublicKey(ByteView input, std::size_t& pos) {
+  if (pos >= input.size()) return util::makeUnexpected(std::string("not enough bytes\nkey tag"));
+  std::uint8_t tag = input[pos++];
+  if (tag > 3) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex = tag < 16 ? std::string(1, digits[tag]) : std::string{digits[tag >> 4], digits[tag & 15]};
+    return util::makeUnexpected("Unknown key tag: 0x" + hex);
+  }
+  std::size_t rest = input.size() - pos;
+  if (rest > 640000) return util::makeUnexpected(std::string("Too big length for an entity"));
+  KeyType t = static_cast<KeyType>(tag);
+  auto key = publicKeyFromCurveBytes(t, input.subspan(pos));
+  pos = input.size();
+  if (!key)
+    return util::makeUnexpected("Wrong " + std::string(keyTypeLabel(t)) + ": " + cryptoParseErrorText(key.error()));
+  return std::move(key).value();
+}
+
+Expected<PublicKey, std::string> publicKeyFromRawBytes(ByteView bytes) {
+  std::size_t pos = 0;
+  return getPublicKey(bytes, pos);
+}
+
+// ---- secret keys ----
+
+void showsPrec(std::string& out, int prec, const SecretKey& k) {
+  std::visit(Overloaded{
+                 [&](const SecretKeyEd25519& x) { util::showCon(out, prec, "SecretKeyEd25519", x.key); },
+                 [&](const SecretKeySecp256k1& x) { util::showCon(out, prec, "SecretKeySecp256k1", x.key); },
+                 [&](const SecretKeyP256& x) { util::showCon(out, prec, "SecretKeyP256", x.key); },
+                 [&](const SecretKeyBLS& x) { util::showCon(out, prec, "SecretKeyBLS", x.key); },
+             },
+             k);
+}
+
+std::string formatSecretKey(const SecretKey& k) {
+  return std::string(unencryptedPrefix) +
+         std::visit(Overloaded{
+                        [](const SecretKeyEd25519& x) { return ed25519::formatEd25519SecretKey(x.key); },
+                        [](const SecretKeySecp256k1& x) { return secp256k1::formatSecp256k1SecretKey(x.key); },
+                        [](const SecretKeyP256& x) { return p256::formatP256SecretKey(x.key); },
+                        [](const SecretKeyBLS& x) { return bls::formatSecretKeyBls(x.key); },
+                    },
+                    k);
+}
+
+CryptoParsed<SecretKey> parseSecretKey(std::string_view text) {
+  // The marker is 12 ASCII characters; a shorter text cannot hold it.
+  if (text.substr(0, unencryptedPrefix.size()) == unencryptedPrefix) text.remove_prefix(unencryptedPrefix.size());
+  auto wrap = [](auto&& r, auto con) {
+    return mapParsed(std::move(r), [&](auto&& v) { return SecretKey(decltype(con){std::move(v)}); });
+  };
+  return firstSuccess<SecretKey, CryptoParseError>(
+      [&] { return wrap(ed25519::parseEd25519SecretKey(text), SecretKeyEd25519{}); },
+      [&] { return wrap(secp256k1::parseSecp256k1SecretKey(text), SecretKeySecp256k1{}); },
+      [&] { return wrap(p256::parseP256SecretKey(text), SecretKeyP256{}); },
+      [&] { return wrap(bls::parseSecretKeyBls(text), SecretKeyBLS{}); });
+}
+
+PublicKey toPublic(const SecretKey& k) {
+  return std::visit(Overloaded{
+                        [](const SecretKeyEd25519& x) { return PublicKey(PublicKeyEd25519{ed25519::toEd25519PublicKey(x.key)}); },
+                        [](const SecretKeySecp256k1& x) {
+                          return PublicKey(PublicKeySecp256k1{secp256k1::toSecp256k1PublicKey(x.key)});
+                        },
+                        [](const SecretKeyP256& x) { return PublicKey(PublicKeyP256{p256::toP256PublicKey(x.key)}); },
+                        [](const SecretKeyBLS& x) { return PublicKey(PublicKeyBLS{bls::toPublicBls(x.key)}); },
+                    },
+                    k);
+}
+
+// ---- signatures ----
+
+Bytes signatureToBytes(const Signature& s) {
+  return std::visit(Overloaded{
+                        [](const SignatureEd25519& x) { return ed25519::ed25519SignatureToBytes(x.sig); },
+                        [](const SignatureSecp256k1& x) { return secp256k1::secp256k1SignatureToBytes(x.sig); },
+                        [](const SignatureP256& x) { return p256::p256SignatureToBytes(x.sig); },
+                        [](const SignatureBLS& x) { return bls::signatureToBytesBls(x.sig); },
+                        [](const SignatureGeneric& x) { return x.bytes; },
+                    },
+                    static_cast<const SignatureVariant&>(s));
+}
+
+bool operator==(const Signature& a, const Signature& b) {
+  if (std::holds_alternative<SignatureGeneric>(a) || std::holds_alternative<SignatureGeneric>(b))
+    return signatureToBytes(a) == signatureToBytes(b);
+  if (a.index() != b.index()) return false;
+  return std::visit(Overloaded{
+                        [&](const SignatureEd25519& x) { return x.sig == std::get<SignatureEd25519>(b).sig; },
+                        [&](const SignatureSecp256k1& x) { return x.sig == std::get<SignatureSecp256k1>(b).sig; },
+                        [&](const SignatureP256& x) { return x.sig == std::get<SignatureP256>(b).sig; },
+                        [&](const SignatureBLS& x) { return x.sig == std::get<SignatureBLS>(b).sig; },
+                        [](const SignatureGeneric&) { return false; },
+                    },
+                    static_cast<const SignatureVariant&>(a));
+}
+
+std::strong_ordering operator<=>(const Signature& a, const Signature& b) {
+  return signatureToBytes(a) <=> signatureToBytes(b);
+}
+
+void showsPrec(std::string& out, int prec, const Signature& s) {
+  std::visit(Overloaded{
+                 [&](const SignatureEd25519& x) { util::showCon(out, prec, "SignatureEd25519", x.sig); },
+                 [&](const SignatureSecp256k1& x) { util::showCon(out, prec, "SignatureSecp256k1", x.sig); },
+                 [&](const SignatureP256& x) { util::showCon(out, prec, "SignatureP256", x.sig); },
+                 [&](const SignatureBLS& x) { util::showCon(out, prec, "SignatureBLS", x.sig); },
+                 [&](const SignatureGeneric& x) { util::showCon(out, prec, "SignatureGeneric", ShowBytes{x.bytes}); },
+             },
+             static_cast<const SignatureVariant&>(s));
+}
+
+std::string formatSignature(const Signature& s) {
+  return std::visit(Overloaded{
+                        [](const SignatureEd25519& x) { return ed25519::formatEd25519Signature(x.sig); },
+                        [](const SignatureSecp256k1& x) { return secp256k1::formatSecp256k1Signature(x.sig); },
+                        [](const SignatureP256& x) { return p256::formatP256Signature(x.sig); },
+                        [](const SignatureBLS& x) { return bls::formatSignatureBls(x.sig); },
+                        [](const SignatureGeneric& x) { return formatWithPrefix(genericSignaturePrefix, x.bytes); },
+                    },
+                    static_cast<const SignatureVariant&>(s));
+}
+
+CryptoParsed<Signature> parseSignature(std::string_view text) {
+  auto wrap = [](auto&& r, auto con) {
+    return mapParsed(std::move(r), [&](auto&& v) { return Signature(decltype(con){std::move(v)}); });
+  };
+  auto generic = [](const Bytes& b) -> CryptoParsed<Signature> { return Signature(SignatureGeneric{b}); };
+  return firstSuccess<Signature, CryptoParseError>(
+      [&] { return wrap(ed25519::parseEd25519Signature(text), SignatureEd25519{}); },
+      [&] { return wrap(secp256k1::parseSecp256k1Signature(text), SignatureSecp256k1{}); },
+      [&] { return wrap(p256::parseP256Signature(text), SignatureP256{}); },
+      [&] { return wrap(bls::parseSignatureBls(text), SignatureBLS{}); },
+      [&] { return parseWithPrefix(genericSignaturePrefix, generic, text); });
+}
+
+std::size_t signatureLengthBytes() {
+  static const std::size_t n = [] {
+    if (secp256k1::secp256k1SignatureLengthBytes != 64 || p256::p256SignatureLengthBytes != 64)
+      util::internalError("Apparently our understanding of signatures in Tezos is broken");
+    return std::size_t{64};
+  }();
+  return n;
+}
+
+void showsPrec(std::string& out, int prec, const ParseSignatureRawWrongSize& e) {
+  util::showCon(out, prec, "ParseSignatureRawWrongSize", ShowBytes{e.bytes});
+}
+
+std::string buildParseSignatureRawError(const ParseSignatureRawError& e) {
+  return "Given raw signature " + hexOf(e.bytes) + " has invalid length " + std::to_string(e.bytes.size());
+}
+
+std::optional<Signature> mkSignature(ByteView bytes) {
+  std::size_t n = signatureLengthBytes();
+  if (bytes.size() == n) return Signature(SignatureGeneric{Bytes(bytes.begin(), bytes.end())});
+  if (bytes.size() == bls::blsSignatureLengthBytes) {
+    auto s = bls::signatureFromBytesBls(bytes);
+    if (s) return Signature(SignatureBLS{*s});
+  }
+  return std::nullopt;
+}
+
+Expected<Signature, ParseSignatureRawError> parseSignatureRaw(ByteView bytes) {
+  auto s = mkSignature(bytes);
+  if (!s) return util::makeUnexpected(ParseSignatureRawWrongSize{Bytes(bytes.begin(), bytes.end())});
+  return std::move(*s);
+}
+
+// ---- checking and signing ----
+
+bool checkSignature(const PublicKey& key, const Signature& sig, ByteView message) {
+  const SignatureVariant& s = sig;
+  if (auto* k = std::get_if<PublicKeyEd25519>(&key)) {
+    if (auto* e = std::get_if<SignatureEd25519>(&s)) return ed25519::checkEd25519Signature(k->key, e->sig, message);
+    if (auto* g = std::get_if<SignatureGeneric>(&s)) {
+      auto e = ed25519::mkEd25519Signature(g->bytes);
+      return e && ed25519::checkEd25519Signature(k->key, *e, message);
+    }
+    return false;
+  }
+  if (auto* k = std::get_if<PublicKeySecp256k1>(&key)) {
+    if (auto* e = std::get_if<SignatureSecp256k1>(&s))
+      return secp256k1::checkSecp256k1Signature(k->key, e->sig, message);
+    if (auto* g = std::get_if<SignatureGeneric>(&s)) {
+      auto e = secp256k1::mkSecp256k1Signature(g->bytes);
+      return e && secp256k1::checkSecp256k1Signature(k->key, *e, message);
+    }
+    return false;
+  }
+  if (auto* k = std::get_if<PublicKeyP256>(&key)) {
+    if (auto* e = std::get_if<SignatureP256>(&s)) return p256::checkP256Signature(k->key, e->sig, message);
+    if (auto* g = std::get_if<SignatureGeneric>(&s)) {
+      auto e = p256::mkP256Signature(g->bytes);
+      return e && p256::checkP256Signature(k->key, *e, message);
+    }
+    return false;
+  }
+  const auto& k = std::get<PublicKeyBLS>(key);
+  if (auto* e = std::get_if<SignatureBLS>(&s)) return bls::verifyBls(k.key, e->sig, message);
+  return false;
+}
+
+Signature sign(const SecretKey& key, ByteView message) {
+  return std::visit(Overloaded{
+                        [&](const SecretKeyEd25519& x) { return Signature(SignatureEd25519{ed25519::signEd25519(x.key, message)}); },
+                        [&](const SecretKeySecp256k1& x) {
+                          return Signature(SignatureSecp256k1{secp256k1::signSecp256k1(x.key, message)});
+                        },
+                        [&](const SecretKeyP256& x) { return Signature(SignatureP256{p256::signP256(x.key, message)}); },
+                        [&](const SecretKeyBLS& x) { return Signature(SignatureBLS{bls::signBls(x.key, message)}); },
+                    },
+                    key);
+}
+
+}  // namespace tarvek::tezos::crypto

@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/tezos/crypto/bls.hpp"
+#include "tarvek/tezos/crypto/ed25519.hpp"
+#include "tarvek/tezos/crypto/p256.hpp"
+#include "tarvek/tezos/crypto/secp256k1.hpp"
 #include "tarvek/tezos/crypto/util.hpp"
 
 namespace tarvek::tezos::crypto {
@@ -100,5 +104,145 @@ CryptoParsed<Hash> parseAnyHash(std::string_view text);
 // reader's message (input ran out); an unknown tag is a CryptoParseWrongTag value.
 Expected<CryptoParsed<KeyHash>, std::string> getKeyHash(ByteView input, std::size_t& pos);
 CryptoParsed<KeyHash> keyHashFromRawBytes(ByteView bytes);
+
+// ---- public keys ----
+
+struct PublicKeyEd25519 {
+  ed25519::PublicKey key;
+  friend bool operator==(const PublicKeyEd25519&, const PublicKeyEd25519&) = default;
+  friend auto operator<=>(const PublicKeyEd25519&, const PublicKeyEd25519&) = default;
+};
+struct PublicKeySecp256k1 {
+  secp256k1::PublicKey key;
+  friend bool operator==(const PublicKeySecp256k1&, const PublicKeySecp256k1&) = default;
+  friend auto operator<=>(const PublicKeySecp256k1&, const PublicKeySecp256k1&) = default;
+};
+struct PublicKeyP256 {
+  p256::PublicKey key;
+  friend bool operator==(const PublicKeyP256&, const PublicKeyP256&) = default;
+  friend auto operator<=>(const PublicKeyP256&, const PublicKeyP256&) = default;
+};
+struct PublicKeyBLS {
+  bls::PublicKey key;
+  friend bool operator==(const PublicKeyBLS&, const PublicKeyBLS&) = default;
+  // By the 48-byte compressed form.
+  friend std::strong_ordering operator<=>(const PublicKeyBLS& a, const PublicKeyBLS& b);
+};
+// Ordered by curve first, then by the key's byte form.
+using PublicKey = std::variant<PublicKeyEd25519, PublicKeySecp256k1, PublicKeyP256, PublicKeyBLS>;
+
+void showsPrec(std::string& out, int prec, const PublicKey& k);
+
+KeyType keyTypeOfPublicKey(const PublicKey& k);
+// The curve's own encoding: 32, 33, 33 or 48 bytes.
+Bytes publicKeyToBytes(const PublicKey& k);
+KeyHash hashKey(const PublicKey& k);
+std::string formatPublicKey(const PublicKey& k);
+inline std::string buildPublicKey(const PublicKey& k) { return formatPublicKey(k); }
+// Tries edpk, sppk, p2pk, BLpk; the last failure wins.
+CryptoParsed<PublicKey> parsePublicKey(std::string_view text);
+
+// The raw form of a key of the given curve.
+CryptoParsed<PublicKey> publicKeyFromCurveBytes(KeyType t, ByteView bytes);
+// The packed form: the curve's tag byte, then the raw form. The failure is the reader's message.
+Expected<PublicKey, std::string> getPublicKey(ByteView input, std::size_t& pos);
+Expected<PublicKey, std::string> publicKeyFromRawBytes(ByteView bytes);
+// "key Ed25519", "key Secp256k1", "key P256", "key BLS".
+std::string_view keyTypeLabel(KeyType t);
+
+// ---- secret keys ----
+
+struct SecretKeyEd25519 {
+  ed25519::SecretKey key;
+  friend bool operator==(const SecretKeyEd25519&, const SecretKeyEd25519&) = default;
+};
+struct SecretKeySecp256k1 {
+  secp256k1::SecretKey key;
+  friend bool operator==(const SecretKeySecp256k1&, const SecretKeySecp256k1&) = default;
+};
+struct SecretKeyP256 {
+  p256::SecretKey key;
+  friend bool operator==(const SecretKeyP256&, const SecretKeyP256&) = default;
+};
+struct SecretKeyBLS {
+  bls::SecretKey key;
+  friend bool operator==(const SecretKeyBLS&, const SecretKeyBLS&) = default;
+};
+using SecretKey = std::variant<SecretKeyEd25519, SecretKeySecp256k1, SecretKeyP256, SecretKeyBLS>;
+
+// Never shows key material.
+void showsPrec(std::string& out, int prec, const SecretKey& k);
+
+inline constexpr std::string_view unencryptedPrefix = "unencrypted:";
+// "unencrypted:" and the curve's secret-key text.
+std::string formatSecretKey(const SecretKey& k);
+inline std::string buildSecretKey(const SecretKey& k) { return formatSecretKey(k); }
+// An optional "unencrypted:" marker, then edsk, spsk, p2sk or BLsk.
+CryptoParsed<SecretKey> parseSecretKey(std::string_view text);
+PublicKey toPublic(const SecretKey& k);
+
+// ---- signatures ----
+
+struct SignatureEd25519 {
+  ed25519::Signature sig;
+};
+struct SignatureSecp256k1 {
+  secp256k1::Signature sig;
+};
+struct SignatureP256 {
+  p256::Signature sig;
+};
+struct SignatureBLS {
+  bls::Signature sig;
+};
+// Raw bytes of a signature whose curve is not stated.
+struct SignatureGeneric {
+  Bytes bytes;
+};
+using SignatureVariant =
+    std::variant<SignatureEd25519, SignatureSecp256k1, SignatureP256, SignatureBLS, SignatureGeneric>;
+
+// A generic signature equals a typed one with the same raw bytes; the order is by raw bytes alone.
+struct Signature : SignatureVariant {
+  using SignatureVariant::SignatureVariant;
+  friend bool operator==(const Signature& a, const Signature& b);
+  friend std::strong_ordering operator<=>(const Signature& a, const Signature& b);
+};
+
+void showsPrec(std::string& out, int prec, const Signature& s);
+
+// 64 bytes for Ed25519, secp256k1 and P-256, 96 for BLS, the held bytes for generic ones.
+Bytes signatureToBytes(const Signature& s);
+std::string formatSignature(const Signature& s);
+inline std::string buildSignature(const Signature& s) { return formatSignature(s); }
+// Tries edsig, spsig1, p2sig, BLsig and the generic sig; the last failure wins.
+CryptoParsed<Signature> parseSignature(std::string_view text);
+
+// The common length of Ed25519, secp256k1 and P-256 signatures.
+std::size_t signatureLengthBytes();
+
+struct ParseSignatureRawWrongSize {
+  Bytes bytes;
+  friend bool operator==(const ParseSignatureRawWrongSize&, const ParseSignatureRawWrongSize&) = default;
+};
+using ParseSignatureRawError = ParseSignatureRawWrongSize;
+void showsPrec(std::string& out, int prec, const ParseSignatureRawWrongSize& e);
+// "Given raw signature <hex> has invalid length <n>".
+std::string buildParseSignatureRawError(const ParseSignatureRawError& e);
+
+// 64 bytes give a generic signature, 96 a decodable BLS signature; anything else nothing.
+std::optional<Signature> mkSignature(ByteView bytes);
+Expected<Signature, ParseSignatureRawError> parseSignatureRaw(ByteView bytes);
+
+// ---- checking and signing ----
+
+// CHECK_SIGNATURE: a key accepts only signatures of its own curve; a generic signature is
+// taken as one of the key's curve (never BLS).
+bool checkSignature(const PublicKey& key, const Signature& sig, ByteView message);
+// The secp256k1 and P-256 nonces are drawn from libsodium's generator.
+Signature sign(const SecretKey& key, ByteView message);
+
+// The display text of a parse error, as JSON and command-line readers report it.
+inline std::string cryptoParseErrorText(const CryptoParseError& e) { return buildCryptoParseError(e); }
 
 }  // namespace tarvek::tezos::crypto

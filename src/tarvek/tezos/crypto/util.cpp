@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sodium.h>
+
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::tezos::crypto {
@@ -239,6 +241,19 @@ std::string buildCryptoParseError(const CryptoParseError& e) {
 CryptoParseError cryptoParseErrorOfB58(const B58CheckWithPrefixError& e) {
   if (auto* p = std::get_if<B58CheckWithPrefixWrongPrefix>(&e)) return CryptoParseWrongTag{p->bytes};
   return CryptoParseWrongBase58Check{};
+}
+
+// ---- secret bytes ----
+
+SecretBytes32::SecretBytes32(ByteView b) {
+  bytes_.fill(0);
+  std::copy_n(b.begin(), std::min(b.size(), bytes_.size()), bytes_.begin());
+}
+
+SecretBytes32::~SecretBytes32() { sodium_memzero(bytes_.data(), bytes_.size()); }
+
+bool operator==(const SecretBytes32& a, const SecretBytes32& b) {
+  return sodium_memcmp(a.bytes_.data(), b.bytes_.data(), a.bytes_.size()) == 0;
 }
 
 // ---- small byte helpers ----

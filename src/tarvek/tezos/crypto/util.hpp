@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include <gmpxx.h>
+
 #include "tarvek/tezos/crypto/hash.hpp"
 #include "tarvek/util/expected.hpp"
 
@@ -190,6 +192,99 @@ Expected<T, E> firstSuccess(F&& first, Fs&&... rest) {
   }
   return r;
 }
+
+// ---- elliptic-curve byte forms (secp256k1, P-256) ----
+
+// A prime-field Weierstrass curve y^2 = x^3 + a*x + b.
+struct EcCurve {
+  std::string_view name;
+  mpz_class p, a, b, n, gx, gy;
+  unsigned sizeBits;
+};
+const EcCurve& secp256k1Curve();
+const EcCurve& p256Curve();
+// Bytes of one coordinate or scalar: the size in bits divided by 8.
+inline std::size_t curveBytes(const EcCurve& c) { return c.sizeBits / 8; }
+
+struct EcPoint {
+  bool infinity = false;
+  mpz_class x, y;
+  friend bool operator==(const EcPoint& a, const EcPoint& b) {
+    return a.infinity == b.infinity && (a.infinity || (a.x == b.x && a.y == b.y));
+  }
+};
+void showsPrec(std::string& out, int prec, const EcPoint& p);
+
+struct EcdsaPublicKey {
+  const EcCurve* curve;
+  EcPoint q;
+  friend bool operator==(const EcdsaPublicKey& a, const EcdsaPublicKey& b) {
+    return a.curve == b.curve && a.q == b.q;
+  }
+};
+struct EcdsaSignature {
+  mpz_class r, s;
+  friend bool operator==(const EcdsaSignature& a, const EcdsaSignature& b) {
+    return a.r == b.r && a.s == b.s;
+  }
+};
+struct EcdsaKeyPair {
+  const EcCurve* curve;
+  EcPoint q;
+  mpz_class d;
+  friend bool operator==(const EcdsaKeyPair& a, const EcdsaKeyPair& b) {
+    return a.curve == b.curve && a.q == b.q && a.d == b.d;
+  }
+};
+void showsPrec(std::string& out, int prec, const EcdsaPublicKey& k);
+void showsPrec(std::string& out, int prec, const EcdsaSignature& s);
+
+// Unsigned big-endian integers.
+mpz_class integerFromBytes(ByteView bytes);
+// Exactly n bytes, zero-padded on the left; InternalError when it does not fit.
+Bytes integerToBytes(std::size_t n, const mpz_class& v);
+
+// The compressed point: 0x02/0x03 by the parity of y, then x in n bytes.
+Bytes publicKeyToBytes_(const EcCurve& curve, const EcdsaPublicKey& key);
+// Reads n + 1 bytes; only the lowest bit of the first byte counts, x is taken unreduced.
+CryptoParsed<EcdsaPublicKey> publicKeyFromBytes_(const EcCurve& curve, ByteView bytes);
+inline CryptoParsed<EcdsaPublicKey> decompressPublicKey(const EcCurve& curve, ByteView bytes) {
+  return publicKeyFromBytes_(curve, bytes);
+}
+
+// r then s, n bytes each.
+Bytes ecdsaSignatureToBytes(const EcCurve& curve, const EcdsaSignature& sig);
+CryptoParsed<EcdsaSignature> ecdsaSignatureFromBytes(const EcCurve& curve, ByteView bytes);
+Bytes ecdsaSecretToBytes(const EcdsaKeyPair& pair);
+inline std::size_t publicKeyLengthBytes(const EcCurve& c) { return curveBytes(c) + 1; }
+inline std::size_t signatureLengthBytes(const EcCurve& c) { return curveBytes(c) * 2; }
+
+// The base point times d (any size, 0 included).
+EcdsaKeyPair keyPairFromSecretBytes(const EcCurve& curve, ByteView secret);
+EcPoint multiplyGenerator(const EcCurve& curve, const mpz_class& d);
+
+// ---- secret bytes ----
+
+// 32 secret bytes, zeroed when released and compared in constant time.
+class SecretBytes32 {
+public:
+  SecretBytes32() { bytes_.fill(0); }
+  explicit SecretBytes32(ByteView b);
+  SecretBytes32(const SecretBytes32& o) : bytes_(o.bytes_) {}
+  SecretBytes32& operator=(const SecretBytes32& o) {
+    bytes_ = o.bytes_;
+    return *this;
+  }
+  ~SecretBytes32();
+  const std::uint8_t* data() const { return bytes_.data(); }
+  std::uint8_t* data() { return bytes_.data(); }
+  static constexpr std::size_t size() { return 32; }
+  ByteView view() const { return ByteView(bytes_.data(), bytes_.size()); }
+  friend bool operator==(const SecretBytes32& a, const SecretBytes32& b);
+
+private:
+  std::array<std::uint8_t, 32> bytes_;
+};
 
 // ---- small byte helpers ----
 
