@@ -277,3 +277,30 @@ TEST(JsonDecode, WholeDocuments) {
 
 }  // namespace
 }  // namespace tarvek::util
+
+namespace tarvek::util {
+namespace {
+
+TEST(JsonDecode, NonEmptyListsTuplesAndText) {
+  auto ints = [](const JsonCursor& c) {
+    return readNonEmptyList(c, [](const JsonCursor& e) { return readInt(e); });
+  };
+  EXPECT_EQ(failure("[1]", ints), "ok");
+  EXPECT_EQ(failure("[]", ints), "Error in $: parsing NonEmpty failed, unexpected empty list");
+  EXPECT_EQ(failure("{}", ints), "Error in $: parsing NonEmpty failed, expected Array, but encountered Object");
+  EXPECT_EQ(failure("[1,true]", ints), "Error in $[1]: parsing Int failed, expected Number, but encountered Boolean");
+
+  auto pair = [](const JsonCursor& c) { return expectTuple(c, 2); };
+  EXPECT_EQ(failure("[\"a\",\"b\"]", pair), "ok");
+  EXPECT_EQ(failure("[1,2,3]", pair), "Error in $: cannot unpack array of length 3 into a tuple of length 2");
+  EXPECT_EQ(failure("\"x\"", pair), "Error in $: parsing (a, b) failed, expected Array, but encountered String");
+  EXPECT_EQ(failure("null", [](const JsonCursor& c) { return expectTuple(c, 3); }),
+            "Error in $: parsing (a, b, c) failed, expected Array, but encountered Null");
+
+  EXPECT_EQ(failure("5", [](const JsonCursor& c) { return readStrictText(c); }),
+            "Error in $: parsing Text failed, expected String, but encountered Number");
+  EXPECT_EQ(jsonKeyText("seq"), "\"seq\":");
+}
+
+}  // namespace
+}  // namespace tarvek::util

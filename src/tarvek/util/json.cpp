@@ -438,6 +438,14 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
+std::string jsonKeyText(std::string_view key) {
+  std::string out = jsonString(key);
+  out.push_back(':');
+  return out;
+}
+
+void writeJsonNumber(std::string& out, const JsonNumber& n) { out += n.encode(); }
+
 namespace {
 
 void writeCompact(std::string& out, const Json& v, bool direct) {
@@ -700,29 +708,24 @@ public:
   }
   bool string(string_t& s) override { return put(Json(std::move(s))); }
   bool binary(binary_t&) override { return fail(0, "unexpected binary value"); }
-  bool start_object(std::size_t) override {
-    if (frames_.size() >= kMaxJsonDepth) return tooDeep();
-    frames_.push_back(Frame{true, {}, {}, {}});
-    return true;
-  }
+  bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& k) override {
-    frames_.back().key = std::move(k);
+    frames_[depth_ - 1].key = std::move(k);
     return true;
   }
   bool end_object() override {
-    Frame f = std::move(frames_.back());
-    frames_.pop_back();
-    return put(Json(JsonObject(std::move(f.members))));
+    Frame& f = frames_[--depth_];
+    std::vector<JsonMember> members(std::make_move_iterator(f.members.begin()),
+                                    std::make_move_iterator(f.members.end()));
+    f.members.clear();
+    return put(Json(JsonObject(std::move(members))));
   }
-  bool start_array(std::size_t) override {
-    if (frames_.size() >= kMaxJsonDepth) return tooDeep();
-    frames_.push_back(Frame{false, {}, {}, {}});
-    return true;
-  }
+  bool start_array(std::size_t) override { return open(false); }
   bool end_array() override {
-    Frame f = std::move(frames_.back());
-    frames_.pop_back();
-    return put(Json(std::move(f.elements)));
+    Frame& f = frames_[--depth_];
+    JsonArray elements(std::make_move_iterator(f.elements.begin()), std::make_move_iterator(f.elements.end()));
+    f.elements.clear();
+    return put(Json(std::move(elements)));
   }
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& ex) override {
@@ -754,20 +757,29 @@ public:
 
 private:
   struct Frame {
-    bool isObject;
+    bool isObject = false;
     std::vector<Json> elements;
     std::vector<JsonMember> members;
     std::string key;
   };
 
+  // Frames are kept for reuse: their vectors keep their capacity, and each finished container
+  // gets a vector of exactly its size.
+  bool open(bool isObject) {
+    if (depth_ >= kMaxJsonDepth) return tooDeep();
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    frames_[depth_++].isObject = isObject;
+    return true;
+  }
+
   bool put(Json v) {
-    if (frames_.empty()) {
+    if (depth_ == 0) {
       result_ = std::move(v);
-    } else if (frames_.back().isObject) {
-      frames_.back().members.emplace_back(std::move(frames_.back().key), std::move(v));
-    } else {
-      frames_.back().elements.push_back(std::move(v));
+      return true;
     }
+    Frame& f = frames_[depth_ - 1];
+    if (f.isObject) f.members.emplace_back(std::move(f.key), std::move(v));
+    else f.elements.push_back(std::move(v));
     return true;
   }
 
@@ -806,6 +818,7 @@ private:
   std::vector<NumberToken> numbers_;
   std::size_t nextNumber_ = 0;
   std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
   Json result_;
   std::optional<JsonParseError> error_;
 };

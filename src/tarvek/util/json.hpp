@@ -203,6 +203,10 @@ private:
 // (lower-case hex, so U+0008 is \u0008), everything else as it stands in UTF-8.
 void writeJsonString(std::string& out, std::string_view text);
 std::string jsonString(std::string_view text);
+// The text before a member's value in a direct encoding: the quoted key and a colon, "\"seq\":".
+std::string jsonKeyText(std::string_view key);
+// A number as the compact writers print it.
+void writeJsonNumber(std::string& out, const JsonNumber& n);
 
 // Compact text of a document value, no whitespace, object members in key order.
 void encodeCompact(std::string& out, const Json& value);

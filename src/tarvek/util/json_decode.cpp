@@ -195,6 +195,25 @@ Decoded<std::string> readTextAs(const JsonCursor& c, std::string_view context) {
   return c.value().asString();
 }
 
+Decoded<std::string> readStrictText(const JsonCursor& c) { return readTextAs(c, "Text"); }
+
+Decoded<const JsonArray*> expectTuple(const JsonCursor& c, std::size_t n) {
+  if (c.kind() != JsonKind::Array) {
+    std::string context = "(";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) context += ", ";
+      context += static_cast<char>('a' + (i % 26));
+    }
+    context += ')';
+    return typeMismatch(c, context, "Array");
+  }
+  const JsonArray& a = c.value().asArray();
+  if (a.size() != n)
+    return c.fail("cannot unpack array of length " + std::to_string(a.size()) + " into a tuple of length " +
+                  std::to_string(n));
+  return &a;
+}
+
 Decoded<JsonNumber> readNumber(const JsonCursor& c, std::string_view context) {
   if (c.kind() != JsonKind::Number) return typeMismatch(c, context, "Number");
   return c.value().asNumber();

@@ -117,6 +117,9 @@ Decoded<bool> readBool(const JsonCursor& c);
 Decoded<std::string> readText(const JsonCursor& c);
 // A string under a context name (e.g. "Key": "parsing Key failed, expected String, ...").
 Decoded<std::string> readTextAs(const JsonCursor& c, std::string_view context);
+// The reader of text values of the Michelson layers: "parsing Text failed, expected String, but
+// encountered K".
+Decoded<std::string> readStrictText(const JsonCursor& c);
 // Any number, as written; else "parsing <context> failed, expected Number, ...".
 Decoded<JsonNumber> readNumber(const JsonCursor& c, std::string_view context);
 
@@ -168,6 +171,21 @@ auto readList(const JsonCursor& c, F&& f, std::string_view context = "[]")
   }
   return out;
 }
+
+// A non-empty array: as readList under the context "NonEmpty", then an empty array fails with
+// "parsing NonEmpty failed, unexpected empty list".
+template <class F>
+auto readNonEmptyList(const JsonCursor& c, F&& f) -> decltype(readList(c, f)) {
+  auto r = readList(c, f, "NonEmpty");
+  if (r && r->empty()) return c.fail("parsing NonEmpty failed, unexpected empty list");
+  return r;
+}
+
+// An array of exactly n elements read as a tuple: not an array fails with "parsing (a, b)
+// failed, expected Array, but encountered K" (the context names n letters); another length with
+// "cannot unpack array of length m into a tuple of length n". Elements are then read by the
+// caller at c.index(i, ...).
+Decoded<const JsonArray*> expectTuple(const JsonCursor& c, std::size_t n);
 
 // `f(cursor, object)` on an object; anything else fails with "parsing <context> failed,
 // expected Object, but encountered K" (withObject). Failures inside keep their own texts.

@@ -1,0 +1,42 @@
+// Parsing and writing a JSON document of about 1 MB.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tarvek/util/json.hpp"
+
+namespace {
+
+std::string document() {
+  std::string doc = "[";
+  for (int i = 0; doc.size() < 1'000'000; ++i) {
+    if (i > 0) doc += ',';
+    doc += R"({"prim":"Pair","args":[{"int":")" + std::to_string(i) +
+           R"("},{"string":"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx"},{"bytes":"00abff"}],"annots":["%x"],"n":12345678901234567890123})";
+  }
+  return doc + "]";
+}
+
+void BM_JsonParse(benchmark::State& state) {
+  const std::string doc = document();
+  for (auto _ : state) {
+    auto r = tarvek::util::parseJson(doc);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_JsonParse);
+
+void BM_JsonEncodeCompact(benchmark::State& state) {
+  const auto v = tarvek::util::parseJson(document()).value();
+  for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodeCompact(v));
+}
+BENCHMARK(BM_JsonEncodeCompact);
+
+void BM_JsonEncodePretty(benchmark::State& state) {
+  const auto v = tarvek::util::parseJson(document()).value();
+  for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodePretty(v));
+}
+BENCHMARK(BM_JsonEncodePretty);
+
+}  // namespace
