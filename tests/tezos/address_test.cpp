@@ -321,3 +321,74 @@ TEST(GlobalCounterTest, Forms) {
   EXPECT_EQ(max.signum(), GlobalCounter{1});
   EXPECT_EQ(std::hash<GlobalCounter>{}(GlobalCounter{5}), std::hash<std::uint64_t>{}(5));
 }
+
+// ---- JSON ----
+
+namespace {
+using tarvek::util::Json;
+using tarvek::util::JsonCursor;
+
+std::string failure(const tarvek::util::JsonDecodeError& e) { return e.text(); }
+}  // namespace
+
+TEST(AddressJson, Write) {
+  KindedAddress c = contract();
+  std::string ct = formatAddress(c);
+  std::string enc;
+  toEncodingKindedAddress(enc, c);
+  EXPECT_EQ(enc, "\"" + ct + "\"");
+  EXPECT_EQ(tarvek::util::encodeCompact(toJSONKindedAddress(c)), enc);
+  Address r = toAddress(rollup());
+  EXPECT_EQ(toJSONAddress(r), toJSONKindedAddress(rollup()));
+  std::string list;
+  toEncodingListKindedAddress(list, {});
+  EXPECT_EQ(list, "[]");
+  list.clear();
+  toEncodingListKindedAddress(list, {c});
+  EXPECT_EQ(list, "[" + enc + "]");
+  list.clear();
+  toEncodingListAddress(list, {toAddress(c), toAddress(c), toAddress(c)});
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2);
+  EXPECT_EQ(list.find(' '), std::string::npos);
+  EXPECT_EQ(tarvek::util::encodeCompact(toJSONListAddress({toAddress(c), toAddress(c), toAddress(c)})), list);
+  EXPECT_EQ(addressJsonKey(c), ct);
+}
+
+TEST(AddressJson, Read) {
+  using V = std::vector<AddressKind>;
+  std::string it = formatAddress(implicit(KeyTypeEd25519)), ct = formatAddress(contract()),
+              st = formatAddress(rollup());
+  Json i(it), c(ct), s(st);
+  EXPECT_EQ(parseJSONAddressAnyKind(JsonCursor(s))->value, rollup());
+  EXPECT_EQ(failure(parseJSONAddress(AddressKindContract, JsonCursor(i)).error()),
+            "Error in $: Expected address of kind contract, but got " + it);
+  V ic{AddressKindImplicit, AddressKindContract};
+  EXPECT_EQ(parseJSONAddressOfKinds(ic, JsonCursor(c))->value, contract());
+  EXPECT_EQ(failure(parseJSONAddressOfKinds(ic, JsonCursor(s)).error()),
+            "Error in $: Expected address of kind implicit, contract, but got " + st);
+  EXPECT_EQ(failure(parseJSONAddressAnyKind(JsonCursor(Json(mpz_class(5)))).error()),
+            "Error in $: parsing Address failed, expected String, but encountered Number");
+  EXPECT_EQ(failure(parseJSONAddressAnyKind(JsonCursor(Json(" " + ct))).error()),
+            "Error in $: Address failed to parse: Wrong base58check encoding of bytes");
+  Json arr = Json::array({c, c, Json("x"), Json(mpz_class(1))});
+  EXPECT_EQ(failure(parseJSONListAddressAnyKind(JsonCursor(arr)).error()),
+            "Error in $[2]: Address failed to parse: Wrong base58check encoding of bytes");
+  EXPECT_EQ(failure(parseJSONListAddress(AddressKindContract, JsonCursor(Json::object({}))).error()),
+            "Error in $: parsing [] failed, expected Array, but encountered Object");
+  EXPECT_TRUE(parseJSONListAddressOfKinds(ic, JsonCursor(Json::array({})))->empty());
+  EXPECT_EQ(failure(fromJSONKeyAddress(AddressKindImplicit, JsonCursor(Json()), st).error()),
+            "Error in $: Expected address of kind implicit, but got " + st);
+  EXPECT_EQ(fromJSONKeyAddressAnyKind(JsonCursor(Json()), ct)->value, contract());
+  auto parsed = tarvek::util::parseJson("\"\\u004b" + ct.substr(1) + "\"");
+  ASSERT_TRUE(parsed.hasValue());
+  EXPECT_EQ(parseJSONAddressAnyKind(JsonCursor(*parsed))->value, contract());
+}
+
+TEST(GlobalCounterTest, Json) {
+  EXPECT_EQ(tarvek::util::encodeCompact(toJSONGlobalCounter(GlobalCounter{18446744073709551615ULL})),
+            "18446744073709551615");
+  EXPECT_EQ(parseJSONGlobalCounter(JsonCursor(Json(mpz_class(7))))->unGlobalCounter, 7u);
+  EXPECT_FALSE(parseJSONGlobalCounter(JsonCursor(Json(mpz_class(-1)))).hasValue());
+  EXPECT_FALSE(parseJSONGlobalCounter(JsonCursor(Json("7"))).hasValue());
+  EXPECT_EQ(globalCounterFromInteger(-1), GlobalCounter{18446744073709551615ULL});
+}

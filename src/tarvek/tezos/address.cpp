@@ -228,6 +228,86 @@ Bytes addressToRaw(const KindedAddress& a) {
   return out;
 }
 
+// ---- JSON ----
+
+util::Json toJSONKindedAddress(const KindedAddress& a) { return util::Json(formatAddress(a)); }
+
+void toEncodingKindedAddress(std::string& out, const KindedAddress& a) { util::writeJsonString(out, formatAddress(a)); }
+
+util::Json toJSONListKindedAddress(const std::vector<KindedAddress>& as) {
+  util::JsonArray xs;
+  for (const auto& a : as) xs.push_back(toJSONKindedAddress(a));
+  return util::Json(std::move(xs));
+}
+
+util::Json toJSONListAddress(const std::vector<Address>& as) {
+  util::JsonArray xs;
+  for (const auto& a : as) xs.push_back(toJSONAddress(a));
+  return util::Json(std::move(xs));
+}
+
+namespace {
+template <class T, class F>
+void encodeList(std::string& out, const std::vector<T>& as, F one) {
+  out += '[';
+  for (std::size_t i = 0; i < as.size(); ++i) {
+    if (i) out += ',';
+    one(out, as[i]);
+  }
+  out += ']';
+}
+
+// A string read with the text parser; its failure at the cursor with the error's text.
+template <class P>
+auto readAddressString(const util::JsonCursor& c, P&& parser)
+    -> util::Decoded<typename std::invoke_result_t<P&, std::string_view>::value_type> {
+  if (c.kind() != util::JsonKind::String) return util::typeMismatch(c, "Address", "String");
+  auto r = parser(std::string_view(c.value().asString()));
+  if (!r) return c.fail(buildParseAddressError(r.error()));
+  return std::move(r).value();
+}
+}  // namespace
+
+void toEncodingListKindedAddress(std::string& out, const std::vector<KindedAddress>& as) {
+  encodeList(out, as, toEncodingKindedAddress);
+}
+void toEncodingListAddress(std::string& out, const std::vector<Address>& as) {
+  encodeList(out, as, toEncodingAddress);
+}
+
+util::Decoded<Address> parseJSONAddressAnyKind(const util::JsonCursor& c) {
+  return readAddressString(c, [](std::string_view t) { return parseAddress(t); });
+}
+util::Decoded<std::vector<Address>> parseJSONListAddressAnyKind(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONAddressAnyKind);
+}
+util::Decoded<Address> fromJSONKeyAddressAnyKind(const util::JsonCursor& at, std::string_view key) {
+  auto r = parseAddress(key);
+  if (!r) return at.fail(buildParseAddressError(r.error()));
+  return std::move(r).value();
+}
+
+util::Decoded<KindedAddress> parseJSONAddress(AddressKind k, const util::JsonCursor& c) {
+  return readAddressString(c, [k](std::string_view t) { return parseKindedAddress(k, t); });
+}
+util::Decoded<std::vector<KindedAddress>> parseJSONListAddress(AddressKind k, const util::JsonCursor& c) {
+  return util::readList(c, [k](const util::JsonCursor& e) { return parseJSONAddress(k, e); });
+}
+util::Decoded<KindedAddress> fromJSONKeyAddress(AddressKind k, const util::JsonCursor& at, std::string_view key) {
+  auto r = parseKindedAddress(k, key);
+  if (!r) return at.fail(buildParseAddressError(r.error()));
+  return std::move(r).value();
+}
+
+util::Decoded<KindRestrictedAddress> parseJSONAddressOfKinds(const std::vector<AddressKind>& ks,
+                                                             const util::JsonCursor& c) {
+  return readAddressString(c, [&ks](std::string_view t) { return parseAddressOfKinds(ks, t); });
+}
+util::Decoded<std::vector<KindRestrictedAddress>> parseJSONListAddressOfKinds(const std::vector<AddressKind>& ks,
+                                                                              const util::JsonCursor& c) {
+  return util::readList(c, [&ks](const util::JsonCursor& e) { return parseJSONAddressOfKinds(ks, e); });
+}
+
 // ---- command-line readers ----
 
 std::string upperKindName(AddressKind k) {
@@ -266,6 +346,22 @@ Expected<KindedAddress, std::string> readKindedAddress(AddressKind k, std::strin
 
 void showsPrec(std::string& out, int prec, GlobalCounter c) {
   util::showRecord(out, prec, "GlobalCounter", util::field("unGlobalCounter", c.unGlobalCounter));
+}
+
+GlobalCounter globalCounterFromInteger(const mpz_class& n) {
+  mpz_class r;
+  mpz_fdiv_r_2exp(r.get_mpz_t(), n.get_mpz_t(), 64);
+  return GlobalCounter{mpz_get_ui(r.get_mpz_t())};
+}
+
+util::Json toJSONGlobalCounter(GlobalCounter c) {
+  return util::Json(mpz_class(static_cast<unsigned long>(c.unGlobalCounter)));
+}
+
+util::Decoded<GlobalCounter> parseJSONGlobalCounter(const util::JsonCursor& c) {
+  auto w = util::readWord64(c);
+  if (!w) return util::Unexpected(std::move(w).error());
+  return GlobalCounter{*w};
 }
 
 }  // namespace tarvek::tezos

@@ -14,6 +14,8 @@
 #include "tarvek/util/constrained.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 #include "tarvek/util/render.hpp"
 
 namespace tarvek::tezos {
@@ -162,6 +164,36 @@ util::Expected<Address, ParseAddressRawError> parseAddressRaw(const Bytes& bytes
 // Writes the raw form.
 Bytes addressToRaw(const KindedAddress& a);
 
+// ---- JSON ----
+
+// A JSON string of the address text; lists are arrays; as an object key, the text.
+util::Json toJSONKindedAddress(const KindedAddress& a);
+inline util::Json toJSONAddress(const Address& a) { return toJSONKindedAddress(a.value); }
+void toEncodingKindedAddress(std::string& out, const KindedAddress& a);
+inline void toEncodingAddress(std::string& out, const Address& a) { toEncodingKindedAddress(out, a.value); }
+util::Json toJSONListKindedAddress(const std::vector<KindedAddress>& as);
+util::Json toJSONListAddress(const std::vector<Address>& as);
+void toEncodingListKindedAddress(std::string& out, const std::vector<KindedAddress>& as);
+void toEncodingListAddress(std::string& out, const std::vector<Address>& as);
+inline std::string addressJsonKey(const KindedAddress& a) { return formatAddress(a); }
+inline std::string addressJsonKey(const Address& a) { return formatAddress(a.value); }
+
+// Readers. A non-string fails as "parsing Address failed, expected String, ..."; a list that is
+// not an array as "parsing [] failed, expected Array, ..."; an unreadable or refused address
+// with the text of its ParseAddressError. Key readers fail at the cursor of the member.
+util::Decoded<Address> parseJSONAddressAnyKind(const util::JsonCursor& c);
+util::Decoded<std::vector<Address>> parseJSONListAddressAnyKind(const util::JsonCursor& c);
+util::Decoded<Address> fromJSONKeyAddressAnyKind(const util::JsonCursor& at, std::string_view key);
+
+util::Decoded<KindedAddress> parseJSONAddress(AddressKind k, const util::JsonCursor& c);
+util::Decoded<std::vector<KindedAddress>> parseJSONListAddress(AddressKind k, const util::JsonCursor& c);
+util::Decoded<KindedAddress> fromJSONKeyAddress(AddressKind k, const util::JsonCursor& at, std::string_view key);
+
+util::Decoded<KindRestrictedAddress> parseJSONAddressOfKinds(const std::vector<AddressKind>& ks,
+                                                             const util::JsonCursor& c);
+util::Decoded<std::vector<KindRestrictedAddress>> parseJSONListAddressOfKinds(const std::vector<AddressKind>& ks,
+                                                                              const util::JsonCursor& c);
+
 // ---- command-line readers ----
 
 inline constexpr std::string_view addressMetavar = "ADDRESS";
@@ -198,6 +230,11 @@ struct GlobalCounter {
   friend auto operator<=>(GlobalCounter, GlobalCounter) = default;
 };
 void showsPrec(std::string& out, int prec, GlobalCounter c);
+// n modulo 2^64.
+GlobalCounter globalCounterFromInteger(const mpz_class& n);
+util::Json toJSONGlobalCounter(GlobalCounter c);
+// A whole JSON number from 0 to 2^64 - 1.
+util::Decoded<GlobalCounter> parseJSONGlobalCounter(const util::JsonCursor& c);
 inline void buildGlobalCounter(std::string& out, GlobalCounter c) { out += std::to_string(c.unGlobalCounter); }
 
 }  // namespace tarvek::tezos
