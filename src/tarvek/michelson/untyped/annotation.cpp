@@ -167,4 +167,82 @@ void showsPrec(std::string& out, int prec, const AnnotationSet& s) {
                    util::field("asFields", s.asFields), util::field("asVars", s.asVars));
 }
 
+// ---- JSON ----
+
+namespace {
+
+constexpr std::string_view annotationTypeName = "Tarvek.Michelson.Untyped.Annotation.Annotation";
+constexpr std::string_view anyAnnTypeName = "Tarvek.Michelson.Untyped.Annotation.AnyAnn";
+constexpr std::string_view anyAnnNames[] = {"AnyAnnType", "AnyAnnField", "AnyAnnVar"};
+
+}  // namespace
+
+util::Json toJSONAnnotationText(std::string_view text) {
+  return util::Json::record({{"annotation", util::Json(text)}});
+}
+
+void toEncodingAnnotationText(std::string& out, std::string_view text) {
+  out += "{\"annotation\":";
+  util::writeJsonString(out, text);
+  out += '}';
+}
+
+util::Decoded<std::string> parseJSONAnnotationText(const util::JsonCursor& c) {
+  const util::RecordName name{"UnsafeAnnotation", annotationTypeName};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  return util::recordField(c, name, "annotation",
+                           [](const util::JsonCursor& v) { return util::readTextAs(v, "Text"); });
+}
+
+util::Json toJSONAnyAnn(const AnyAnn& a) {
+  util::Json contents =
+      std::visit([](const auto& x) { return toJSONAnnotation(x); }, a);
+  return util::Json::record(
+      {{"tag", util::Json(anyAnnNames[a.index()])}, {"contents", std::move(contents)}});
+}
+
+void toEncodingAnyAnn(std::string& out, const AnyAnn& a) {
+  out += "{\"tag\":";
+  util::writeJsonString(out, anyAnnNames[a.index()]);
+  out += ",\"contents\":";
+  std::visit([&](const auto& x) { toEncodingAnnotation(out, x); }, a);
+  out += '}';
+}
+
+util::Json toJSONListAnyAnn(const std::vector<AnyAnn>& as) {
+  util::JsonArray out;
+  for (const auto& a : as) out.push_back(toJSONAnyAnn(a));
+  return util::Json(std::move(out));
+}
+
+void toEncodingListAnyAnn(std::string& out, const std::vector<AnyAnn>& as) {
+  out += '[';
+  for (std::size_t i = 0; i < as.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingAnyAnn(out, as[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<AnyAnn> parseJSONAnyAnn(const util::JsonCursor& c) {
+  auto tag = util::readTag(c, anyAnnTypeName,
+                           {anyAnnNames[0], anyAnnNames[1], anyAnnNames[2]});
+  if (!tag) return util::Unexpected(std::move(tag).error());
+  const util::Json* contents = c.value().find("contents");
+  if (contents == nullptr) return c.fail(util::keyNotFoundMessage("contents"));
+  // The contents are read at the position of the tagged object itself.
+  util::JsonCursor at(*contents, c.path());
+  auto text = parseJSONAnnotationText(at);
+  if (!text) return util::Unexpected(std::move(text).error());
+  switch (*tag) {
+    case 0: return AnyAnnType(TypeAnn{std::move(text).value()});
+    case 1: return AnyAnnField(FieldAnn{std::move(text).value()});
+    default: return AnyAnnVar(VarAnn{std::move(text).value()});
+  }
+}
+
+util::Decoded<std::vector<AnyAnn>> parseJSONListAnyAnn(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONAnyAnn);
+}
+
 }  // namespace tarvek::michelson::untyped

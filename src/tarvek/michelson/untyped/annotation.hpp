@@ -12,6 +12,8 @@
 
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 
 namespace tarvek::michelson::untyped {
 
@@ -268,5 +270,53 @@ void showsPrec(std::string& out, int prec, const OneVarAnn& a);
 void showsPrec(std::string& out, int prec, const TwoVarAnns& a);
 void showsPrec(std::string& out, int prec, const VarAnns& a);
 void showsPrec(std::string& out, int prec, const AnnotationSet& s);
+
+// ---- JSON -------------------------------------------------------------------------------------
+
+// {"annotation": text}, the same for every kind.
+util::Json toJSONAnnotationText(std::string_view text);
+void toEncodingAnnotationText(std::string& out, std::string_view text);
+template <AnnTag Tag>
+util::Json toJSONAnnotation(const Annotation<Tag>& a) {
+  return toJSONAnnotationText(a.unAnnotation);
+}
+template <AnnTag Tag>
+void toEncodingAnnotation(std::string& out, const Annotation<Tag>& a) {
+  toEncodingAnnotationText(out, a.unAnnotation);
+}
+template <AnnTag Tag>
+util::Json toJSONListAnnotation(const std::vector<Annotation<Tag>>& as) {
+  util::JsonArray out;
+  for (const auto& a : as) out.push_back(toJSONAnnotation(a));
+  return util::Json(std::move(out));
+}
+template <AnnTag Tag>
+void toEncodingListAnnotation(std::string& out, const std::vector<Annotation<Tag>>& as) {
+  out += '[';
+  for (std::size_t i = 0; i < as.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingAnnotation(out, as[i]);
+  }
+  out += ']';
+}
+
+// The text of an annotation object, unchecked.
+util::Decoded<std::string> parseJSONAnnotationText(const util::JsonCursor& c);
+template <AnnTag Tag>
+util::Decoded<Annotation<Tag>> parseJSONAnnotation(const util::JsonCursor& c) {
+  return parseJSONAnnotationText(c).map([](std::string t) { return Annotation<Tag>{std::move(t)}; });
+}
+template <AnnTag Tag>
+util::Decoded<std::vector<Annotation<Tag>>> parseJSONListAnnotation(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONAnnotation<Tag>);
+}
+
+// {"tag": "AnyAnnType" | "AnyAnnField" | "AnyAnnVar", "contents": annotation object}.
+util::Json toJSONAnyAnn(const AnyAnn& a);
+void toEncodingAnyAnn(std::string& out, const AnyAnn& a);
+util::Json toJSONListAnyAnn(const std::vector<AnyAnn>& as);
+void toEncodingListAnyAnn(std::string& out, const std::vector<AnyAnn>& as);
+util::Decoded<AnyAnn> parseJSONAnyAnn(const util::JsonCursor& c);
+util::Decoded<std::vector<AnyAnn>> parseJSONListAnyAnn(const util::JsonCursor& c);
 
 }  // namespace tarvek::michelson::untyped
