@@ -526,3 +526,100 @@ Signature sign(const SecretKey& key, ByteView message) {
 }
 
 }  // namespace tarvek::tezos::crypto
+
+namespace tarvek::tezos::crypto {
+
+namespace {
+
+template <class T, class F>
+util::Json jsonList(const std::vector<T>& xs, F&& text) {
+  util::JsonArray a;
+  a.reserve(xs.size());
+  for (const auto& x : xs) a.emplace_back(text(x));
+  return util::Json(std::move(a));
+}
+
+template <class T, class F>
+void encodeList(std::string& out, const std::vector<T>& xs, F&& text) {
+  out += '[';
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i) out += ',';
+    util::writeJsonString(out, text(xs[i]));
+  }
+  out += ']';
+}
+
+// A JSON string read by `parse`; its failure is the display text at the cursor's path.
+template <class T, class P>
+util::Decoded<T> parseJSONText(const util::JsonCursor& c, std::string_view context, P&& parse) {
+  return util::withText(context, c, [&](const util::JsonCursor& at, const std::string& text) -> util::Decoded<T> {
+    auto r = parse(text);
+    if (!r) return at.fail(cryptoParseErrorText(r.error()));
+    return std::move(r).value();
+  });
+}
+
+template <class T>
+Expected<T, std::string> withMessage(CryptoParsed<T>&& r) {
+  if (!r) return util::makeUnexpected(cryptoParseErrorText(r.error()));
+  return std::move(r).value();
+}
+
+}  // namespace
+
+util::Json toJSONHash(const Hash& h) { return util::Json(formatHash(h)); }
+void toEncodingHash(std::string& out, const Hash& h) { util::writeJsonString(out, formatHash(h)); }
+util::Json toJSONHashList(const std::vector<Hash>& hs) { return jsonList(hs, formatHash); }
+void toEncodingHashList(std::string& out, const std::vector<Hash>& hs) { encodeList(out, hs, formatHash); }
+
+util::Decoded<Hash> parseJSONHash(const std::vector<HashTag>& tags, const util::JsonCursor& c) {
+  return parseJSONText<Hash>(c, "Hash", [&](std::string_view t) { return parseHash(tags, t); });
+}
+
+util::Decoded<std::vector<Hash>> parseJSONListHash(const std::vector<HashTag>& tags, const util::JsonCursor& c) {
+  return util::readList(c, [&](const util::JsonCursor& e) { return parseJSONHash(tags, e); });
+}
+
+Expected<Hash, std::string> fromJSONKeyHash(const std::vector<HashTag>& tags, std::string_view text) {
+  return withMessage(parseHash(tags, text));
+}
+
+Expected<Hash, std::string> readHashArgument(const std::vector<HashTag>& tags, std::string_view arg) {
+  return withMessage(parseHash(tags, arg));
+}
+
+util::Json toJSONPublicKey(const PublicKey& k) { return util::Json(formatPublicKey(k)); }
+void toEncodingPublicKey(std::string& out, const PublicKey& k) { util::writeJsonString(out, formatPublicKey(k)); }
+util::Json toJSONPublicKeyList(const std::vector<PublicKey>& ks) { return jsonList(ks, formatPublicKey); }
+void toEncodingPublicKeyList(std::string& out, const std::vector<PublicKey>& ks) {
+  encodeList(out, ks, formatPublicKey);
+}
+
+util::Decoded<PublicKey> parseJSONPublicKey(const util::JsonCursor& c) {
+  return parseJSONText<PublicKey>(c, "PublicKey", parsePublicKey);
+}
+
+util::Decoded<std::vector<PublicKey>> parseJSONListPublicKey(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONPublicKey);
+}
+
+util::Json toJSONSignature(const Signature& s) { return util::Json(formatSignature(s)); }
+void toEncodingSignature(std::string& out, const Signature& s) { util::writeJsonString(out, formatSignature(s)); }
+util::Json toJSONSignatureList(const std::vector<Signature>& ss) { return jsonList(ss, formatSignature); }
+void toEncodingSignatureList(std::string& out, const std::vector<Signature>& ss) {
+  encodeList(out, ss, formatSignature);
+}
+
+util::Decoded<Signature> parseJSONSignature(const util::JsonCursor& c) {
+  return parseJSONText<Signature>(c, "Signature", parseSignature);
+}
+
+util::Decoded<std::vector<Signature>> parseJSONListSignature(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONSignature);
+}
+
+Expected<SecretKey, std::string> readSecretKeyArgument(std::string_view arg) {
+  return withMessage(parseSecretKey(arg));
+}
+
+}  // namespace tarvek::tezos::crypto

@@ -13,6 +13,8 @@
 #include "tarvek/tezos/crypto/p256.hpp"
 #include "tarvek/tezos/crypto/secp256k1.hpp"
 #include "tarvek/tezos/crypto/util.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 
 namespace tarvek::tezos::crypto {
 
@@ -244,5 +246,39 @@ Signature sign(const SecretKey& key, ByteView message);
 
 // The display text of a parse error, as JSON and command-line readers report it.
 inline std::string cryptoParseErrorText(const CryptoParseError& e) { return buildCryptoParseError(e); }
+
+// ---- JSON and command-line forms ----
+
+// A JSON string holding the text form; lists are arrays; hashes key objects by their text.
+util::Json toJSONHash(const Hash& h);
+void toEncodingHash(std::string& out, const Hash& h);
+util::Json toJSONHashList(const std::vector<Hash>& hs);
+void toEncodingHashList(std::string& out, const std::vector<Hash>& hs);
+inline std::string toJSONKeyHash(const Hash& h) { return formatHash(h); }
+
+// A JSON string read by parseHash; a parse failure carries the error's display text.
+util::Decoded<Hash> parseJSONHash(const std::vector<HashTag>& tags, const util::JsonCursor& c);
+util::Decoded<std::vector<Hash>> parseJSONListHash(const std::vector<HashTag>& tags, const util::JsonCursor& c);
+// An object key; the failure is the message alone.
+Expected<Hash, std::string> fromJSONKeyHash(const std::vector<HashTag>& tags, std::string_view text);
+Expected<Hash, std::string> readHashArgument(const std::vector<HashTag>& tags, std::string_view arg);
+inline constexpr std::string_view hashMetavar = "KEY_HASH";
+
+util::Json toJSONPublicKey(const PublicKey& k);
+void toEncodingPublicKey(std::string& out, const PublicKey& k);
+util::Json toJSONPublicKeyList(const std::vector<PublicKey>& ks);
+void toEncodingPublicKeyList(std::string& out, const std::vector<PublicKey>& ks);
+util::Decoded<PublicKey> parseJSONPublicKey(const util::JsonCursor& c);
+util::Decoded<std::vector<PublicKey>> parseJSONListPublicKey(const util::JsonCursor& c);
+
+util::Json toJSONSignature(const Signature& s);
+void toEncodingSignature(std::string& out, const Signature& s);
+util::Json toJSONSignatureList(const std::vector<Signature>& ss);
+void toEncodingSignatureList(std::string& out, const std::vector<Signature>& ss);
+util::Decoded<Signature> parseJSONSignature(const util::JsonCursor& c);
+util::Decoded<std::vector<Signature>> parseJSONListSignature(const util::JsonCursor& c);
+
+Expected<SecretKey, std::string> readSecretKeyArgument(std::string_view arg);
+inline constexpr std::string_view secretKeyMetavar = "SECRET_KEY";
 
 }  // namespace tarvek::tezos::crypto

@@ -195,47 +195,35 @@ void showsPrec(std::string& out, int prec, const CryptoParseError& e) {
   showsPrecCryptoParseError(out, prec, e);
 }
 
-namespace {
-
-// Joins with one space, an empty side being absent.
-std::string spaceJoin(std::string a, const std::string& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  a += ' ';
-  a += b;
-  return a;
-}
-
-std::string directJoin(std::string a, const std::string& b) {
-  a += b;
-  return a;
-}
-
-}  // namespace
-
-std::string buildCryptoParseError(const CryptoParseError& e) {
+util::Doc renderCryptoParseError(const CryptoParseError& e) {
+  using util::catSpace;
+  auto piece = [](std::string_view t) { return util::toDoc(util::parensNotNeeded, t); };
   return std::visit(
-      [](const auto& x) -> std::string {
+      [&](const auto& x) -> util::Doc {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, CryptoParseWrongBase58Check>)
-          return "Wrong base58check encoding of bytes";
+          return piece("Wrong base58check encoding of bytes");
         else if constexpr (std::is_same_v<X, CryptoParseWrongTag>)
-          return spaceJoin("Prefix is wrong tag:", hexOf(x.bytes));
+          return catSpace(piece("Prefix is wrong tag:"), piece(hexOf(x.bytes)));
         else if constexpr (std::is_same_v<X, CryptoParseUnsupportedTag>)
-          return spaceJoin("Unsupported hash", directJoin(x.name, spaceJoin(":", hexOf(x.bytes))));
+          return catSpace(piece("Unsupported hash"), piece(x.name) + catSpace(piece(":"), piece(hexOf(x.bytes))));
         else if constexpr (std::is_same_v<X, CryptoParseCryptoError>)
-          return spaceJoin("Cryptographic library reported an error:",
-                           std::string(cryptoErrorName(x.error)));
+          return catSpace(piece("Cryptographic library reported an error:"), piece(cryptoErrorName(x.error)));
         else if constexpr (std::is_same_v<X, CryptoParseBLSTError>)
-          return spaceJoin("Cryptographic library reported an error:",
-                           std::string(blstErrorName(x.error)));
+          return catSpace(piece("Cryptographic library reported an error:"), piece(blstErrorName(x.error)));
         else if constexpr (std::is_same_v<X, CryptoParseUnexpectedLength>)
-          return spaceJoin("Unexpected length of",
-                           directJoin(x.name, spaceJoin(":", std::to_string(x.length))));
+          return catSpace(piece("Unexpected length of"),
+                          piece(x.name) + catSpace(piece(":"), piece(std::to_string(x.length))));
         else
-          return x.message;
+          return piece(x.message);
       },
       e);
+}
+
+util::Doc toDoc(util::RenderContext, const CryptoParseError& e) { return renderCryptoParseError(e); }
+
+std::string buildCryptoParseError(const CryptoParseError& e) {
+  return util::printDocument(false, renderCryptoParseError(e));
 }
 
 CryptoParseError cryptoParseErrorOfB58(const B58CheckWithPrefixError& e) {

@@ -12,6 +12,8 @@
 #include <gmpxx.h>
 
 #include "tarvek/tezos/crypto/hash.hpp"
+#include "tarvek/util/doc.hpp"
+#include "tarvek/util/render.hpp"
 #include "tarvek/util/expected.hpp"
 
 namespace tarvek::tezos::crypto {
@@ -166,7 +168,11 @@ using CryptoParseError =
 
 void showsPrecCryptoParseError(std::string& out, int prec, const CryptoParseError& e);
 void showsPrec(std::string& out, int prec, const CryptoParseError& e);
-// The display text: every alternative is one line without break points.
+// The document: pieces joined by spaces, without break points.
+util::Doc renderCryptoParseError(const CryptoParseError& e);
+util::Doc toDoc(util::RenderContext, const CryptoParseError& e);
+inline bool isPrintable(const CryptoParseError&) { return true; }
+// The display text: the document laid out at width 80, so always one line.
 std::string buildCryptoParseError(const CryptoParseError& e);
 
 CryptoParseError cryptoParseErrorOfB58(const B58CheckWithPrefixError& e);
