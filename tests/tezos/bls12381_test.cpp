@@ -393,3 +393,36 @@ TEST(Bls12381Errors, FromHex) {
             "Unexpected length of BLS12-381 primitive: expected 96, but given 1");
   EXPECT_EQ(curveObjectFromHex<Bls12381Fr>("0100").unBls12381Fr, fr(1));
 }
+
+TEST(Bls12381Text, Forms) {
+  std::string rs = r().get_str(), qs = q().get_str();
+  EXPECT_EQ(showPrec(0, Bls12381Fr{fr(5)}), "Bls12381Fr {unBls12381Fr = P (5 `modulo` " + rs + ")}");
+  EXPECT_EQ(showPrec(11, Bls12381Fr{}), "(Bls12381Fr {unBls12381Fr = P (0 `modulo` " + rs + ")})");
+  EXPECT_EQ(showPrec(0, Bls12381G1{}), "Bls12381G1 {unBls12381G1 = O}");
+  EXPECT_EQ(showPrec(0, Bls12381G2{}), "Bls12381G2 {unBls12381G2 = O}");
+  G1Point p = G1Point::affine(Fq::fromInteger(1), Fq::fromInteger(2));
+  EXPECT_EQ(showPrec(0, Bls12381G1{p}),
+            "Bls12381G1 {unBls12381G1 = A (P (1 `modulo` " + qs + ")) (P (2 `modulo` " + qs + "))}");
+  G2Point g = G2Point::affine(Fq2{Fq::fromInteger(3), Fq::fromInteger(4)}, Fq2{Fq::fromInteger(5), Fq()});
+  EXPECT_EQ(showPrec(0, Bls12381G2{g}), "Bls12381G2 {unBls12381G2 = A (E (P (4 `modulo` " + qs + ") * X + P (3 `modulo` " +
+                                            qs + "))) (E (P (5 `modulo` " + qs + ")))}");
+  G2Point z = G2Point::affine(Fq2{}, Fq2{Fq(), Fq::fromInteger(1)});
+  EXPECT_EQ(showPrec(0, Bls12381G2{z}),
+            "Bls12381G2 {unBls12381G2 = A (E 0) (E (P (1 `modulo` " + qs + ") * X + P (0 `modulo` " + qs + ")))}");
+  EXPECT_EQ(tarvek::util::show(std::vector<Bls12381Fr>{}), "[]");
+}
+
+TEST(Bls12381Random, Seeded) {
+  SMGen g = SMGen::mkSMGen(0);
+  EXPECT_EQ(g.gamma & 1, 1u);
+  for (std::uint64_t s : {0ull, 1ull, 12345ull, ~0ull}) EXPECT_EQ(SMGen::mkSMGen(s).gamma & 1, 1u);
+  EXPECT_EQ(generateFromSeed<Bls12381Fr>(7), generateFromSeed<Bls12381Fr>(7));
+  EXPECT_NE(generateFromSeed<Bls12381Fr>(7), generateFromSeed<Bls12381Fr>(8));
+  EXPECT_EQ(generateFromSeed<Bls12381G1>(7), generateFromSeed<Bls12381G1>(7));
+  EXPECT_TRUE(generateFromSeed<Bls12381G2>(3).unBls12381G2.onCurve());
+  for (int i = 0; i < 50; ++i) {
+    mpz_class v = g.nextInteger(10, 13);
+    EXPECT_GE(v, 10);
+    EXPECT_LE(v, 13);
+  }
+}

@@ -277,6 +277,76 @@ bool operator==(const G2Point& a, const G2Point& b) {
          std::memcmp(&a.a_.y, &b.a_.y, sizeof a.a_.y) == 0;
 }
 
+// ---- debug texts ----
+
+namespace {
+
+template <FieldId F>
+void showField(std::string& out, int prec, const PrimeField<F>& x) {
+  util::showParen(out, prec >= 11, [&] {
+    out += "P (";
+    out += x.toInteger().get_str();
+    out += " `modulo` ";
+    out += PrimeField<F>::modulus().get_str();
+    out += ')';
+  });
+}
+
+// An Fq2 coordinate, always at precedence 11.
+void showFq2(std::string& out, const Fq2& c) {
+  out += "(E ";
+  if (c.c1 == Fq()) {
+    if (c.c0 == Fq())
+      out += '0';
+    else
+      showField(out, 11, c.c0);
+  } else {
+    out += '(';
+    showField(out, 7, c.c1);
+    out += " * X + ";
+    showField(out, 7, c.c0);
+    out += ')';
+  }
+  out += ')';
+}
+
+}  // namespace
+
+void showsPrec(std::string& out, int prec, const Fr& x) { showField(out, prec, x); }
+void showsPrec(std::string& out, int prec, const Fq& x) { showField(out, prec, x); }
+
+void showsPrec(std::string& out, int, const G1Point& p) {
+  if (p.isInfinity()) {
+    out += 'O';
+    return;
+  }
+  out += "A ";
+  showField(out, 11, p.x());
+  out += ' ';
+  showField(out, 11, p.y());
+}
+
+void showsPrec(std::string& out, int, const G2Point& p) {
+  if (p.isInfinity()) {
+    out += 'O';
+    return;
+  }
+  out += "A ";
+  showFq2(out, p.x());
+  out += ' ';
+  showFq2(out, p.y());
+}
+
+void showsPrec(std::string& out, int prec, const Bls12381Fr& x) {
+  util::showRecord(out, prec, "Bls12381Fr", util::field("unBls12381Fr", x.unBls12381Fr));
+}
+void showsPrec(std::string& out, int prec, const Bls12381G1& x) {
+  util::showRecord(out, prec, "Bls12381G1", util::field("unBls12381G1", x.unBls12381G1));
+}
+void showsPrec(std::string& out, int prec, const Bls12381G2& x) {
+  util::showRecord(out, prec, "Bls12381G2", util::field("unBls12381G2", x.unBls12381G2));
+}
+
 // ---- curve objects ----
 
 Bls12381Fr curveNegate(const Bls12381Fr& a) { return {a.unBls12381Fr.negate()}; }

@@ -192,6 +192,16 @@ struct Bls12381G2 {
   friend bool operator==(const Bls12381G2&, const Bls12381G2&) = default;
 };
 
+// Debug texts: "Bls12381Fr {unBls12381Fr = P (5 `modulo` r)}", points as "O" or
+// "A (P (x `modulo` q)) (P (y `modulo` q))", G2 coordinates as "(E (P (c1 `modulo` q) * X + P (c0 `modulo` q)))".
+void showsPrec(std::string& out, int prec, const Fr& x);
+void showsPrec(std::string& out, int prec, const Fq& x);
+void showsPrec(std::string& out, int prec, const G1Point& p);
+void showsPrec(std::string& out, int prec, const G2Point& p);
+void showsPrec(std::string& out, int prec, const Bls12381Fr& x);
+void showsPrec(std::string& out, int prec, const Bls12381G1& x);
+void showsPrec(std::string& out, int prec, const Bls12381G2& x);
+
 // ---- decoding errors ----
 
 struct CompressedFormIsNotSupported {
