@@ -290,6 +290,22 @@ TEST(JsonParser, DeepNestingIsAnErrorNotACrash) {
   EXPECT_FALSE(parseJson(over));
 }
 
+TEST(JsonWriter, DeepValuesBuiltInCodeAreWrittenAndFreed) {
+  constexpr std::size_t depth = 200000;
+  Json v = Json::array({});
+  for (std::size_t i = 0; i < depth; ++i) v = i % 2 == 0 ? Json::array({v, 1}) : Json::record({{"k", v}});
+  std::string compact = encodeCompact(v);
+  EXPECT_EQ(compact.substr(0, 12), "{\"k\":[{\"k\":[");
+  EXPECT_EQ(encodeDirect(v), compact);
+  v = Json();  // freed without recursion
+  // Pretty text grows with the square of the depth; a smaller one is enough.
+  Json w = Json::array({});
+  for (std::size_t i = 0; i < 3000; ++i) w = Json::array({w});
+  std::string pretty = encodePretty(w);
+  // Brackets, line breaks and 4 * (2l + 1) spaces around the array at level l.
+  EXPECT_EQ(pretty.size(), (2 * 3000 + 2) + 2 * 3000 + 4 * 3000 * 3000);
+}
+
 TEST(JsonParser, LargeDocumentParsesQuickly) {
   std::string doc = "[";
   std::size_t i = 0;

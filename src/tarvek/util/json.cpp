@@ -448,51 +448,6 @@ void writeJsonNumber(std::string& out, const JsonNumber& n) { out += n.encode();
 
 namespace {
 
-void writeCompact(std::string& out, const Json& v, bool direct) {
-  switch (v.kind()) {
-    case JsonKind::Null: out += "null"; return;
-    case JsonKind::Boolean: out += v.asBool() ? "true" : "false"; return;
-    case JsonKind::Number: out += v.asNumber().encode(); return;
-    case JsonKind::String: writeJsonString(out, v.asString()); return;
-    case JsonKind::Array: {
-      out.push_back('[');
-      bool first = true;
-      for (const Json& e : v.asArray()) {
-        if (!first) out.push_back(',');
-        first = false;
-        writeCompact(out, e, direct);
-      }
-      out.push_back(']');
-      return;
-    }
-    case JsonKind::Object: {
-      const JsonObject& o = v.asObject();
-      out.push_back('{');
-      auto member = [&](const JsonMember& m, bool first) {
-        if (!first) out.push_back(',');
-        writeJsonString(out, m.first);
-        out.push_back(':');
-        writeCompact(out, m.second, direct);
-      };
-      if (direct && o.hasDeclaredOrder()) {
-        bool first = true;
-        for (const JsonMember* m : o.declaredMembers()) {
-          member(*m, first);
-          first = false;
-        }
-      } else {
-        bool first = true;
-        for (const JsonMember& m : o) {
-          member(m, first);
-          first = false;
-        }
-      }
-      out.push_back('}');
-      return;
-    }
-  }
-}
-
 // Above 10^19 in magnitude, the pretty writer switches to exponent form.
 bool aboveTenToNineteen(const JsonNumber& n) {
   if (n.isZero()) return false;
@@ -502,72 +457,89 @@ bool aboveTenToNineteen(const JsonNumber& n) {
   return digits != "1";
 }
 
-void writePretty(std::string& out, const Json& v, int indent, int level) {
-  auto newline = [&](int lvl) {
-    out.push_back('\n');
-    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(lvl), ' ');
-  };
+// The writers walk the value with an explicit stack, so any depth can be written.
+struct WriteFrame {
+  const Json* value;
+  std::size_t next = 0;
+  std::vector<const JsonMember*> declared;  // record objects in the direct encoding
+};
+
+// Writes a scalar, or opens a container and pushes its frame.
+void enterValue(std::string& out, const Json& v, std::vector<WriteFrame>& stack, bool direct, bool pretty) {
   switch (v.kind()) {
+    case JsonKind::Null: out += "null"; return;
+    case JsonKind::Boolean: out += v.asBool() ? "true" : "false"; return;
     case JsonKind::Number: {
       const JsonNumber& n = v.asNumber();
-      out += aboveTenToNineteen(n) ? n.exponentForm() : n.encode();
+      out += pretty && aboveTenToNineteen(n) ? n.exponentForm() : n.encode();
       return;
     }
-    case JsonKind::Array: {
-      const JsonArray& a = v.asArray();
+    case JsonKind::String: writeJsonString(out, v.asString()); return;
+    case JsonKind::Array:
       out.push_back('[');
-      if (!a.empty()) {
-        bool first = true;
-        for (const Json& e : a) {
-          if (!first) out.push_back(',');
-          first = false;
-          newline(level + 1);
-          writePretty(out, e, indent, level + 1);
-        }
-        newline(level);
-      }
-      out.push_back(']');
+      stack.push_back(WriteFrame{&v, 0, {}});
       return;
-    }
     case JsonKind::Object: {
-      const JsonObject& o = v.asObject();
       out.push_back('{');
-      if (!o.empty()) {
-        bool first = true;
-        for (const JsonMember& m : o) {
-          if (!first) out.push_back(',');
-          first = false;
-          newline(level + 1);
-          writeJsonString(out, m.first);
-          out += ": ";
-          writePretty(out, m.second, indent, level + 1);
-        }
-        newline(level);
-      }
-      out.push_back('}');
+      WriteFrame f{&v, 0, {}};
+      if (direct && v.asObject().hasDeclaredOrder()) f.declared = v.asObject().declaredMembers();
+      stack.push_back(std::move(f));
       return;
     }
-    default: writeCompact(out, v, false); return;
+  }
+}
+
+// `indent` < 0: compact.
+void writeValue(std::string& out, const Json& root, bool direct, int indent) {
+  const bool pretty = indent >= 0;
+  auto newline = [&](std::size_t level) {
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(indent) * level, ' ');
+  };
+  std::vector<WriteFrame> stack;
+  enterValue(out, root, stack, direct, pretty);
+  while (!stack.empty()) {
+    WriteFrame& f = stack.back();
+    const std::size_t level = stack.size() - 1;
+    const bool isArray = f.value->kind() == JsonKind::Array;
+    const std::size_t size = isArray ? f.value->asArray().size() : f.value->asObject().size();
+    if (f.next == size) {
+      if (pretty && size > 0) newline(level);
+      out.push_back(isArray ? ']' : '}');
+      stack.pop_back();
+      continue;
+    }
+    if (f.next > 0) out.push_back(',');
+    if (pretty) newline(level + 1);
+    const std::size_t i = f.next++;
+    if (isArray) {
+      enterValue(out, f.value->asArray()[i], stack, direct, pretty);  // f may move now
+      continue;
+    }
+    const JsonMember& m = f.declared.empty() ? f.value->asObject().members()[i] : *f.declared[i];
+    writeJsonString(out, m.first);
+    out += pretty ? ": " : ":";
+    enterValue(out, m.second, stack, direct, pretty);
   }
 }
 
 }  // namespace
 
-void encodeCompact(std::string& out, const Json& value) { writeCompact(out, value, false); }
+void encodeCompact(std::string& out, const Json& value) { writeValue(out, value, false, -1); }
 std::string encodeCompact(const Json& value) {
   std::string out;
-  writeCompact(out, value, false);
+  writeValue(out, value, false, -1);
   return out;
 }
-void encodeDirect(std::string& out, const Json& value) { writeCompact(out, value, true); }
+void encodeDirect(std::string& out, const Json& value) { writeValue(out, value, true, -1); }
 std::string encodeDirect(const Json& value) {
   std::string out;
-  writeCompact(out, value, true);
+  writeValue(out, value, true, -1);
   return out;
 }
 std::string encodePretty(const Json& value, int indent) {
   std::string out;
-  writePretty(out, value, indent, 0);
+  writeValue(out, value, false, indent < 0 ? 0 : indent);
   return out;
 }
 
