@@ -380,6 +380,21 @@ PublicKey toPublic(const SecretKey& k) {
                     k);
 }
 
+SecretKey secretKeyFromSeed(KeyType t, ByteView seed) {
+  switch (t) {
+    case KeyTypeEd25519: return SecretKeyEd25519{ed25519::detEd25519SecretKey(seed)};
+    case KeyTypeSecp256k1: return SecretKeySecp256k1{secp256k1::detSecp256k1SecretKey(seed)};
+    case KeyTypeP256: return SecretKeyP256{p256::detP256SecretKey(seed)};
+    case KeyTypeBLS: break;
+  }
+  return SecretKeyBLS{bls::detBlsSecretKey(seed)};
+}
+
+SecretKey seededSecretKey(ByteView seed) {
+  int index = seed.empty() ? 0 : seed.back() % 4;
+  return secretKeyFromSeed(toEnumKeyType(index), seed);
+}
+
 // ---- signatures ----
 
 Bytes signatureToBytes(const Signature& s) {

@@ -182,6 +182,11 @@ inline std::string buildSecretKey(const SecretKey& k) { return formatSecretKey(k
 // An optional "unencrypted:" marker, then edsk, spsk, p2sk or BLsk.
 CryptoParsed<SecretKey> parseSecretKey(std::string_view text);
 PublicKey toPublic(const SecretKey& k);
+inline PublicKey derivePublicKey(const SecretKey& k) { return toPublic(k); }
+// The key of the curve that the seed determines, the same in every run.
+SecretKey secretKeyFromSeed(KeyType t, ByteView seed);
+// The curve is the seed's last byte modulo 4 (Ed25519 for the empty seed).
+SecretKey seededSecretKey(ByteView seed);
 
 // ---- signatures ----
 

@@ -163,6 +163,24 @@ SecretKey blsKeyFromMaterial(ByteView ikm) {
   return k;
 }
 
+SecretKey blsKeyFromGenerator(DeterministicGenerator& g) {
+  Bytes ikm = g.draw(32);
+  SecretKey k = blsKeyFromMaterial(ikm);
+  sodium_memzero(ikm.data(), ikm.size());
+  return k;
+}
+
+SecretKey detBlsSecretKey(ByteView seed) { return deterministic(seed, blsKeyFromGenerator); }
+
+SecretKey randomBlsSecretKey() {
+  ensureSodium();
+  std::uint8_t seed[32];
+  randombytes_buf(seed, sizeof seed);
+  SecretKey k = detBlsSecretKey(ByteView(seed, 32));
+  sodium_memzero(seed, sizeof seed);
+  return k;
+}
+
 Signature signBls(const SecretKey& k, ByteView message) {
   Bytes pk = publicKeyToBytesBls(toPublicBls(k));
   blst_p2 hash;

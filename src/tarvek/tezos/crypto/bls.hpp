@@ -52,6 +52,10 @@ std::string formatSecretKeyBls(const SecretKey& k);
 PublicKey toPublicBls(const SecretKey& k);
 // The secret key of 32 bytes of key material (IETF KeyGen, empty key info).
 SecretKey blsKeyFromMaterial(ByteView ikm);
+// 32 generator bytes are the key material.
+SecretKey blsKeyFromGenerator(DeterministicGenerator& g);
+SecretKey detBlsSecretKey(ByteView seed);
+SecretKey randomBlsSecretKey();
 
 // Signs and verifies the message itself, augmented with the signer's compressed public key.
 Signature signBls(const SecretKey& k, ByteView message);

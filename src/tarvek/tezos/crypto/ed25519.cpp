@@ -121,6 +121,24 @@ PublicKey toEd25519PublicKey(const SecretKey& k) {
   return p;
 }
 
+SecretKey ed25519KeyFromGenerator(DeterministicGenerator& g) {
+  Bytes b = g.draw(32);
+  SecretKey k{SecretBytes32(b)};
+  sodium_memzero(b.data(), b.size());
+  return k;
+}
+
+SecretKey detEd25519SecretKey(ByteView seed) { return deterministic(seed, ed25519KeyFromGenerator); }
+
+SecretKey randomEd25519SecretKey() {
+  ensureSodium();
+  std::uint8_t seed[32];
+  randombytes_buf(seed, sizeof seed);
+  SecretKey k = detEd25519SecretKey(ByteView(seed, 32));
+  sodium_memzero(seed, sizeof seed);
+  return k;
+}
+
 Signature signEd25519(const SecretKey& k, ByteView message) {
   Bytes digest = blake2b(message);
   ExpandedKey e(k);

@@ -44,6 +44,11 @@ CryptoParsed<SecretKey> parseEd25519SecretKey(std::string_view text);
 CryptoParsed<Signature> parseEd25519Signature(std::string_view text);
 
 PublicKey toEd25519PublicKey(const SecretKey& k);
+// 32 generator bytes, unchanged, are the key.
+SecretKey ed25519KeyFromGenerator(DeterministicGenerator& g);
+SecretKey detEd25519SecretKey(ByteView seed);
+// 32 random bytes seed the deterministic derivation.
+SecretKey randomEd25519SecretKey();
 // Signs and checks the 32-byte BLAKE2b digest of the message.
 Signature signEd25519(const SecretKey& k, ByteView message);
 bool checkEd25519Signature(const PublicKey& k, const Signature& s, ByteView message);

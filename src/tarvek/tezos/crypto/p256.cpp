@@ -47,6 +47,20 @@ PublicKey toP256PublicKey(const SecretKey& k) {
   return PublicKey{EcdsaPublicKey{k.unSecretKey.curve, k.unSecretKey.q}};
 }
 
+SecretKey p256KeyFromGenerator(DeterministicGenerator& g) {
+  mpz_class d = g.uniformBelow(curve().n - 1) + 1;
+  return SecretKey{EcdsaKeyPair{&curve(), multiplyGenerator(curve(), d), d}};
+}
+
+SecretKey detP256SecretKey(ByteView seed) {
+  return deterministic(seed, [](DeterministicGenerator& g) { return p256KeyFromGenerator(g); });
+}
+
+SecretKey randomP256SecretKey() {
+  DeterministicGenerator g(randomGeneratorSeed());
+  return p256KeyFromGenerator(g);
+}
+
 std::string formatP256PublicKey(const PublicKey& k) {
   return formatWithPrefix(p256PublicKeyPrefix, p256PublicKeyToBytes(k));
 }

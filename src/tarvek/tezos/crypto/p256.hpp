@@ -38,6 +38,10 @@ Bytes p256SignatureToBytes(const Signature& s);
 CryptoParsed<Signature> mkP256Signature(ByteView bytes);
 Bytes p256SecretKeyToBytes(const SecretKey& k);
 PublicKey toP256PublicKey(const SecretKey& k);
+// d = 1 + a uniform draw below n - 1.
+SecretKey p256KeyFromGenerator(DeterministicGenerator& g);
+SecretKey detP256SecretKey(ByteView seed);
+SecretKey randomP256SecretKey();
 
 std::string formatP256PublicKey(const PublicKey& k);
 std::string formatP256SecretKey(const SecretKey& k);

@@ -47,6 +47,20 @@ PublicKey toSecp256k1PublicKey(const SecretKey& k) {
   return PublicKey{EcdsaPublicKey{k.unSecretKey.curve, k.unSecretKey.q}};
 }
 
+SecretKey secp256k1KeyFromGenerator(DeterministicGenerator& g) {
+  mpz_class d = g.uniformBelow(curve().n - 1) + 1;
+  return SecretKey{EcdsaKeyPair{&curve(), multiplyGenerator(curve(), d), d}};
+}
+
+SecretKey detSecp256k1SecretKey(ByteView seed) {
+  return deterministic(seed, [](DeterministicGenerator& g) { return secp256k1KeyFromGenerator(g); });
+}
+
+SecretKey randomSecp256k1SecretKey() {
+  DeterministicGenerator g(randomGeneratorSeed());
+  return secp256k1KeyFromGenerator(g);
+}
+
 std::string formatSecp256k1PublicKey(const PublicKey& k) {
   return formatWithPrefix(secp256k1PublicKeyPrefix, secp256k1PublicKeyToBytes(k));
 }

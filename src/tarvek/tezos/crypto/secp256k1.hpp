@@ -38,6 +38,10 @@ Bytes secp256k1SignatureToBytes(const Signature& s);
 CryptoParsed<Signature> mkSecp256k1Signature(ByteView bytes);
 Bytes secp256k1SecretKeyToBytes(const SecretKey& k);
 PublicKey toSecp256k1PublicKey(const SecretKey& k);
+// d = 1 + a uniform draw below n - 1.
+SecretKey secp256k1KeyFromGenerator(DeterministicGenerator& g);
+SecretKey detSecp256k1SecretKey(ByteView seed);
+SecretKey randomSecp256k1SecretKey();
 
 std::string formatSecp256k1PublicKey(const PublicKey& k);
 std::string formatSecp256k1SecretKey(const SecretKey& k);

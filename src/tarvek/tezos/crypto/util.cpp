@@ -244,6 +244,63 @@ bool operator==(const SecretBytes32& a, const SecretBytes32& b) {
   return sodium_memcmp(a.bytes_.data(), b.bytes_.data(), a.bytes_.size()) == 0;
 }
 
+// ---- deterministic generation ----
+
+DeterministicGenerator::DeterministicGenerator(const std::array<std::uint8_t, 40>& seed) : seed_(seed) {
+  ensureSodium();
+}
+
+DeterministicGenerator::~DeterministicGenerator() {
+  sodium_memzero(seed_.data(), seed_.size());
+  sodium_memzero(buffer_.data(), buffer_.size());
+}
+
+Bytes DeterministicGenerator::draw(std::size_t n) {
+  Bytes out;
+  out.reserve(n);
+  while (out.size() < n) {
+    if (used_ == buffer_.size()) {
+      buffer_.fill(0);
+      crypto_stream_chacha20_xor_ic(buffer_.data(), buffer_.data(), buffer_.size(), seed_.data() + 32, block_++,
+                                    seed_.data());
+      used_ = 0;
+    }
+    std::size_t take = std::min(n - out.size(), buffer_.size() - used_);
+    out.insert(out.end(), buffer_.begin() + used_, buffer_.begin() + used_ + take);
+    used_ += take;
+  }
+  return out;
+}
+
+mpz_class DeterministicGenerator::uniformBelow(const mpz_class& bound) {
+  std::size_t bits = mpz_sizeinbase(bound.get_mpz_t(), 2);
+  std::size_t bytes = (bits + 7) / 8;
+  unsigned topBits = static_cast<unsigned>(bits - (bytes - 1) * 8);
+  std::uint8_t mask = static_cast<std::uint8_t>(topBits == 8 ? 0xff : (1u << topBits) - 1);
+  for (;;) {
+    Bytes b = draw(bytes);
+    b[0] &= mask;
+    mpz_class v;
+    mpz_import(v.get_mpz_t(), b.size(), 1, 1, 1, 0, b.data());
+    sodium_memzero(b.data(), b.size());
+    if (v < bound) return v;
+  }
+}
+
+std::array<std::uint8_t, 40> generatorSeed(ByteView seed) {
+  std::array<std::uint8_t, 40> out{};
+  std::size_t n = std::min<std::size_t>(seed.size(), 40);
+  std::copy(seed.end() - static_cast<std::ptrdiff_t>(n), seed.end(), out.end() - static_cast<std::ptrdiff_t>(n));
+  return out;
+}
+
+std::array<std::uint8_t, 40> randomGeneratorSeed() {
+  ensureSodium();
+  std::array<std::uint8_t, 40> out;
+  randombytes_buf(out.data(), out.size());
+  return out;
+}
+
 // ---- small byte helpers ----
 
 Bytes concatBytes(ByteView a, ByteView b) {

@@ -292,6 +292,46 @@ private:
   std::array<std::uint8_t, 32> bytes_;
 };
 
+// ---- deterministic generation ----
+
+// A ChaCha20 keystream keyed by 40 seed bytes (32 of key, 8 of nonce).
+class DeterministicGenerator {
+public:
+  explicit DeterministicGenerator(const std::array<std::uint8_t, 40>& seed);
+  DeterministicGenerator(const DeterministicGenerator&) = delete;
+  DeterministicGenerator& operator=(const DeterministicGenerator&) = delete;
+  ~DeterministicGenerator();
+  Bytes draw(std::size_t n);
+  // Uniform in [0, bound) by rejection of the top bits; bound > 0.
+  mpz_class uniformBelow(const mpz_class& bound);
+
+private:
+  std::array<std::uint8_t, 40> seed_;
+  std::uint64_t block_ = 0;
+  std::array<std::uint8_t, 64> buffer_{};
+  std::size_t used_ = 64;
+};
+
+// The seed read as a big-endian number modulo 2^320, written as 40 bytes: its last 40 bytes,
+// left-padded with zeros.
+std::array<std::uint8_t, 40> generatorSeed(ByteView seed);
+
+// Runs a step on a generator freshly seeded from the seed; the final state is dropped.
+template <class F>
+auto deterministic(ByteView seed, F&& step) {
+  DeterministicGenerator g(generatorSeed(seed));
+  return step(g);
+}
+// A runner that applies steps to the same freshly seeded generator each time.
+inline auto seededRandom(ByteView seed) {
+  return [s = generatorSeed(seed)](auto&& step) {
+    DeterministicGenerator g(s);
+    return step(g);
+  };
+}
+// A generator seeded from libsodium's random bytes.
+std::array<std::uint8_t, 40> randomGeneratorSeed();
+
 // ---- small byte helpers ----
 
 Bytes concatBytes(ByteView a, ByteView b);
