@@ -21,7 +21,7 @@ Message mkMessage(std::string_view title, std::string_view detail) {
     static constexpr const char* constructor = C;                  \
     static const FieldDesc fields[] = {
 #define DAP_FIELD(f, k, T, d)                                        \
-  {#f, k, &kinds::KindOf<decltype(Rec::f)>::kind,                    \
+  {#f, k, "\"" k "\":", &kinds::KindOf<decltype(Rec::f)>::kind,    \
    [](void* r) -> void* { return &static_cast<Rec*>(r)->f; }},
 #define DAP_END(R)                                                          \
   }                                                                         \

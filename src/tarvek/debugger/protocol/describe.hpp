@@ -25,6 +25,8 @@ struct Kind {
   void* (*make)() = nullptr;
   void (*destroy)(void*) = nullptr;
   void (*assign)(void* dst, const void* src) = nullptr;
+  // Optional and List: back to absent / empty.
+  void (*reset)(void*) = nullptr;
   // Optional: whether a value is held, the held value, hold a fresh default value.
   bool (*has)(const void*) = nullptr;
   const void* (*get)(const void*) = nullptr;
@@ -38,6 +40,7 @@ struct Kind {
 struct FieldDesc {
   const char* name;   // full field name, as the text form and the log show it
   const char* key;    // JSON key
+  const char* quotedKey;  // the key as the direct JSON encoding writes it: "key":
   const Kind* kind;
   void* (*ref)(void* record);
 

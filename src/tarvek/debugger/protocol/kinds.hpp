@@ -37,6 +37,7 @@ TARVEK_DAP_BASIC_KIND(TextMap, TextMap)
 template <class T>
 struct KindOf<std::optional<T>> {
   using O = std::optional<T>;
+  static void reset(void* p) { static_cast<O*>(p)->reset(); }
   static bool has(const void* p) { return static_cast<const O*>(p)->has_value(); }
   static const void* get(const void* p) { return &**static_cast<const O*>(p); }
   static void* emplace(void* p) { return &static_cast<O*>(p)->emplace(); }
@@ -45,6 +46,7 @@ struct KindOf<std::optional<T>> {
                              .make = &make<O>,
                              .destroy = &destroy<O>,
                              .assign = &assign<O>,
+                             .reset = &reset,
                              .has = &has,
                              .get = &get,
                              .emplace = &emplace};
@@ -53,6 +55,7 @@ struct KindOf<std::optional<T>> {
 template <class T>
 struct KindOf<std::vector<T>> {
   using V = std::vector<T>;
+  static void reset(void* p) { static_cast<V*>(p)->clear(); }
   static std::size_t size(const void* p) { return static_cast<const V*>(p)->size(); }
   static const void* at(const void* p, std::size_t i) { return &(*static_cast<const V*>(p))[i]; }
   static void* push(void* p) { return &static_cast<V*>(p)->emplace_back(); }
@@ -61,6 +64,7 @@ struct KindOf<std::vector<T>> {
                              .make = &make<V>,
                              .destroy = &destroy<V>,
                              .assign = &assign<V>,
+                             .reset = &reset,
                              .size = &size,
                              .at = &at,
                              .push = &push};

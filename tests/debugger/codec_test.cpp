@@ -1,0 +1,382 @@
+// JSON codecs of the DAP records.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tarvek/debugger/dap/codec.hpp"
+
+namespace tarvek::debugger::dap {
+namespace {
+
+namespace p = protocol;
+using util::Json;
+
+// ---- every record: encode -> decode -> equal ---------------------------------
+
+// Fills every field of a value with something other than its default, the same
+// way for every record, walking the description.
+void fill(const p::Kind& kind, void* v, int& seed) {
+  ++seed;
+  switch (kind.tag) {
+    case p::KindTag::Int:
+      *static_cast<p::Int*>(v) = seed % 3 == 0 ? -seed : seed * 1000003;
+      return;
+    case p::KindTag::Flag:
+      *static_cast<bool*>(v) = seed % 2 == 0;
+      return;
+    case p::KindTag::Text:
+      *static_cast<p::Text*>(v) = seed % 2 ? "t\"\\\n\u00e9" + std::to_string(seed) : "";
+      return;
+    case p::KindTag::TextMap:
+      *static_cast<p::TextMap*>(v) = {{"b", "2"}, {"a", std::to_string(seed)}};
+      return;
+    case p::KindTag::Optional:
+      fill(*kind.inner, kind.emplace(v), seed);
+      return;
+    case p::KindTag::List:
+      kind.reset(v);
+      for (int i = 0; i < 2; ++i) fill(*kind.inner, kind.push(v), seed);
+      return;
+    case p::KindTag::Record: {
+      const p::RecordDesc& d = kind.record();
+      for (std::size_t i = 0; i < d.count; ++i) fill(*d.fields[i].kind, d.fields[i].ref(v), seed);
+      return;
+    }
+  }
+}
+
+// The same record with every optional field absent (lists stay filled).
+void clearOptionals(const p::RecordDesc& d, void* v) {
+  for (std::size_t i = 0; i < d.count; ++i) {
+    const p::FieldDesc& f = d.fields[i];
+    void* fv = f.ref(v);
+    if (f.kind->tag == p::KindTag::Optional) f.kind->reset(fv);
+    if (f.kind->tag == p::KindTag::Record) clearOptionals(f.kind->record(), fv);
+  }
+}
+
+template <class R>
+void roundTrip(const R& r) {
+  const char* name = p::describe<R>().type;
+  auto viaValue = parseJSON<R>(toJSON(r));
+  ASSERT_TRUE(viaValue) << name << ": " << viaValue.error().text();
+  EXPECT_EQ(viaValue.value(), r) << name;
+  std::string direct = toEncoding(r);
+  auto parsed = util::parseJson(direct);
+  ASSERT_TRUE(parsed) << name << ": " << direct;
+  // Both encoders write the same members with the same values.
+  EXPECT_EQ(parsed.value(), toJSON(r)) << name << ": " << direct;
+  auto viaText = parseJSON<R>(parsed.value());
+  ASSERT_TRUE(viaText) << name << ": " << viaText.error().text();
+  EXPECT_EQ(viaText.value(), r) << name;
+  // List forms.
+  std::vector<R> two{r, R{}};
+  auto list = parseJSONList<R>(toJSONList(two));
+  ASSERT_TRUE(list) << name;
+  EXPECT_EQ(list.value(), two) << name;
+  auto listText = util::parseJson(toEncodingList(two));
+  ASSERT_TRUE(listText) << name;
+  EXPECT_EQ(listText.value(), toJSONList(two)) << name;
+}
+
+template <class R>
+void roundTripAll() {
+  roundTrip(R{});
+  R full{};
+  int seed = 0;
+  fill(p::describe<R>().kind(), &full, seed);
+  roundTrip(full);
+  clearOptionals(p::describe<R>(), &full);
+  roundTrip(full);
+}
+
+TEST(Codec, EveryRecordRoundTrips) {
+#define DAP_RECORD(R, C) roundTripAll<DAP_NS::R>();
+#define DAP_FIELD(f, k, T, d)
+#define DAP_END(R)
+#define DAP_NS p::lib
+#include "tarvek/debugger/protocol/library.def"
+#undef DAP_NS
+#define DAP_NS p
+#include "tarvek/debugger/protocol/records.def"
+#undef DAP_NS
+#undef DAP_RECORD
+#undef DAP_FIELD
+#undef DAP_END
+}
+
+// ---- golden texts -------------------------------------------------------------
+
+Json parse(std::string_view text) {
+  auto j = util::parseJson(text);
+  EXPECT_TRUE(j) << text;
+  return j ? j.value() : Json();
+}
+
+template <class R>
+std::string failure(std::string_view text) {
+  auto r = parseJSON<R>(parse(text));
+  if (r) return "decoded";
+  return r.error().text();
+}
+
+TEST(Codec, RestartFrameResponse) {
+  const auto& r = p::defaultRestartFrameResponse;
+  EXPECT_EQ(toEncoding(r),
+            R"({"seq":0,"type":"response","request_seq":0,"success":false,"command":"restartFrame","message":""})");
+  EXPECT_EQ(util::encodeCompact(toJSON(r)),
+            R"({"command":"restartFrame","message":"","request_seq":0,"seq":0,"success":false,"type":"response"})");
+  p::RestartFrameResponse neg = r;
+  neg.seqRestartFrameResponse = -5;
+  EXPECT_NE(toEncoding(neg).find(R"("seq":-5)"), std::string::npos);
+  EXPECT_NE(util::encodeCompact(toJSON(neg)).find(R"("seq":-5)"), std::string::npos);
+
+  using R = p::RestartFrameResponse;
+  EXPECT_EQ(failure<R>("[]"),
+            "Error in $: When parsing the constructor RestartFrameResponse of type "
+            "Tarvek.Debugger.Protocol.DAP.RestartFrameResponse expected Object but got Array.");
+  EXPECT_EQ(failure<R>("null"),
+            "Error in $: When parsing the constructor RestartFrameResponse of type "
+            "Tarvek.Debugger.Protocol.DAP.RestartFrameResponse expected Object but got Null.");
+  EXPECT_EQ(failure<R>("{}"),
+            "Error in $: When parsing the record RestartFrameResponse of type "
+            "Tarvek.Debugger.Protocol.DAP.RestartFrameResponse the key seq was not present.");
+  EXPECT_EQ(failure<R>(R"({"seq":0,"type":"","request_seq":0,"success":false,"command":""})"),
+            "Error in $: When parsing the record RestartFrameResponse of type "
+            "Tarvek.Debugger.Protocol.DAP.RestartFrameResponse the key message was not present.");
+  EXPECT_EQ(failure<R>(R"({"seq":"1"})"), "Error in $.seq: parsing Int failed, expected Number, but encountered String");
+  EXPECT_EQ(failure<R>(R"({"seq":1.5})"),
+            "Error in $.seq: parsing Int failed, value is either floating or will cause over or underflow 1.5");
+  EXPECT_EQ(failure<R>(R"({"seq":9223372036854775808})"),
+            "Error in $.seq: parsing Int failed, value is either floating or will cause over or underflow "
+            "9.223372036854775808e18");
+  EXPECT_EQ(failure<R>(R"({"seq":0.05})"),
+            "Error in $.seq: parsing Int failed, value is either floating or will cause over or underflow 5.0e-2");
+  EXPECT_EQ(failure<R>(R"({"seq":0,"type":"","request_seq":0,"success":"true"})"),
+            "Error in $.success: expected Bool, but encountered String");
+  EXPECT_EQ(failure<R>(R"({"seq":0,"type":"","request_seq":0,"success":true,"command":"","message":null})"),
+            "Error in $.message: expected String, but encountered Null");
+  auto ok = parseJSON<R>(parse(
+      R"({"seq":2.0,"type":"request","request_seq":3e0,"success":true,"command":"next","message":"a\"\n","body":{}})"));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok.value().seqRestartFrameResponse, 2);
+  EXPECT_EQ(ok.value().request_seqRestartFrameResponse, 3);
+  EXPECT_EQ(ok.value().commandRestartFrameResponse, "next");
+  EXPECT_EQ(ok.value().messageRestartFrameResponse, "a\"\n");
+  EXPECT_NE(toEncoding(ok.value()).find(R"("message":"a\"\n")"), std::string::npos);
+  EXPECT_EQ(parseJSON<R>(parse(R"({"seq":-9223372036854775808,"type":"","request_seq":9223372036854775807,)"
+                               R"("success":true,"command":"","message":""})"))
+                .value()
+                .seqRestartFrameResponse,
+            INT64_MIN);
+}
+
+TEST(Codec, CompletionsResponse) {
+  p::CompletionsResponse r{3, "response", 2, true, "completions", "", {{{"a"}, {"b"}}}};
+  EXPECT_EQ(toEncoding(r),
+            R"({"seq":3,"type":"response","request_seq":2,"success":true,"command":"completions","message":"",)"
+            R"("body":{"targets":[{"label":"a"},{"label":"b"}]}})");
+  EXPECT_EQ(util::encodeCompact(toJSON(r)),
+            R"({"body":{"targets":[{"label":"a"},{"label":"b"}]},"command":"completions","message":"",)"
+            R"("request_seq":2,"seq":3,"success":true,"type":"response"})");
+  EXPECT_EQ(toEncoding(p::CompletionsResponseBody{}), R"({"targets":[]})");
+  using R = p::CompletionsResponse;
+  const std::string head = R"({"seq":3,"type":"response","request_seq":2,"success":true,"command":"c","message":"",)";
+  EXPECT_EQ(failure<R>(head + R"("body":{"targets":[{"label":"a"},{}]}})"),
+            "Error in $.body.targets[1]: When parsing the record CompletionsItem of type Quenda.DAP.CompletionsItem "
+            "the key label was not present.");
+  EXPECT_EQ(failure<R>(head + R"("body":{"targets":{}}})"),
+            "Error in $.body.targets: parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(failure<p::CompletionsResponseBody>(R"({"targets":{}})"),
+            "Error in $.targets: parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(failure<R>(head + R"("body":{"targets":["a"]}})"),
+            "Error in $.body.targets[0]: When parsing the constructor CompletionsItem of type "
+            "Quenda.DAP.CompletionsItem expected Object but got String.");
+  EXPECT_EQ(failure<R>(head + R"("body":[]})"),
+            "Error in $.body: When parsing the constructor CompletionsResponseBody of type "
+            "Quenda.DAP.CompletionsResponseBody expected Object but got Array.");
+  EXPECT_EQ(failure<R>(R"({"type":"response"})"),
+            "Error in $: When parsing the record CompletionsResponse of type Quenda.DAP.CompletionsResponse the key "
+            "seq was not present.");
+}
+
+TEST(Codec, ErrorResponseAndMessage) {
+  EXPECT_EQ(util::encodeCompact(toJSON(p::defaultErrorResponse)),
+            R"({"body":{},"command":"","request_seq":0,"success":false,"type":"response"})");
+  EXPECT_EQ(util::encodeCompact(toJSON(p::defaultMessage)), R"({"format":"","id":0,"sendTelemetry":false,"showUser":true})");
+  p::Message m = p::mkMessage("Internal error", "x");
+  m.variablesMessage = p::TextMap{{"b", "2"}, {"a", "1"}};
+  m.urlLabelMessage = "l";
+  EXPECT_EQ(toEncoding(m),
+            R"({"variables":{"a":"1","b":"2"},"sendTelemetry":false,"showUser":true,"urlLabel":"l","id":0,)"
+            R"("format":"Internal error: x"})");
+  EXPECT_EQ(failure<p::Message>(R"({"id":1,"format":"","variables":[]})"),
+            "Error in $.variables: parsing Map failed, expected Object, but encountered Array");
+  EXPECT_EQ(failure<p::Message>(R"({"id":1,"format":"","variables":{"k":1}})"),
+            "Error in $.variables.k: expected String, but encountered Number");
+  auto d = parseJSON<p::Message>(parse(R"({"id":1,"format":"f"})"));
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d.value().sendTelemetryMessage);  // absent, not the default's false
+  EXPECT_FALSE(d.value().showUserMessage);
+  p::ErrorResponse e = p::defaultErrorResponse;
+  e.bodyErrorResponse.errorErrorResponseBody = p::mkMessage("A", "b");
+  EXPECT_EQ(toEncoding(e),
+            R"({"type":"response","request_seq":0,"success":false,"command":"","body":{"error":)"
+            R"({"sendTelemetry":false,"showUser":true,"id":0,"format":"A: b"}}})");
+}
+
+TEST(Codec, EventBodies) {
+  p::OutputEvent o = p::defaultOutputEvent;
+  o.bodyOutputEvent.categoryOutputEventBody = "stdout";
+  o.bodyOutputEvent.outputOutputEventBody = "Restart frame request was sent.";
+  EXPECT_EQ(util::encodeCompact(toJSON(o)),
+            R"({"body":{"category":"stdout","column":0,"line":0,"output":"Restart frame request was sent.",)"
+            R"("source":{"path":""},"variablesReference":0},"event":"output","seq":0,"type":"event"})");
+  EXPECT_EQ(util::encodeCompact(toJSON(p::defaultInvalidatedEventBody)), R"({"areas":["all"]})");
+  p::InvalidatedEventBody b{{"stacks"}, 1, 2};
+  EXPECT_EQ(toEncoding(b), R"({"threadId":1,"stackFrameId":2,"areas":["stacks"]})");
+  EXPECT_EQ(toEncoding(p::defaultStoppedEventBody),
+            R"({"reason":"breakpoint","description":"","threadId":0,"text":"","allThreadsStopped":true,)"
+            R"("hitBreakpointIds":[]})");
+  auto sb = parseJSON<p::StoppedEventBody>(
+      parse(R"({"reason":"r","description":"d","threadId":1,"text":"t","allThreadsStopped":true})"));
+  ASSERT_FALSE(sb);
+  EXPECT_EQ(sb.error().message,
+            "When parsing the record StoppedEventBody of type Tarvek.Debugger.Protocol.DAP.StoppedEventBody the key "
+            "hitBreakpointIds was not present.");
+}
+
+TEST(Codec, VariablesAndFrames) {
+  p::Variable v = p::defaultVariable;
+  v.__vscodeVariableMenuContextVariable = "address";
+  EXPECT_EQ(toEncoding(v),
+            R"({"__vscodeVariableMenuContext":"address","name":"","value":"","type":"","variablesReference":0})");
+  EXPECT_EQ(util::encodeCompact(toJSON(p::defaultVariable)), R"({"name":"","type":"","value":"","variablesReference":0})");
+  EXPECT_EQ(failure<p::Variable>(R"({"name":"n","value":"v","type":"t","variablesReference":0,"presentationHint":{}})"),
+            "Error in $.presentationHint: When parsing the record VariablePresentationHint of type "
+            "Quenda.DAP.VariablePresentationHint the key kind was not present.");
+  EXPECT_EQ(failure<p::Variable>(R"({"value":"v"})"),
+            "Error in $: When parsing the record Variable of type Tarvek.Debugger.Protocol.DAP.Variable the key name "
+            "was not present.");
+  EXPECT_EQ(toEncoding(p::defaultStackFrame),
+            R"({"id":0,"name":"","source":{"path":""},"line":0,"column":0,"endLine":0,"endColumn":0,)"
+            R"("canRestart":false})");
+  EXPECT_EQ(failure<p::StackTraceResponseBody>(R"({"stackFrames":[],"totalFrames":1.5})"),
+            "Error in $.totalFrames: parsing Int failed, value is either floating or will cause over or underflow 1.5");
+  auto src = parseJSON<p::Source>(parse(R"({"path":"p","name":null,"sourceReference":null,"origine":"o"})"));
+  ASSERT_TRUE(src);
+  EXPECT_EQ(src.value(), (p::Source{std::nullopt, "p", std::nullopt, "o"}));
+  EXPECT_EQ(toEncoding(src.value()), R"({"origine":"o","path":"p"})");
+  EXPECT_EQ(failure<p::Source>(R"({"name":"n"})"),
+            "Error in $: When parsing the record Source of type Quenda.DAP.Source the key path was not present.");
+  p::Breakpoint own = p::defaultBreakpoint;
+  own.lineBreakpoint = 3;
+  EXPECT_EQ(toEncoding(own), R"({"line":3,"verified":false,"message":"","source":{"path":""}})");
+  p::lib::Breakpoint std{};
+  EXPECT_EQ(toEncoding(std),
+            R"({"verified":false,"message":"","source":{"path":""},"line":0,"column":0,"endLine":0,"endColumn":0})");
+}
+
+TEST(Codec, StepRequests) {
+  auto next = parseJSON<p::NextRequest>(
+      parse(R"({"seq":4,"type":"request","command":"next","arguments":{"threadId":7}})"));
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(next.value().argumentsNextRequest.granularityNextRequestArguments);
+  auto in = parseJSON<p::StepInRequest>(
+      parse(R"({"seq":4,"type":"request","command":"stepIn","arguments":{"threadId":1,"granularity":"line"}})"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in.value().argumentsStepInRequest.granularityStepInRequestArguments, "line");
+  EXPECT_EQ(toEncoding(in.value()),
+            R"({"seq":4,"type":"request","command":"stepIn","arguments":{"granularity":"line","threadId":1}})");
+  EXPECT_EQ(failure<p::StepOutRequest>(R"({"seq":1,"type":"request","command":"stepOut","arguments":{"threadId":null}})"),
+            "Error in $.arguments.threadId: parsing Int failed, expected Number, but encountered Null");
+  EXPECT_EQ(failure<p::RestartFrameRequest>(R"({"seq":1,"type":"request","command":"restartFrame"})"),
+            "Error in $: When parsing the record RestartFrameRequest of type "
+            "Tarvek.Debugger.Protocol.DAP.RestartFrameRequest the key arguments was not present.");
+}
+
+TEST(Codec, TerminatePauseDisconnect) {
+  auto t = parseJSON<p::TerminateRequest>(parse(R"({"seq":1,"type":"request","command":"terminate"})"));
+  ASSERT_TRUE(t);
+  EXPECT_FALSE(t.value().argumentsTerminateRequest);
+  EXPECT_EQ(toEncoding(t.value()), R"({"seq":1,"type":"request","command":"terminate"})");
+  for (const char* args : {R"({})", R"({"restart":null})"}) {
+    auto d = parseJSON<p::DisconnectRequest>(
+        parse(std::string(R"({"seq":1,"type":"request","command":"disconnect","arguments":)") + args + "}"));
+    ASSERT_TRUE(d) << args;
+    EXPECT_EQ(toEncoding(d.value()), R"({"arguments":{},"seq":1,"type":"request","command":"disconnect"})");
+  }
+  auto f = parseJSON<p::TerminateRequest>(
+      parse(R"({"seq":1,"type":"event","command":"pause","arguments":{"restart":false}})"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(util::encodeCompact(toJSON(f.value())),
+            R"({"arguments":{"restart":false},"command":"pause","seq":1,"type":"event"})");
+  EXPECT_EQ(failure<p::TerminateRequest>("[]"),
+            "Error in $: When parsing the constructor TerminateRequest of type Quenda.DAP.TerminateRequest expected "
+            "Object but got Array.");
+  EXPECT_EQ(failure<p::TerminateRequest>(R"({"seq":1})"),
+            "Error in $: When parsing the record TerminateRequest of type Quenda.DAP.TerminateRequest the key type was "
+            "not present.");
+  EXPECT_EQ(failure<p::TerminateRequest>(R"({"seq":1,"type":"","command":"","arguments":{"restart":"yes"}})"),
+            "Error in $.arguments.restart: expected Bool, but encountered String");
+  EXPECT_EQ(failure<p::DisconnectRequest>(R"({"seq":1,"type":"","command":"","arguments":[]})"),
+            "Error in $.arguments: When parsing the constructor DisconnectArguments of type "
+            "Quenda.DAP.DisconnectRequestArguments expected Object but got Array.");
+  EXPECT_EQ(failure<p::PauseRequest>(R"({"seq":1,"type":"","command":"","arguments":{}})"),
+            "Error in $.arguments: When parsing the record PauseArguments of type Quenda.DAP.PauseRequestArguments the "
+            "key threadId was not present.");
+  EXPECT_EQ(failure<p::PauseRequest>(R"({"seq":1,"type":"","command":"","arguments":{"threadId":2.5}})"),
+            "Error in $.arguments.threadId: parsing Int failed, value is either floating or will cause over or "
+            "underflow 2.5");
+  EXPECT_EQ(failure<p::PauseRequestArguments>(R"({"threadId":"x"})"),
+            "Error in $.threadId: parsing Int failed, expected Number, but encountered String");
+}
+
+TEST(Codec, InitializeRequest) {
+  p::InitializeRequest r{1, "request", "initialize", {"a1", true, true, "path"}};
+  EXPECT_EQ(toEncoding(r),
+            R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a1","linesStartAt1":true,)"
+            R"("columnsStartAt1":true,"pathFormat":"path"}})");
+  EXPECT_EQ(util::encodeCompact(toJSON(r)),
+            R"({"arguments":{"adapterID":"a1","columnsStartAt1":true,"linesStartAt1":true,"pathFormat":"path"},)"
+            R"("command":"initialize","seq":1,"type":"request"})");
+  using R = p::InitializeRequest;
+  EXPECT_EQ(failure<R>(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a",)"
+                       R"("linesStartAt1":true,"columnsStartAt1":true}})"),
+            "Error in $.arguments: When parsing the record InitializeRequestArguments of type "
+            "Quenda.DAP.InitializeRequestArguments the key pathFormat was not present.");
+  EXPECT_EQ(failure<R>(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a",)"
+                       R"("linesStartAt1":null}})"),
+            "Error in $.arguments.linesStartAt1: expected Bool, but encountered Null");
+  EXPECT_EQ(failure<R>(R"({"type":"request"})"),
+            "Error in $: When parsing the record InitializeRequest of type Quenda.DAP.InitializeRequest the key seq "
+            "was not present.");
+  auto extra = parseJSON<R>(parse(R"({"seq":1,"type":"event","command":"launch","arguments":{"adapterID":"a",)"
+                                  R"("linesStartAt1":true,"columnsStartAt1":false,"pathFormat":"uri","locale":"en"}})"));
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(extra.value().typeInitializeRequest, "event");
+  EXPECT_EQ(toEncoding(extra.value().argumentsInitializeRequest),
+            R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":false,"pathFormat":"uri"})");
+}
+
+TEST(Codec, InitializeResponseBody) {
+  p::InitializeResponseBody b = p::defaultInitializeResponseBody;
+  b.supportsConfigurationDoneRequestInitializeResponseBody = true;
+  std::string t = toEncoding(b);
+  EXPECT_EQ(t.rfind(R"({"supportsConfigurationDoneRequest":true,"supportsFunctionBreakpoints":false,)", 0), 0u);
+  EXPECT_NE(t.find(R"("supportsSteppingGranularity":false})"), std::string::npos);
+}
+
+TEST(Codec, ListForms) {
+  EXPECT_EQ(toEncodingList(std::vector<p::Thread>{}), "[]");
+  EXPECT_EQ(toEncodingList(std::vector<p::Thread>{{1, "main"}}), R"([{"id":1,"name":"main"}])");
+  auto l = parseJSONList<p::Thread>(parse(R"([{"id":1,"name":"a"},{"id":2}])"));
+  ASSERT_FALSE(l);
+  EXPECT_EQ(l.error().text(),
+            "Error in $[1]: When parsing the record Thread of type Quenda.DAP.Thread the key name was not present.");
+  EXPECT_EQ(parseJSONList<p::Thread>(parse("{}")).error().message,
+            "parsing [] failed, expected Array, but encountered Object");
+}
+
+}  // namespace
+}  // namespace tarvek::debugger::dap
