@@ -128,3 +128,23 @@ TEST(SizedList, Texts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SizedList, SafeForms) {
+  using namespace tarvek::util;
+  L e{}, l = L::ofList({2, 7, 1});
+  EXPECT_FALSE(safeHead(e).has_value());
+  EXPECT_FALSE(safeMaximum(e).has_value());
+  EXPECT_FALSE(safeFoldr1(std::minus<int>(), e).has_value());
+  EXPECT_EQ(safeHead(l), 2);
+  EXPECT_EQ(safeMaximum(l), 7);
+  EXPECT_EQ(safeMinimum(l), 1);
+  EXPECT_EQ(safeFoldr1(std::minus<int>(), L::ofList({4})), 4);
+  EXPECT_EQ(safeFoldl1(std::minus<int>(), l), (2 - 7) - 1);
+  EXPECT_EQ(findSizedList([](int x) { return x > 5; }, l), 7);
+  EXPECT_FALSE(findSizedList([](int x) { return x > 9; }, l).has_value());
+  EXPECT_TRUE(notElemSizedList(3, l));
+}
+
+}  // namespace

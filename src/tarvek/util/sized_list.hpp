@@ -246,6 +246,44 @@ T productSizedList(const SizedList<T>& l) {
   return acc;
 }
 
+// Safe forms: nothing for an empty list instead of the error.
+template <class T>
+std::optional<T> safeHead(const SizedList<T>& l) {
+  if (l.empty()) return std::nullopt;
+  return l[0];
+}
+template <class T>
+std::optional<T> safeMaximum(const SizedList<T>& l) {
+  if (l.empty()) return std::nullopt;
+  return maximumSizedList(l);
+}
+template <class T>
+std::optional<T> safeMinimum(const SizedList<T>& l) {
+  if (l.empty()) return std::nullopt;
+  return minimumSizedList(l);
+}
+template <class T, class F>
+std::optional<T> safeFoldr1(F&& f, const SizedList<T>& l) {
+  if (l.empty()) return std::nullopt;
+  return foldr1SizedList(std::forward<F>(f), l);
+}
+template <class T, class F>
+std::optional<T> safeFoldl1(F&& f, const SizedList<T>& l) {
+  if (l.empty()) return std::nullopt;
+  return foldl1SizedList(std::forward<F>(f), l);
+}
+// The first element (from the head) satisfying p.
+template <class T, class P>
+std::optional<T> findSizedList(P&& p, const SizedList<T>& l) {
+  for (const auto& x : l)
+    if (p(x)) return x;
+  return std::nullopt;
+}
+template <class T>
+bool notElemSizedList(const T& v, const SizedList<T>& l) {
+  return !elemSizedList(v, l);
+}
+
 // ---- mapping, traversal, zipping ----
 
 template <class T, class F>
