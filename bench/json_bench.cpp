@@ -40,3 +40,32 @@ void BM_JsonEncodePretty(benchmark::State& state) {
 BENCHMARK(BM_JsonEncodePretty);
 
 }  // namespace
+
+namespace {
+
+std::string numbers() {
+  std::string doc = "[";
+  for (int i = 0; doc.size() < 1'000'000; ++i) {
+    if (i > 0) doc += ',';
+    doc += std::to_string(i * 7919) + "," + std::to_string(i) + ".25";
+  }
+  return doc + "]";
+}
+
+void BM_JsonParseNumbers(benchmark::State& state) {
+  const std::string doc = numbers();
+  for (auto _ : state) {
+    auto r = tarvek::util::parseJson(doc);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_JsonParseNumbers);
+
+void BM_JsonEncodeNumbers(benchmark::State& state) {
+  const auto v = tarvek::util::parseJson(numbers()).value();
+  for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodeCompact(v));
+}
+BENCHMARK(BM_JsonEncodeNumbers);
+
+}  // namespace

@@ -97,15 +97,19 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
   }
   if (i != n) return std::nullopt;
 
-  std::string digits;
-  digits.reserve((intEnd - intStart) + (fracEnd - fracStart) + 1);
-  if (negative) digits.push_back('-');
-  digits.append(t.substr(intStart, intEnd - intStart));
-  digits.append(t.substr(fracStart, fracEnd - fracStart));
   JsonNumber r;
-  if (digits.size() <= 18) {
-    r.coefficient_ = std::stol(digits);
+  const std::size_t count = (intEnd - intStart) + (fracEnd - fracStart);
+  if (count <= 18) {
+    long v = 0;
+    for (std::size_t k = intStart; k < intEnd; ++k) v = v * 10 + (t[k] - '0');
+    for (std::size_t k = fracStart; k < fracEnd; ++k) v = v * 10 + (t[k] - '0');
+    r.coefficient_ = negative ? -v : v;
   } else {
+    std::string digits;
+    digits.reserve(count + 1);
+    if (negative) digits.push_back('-');
+    digits.append(t.substr(intStart, intEnd - intStart));
+    digits.append(t.substr(fracStart, fracEnd - fracStart));
     mpz_set_str(r.coefficient_.get_mpz_t(), digits.c_str(), 10);
   }
   r.exponent_ = written - static_cast<std::int64_t>(fracEnd - fracStart);
