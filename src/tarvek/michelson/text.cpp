@@ -146,6 +146,37 @@ std::optional<char32_t> mTextMinChar(const MText& t) {
   return *std::min_element(chars.begin(), chars.end());
 }
 
+util::Json toJSONMText(const MText& t) { return util::Json(t.unMText); }
+
+void toEncodingMText(std::string& out, const MText& t) { util::writeJsonString(out, t.unMText); }
+
+util::Json toJSONListMText(const std::vector<MText>& ts) {
+  util::JsonArray out;
+  for (const auto& t : ts) out.push_back(toJSONMText(t));
+  return util::Json(std::move(out));
+}
+
+void toEncodingListMText(std::string& out, const std::vector<MText>& ts) {
+  out += '[';
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingMText(out, ts[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<MText> parseJSONMText(const util::JsonCursor& c) {
+  auto text = util::readTextAs(c, "Text");
+  if (!text) return util::Unexpected(std::move(text).error());
+  auto m = mkMText(*text);
+  if (!m) return c.fail(m.error());
+  return std::move(m).value();
+}
+
+util::Decoded<std::vector<MText>> parseJSONListMText(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONMText);
+}
+
 MText chainIdMText(const tezos::ChainId& c) { return mkMTextOrFail(tezos::chainIdText(c)); }
 
 void showsPrec(std::string& out, int prec, const MText& t) {

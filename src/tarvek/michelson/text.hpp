@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 
 namespace tarvek::tezos {
 struct ChainId;
@@ -71,6 +73,15 @@ std::optional<char32_t> mTextMaxChar(const MText& t);
 std::optional<char32_t> mTextMinChar(const MText& t);
 
 void showsPrec(std::string& out, int prec, const MText& t);
+
+// JSON: a string holding the characters.
+util::Json toJSONMText(const MText& t);
+void toEncodingMText(std::string& out, const MText& t);
+util::Json toJSONListMText(const std::vector<MText>& ts);
+void toEncodingListMText(std::string& out, const std::vector<MText>& ts);
+// A JSON string passing the character rule; its refusal text is the failure.
+util::Decoded<MText> parseJSONMText(const util::JsonCursor& c);
+util::Decoded<std::vector<MText>> parseJSONListMText(const util::JsonCursor& c);
 
 // The base58check text of a chain identifier as a Michelson string.
 MText chainIdMText(const tezos::ChainId& c);
