@@ -53,6 +53,12 @@ TEST(Show, Utf8StringsAreDecoded) {
   EXPECT_EQ(show(std::u32string(U"\u03a3")), R"("\931")");
 }
 
+TEST(Show, ByteLiterals) {
+  std::string out;
+  tarvek::util::showBytesLit(out, std::vector<std::uint8_t>{0xFF, '1', 0x22, 0x0E, 'H', 0x41, 0x0A});
+  EXPECT_EQ(out, R"("\255\&1\"\SO\&HA\n")");
+}
+
 TEST(Show, CharLiterals) {
   EXPECT_EQ(show(U'a'), "'a'");
   EXPECT_EQ(show(U'\''), R"('\'')");

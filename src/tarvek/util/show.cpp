@@ -52,6 +52,13 @@ void showStringLit(std::string& out, std::string_view utf8) {
   showStringLit(out, std::u32string_view(decodeUtf8(utf8)));
 }
 
+void showBytesLit(std::string& out, const std::uint8_t* data, std::size_t size) {
+  out += '"';
+  for (std::size_t i = 0; i < size; ++i)
+    showLitChar(out, data[i], i + 1 < size ? static_cast<std::int64_t>(data[i + 1]) : -1);
+  out += '"';
+}
+
 void showCharLit(std::string& out, char32_t c) {
   out += '\'';
   if (c == '\'')

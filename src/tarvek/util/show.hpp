@@ -36,6 +36,11 @@ void showLitChar(std::string& out, char32_t c, std::int64_t next);
 // sequences become U+FFFD).
 void showStringLit(std::string& out, std::u32string_view s);
 void showStringLit(std::string& out, std::string_view utf8);
+// Appends a byte string as a string literal, each byte the character of its code (0-255).
+void showBytesLit(std::string& out, const std::uint8_t* data, std::size_t size);
+inline void showBytesLit(std::string& out, const std::vector<std::uint8_t>& bytes) {
+  showBytesLit(out, bytes.data(), bytes.size());
+}
 // Appends a single-quoted character literal.
 void showCharLit(std::string& out, char32_t c);
 
