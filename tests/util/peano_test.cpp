@@ -116,3 +116,23 @@ TEST(PeanoNatural, RendersItsNumber) {
 }
 
 }  // namespace
+
+#include "tarvek/util/sing.hpp"
+
+namespace {
+
+TEST(Sing, NamingAndComparisons) {
+  using namespace tarvek::util;
+  EXPECT_EQ(singletonTypeName("Color"), "SingColor");
+  EXPECT_EQ(singletonTypeName("Tarvek.Util.Peano.Nat"), "SingNat");
+  EXPECT_EQ(singletonConstructorName("Red"), "SRed");
+  EXPECT_EQ(singletonConstructorName("Data.Blue"), "SBlue");
+  EXPECT_EQ(castBySingletons(SS(SZ), SS(SZ), 4), 4);
+  EXPECT_FALSE(castBySingletons(SZ, SS(SZ), 4).has_value());
+  EXPECT_FALSE(equalAcrossIndex(SZ, SS(SZ), 1, 1));
+  EXPECT_TRUE(equalAcrossIndex(SZ, SZ, 1, 1));
+  EXPECT_FALSE(matchAcrossIndex(SZ, SZ, 1, 2).has_value());
+  EXPECT_TRUE(matchAcrossIndex(SZ, SZ, 2, 2).has_value());
+}
+
+}  // namespace
