@@ -44,3 +44,24 @@ TEST(Named, TextsAndOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Named, Json) {
+  using namespace tarvek::util;
+  auto write = [](std::int64_t v) { return Json(v); };
+  EXPECT_EQ(toJSONNamed(ArgF<"x">(std::int64_t{5}), write), Json(5));
+  EXPECT_TRUE(toJSONNamed(NamedOptional<"x", std::int64_t>{}, write).isNull());
+  EXPECT_EQ(toJSONNamed(NamedOptional<"x", std::int64_t>{0}, write), Json(0));
+  Json null;
+  auto absent = parseJSONNamedOptional<"x", std::int64_t>(JsonCursor(null), readInt64);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->content.has_value());
+  Json seven(7);
+  auto present = parseJSONNamedOptional<"x", std::int64_t>(JsonCursor(seven), readInt64);
+  EXPECT_EQ(present->content, std::optional<std::int64_t>(7));
+  EXPECT_FALSE((parseJSONNamed<"x", std::int64_t>(JsonCursor(null), readInt64)).hasValue());
+  EXPECT_EQ((parseJSONNamed<"x", std::int64_t>(JsonCursor(seven), readInt64))->content, 7);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 #include "tarvek/util/label.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -52,6 +54,31 @@ void buildNamed(std::string& out, const NamedF<Name, T>& n, B&& build) {
   out += Name.view();
   out += ": ";
   build(out, n.content);
+}
+
+// JSON never holds the name: a required value is its content's JSON; an optional one is null
+// when absent. `write(content)` gives a Json; `read(cursor)` gives Decoded<content>.
+template <FixedString Name, class T, class W>
+Json toJSONNamed(const NamedF<Name, T>& n, W&& write) {
+  return write(n.content);
+}
+template <FixedString Name, class T, class W>
+Json toJSONNamed(const NamedF<Name, std::optional<T>>& n, W&& write) {
+  if (!n.content) return Json();
+  return write(*n.content);
+}
+template <FixedString Name, class T, class R>
+Decoded<NamedF<Name, T>> parseJSONNamed(const JsonCursor& c, R&& read) {
+  Decoded<T> v = read(c);
+  if (!v) return makeUnexpected(std::move(v).error());
+  return NamedF<Name, T>{std::move(v).value()};
+}
+template <FixedString Name, class T, class R>
+Decoded<NamedF<Name, std::optional<T>>> parseJSONNamedOptional(const JsonCursor& c, R&& read) {
+  if (c.value().isNull()) return NamedF<Name, std::optional<T>>{};
+  Decoded<T> v = read(c);
+  if (!v) return makeUnexpected(std::move(v).error());
+  return NamedF<Name, std::optional<T>>{std::optional<T>(std::move(v).value())};
 }
 
 }  // namespace tarvek::util
