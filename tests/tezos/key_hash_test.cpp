@@ -166,3 +166,17 @@ TEST(Hash, PackedKeyHash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyType, PhrasesAndTags) {
+  const char* phrases[] = {"key Ed25519", "key Secp256k1", "key P256", "key BLS"};
+  for (KeyType t : allKeyTypes) EXPECT_EQ(buildKeyType(t), phrases[fromEnum(t)]);
+  const auto& tags = keyHashTags();
+  ASSERT_EQ(tags.size(), 4u);
+  EXPECT_EQ(tags.front(), HashTag(HashKey{KeyTypeEd25519}));
+  EXPECT_EQ(tags.back(), HashTag(HashKey{KeyTypeBLS}));
+  EXPECT_EQ(signatureLengthBytes(), 64u);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "crypto_test_support.hpp"
 #include "tarvek/tezos/crypto.hpp"
+#include "tarvek/tezos/crypto/ec_backend.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace {
@@ -204,6 +205,28 @@ TEST(Signature, RawBytes) {
             "Given raw signature 01abff has invalid length 3");
   EXPECT_EQ(buildParseSignatureRawError(ParseSignatureRawWrongSize{{}}), "Given raw signature  has invalid length 0");
   EXPECT_EQ(tarvek::util::show(ParseSignatureRawWrongSize{{1}}), "ParseSignatureRawWrongSize \"\\SOH\"");
+}
+
+}  // namespace
+
+namespace {
+
+// The P-256 / SHA-256 "sample" vector of RFC 6979, checked on the digest directly.
+TEST(Signature, P256PublishedVector) {
+  auto pair = keyPairFromSecretBytes(p256Curve(), fromHex("C9AFA9D845BA75166B5C215767B1D6934E50C3DB36E89B127B8A622B120F6721"));
+  EXPECT_EQ(pair.q.x, mpz_class("60FED4BA255A9D31C961EB74C6356D68C049B8923B61FA6CE669622E60F29FB6", 16));
+  EXPECT_EQ(pair.q.y, mpz_class("7903FE1008B8BC99A41AE9E95628BC64F2F1B20C2D7E9F5177A3C294D4462299", 16));
+  EcdsaPublicKey pub{&p256Curve(), pair.q};
+  EcdsaSignature sig{mpz_class("EFD48B2AACB6A8FD1140DD9CD45E81D69D2C877B56AAF991C34D0EA84EAF3716", 16),
+                     mpz_class("F7CB1C942D657C41D436C7A1B6E29F65F3E900DBB9AFF4064DC4AB2F843ACDA8", 16)};
+  Bytes digest = sha256(bytesOf("sample"));
+  EXPECT_TRUE(tarvek::tezos::crypto::detail::ecdsaVerify(pub, sig, digest));
+  // The compressed key read back gives the same point.
+  auto back = p256::mkP256PublicKey(publicKeyToBytes_(p256Curve(), pub));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->unPublicKey, pub);
+  digest[0] ^= 1;
+  EXPECT_FALSE(tarvek::tezos::crypto::detail::ecdsaVerify(pub, sig, digest));
 }
 
 }  // namespace

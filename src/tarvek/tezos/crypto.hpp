@@ -151,6 +151,7 @@ Expected<PublicKey, std::string> getPublicKey(ByteView input, std::size_t& pos);
 Expected<PublicKey, std::string> publicKeyFromRawBytes(ByteView bytes);
 // "key Ed25519", "key Secp256k1", "key P256", "key BLS".
 std::string_view keyTypeLabel(KeyType t);
+inline std::string buildKeyType(KeyType t) { return std::string(keyTypeLabel(t)); }
 
 // ---- secret keys ----
 

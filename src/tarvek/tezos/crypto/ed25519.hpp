@@ -11,6 +11,9 @@ namespace tarvek::tezos::crypto::ed25519 {
 
 inline constexpr std::size_t ed25519PublicKeyLengthBytes = 32;
 inline constexpr std::size_t ed25519SignatureLengthBytes = 64;
+inline constexpr const auto& ed25519PublicKeyTag = ed25519PublicKeyPrefix;
+inline constexpr const auto& ed25519SecretKeyTag = ed25519SecretKeyPrefix;
+inline constexpr const auto& ed25519SignatureTag = ed25519SignaturePrefix;
 
 struct PublicKey {
   std::array<std::uint8_t, 32> unPublicKey;
@@ -42,6 +45,11 @@ std::string formatEd25519Signature(const Signature& s);
 CryptoParsed<PublicKey> parseEd25519PublicKey(std::string_view text);
 CryptoParsed<SecretKey> parseEd25519SecretKey(std::string_view text);
 CryptoParsed<Signature> parseEd25519Signature(std::string_view text);
+
+// Text-builder forms: the text form itself.
+inline std::string buildEd25519PublicKey(const PublicKey& k) { return formatEd25519PublicKey(k); }
+inline std::string buildEd25519SecretKey(const SecretKey& k) { return formatEd25519SecretKey(k); }
+inline std::string buildEd25519Signature(const Signature& s) { return formatEd25519Signature(s); }
 
 PublicKey toEd25519PublicKey(const SecretKey& k);
 // 32 generator bytes, unchanged, are the key.

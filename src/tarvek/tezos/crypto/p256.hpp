@@ -10,6 +10,9 @@ namespace tarvek::tezos::crypto::p256 {
 
 inline constexpr std::size_t p256PublicKeyLengthBytes = 33;
 inline constexpr std::size_t p256SignatureLengthBytes = 64;
+inline constexpr const auto& p256PublicKeyTag = p256PublicKeyPrefix;
+inline constexpr const auto& p256SecretKeyTag = p256SecretKeyPrefix;
+inline constexpr const auto& p256SignatureTag = p256SignaturePrefix;
 
 const EcCurve& curve();
 
@@ -50,6 +53,11 @@ CryptoParsed<PublicKey> parseP256PublicKey(std::string_view text);
 // Any payload length; the secret number is used as read.
 CryptoParsed<SecretKey> parseP256SecretKey(std::string_view text);
 CryptoParsed<Signature> parseP256Signature(std::string_view text);
+
+// Text-builder forms: the text form itself.
+inline std::string buildP256PublicKey(const PublicKey& k) { return formatP256PublicKey(k); }
+inline std::string buildP256SecretKey(const SecretKey& k) { return formatP256SecretKey(k); }
+inline std::string buildP256Signature(const Signature& s) { return formatP256Signature(s); }
 
 // Signs and checks the 32-byte BLAKE2b digest of the message; the nonce is random.
 Signature signP256(const SecretKey& k, ByteView message);

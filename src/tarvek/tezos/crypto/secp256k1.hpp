@@ -10,6 +10,9 @@ namespace tarvek::tezos::crypto::secp256k1 {
 
 inline constexpr std::size_t secp256k1PublicKeyLengthBytes = 33;
 inline constexpr std::size_t secp256k1SignatureLengthBytes = 64;
+inline constexpr const auto& secp256k1PublicKeyTag = secp256k1PublicKeyPrefix;
+inline constexpr const auto& secp256k1SecretKeyTag = secp256k1SecretKeyPrefix;
+inline constexpr const auto& secp256k1SignatureTag = secp256k1SignaturePrefix;
 
 const EcCurve& curve();
 
@@ -50,6 +53,11 @@ CryptoParsed<PublicKey> parseSecp256k1PublicKey(std::string_view text);
 // Any payload length; the secret number is used as read.
 CryptoParsed<SecretKey> parseSecp256k1SecretKey(std::string_view text);
 CryptoParsed<Signature> parseSecp256k1Signature(std::string_view text);
+
+// Text-builder forms: the text form itself.
+inline std::string buildSecp256k1PublicKey(const PublicKey& k) { return formatSecp256k1PublicKey(k); }
+inline std::string buildSecp256k1SecretKey(const SecretKey& k) { return formatSecp256k1SecretKey(k); }
+inline std::string buildSecp256k1Signature(const Signature& s) { return formatSecp256k1Signature(s); }
 
 // Signs and checks the 32-byte BLAKE2b digest of the message; the nonce is random.
 Signature signSecp256k1(const SecretKey& k, ByteView message);
