@@ -89,3 +89,31 @@ TEST(Unsafe, LeftBecomesInternalError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Boolean, ActionsRunBothOperands) {
+  using namespace tarvek::prelude;
+  std::vector<int> log;
+  std::function<bool()> x = [&] { log.push_back(1); return false; };
+  std::function<bool()> y = [&] { log.push_back(2); return true; };
+  EXPECT_FALSE(boolAnd(x, y)());
+  EXPECT_EQ(log, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(boolOr(x, y)());
+  EXPECT_TRUE(boolNot(x)());
+  EXPECT_FALSE(boolFalse<std::function<bool()>>()());
+}
+
+TEST(Boolean, FailingComputations) {
+  using namespace tarvek::prelude;
+  using X = tarvek::util::Expected<bool, std::string>;
+  X t = true, f = false, e1 = tarvek::util::makeUnexpected(std::string("e1")),
+    e2 = tarvek::util::makeUnexpected(std::string("e2"));
+  EXPECT_EQ(boolAnd(t, f), X(false));
+  EXPECT_EQ(boolOr(f, e2).error(), "e2");
+  EXPECT_EQ(boolAnd(e1, e2).error(), "e1");
+  EXPECT_EQ(boolNot(f), X(true));
+  EXPECT_EQ(boolTrue<X>(), X(true));
+}
+
+}  // namespace

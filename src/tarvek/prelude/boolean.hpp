@@ -6,10 +6,13 @@
 // neutral element, BooleanMonoidOps<B> (boolFalse, boolTrue). Truth values and callables that
 // yield a carrier are provided here; other types specialise the two structs.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "tarvek/util/expected.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -52,6 +55,49 @@ template <class B>
 B boolTrue() {
   return BooleanMonoidOps<B>::boolTrue();
 }
+
+// Actions yielding a carrier (std::function<B()>): both actions always run, the first first.
+template <class B>
+struct BooleanOps<std::function<B()>> {
+  using F = std::function<B()>;
+  static F boolAnd(F x, F y) {
+    return [x, y] { B a = x(); B b = y(); return BooleanOps<B>::boolAnd(a, b); };
+  }
+  static F boolOr(F x, F y) {
+    return [x, y] { B a = x(); B b = y(); return BooleanOps<B>::boolOr(a, b); };
+  }
+  static F boolNot(F x) {
+    return [x] { return BooleanOps<B>::boolNot(x()); };
+  }
+};
+template <class B>
+struct BooleanMonoidOps<std::function<B()>> : BooleanOps<std::function<B()>> {
+  static std::function<B()> boolFalse() { return [] { return BooleanMonoidOps<B>::boolFalse(); }; }
+  static std::function<B()> boolTrue() { return [] { return BooleanMonoidOps<B>::boolTrue(); }; }
+};
+
+// Computations that may fail (the applicative of Expected): the first failure wins, otherwise
+// the results combine.
+template <class B, class E>
+struct BooleanOps<util::Expected<B, E>> {
+  using X = util::Expected<B, E>;
+  static X boolAnd(const X& x, const X& y) { return lift2(x, y, BooleanOps<B>::boolAnd); }
+  static X boolOr(const X& x, const X& y) { return lift2(x, y, BooleanOps<B>::boolOr); }
+  static X boolNot(const X& x) { return x.map([](const B& b) { return BooleanOps<B>::boolNot(b); }); }
+
+private:
+  template <class Op>
+  static X lift2(const X& x, const X& y, Op op) {
+    if (!x) return x;
+    if (!y) return y;
+    return op(*x, *y);
+  }
+};
+template <class B, class E>
+struct BooleanMonoidOps<util::Expected<B, E>> : BooleanOps<util::Expected<B, E>> {
+  static util::Expected<B, E> boolFalse() { return BooleanMonoidOps<B>::boolFalse(); }
+  static util::Expected<B, E> boolTrue() { return BooleanMonoidOps<B>::boolTrue(); }
+};
 
 // Functions from A to a carrier: applied to the same argument, results combined. With truth
 // values the second function runs only when the first does not decide.
