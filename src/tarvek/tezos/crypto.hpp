@@ -287,4 +287,28 @@ util::Decoded<std::vector<Signature>> parseJSONListSignature(const util::JsonCur
 Expected<SecretKey, std::string> readSecretKeyArgument(std::string_view arg);
 inline constexpr std::string_view secretKeyMetavar = "SECRET_KEY";
 
+// ---- the names other modules use for the curve operations ----
+
+inline auto parsePublicKeyEd25519(std::string_view t) { return ed25519::parseEd25519PublicKey(t); }
+inline auto parseSecretKeyEd25519(std::string_view t) { return ed25519::parseEd25519SecretKey(t); }
+inline auto parseSignatureEd25519(std::string_view t) { return ed25519::parseEd25519Signature(t); }
+inline auto parsePublicKeySecp256k1(std::string_view t) { return secp256k1::parseSecp256k1PublicKey(t); }
+inline auto parseSecretKeySecp256k1(std::string_view t) { return secp256k1::parseSecp256k1SecretKey(t); }
+inline auto parseSignatureSecp256k1(std::string_view t) { return secp256k1::parseSecp256k1Signature(t); }
+inline auto parsePublicKeyP256(std::string_view t) { return p256::parseP256PublicKey(t); }
+inline auto parseSecretKeyP256(std::string_view t) { return p256::parseP256SecretKey(t); }
+inline auto parseSignatureP256(std::string_view t) { return p256::parseP256Signature(t); }
+inline Bytes publicKeyToBytesEd25519(const ed25519::PublicKey& k) { return ed25519::ed25519PublicKeyToBytes(k); }
+inline std::string formatBlsPublicKey(const bls::PublicKey& k) { return bls::formatPublicKeyBls(k); }
+inline std::string formatBlsSecretKey(const bls::SecretKey& k) { return bls::formatSecretKeyBls(k); }
+inline std::string formatBlsSignature(const bls::Signature& s) { return bls::formatSignatureBls(s); }
+inline Bytes blsSignatureToBytes(const bls::Signature& s) { return bls::signatureToBytesBls(s); }
+inline bls::PublicKey blsPublicKey(const bls::SecretKey& k) { return bls::toPublicBls(k); }
+inline auto generateEd25519SecretKey(DeterministicGenerator& g) { return ed25519::ed25519KeyFromGenerator(g); }
+inline auto generateSecp256k1SecretKey(DeterministicGenerator& g) { return secp256k1::secp256k1KeyFromGenerator(g); }
+inline auto generateP256SecretKey(DeterministicGenerator& g) { return p256::p256KeyFromGenerator(g); }
+inline auto generateBlsSecretKey(DeterministicGenerator& g) { return bls::blsKeyFromGenerator(g); }
+inline auto withSeededGenerator(ByteView seed) { return seededRandom(seed); }
+inline std::optional<Signature> signatureFromRawBytes(ByteView b) { return mkSignature(b); }
+
 }  // namespace tarvek::tezos::crypto
