@@ -271,3 +271,45 @@ TEST(Key, DebugTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Key, SmallXAndParityChangeTheHash) {
+  // A point with x below 2^248 keeps its leading zero bytes.
+  const auto& c = secp256k1Curve();
+  auto k = secp256k1::mkSecp256k1PublicKey(compressed(0x03, 1));
+  ASSERT_TRUE(k);
+  Bytes bytes = secp256k1::secp256k1PublicKeyToBytes(*k);
+  ASSERT_EQ(bytes.size(), 33u);
+  EXPECT_EQ(bytes[0], 0x03);
+  EXPECT_EQ(Bytes(bytes.begin() + 1, bytes.end() - 1), Bytes(31, 0));
+  auto even = secp256k1::mkSecp256k1PublicKey(compressed(0x02, 1));
+  PublicKey a = PublicKeySecp256k1{*k}, b = PublicKeySecp256k1{*even};
+  EXPECT_NE(hashKey(a), hashKey(b));
+  EXPECT_EQ(hashKey(a).hBytes.size(), 20u);
+  // The same bytes read as P-256 give another curve's key, tagged as such.
+  auto onP256 = publicKeyFromRawBytes(concatBytes(Bytes{0x02}, compressed(0x02, c.gx)));
+  if (onP256) {
+    EXPECT_EQ(hashKey(*onP256).hTag, HashTag(HashKey{KeyTypeP256}));
+  }
+}
+
+TEST(Key, EcdsaSignaturesUseFreshNonces) {
+  SecretKey k1 = SecretKeySecp256k1{secp256k1::detSecp256k1SecretKey(bytesOf("a"))};
+  SecretKey k2 = SecretKeyP256{p256::detP256SecretKey(bytesOf("b"))};
+  for (const SecretKey& k : {k1, k2}) {
+    Signature s1 = sign(k, bytesOf("same")), s2 = sign(k, bytesOf("same"));
+    EXPECT_NE(signatureToBytes(s1), signatureToBytes(s2));
+    EXPECT_TRUE(checkSignature(toPublic(k), s1, bytesOf("same")));
+    EXPECT_TRUE(checkSignature(toPublic(k), s2, bytesOf("same")));
+    // A message that is a digest is digested again.
+    Bytes digest = blake2b(bytesOf("same"));
+    EXPECT_FALSE(checkSignature(toPublic(k), s1, digest));
+  }
+  SecretKey ed = SecretKeyEd25519{ed25519::detEd25519SecretKey(bytesOf("c"))};
+  EXPECT_EQ(sign(ed, bytesOf("same")), sign(ed, bytesOf("same")));
+  SecretKey bl = SecretKeyBLS{bls::detBlsSecretKey(bytesOf("d"))};
+  EXPECT_EQ(sign(bl, bytesOf("same")), sign(bl, bytesOf("same")));
+}
+
+}  // namespace
