@@ -91,9 +91,9 @@ TEST(TLTime, CommandLineReader) {
   EXPECT_EQ(tlTimeMetavar, "TIME");
   EXPECT_EQ(tlTimeCLReader("4611686018427387903").value(), TLTime::maxBound());
   EXPECT_EQ(tlTimeCLReader("4611686018427387904").error(), "arithmetic overflow");
-  // The 64-bit reader wraps before the range check.
-  EXPECT_EQ(tlTimeCLReader("18446744073709551616").value(), TLTime{0});
-  EXPECT_EQ(tlTimeCLReader("18446744073709551621").value(), TLTime{5});
+  // Numbers past 2^64 are refused too, never wrapped to a small count.
+  EXPECT_EQ(tlTimeCLReader("18446744073709551616").error(), "arithmetic overflow");
+  EXPECT_EQ(tlTimeCLReader("18446744073709551621").error(), "arithmetic overflow");
   EXPECT_EQ(tlTimeCLReader("12a").error(), "cannot parse value `12a'");
   EXPECT_EQ(tlTimeCLReader("abc").error(), "cannot parse value `abc'");
   EXPECT_EQ(tlTimeCLReader("").error(), "cannot parse value `'");

@@ -141,9 +141,8 @@ Expected<TLTime, std::string> mkTLTime(const mpz_class& n) {
 Expected<TLTime, std::string> tlTimeCLReader(std::string_view arg) {
   bool digits = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) return failure("cannot parse value `" + std::string(arg) + "'");
-  mpz_class n(std::string(arg), 10);
-  mpz_fdiv_r_2exp(n.get_mpz_t(), n.get_mpz_t(), 64);  // the 64-bit reader wraps
-  return mkTLTime(n);
+  // Checked on the whole number: a text above 2^64 does not wrap around to a small count.
+  return mkTLTime(mpz_class(std::string(arg), 10));
 }
 
 // ---- debug text ----

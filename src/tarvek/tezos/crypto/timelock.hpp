@@ -48,7 +48,7 @@ struct TLTime {
 
 // Checked construction: "arithmetic overflow" above 2^62 - 1, "arithmetic underflow" below 0.
 util::Expected<TLTime, std::string> mkTLTime(const mpz_class& n);
-// Command-line reader: decimal digits, reduced modulo 2^64, then checked.
+// Command-line reader: decimal digits; a number above 2^62 - 1 is "arithmetic overflow".
 util::Expected<TLTime, std::string> tlTimeCLReader(std::string_view arg);
 inline constexpr std::string_view tlTimeMetavar = "TIME";
 
