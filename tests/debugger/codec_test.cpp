@@ -380,3 +380,101 @@ TEST(Codec, ListForms) {
 
 }  // namespace
 }  // namespace tarvek::debugger::dap
+
+namespace tarvek::debugger::dap {
+namespace {
+
+namespace p = protocol;
+
+// Direct and document texts of records, as the codec Parts write them.
+struct Golden {
+  const char* name;
+  std::string direct;
+  std::string document;
+};
+
+template <class R>
+Golden golden(const char* name, const R& r) {
+  return Golden{name, toEncoding(r), util::encodeCompact(toJSON(r))};
+}
+
+TEST(Codec, GoldenTexts) {
+  p::Variable v = p::defaultVariable;
+  v.nameVariable = "c";
+  v.valueVariable = "v";
+  v.typeVariable = "t";
+  v.evaluateNameVariable = "c";
+  v.variablesReferenceVariable = 5;
+  v.namedVariablesVariable = 2;
+  v.__vscodeVariableMenuContextVariable = "contract";
+  p::EvaluateResponseBody e{"x", "int", p::VariablePresentationHint{"data", {"static"}, "public"}, 5, 2, 3};
+  p::VariablesResponse vr = p::defaultVariablesResponse;
+  vr.request_seqVariablesResponse = 5;
+  vr.successVariablesResponse = true;
+  p::StepInResponse si{12, "response", 7, false, "stepIn", "error"};
+  p::NextResponse nr{12, "response", 11, true, "next", ""};
+  p::ScopesResponse sr{5, "response", 4, true, "scopes", "", {}};
+  p::ContinueResponse cr{3, "response", 2, true, "continue", ""};
+  p::Scope sc{"main", 7, std::nullopt, 2, false};
+  p::SourceBreakpoint sb{10, 4, "c", "h", "m"};
+  p::FunctionBreakpoint fb{"f", "c", "h"};
+  p::SetExceptionBreakpointsRequest se{3, "request", "setExceptionBreakpoints", {{"a", "b"}}};
+  p::SetFunctionBreakpointsRequest sf{4, "request", "setFunctionBreakpoints", {{{"f", std::nullopt, std::nullopt}}}};
+  p::TerminateRequest tr{5, "request", "terminate", p::TerminateRequestArguments{true}};
+  p::PauseRequest pr{7, "request", "pause", p::PauseRequestArguments{1}};
+  const Golden cases[] = {
+      {"variable",
+       R"({"evaluateName":"c","namedVariables":2,"__vscodeVariableMenuContext":"contract","name":"c","value":"v","type":"t","variablesReference":5})",
+       R"({"__vscodeVariableMenuContext":"contract","evaluateName":"c","name":"c","namedVariables":2,"type":"t","value":"v","variablesReference":5})"},
+      {"evaluate body",
+       R"({"presentationHint":{"kind":"data","attributes":["static"],"visibility":"public"},"namedVariables":2,"indexedVariables":3,"result":"x","type":"int","variablesReference":5})",
+       R"({"indexedVariables":3,"namedVariables":2,"presentationHint":{"attributes":["static"],"kind":"data","visibility":"public"},"result":"x","type":"int","variablesReference":5})"},
+      {"variables response",
+       R"({"seq":0,"type":"response","request_seq":5,"success":true,"command":"variables","message":"","body":{"variables":[]}})",
+       R"({"body":{"variables":[]},"command":"variables","message":"","request_seq":5,"seq":0,"success":true,"type":"response"})"},
+      {"step in response", R"({"seq":12,"type":"response","request_seq":7,"success":false,"command":"stepIn","message":"error"})",
+       R"({"command":"stepIn","message":"error","request_seq":7,"seq":12,"success":false,"type":"response"})"},
+      {"next response", R"({"seq":12,"type":"response","request_seq":11,"success":true,"command":"next","message":""})",
+       R"({"command":"next","message":"","request_seq":11,"seq":12,"success":true,"type":"response"})"},
+      {"scopes response",
+       R"({"seq":5,"type":"response","request_seq":4,"success":true,"command":"scopes","message":"","body":{"scopes":[]}})",
+       R"({"body":{"scopes":[]},"command":"scopes","message":"","request_seq":4,"seq":5,"success":true,"type":"response"})"},
+      {"continue response", R"({"seq":3,"type":"response","request_seq":2,"success":true,"command":"continue","message":""})",
+       R"({"command":"continue","message":"","request_seq":2,"seq":3,"success":true,"type":"response"})"},
+      {"scope", R"({"indexedVariables":2,"name":"main","variablesReference":7,"expensive":false})",
+       R"({"expensive":false,"indexedVariables":2,"name":"main","variablesReference":7})"},
+      {"source breakpoint", R"({"column":4,"condition":"c","hitCondition":"h","logMessage":"m","line":10})",
+       R"({"column":4,"condition":"c","hitCondition":"h","line":10,"logMessage":"m"})"},
+      {"function breakpoint", R"({"condition":"c","hitCondition":"h","name":"f"})",
+       R"({"condition":"c","hitCondition":"h","name":"f"})"},
+      {"exception breakpoints request",
+       R"({"seq":3,"type":"request","command":"setExceptionBreakpoints","arguments":{"filters":["a","b"]}})",
+       R"({"arguments":{"filters":["a","b"]},"command":"setExceptionBreakpoints","seq":3,"type":"request"})"},
+      {"function breakpoints request",
+       R"({"seq":4,"type":"request","command":"setFunctionBreakpoints","arguments":{"breakpoints":[{"name":"f"}]}})",
+       R"({"arguments":{"breakpoints":[{"name":"f"}]},"command":"setFunctionBreakpoints","seq":4,"type":"request"})"},
+      {"terminate request", R"({"arguments":{"restart":true},"seq":5,"type":"request","command":"terminate"})",
+       R"({"arguments":{"restart":true},"command":"terminate","seq":5,"type":"request"})"},
+      {"pause request", R"({"arguments":{"threadId":1},"seq":7,"type":"request","command":"pause"})",
+       R"({"arguments":{"threadId":1},"command":"pause","seq":7,"type":"request"})"},
+  };
+  const Golden got[] = {golden("variable", v), golden("evaluate body", e), golden("variables response", vr),
+                        golden("step in response", si), golden("next response", nr), golden("scopes response", sr),
+                        golden("continue response", cr), golden("scope", sc), golden("source breakpoint", sb),
+                        golden("function breakpoint", fb), golden("exception breakpoints request", se),
+                        golden("function breakpoints request", sf), golden("terminate request", tr),
+                        golden("pause request", pr)};
+  static_assert(std::size(cases) == std::size(got));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(got[i].direct, cases[i].direct) << cases[i].name;
+    EXPECT_EQ(got[i].document, cases[i].document) << cases[i].name;
+  }
+  EXPECT_EQ(toEncoding(p::lib::VariablesResponseBody{}), R"({"variables":[]})");
+  p::FunctionBreakpoint nulls = parseJSON<p::FunctionBreakpoint>(
+                                    util::parseJson(R"({"name":"main","condition":null,"hitCondition":null})").value())
+                                    .value();
+  EXPECT_EQ(toEncoding(nulls), R"({"name":"main"})");
+}
+
+}  // namespace
+}  // namespace tarvek::debugger::dap
