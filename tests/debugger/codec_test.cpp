@@ -478,3 +478,64 @@ TEST(Codec, GoldenTexts) {
 
 }  // namespace
 }  // namespace tarvek::debugger::dap
+
+namespace tarvek::debugger::dap {
+namespace {
+
+namespace p = protocol;
+
+// The decoding rules on the stack trace response body: a list of records, then an integer.
+TEST(Codec, DecodingRulesTable) {
+  struct Case {
+    const char* json;
+    const char* result;  // the total frames, or the failure text
+  };
+  const Case cases[] = {
+      {R"({"stackFrames":[],"totalFrames":3.0})", "3"},
+      {R"({"stackFrames":[],"totalFrames":0.3e1})", "3"},
+      {R"({"stackFrames":[],"totalFrames":30e-1})", "3"},
+      {R"({"stackFrames":[],"totalFrames":1e2})", "100"},
+      {R"({"stackFrames":[],"totalFrames":-9223372036854775808})", "-9223372036854775808"},
+      {R"({"stackFrames":[],"totalFrames":9223372036854775807})", "9223372036854775807"},
+      {R"({"stackFrames":[],"totalFrames":-1.5})",
+       "Error in $.totalFrames: parsing Int failed, value is either floating or will cause over or underflow -1.5"},
+      {R"({"stackFrames":[],"totalFrames":null})",
+       "Error in $.totalFrames: parsing Int failed, expected Number, but encountered Null"},
+      {R"({"stackFrames":[],"totalFrames":"3"})",
+       "Error in $.totalFrames: parsing Int failed, expected Number, but encountered String"},
+      {R"({})",
+       "Error in $: When parsing the record StackTraceResponseBody of type "
+       "Tarvek.Debugger.Protocol.DAP.StackTraceResponseBody the key stackFrames was not present."},
+      {R"({"stackFrames":{}})", "Error in $.stackFrames: parsing [] failed, expected Array, but encountered Object"},
+      {R"({"stackFrames":[{"id":1},5,{}]})",
+       "Error in $.stackFrames[0]: When parsing the record StackFrame of type Tarvek.Debugger.Protocol.DAP.StackFrame "
+       "the key name was not present."},
+      {R"({"stackFrames":[{"id":1,"name":"n","source":{"path":"p"},"line":1,"column":1,"endLine":1,"endColumn":1,)"
+       R"("canRestart":true},5,{}]})",
+       "Error in $.stackFrames[1]: When parsing the constructor StackFrame of type "
+       "Tarvek.Debugger.Protocol.DAP.StackFrame expected Object but got Number."},
+      {R"({"stackFrames":[{"id":1,"name":"n","source":{"path":1}}]})",
+       "Error in $.stackFrames[0].source.path: expected String, but encountered Number"},
+      {R"({"stackFrames":[{"id":1,"name":"n","source":{"path":"p"},"line":1,"column":1,"endLine":1,"endColumn":1,)"
+       R"("canRestart":"true"}]})",
+       "Error in $.stackFrames[0].canRestart: expected Bool, but encountered String"},
+      {R"({"stackFrames":5,"totalFrames":"x"})",
+       "Error in $.stackFrames: parsing [] failed, expected Array, but encountered Number"},
+      {"null", "Error in $: When parsing the constructor StackTraceResponseBody of type "
+               "Tarvek.Debugger.Protocol.DAP.StackTraceResponseBody expected Object but got Null."},
+      {"true", "Error in $: When parsing the constructor StackTraceResponseBody of type "
+               "Tarvek.Debugger.Protocol.DAP.StackTraceResponseBody expected Object but got Boolean."},
+      {R"("s")", "Error in $: When parsing the constructor StackTraceResponseBody of type "
+                 "Tarvek.Debugger.Protocol.DAP.StackTraceResponseBody expected Object but got String."},
+  };
+  for (const Case& c : cases) {
+    auto v = util::parseJson(c.json);
+    ASSERT_TRUE(v) << c.json;
+    auto r = parseJSON<p::StackTraceResponseBody>(v.value());
+    std::string got = r ? std::to_string(r.value().totalFramesStackTraceResponseBody) : r.error().text();
+    EXPECT_EQ(got, c.result) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::debugger::dap
