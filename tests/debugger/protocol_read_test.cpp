@@ -186,3 +186,38 @@ TEST(ProtocolRead, Lists) {
 
 }  // namespace
 }  // namespace tarvek::debugger::protocol
+
+namespace tarvek::debugger::protocol {
+namespace {
+
+std::string variableText(std::string_view hint, std::string_view evaluate, std::string_view menuField) {
+  return "Variable {nameVariable = \"x\", valueVariable = \"5\", typeVariable = \"int\", presentationHintVariable = " +
+         std::string(hint) + ", evaluateNameVariable = " + std::string(evaluate) +
+         ", variablesReferenceVariable = 0, namedVariablesVariable = Just (-2), indexedVariablesVariable = Nothing, " +
+         std::string(menuField) + " = Nothing}";
+}
+
+TEST(ProtocolRead, VariableForms) {
+  const std::string hint =
+      "VariablePresentationHint {kindVariablePresentationHint = \"data\", attributesVariablePresentationHint = "
+      "[\"static\"], visibilityVariablePresentationHint = \"public\"}";
+  const VariablePresentationHint expected{"data", {"static"}, "public"};
+  for (const std::string& h : {"Just " + hint, "Just (" + hint + ")", "Just ((" + hint + "))", "(Just " + hint + ")"}) {
+    auto v = readFromText<Variable>(0, variableText(h, "Nothing", "__vscodeVariableMenuContextVariable"));
+    ASSERT_EQ(v.size(), 1u) << h;
+    EXPECT_EQ(v[0].first.presentationHintVariable, expected);
+    EXPECT_EQ(v[0].first.namedVariablesVariable, -2);
+  }
+  auto chars = readFromText<Variable>(0, variableText("Nothing", "Just ['a','b']", "__vscodeVariableMenuContextVariable"));
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].first.evaluateNameVariable, "ab");
+  EXPECT_TRUE(readFromText<Variable>(0, variableText("Nothing", "Nothing", "_vscodeVariableMenuContextVariable")).empty());
+  EXPECT_TRUE(readFromText<Variable>(0, variableText("just 1", "Nothing", "__vscodeVariableMenuContextVariable")).empty());
+  const std::string swapped =
+      "VariablePresentationHint {attributesVariablePresentationHint = [], kindVariablePresentationHint = \"data\", "
+      "visibilityVariablePresentationHint = \"public\"}";
+  EXPECT_TRUE(readFromText<Variable>(0, variableText("Just " + swapped, "Nothing", "__vscodeVariableMenuContextVariable")).empty());
+}
+
+}  // namespace
+}  // namespace tarvek::debugger::protocol
