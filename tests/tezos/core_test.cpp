@@ -431,3 +431,91 @@ TEST(ChainId, Base58Texts) {
 
 }  // namespace
 }  // namespace tarvek::tezos
+
+namespace tarvek::tezos {
+namespace {
+
+util::Json parseJ(const std::string& t) { return *util::parseJson(t); }
+
+template <class F>
+std::string jsonFailure(F f, const std::string& text) {
+  util::Json j = parseJ(text);
+  auto r = f(util::JsonCursor(j));
+  return r ? "<ok>" : r.error().text();
+}
+
+TEST(Mutez, Json) {
+  EXPECT_EQ(util::encodeCompact(toJSONMutez(Mutez{9223372036854775807ULL})), "9223372036854775807");
+  std::string out;
+  toEncodingMutez(out, Mutez{0});
+  EXPECT_EQ(out, "0");
+  out.clear();
+  toEncodingListMutez(out, {Mutez{1}, Mutez{1000000}});
+  EXPECT_EQ(out, "[1,1000000]");
+  EXPECT_EQ(util::encodeCompact(toJSONListMutez({})), "[]");
+  const std::pair<const char*, std::uint64_t> ok[] = {
+      {"0", 0}, {"9223372036854775807", 9223372036854775807ULL}, {"1.0", 1}, {"1e3", 1000}};
+  for (const auto& [t, m] : ok) EXPECT_EQ(parseJSONMutez(util::JsonCursor(parseJ(t)))->unMutez, m);
+  EXPECT_EQ(jsonFailure(parseJSONMutez, "-1"), "Error in $: arithmetic underflow");
+  EXPECT_EQ(jsonFailure(parseJSONMutez, "1.5"),
+            "Error in $: parsing Int64 failed, value is either floating or will cause over or "
+            "underflow 1.5");
+  EXPECT_EQ(jsonFailure(parseJSONMutez, "9223372036854775808").substr(0, 80),
+            "Error in $: parsing Int64 failed, value is either floating or will cause over or");
+  EXPECT_EQ(jsonFailure(parseJSONMutez, "\"5\""),
+            "Error in $: parsing Int64 failed, expected Number, but encountered String");
+}
+
+TEST(Timestamp, Json) {
+  EXPECT_EQ(util::encodeCompact(toJSONTimestamp(secondsToTimestamp(60))), "{\"timestamp\":60}");
+  EXPECT_EQ(util::encodeCompact(toJSONTimestamp(epochTimestamp())), "{\"timestamp\":0}");
+  EXPECT_EQ(util::encodeCompact(toJSONTimestamp(secondsToTimestamp(-5))), "{\"timestamp\":-5}");
+  Timestamp half = ts("1.5");
+  std::string direct;
+  toEncodingTimestamp(direct, half);
+  EXPECT_EQ(direct, util::encodeCompact(toJSONTimestamp(half)));
+  EXPECT_EQ(*parseJSONTimestamp(util::JsonCursor(parseJ(direct))), half);
+  EXPECT_EQ(*parseJSONTimestamp(util::JsonCursor(parseJ("{\"timestamp\":60,\"other\":true}"))),
+            secondsToTimestamp(60));
+  EXPECT_EQ(*parseJSONTimestamp(util::JsonCursor(parseJ("{\"timestamp\":1e3}"))),
+            secondsToTimestamp(1000));
+  EXPECT_EQ(*parseJSONTimestamp(util::JsonCursor(parseJ("{\"timestamp\":10e1024}"))),
+            Timestamp{mpz_class("1" + std::string(1025 + 12, '0'))});
+  EXPECT_NE(jsonFailure(parseJSONTimestamp, "{\"timestamp\":1e1025}"), "<ok>");
+  EXPECT_EQ(jsonFailure(parseJSONTimestamp, "{}"),
+            "Error in $: When parsing the record Timestamp of type Tarvek.Tezos.Core.Timestamp "
+            "the key timestamp was not present.");
+  EXPECT_EQ(jsonFailure(parseJSONTimestamp, "\"2019-02-21T16:54:12Z\""),
+            "Error in $: When parsing the constructor Timestamp of type Tarvek.Tezos.Core.Timestamp "
+            "expected Object but got String.");
+  EXPECT_TRUE(jsonFailure(parseJSONTimestamp, "null").ends_with("expected Object but got Null."));
+  EXPECT_EQ(jsonFailure(parseJSONTimestamp, "{\"timestamp\":\"60\"}").substr(0, 22),
+            "Error in $.timestamp: ");
+  std::string list;
+  toEncodingListTimestamp(list, {});
+  EXPECT_EQ(list, "[]");
+  list.clear();
+  toEncodingListTimestamp(list, {secondsToTimestamp(1), secondsToTimestamp(2)});
+  EXPECT_EQ(list, "[{\"timestamp\":1},{\"timestamp\":2}]");
+  EXPECT_EQ(jsonFailure(parseJSONListTimestamp, "[{\"timestamp\":1},5,{}]"),
+            "Error in $[1]: When parsing the constructor Timestamp of type "
+            "Tarvek.Tezos.Core.Timestamp expected Object but got Number.");
+}
+
+TEST(ChainId, Json) {
+  EXPECT_EQ(util::encodeCompact(chainIdToJson(dummyChainId())), "\"NetXH12Aer3be93\"");
+  std::string out;
+  toEncodingChainId(out, dummyChainId());
+  EXPECT_EQ(out, "\"NetXH12Aer3be93\"");
+  EXPECT_EQ(*chainIdFromJson(util::JsonCursor(parseJ(out))), dummyChainId());
+  EXPECT_EQ(jsonFailure(chainIdFromJson, "5"),
+            "Error in $: parsing chain id failed, expected String, but encountered Number");
+  EXPECT_EQ(jsonFailure(chainIdFromJson, "\"NetXH12Aer3be94\""),
+            "Error in $: Wrong base58check format");
+  EXPECT_EQ(jsonFailure(chainIdFromJson, "\"2eaEQdd69bmjibEQa\""),
+            "Error in $: Wrong size for a chain id: 5");
+  EXPECT_EQ(jsonFailure(chainIdFromJson, "\"kV4xFyHv\""), "Error in $: Wrong tag for a chain id: 5752");
+}
+
+}  // namespace
+}  // namespace tarvek::tezos

@@ -332,6 +332,32 @@ Expected<Mutez, std::string> mutezArgReader(std::string_view arg) {
   return mkMutez(mpz_class(std::string(arg), 10));
 }
 
+util::Json toJSONMutez(Mutez m) { return util::Json(m.unMutez); }
+
+void toEncodingMutez(std::string& out, Mutez m) { appendDecimal(out, m.unMutez); }
+
+util::Json toJSONListMutez(const std::vector<Mutez>& ms) {
+  util::JsonArray a;
+  for (Mutez m : ms) a.push_back(toJSONMutez(m));
+  return util::Json(std::move(a));
+}
+
+void toEncodingListMutez(std::string& out, const std::vector<Mutez>& ms) {
+  out += '[';
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingMutez(out, ms[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<Mutez> parseJSONMutez(const util::JsonCursor& c) {
+  auto n = util::readInt64(c);
+  if (!n) return util::Unexpected(std::move(n).error());
+  if (*n < 0) return c.fail(arithErrorText(ArithError::Underflow));
+  return Mutez{static_cast<std::uint64_t>(*n)};
+}
+
 void showsPrec(std::string& out, int prec, const Mutez& m) {
   util::showRecord(out, prec, "UnsafeMutez", util::field("unMutez", m.unMutez));
 }
@@ -564,6 +590,71 @@ std::string timestampSecondsText(const Timestamp& t) {
   return out;
 }
 
+util::Json toJSONTimestamp(const Timestamp& t) {
+  // The exact seconds: picoseconds * 10^-12, without trailing zeros.
+  mpz_class coefficient = t.unTimestamp, q, r;
+  std::int64_t exponent = -12;
+  while (exponent < 0 && coefficient != 0) {
+    mpz_tdiv_qr_ui(q.get_mpz_t(), r.get_mpz_t(), coefficient.get_mpz_t(), 10);
+    if (r != 0) break;
+    coefficient = q;
+    ++exponent;
+  }
+  if (coefficient == 0) exponent = 0;
+  return util::Json::record({{"timestamp", util::Json(util::JsonNumber(coefficient, exponent))}});
+}
+
+void toEncodingTimestamp(std::string& out, const Timestamp& t) {
+  util::encodeDirect(out, toJSONTimestamp(t));
+}
+
+util::Json toJSONListTimestamp(const std::vector<Timestamp>& ts) {
+  util::JsonArray a;
+  for (const auto& t : ts) a.push_back(toJSONTimestamp(t));
+  return util::Json(std::move(a));
+}
+
+void toEncodingListTimestamp(std::string& out, const std::vector<Timestamp>& ts) {
+  out += '[';
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingTimestamp(out, ts[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<Timestamp> parseJSONTimestamp(const util::JsonCursor& c) {
+  const util::RecordName name{"Timestamp", "Tarvek.Tezos.Core.Timestamp"};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  return util::recordField(c, name, "timestamp", [](const util::JsonCursor& v) -> util::Decoded<Timestamp> {
+    auto n = util::readNumber(v, "Pico");
+    if (!n) return util::Unexpected(std::move(n).error());
+    if (n->exponent() > 1024)
+      return v.fail(util::contextMessage(
+          "Pico", "found a number with exponent " + std::to_string(n->exponent()) +
+                      ", but it must not be greater than 1024"));
+    // Seconds to whole picoseconds, rounding down beyond the twelfth fraction digit.
+    std::int64_t e = n->exponent() + 12;
+    mpz_class p = n->coefficient();
+    if (e >= 0) {
+      mpz_class scale;
+      mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(e));
+      p *= scale;
+    } else if (e < -4096) {
+      p = sgn(p) < 0 ? -1 : 0;
+    } else {
+      mpz_class scale;
+      mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(-e));
+      mpz_fdiv_q(p.get_mpz_t(), p.get_mpz_t(), scale.get_mpz_t());
+    }
+    return Timestamp{std::move(p)};
+  });
+}
+
+util::Decoded<std::vector<Timestamp>> parseJSONListTimestamp(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONTimestamp);
+}
+
 void showsPrec(std::string& out, int prec, const Timestamp& t) {
   util::showParen(out, prec >= util::appPrec1, [&] {
     out += "Timestamp {unTimestamp = ";
@@ -645,6 +736,26 @@ void showBytesLit(std::string& out, const Bytes& b) {
 }
 
 }  // namespace
+
+util::Json chainIdToJson(const ChainId& c) { return util::Json(chainIdText(c)); }
+
+void toEncodingChainId(std::string& out, const ChainId& c) {
+  out += '"';
+  out += chainIdText(c);
+  out += '"';
+}
+
+util::Unexpected<util::JsonDecodeError> chainIdParseFailure(const util::JsonCursor& c,
+                                                            const ParseChainIdError& e) {
+  return c.fail(displayParseChainIdError(e));
+}
+
+util::Decoded<ChainId> chainIdFromJson(const util::JsonCursor& c) {
+  if (c.kind() != util::JsonKind::String) return util::typeMismatch(c, "chain id", "String");
+  auto r = readChainIdText(c.value().asString());
+  if (!r) return chainIdParseFailure(c, r.error());
+  return std::move(r).value();
+}
 
 void showsPrec(std::string& out, int prec, const ChainId& c) {
   util::showParen(out, prec >= util::appPrec1, [&] {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 
 namespace tarvek::tezos {
 
@@ -122,6 +124,16 @@ inline constexpr std::string_view mutezFraction =
 Expected<Mutez, std::string> mutezArgReader(std::string_view arg);
 inline constexpr std::string_view mutezMetavar = "MUTEZ";
 
+// JSON: a whole number of mutez.
+util::Json toJSONMutez(Mutez m);
+void toEncodingMutez(std::string& out, Mutez m);
+util::Json toJSONListMutez(const std::vector<Mutez>& ms);
+void toEncodingListMutez(std::string& out, const std::vector<Mutez>& ms);
+// A signed 64-bit whole number ("parsing Int64 failed, ..."), then "arithmetic underflow" when
+// negative.
+util::Decoded<Mutez> parseJSONMutez(const util::JsonCursor& c);
+inline util::Decoded<Mutez> mutezFromJson(const util::JsonCursor& c) { return parseJSONMutez(c); }
+
 void showsPrec(std::string& out, int prec, const Mutez& m);
 
 // ---------------------------------------------------------------------------------------------
@@ -182,6 +194,14 @@ mpz_class daysFromCivil(const mpz_class& year, int month, int day);
 // The seconds of a timestamp as an exact decimal text: "1.5", "-2.25", "0.000000000001".
 std::string timestampSecondsText(const Timestamp& t);
 
+// JSON: {"timestamp": seconds}.
+util::Json toJSONTimestamp(const Timestamp& t);
+void toEncodingTimestamp(std::string& out, const Timestamp& t);
+util::Json toJSONListTimestamp(const std::vector<Timestamp>& ts);
+void toEncodingListTimestamp(std::string& out, const std::vector<Timestamp>& ts);
+util::Decoded<Timestamp> parseJSONTimestamp(const util::JsonCursor& c);
+util::Decoded<std::vector<Timestamp>> parseJSONListTimestamp(const util::JsonCursor& c);
+
 void showsPrec(std::string& out, int prec, const Timestamp& t);
 
 // ---------------------------------------------------------------------------------------------
@@ -230,6 +250,17 @@ inline Expected<ChainId, ParseChainIdError> parseChainId(std::string_view text) 
 // The display text: "Wrong base58check format", "Wrong tag for a chain id: <hex>", ...
 void buildParseChainIdError(std::string& out, const ParseChainIdError& e);
 std::string displayParseChainIdError(const ParseChainIdError& e);
+
+// JSON: the string of chainIdText; reading failures carry the error's display text.
+util::Json chainIdToJson(const ChainId& c);
+void toEncodingChainId(std::string& out, const ChainId& c);
+util::Decoded<ChainId> chainIdFromJson(const util::JsonCursor& c);
+inline util::Decoded<ChainId> parseJSONChainId(const util::JsonCursor& c) {
+  return chainIdFromJson(c);
+}
+// Fails the reading at the cursor with the display text of the error.
+util::Unexpected<util::JsonDecodeError> chainIdParseFailure(const util::JsonCursor& c,
+                                                            const ParseChainIdError& e);
 
 void showsPrec(std::string& out, int prec, const ChainId& c);
 void showsPrec(std::string& out, int prec, const ParseChainIdError& e);
