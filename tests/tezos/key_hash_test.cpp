@@ -131,6 +131,9 @@ TEST(Hash, ParseAnyHash) {
             err(CryptoParseWrongTag{concatBytes(fromHex("06a100"), Bytes(20, 7))}));
   EXPECT_EQ(parseAnyHash(textOf("06a1", 0)).error(), err(CryptoParseWrongTag{fromHex("06a1")}));
   EXPECT_EQ(parseAnyHash("KT1l").error(), err(CryptoParseWrongBase58Check{}));
+  // A secret-key text is reported by its prefix alone.
+  EXPECT_EQ(parseAnyHash(textOf("0d0f3a07", 32)).error(), err(CryptoParseWrongTag{fromHex("0d0f3a07")}));
+  EXPECT_EQ(parseAnyHash(textOf("11a2e0c9", 32)).error(), err(CryptoParseWrongTag{fromHex("11a2e0c9")}));
 }
 
 TEST(Hash, PackedKeyHash) {

@@ -187,6 +187,12 @@ CryptoParsed<Hash> parseAnyHash(std::string_view text) {
   }
   if (startsWith(*payload, txRollupPrefix))
     return util::makeUnexpected(CryptoParseError(CryptoParseUnsupportedTag{"txr1", *payload}));
+  // A secret key given where a hash is wanted: show its prefix only, never the key itself.
+  for (ByteView secret : {ByteView(ed25519SecretKeyPrefix), ByteView(secp256k1SecretKeyPrefix),
+                          ByteView(p256SecretKeyPrefix), ByteView(blsSecretKeyPrefix)}) {
+    if (startsWith(*payload, secret))
+      return util::makeUnexpected(CryptoParseError(CryptoParseWrongTag{Bytes(secret.begin(), secret.end())}));
+  }
   return util::makeUnexpected(CryptoParseError(CryptoParseWrongTag{*payload}));
 }
 
