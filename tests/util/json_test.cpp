@@ -297,6 +297,10 @@ TEST(JsonWriter, DeepValuesBuiltInCodeAreWrittenAndFreed) {
   std::string compact = encodeCompact(v);
   EXPECT_EQ(compact.substr(0, 12), "{\"k\":[{\"k\":[");
   EXPECT_EQ(encodeDirect(v), compact);
+  Json same = Json::array({});
+  for (std::size_t i = 0; i < depth; ++i) same = i % 2 == 0 ? Json::array({same, 1}) : Json::object({{"k", same}});
+  EXPECT_EQ(v, same);  // compared without recursion
+  EXPECT_NE(v, Json::array({same}));
   v = Json();  // freed without recursion
   // Pretty text grows with the square of the depth; a smaller one is enough.
   Json w = Json::array({});

@@ -338,11 +338,53 @@ const Json* Json::find(std::string_view key) const {
   return asObject().find(key);
 }
 
+// Compared with an explicit stack, so deep values compare without deep recursion.
 bool operator==(const Json& a, const Json& b) {
-  if (a.node_ == b.node_) return true;
-  if (a.kind() != b.kind()) return false;
-  if (!a.node_ || !b.node_) return false;
-  return a.node_->data == b.node_->data;
+  std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->node_ == y->node_) continue;
+    if (x->kind() != y->kind()) return false;
+    switch (x->kind()) {
+      case JsonKind::Null: break;
+      case JsonKind::Boolean:
+        if (x->asBool() != y->asBool()) return false;
+        break;
+      case JsonKind::Number:
+        if (!(x->asNumber() == y->asNumber())) return false;
+        break;
+      case JsonKind::String:
+        if (x->asString() != y->asString()) return false;
+        break;
+      case JsonKind::Array: {
+        const JsonArray& p = x->asArray();
+        const JsonArray& q = y->asArray();
+        if (p.size() != q.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i) pending.emplace_back(&p[i], &q[i]);
+        break;
+      }
+      case JsonKind::Object: {
+        const auto& p = x->asObject().members();
+        const auto& q = y->asObject().members();
+        if (p.size() != q.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          if (p[i].first != q[i].first) return false;
+          pending.emplace_back(&p[i].second, &q[i].second);
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool operator==(const JsonObject& a, const JsonObject& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.members_[i].first != b.members_[i].first || !(a.members_[i].second == b.members_[i].second))
+      return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -173,7 +173,8 @@ public:
   // Members in declared order (record objects), else in key order.
   std::vector<const JsonMember*> declaredMembers() const;
 
-  friend bool operator==(const JsonObject& a, const JsonObject& b) { return a.members_ == b.members_; }
+  // Same members with equal values; the declared order plays no part.
+  friend bool operator==(const JsonObject& a, const JsonObject& b);
 
 private:
   std::vector<JsonMember> members_;
