@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,56 @@ TEST(Json, AccessorsAndEquality) {
   EXPECT_THROW((void)v.asArray(), std::exception);
   Json copy = v;  // shares the node
   EXPECT_EQ(copy, v);
+}
+
+}  // namespace
+}  // namespace tarvek::util
+
+
+namespace tarvek::util {
+namespace {
+
+// Random documents survive both writers and the parser unchanged.
+Json randomJson(std::mt19937& rng, int depth) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const int kind = depth > 4 ? pick(4) : pick(6);
+  switch (kind) {
+    case 0: return Json();
+    case 1: return Json(pick(2) == 1);
+    case 2: {
+      static const char* numbers[] = {"0", "-7", "1.5", "1e30", "-2.5e-9", "18446744073709551616",
+                                      "123456789012345678901234567890e5", "0.000001", "1e1100"};
+      return Json(*JsonNumber::fromText(numbers[pick(9)]));
+    }
+    case 3: {
+      static const char* texts[] = {"", "a", "\b\f\n\r\t\"\\/", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "\x01\x1f\x7f"};
+      return Json(texts[pick(6)]);
+    }
+    case 4: {
+      JsonArray a;
+      for (int i = pick(4); i > 0; --i) a.push_back(randomJson(rng, depth + 1));
+      return Json(std::move(a));
+    }
+    default: {
+      std::vector<JsonMember> m;
+      static const char* keys[] = {"a", "b", "ab", "B", "", "\xC3\xA9", "key with space"};
+      for (int i = pick(4); i > 0; --i) m.emplace_back(keys[pick(7)], randomJson(rng, depth + 1));
+      return Json::object(std::move(m));
+    }
+  }
+}
+
+TEST(JsonRoundTrip, RandomDocumentsSurviveTheWriters) {
+  std::mt19937 rng(12345);
+  for (int i = 0; i < 500; ++i) {
+    Json v = randomJson(rng, 0);
+    for (const std::string& text : {encodeCompact(v), encodePretty(v), encodeDirect(v)}) {
+      auto back = parseJson(text);
+      ASSERT_TRUE(back.hasValue()) << text;
+      EXPECT_EQ(back.value(), v) << text;
+      EXPECT_EQ(encodeCompact(back.value()), encodeCompact(v));
+    }
+  }
 }
 
 }  // namespace
