@@ -88,3 +88,67 @@ TEST(ViewName, ArgReader) {
 
 }  // namespace
 }  // namespace tarvek::michelson::internal
+
+namespace tarvek::michelson::internal {
+namespace {
+
+util::Json parseJ(const std::string& t) { return *util::parseJson(t); }
+
+template <class F>
+std::string jsonFailure(F f, const std::string& text) {
+  util::Json j = parseJ(text);
+  auto r = f(util::JsonCursor(j));
+  return r ? "<ok>" : r.error().text();
+}
+
+const std::string kCon =
+    "When parsing the constructor UnsafeViewName of type "
+    "Tarvek.Michelson.Internal.ViewName.ViewName expected Object but got ";
+
+TEST(ViewName, Document) {
+  EXPECT_EQ(util::renderPretty(toDoc(util::parensNeeded, UnsafeViewName("myView"))), "\"myView\"");
+  EXPECT_EQ(util::renderPretty(renderViewName(UnsafeViewName(""))), "\"\"");
+  EXPECT_TRUE(isPrintable(UnsafeViewName("x")));
+}
+
+TEST(ViewName, Json) {
+  std::string out;
+  toEncodingViewName(out, UnsafeViewName("balance"));
+  EXPECT_EQ(out, "{\"viewName\":\"balance\"}");
+  EXPECT_EQ(util::encodeCompact(toJSONViewName(UnsafeViewName("balance"))), out);
+  out.clear();
+  toEncodingListViewName(out, {});
+  EXPECT_EQ(out, "[]");
+  out.clear();
+  toEncodingListViewName(out, {UnsafeViewName("balance"), UnsafeViewName("counter")});
+  EXPECT_EQ(out, "[{\"viewName\":\"balance\"},{\"viewName\":\"counter\"}]");
+  EXPECT_EQ(parseJSONViewName(util::JsonCursor(parseJ("{\"viewName\":\"balance\",\"other\":5}")))
+                ->unViewName,
+            "balance");
+  std::string spaced(40, ' ');
+  EXPECT_EQ(parseJSONViewName(util::JsonCursor(parseJ("{\"viewName\":\"" + spaced + "\"}")))
+                ->unViewName,
+            spaced);
+  EXPECT_EQ(jsonFailure(parseJSONViewName, "{}"),
+            "Error in $: When parsing the record UnsafeViewName of type "
+            "Tarvek.Michelson.Internal.ViewName.ViewName the key viewName was not present.");
+  EXPECT_EQ(jsonFailure(parseJSONViewName, "{\"viewName\":5}"),
+            "Error in $.viewName: parsing Text failed, expected String, but encountered Number");
+  EXPECT_EQ(jsonFailure(parseJSONViewName, "\"balance\""), "Error in $: " + kCon + "String.");
+  EXPECT_EQ(jsonFailure(parseJSONViewName, "true"), "Error in $: " + kCon + "Boolean.");
+  EXPECT_EQ(jsonFailure(parseJSONListViewName, "{\"viewName\":\"balance\"}"),
+            "Error in $: parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(jsonFailure(parseJSONListViewName, "[{\"viewName\":\"balance\"},7,{}]"),
+            "Error in $[1]: " + kCon + "Number.");
+  util::Json root;
+  util::JsonCursor c(root);
+  EXPECT_EQ(fromJSONKeyViewName(c, "balance")->unViewName, "balance");
+  EXPECT_EQ(fromJSONKeyViewName(c, std::string(32, 'a')).error().message,
+            "Bad view name length of 32 characters, must not exceed 31 characters length");
+  EXPECT_EQ(fromJSONKeyViewName(c, "a b").error().message,
+            "Invalid characters in the view \"a b\", allowed characters set is [a-zA-Z0-9_.%@]");
+  EXPECT_EQ(toJSONKeyViewName(UnsafeViewName("a b")), "a b");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::internal

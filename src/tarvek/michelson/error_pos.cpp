@@ -13,10 +13,91 @@ std::string buildSrcPos(const SrcPos& p) {
   return std::to_string(p.srcLine.unPos) + ":" + std::to_string(p.srcCol.unPos);
 }
 
+util::Doc renderErrorSrcPos(std::uint64_t line, std::uint64_t col) {
+  using util::catSpace;
+  using util::text;
+  return catSpace(catSpace(catSpace(text("Error occurred on line"), text(std::to_string(line + 1))),
+                           text("char")),
+                  text(std::to_string(col + 1))) +
+         text(".");
+}
+
 std::string buildErrorSrcPos(const ErrorSrcPos& p) {
-  // The sentence is one line at any page width.
-  return "Error occurred on line " + std::to_string(p.unErrorSrcPos.srcLine.unPos + 1) +
-         " char " + std::to_string(p.unErrorSrcPos.srcCol.unPos + 1) + ".";
+  return util::renderPretty(toDoc(util::parensNotNeeded, p));
+}
+
+util::Json toJSONPos(const Pos& p) { return util::Json::record({{"pos", util::Json(p.unPos)}}); }
+
+util::Json toJSONSrcPos(const SrcPos& p) {
+  return util::Json::record({{"line", toJSONPos(p.srcLine)}, {"col", toJSONPos(p.srcCol)}});
+}
+
+util::Json toJSONErrorSrcPos(const ErrorSrcPos& p) {
+  return util::Json::record({{"errorSrcPos", toJSONSrcPos(p.unErrorSrcPos)}});
+}
+
+void toEncodingPos(std::string& out, const Pos& p) {
+  out += "{\"pos\":";
+  out += std::to_string(p.unPos);
+  out += '}';
+}
+
+void toEncodingSrcPos(std::string& out, const SrcPos& p) {
+  out += "{\"line\":";
+  toEncodingPos(out, p.srcLine);
+  out += ",\"col\":";
+  toEncodingPos(out, p.srcCol);
+  out += '}';
+}
+
+void toEncodingErrorSrcPos(std::string& out, const ErrorSrcPos& p) {
+  out += "{\"errorSrcPos\":";
+  toEncodingSrcPos(out, p.unErrorSrcPos);
+  out += '}';
+}
+
+util::Json toJSONListSrcPos(const std::vector<SrcPos>& ps) {
+  util::JsonArray a;
+  for (const auto& p : ps) a.push_back(toJSONSrcPos(p));
+  return util::Json(std::move(a));
+}
+
+void toEncodingListSrcPos(std::string& out, const std::vector<SrcPos>& ps) {
+  out += '[';
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingSrcPos(out, ps[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<Pos> parseJSONPos(const util::JsonCursor& c) {
+  const util::RecordName name{"Pos", "Tarvek.Michelson.ErrorPos.Pos"};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  return util::recordField(c, name, "pos", [](const util::JsonCursor& v) {
+    return util::readWord64(v).map([](std::uint64_t n) { return Pos{n}; });
+  });
+}
+
+util::Decoded<SrcPos> parseJSONSrcPos(const util::JsonCursor& c) {
+  const util::RecordName name{"SrcPos", "Tarvek.Michelson.ErrorPos.SrcPos"};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  auto line = util::recordField(c, name, "line", parseJSONPos);
+  if (!line) return util::Unexpected(std::move(line).error());
+  auto col = util::recordField(c, name, "col", parseJSONPos);
+  if (!col) return util::Unexpected(std::move(col).error());
+  return SrcPos(*line, *col);
+}
+
+util::Decoded<ErrorSrcPos> parseJSONErrorSrcPos(const util::JsonCursor& c) {
+  const util::RecordName name{"ErrorSrcPos", "Tarvek.Michelson.ErrorPos.ErrorSrcPos"};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  return util::recordField(c, name, "errorSrcPos", parseJSONSrcPos)
+      .map([](SrcPos p) { return ErrorSrcPos{p}; });
+}
+
+util::Decoded<std::vector<SrcPos>> parseJSONListSrcPos(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONSrcPos);
 }
 
 void showsPrec(std::string& out, int prec, const Pos& p) {

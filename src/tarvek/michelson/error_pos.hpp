@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "tarvek/util/doc.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
+#include "tarvek/util/render.hpp"
+#include <vector>
 
 namespace tarvek::michelson {
 
@@ -40,6 +45,28 @@ Expected<Pos, std::string> mkPos(std::int64_t n);
 std::string buildSrcPos(const SrcPos& p);
 // "Error occurred on line <line+1> char <col+1>."
 std::string buildErrorSrcPos(const ErrorSrcPos& p);
+
+// "Error occurred on line", line + 1, "char", col + 1, "." as a document.
+util::Doc renderErrorSrcPos(std::uint64_t line, std::uint64_t col);
+inline util::Doc toDoc(util::RenderContext, const ErrorSrcPos& p) {
+  return renderErrorSrcPos(p.unErrorSrcPos.srcLine.unPos, p.unErrorSrcPos.srcCol.unPos);
+}
+inline bool isPrintable(const ErrorSrcPos&) { return true; }
+
+// JSON: {"pos": n}, {"line": Pos, "col": Pos}, {"errorSrcPos": SrcPos}. The direct encodings
+// write "line" before "col".
+util::Json toJSONPos(const Pos& p);
+util::Json toJSONSrcPos(const SrcPos& p);
+util::Json toJSONErrorSrcPos(const ErrorSrcPos& p);
+void toEncodingPos(std::string& out, const Pos& p);
+void toEncodingSrcPos(std::string& out, const SrcPos& p);
+void toEncodingErrorSrcPos(std::string& out, const ErrorSrcPos& p);
+util::Json toJSONListSrcPos(const std::vector<SrcPos>& ps);
+void toEncodingListSrcPos(std::string& out, const std::vector<SrcPos>& ps);
+util::Decoded<Pos> parseJSONPos(const util::JsonCursor& c);
+util::Decoded<SrcPos> parseJSONSrcPos(const util::JsonCursor& c);
+util::Decoded<ErrorSrcPos> parseJSONErrorSrcPos(const util::JsonCursor& c);
+util::Decoded<std::vector<SrcPos>> parseJSONListSrcPos(const util::JsonCursor& c);
 
 void showsPrec(std::string& out, int prec, const Pos& p);
 void showsPrec(std::string& out, int prec, const SrcPos& p);

@@ -41,6 +41,53 @@ std::string renderBadViewNameError(const BadViewNameError& e) {
 
 MText viewNameToMText(const ViewName& v) { return mkMTextOrFail(v.unViewName); }
 
+util::Doc renderViewName(const ViewName& v) {
+  return util::dquote() + util::text(v.unViewName) + util::dquote();
+}
+
+util::Json toJSONViewName(const ViewName& v) {
+  return util::Json::record({{"viewName", util::Json(v.unViewName)}});
+}
+
+void toEncodingViewName(std::string& out, const ViewName& v) {
+  out += "{\"viewName\":";
+  util::writeJsonString(out, v.unViewName);
+  out += '}';
+}
+
+util::Json toJSONListViewName(const std::vector<ViewName>& vs) {
+  util::JsonArray a;
+  for (const auto& v : vs) a.push_back(toJSONViewName(v));
+  return util::Json(std::move(a));
+}
+
+void toEncodingListViewName(std::string& out, const std::vector<ViewName>& vs) {
+  out += '[';
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingViewName(out, vs[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<ViewName> parseJSONViewName(const util::JsonCursor& c) {
+  const util::RecordName name{"UnsafeViewName", "Tarvek.Michelson.Internal.ViewName.ViewName"};
+  if (auto r = util::expectRecordObject(c, name); !r) return util::Unexpected(std::move(r).error());
+  return util::recordField(c, name, "viewName", [](const util::JsonCursor& v) {
+    return util::readTextAs(v, "Text").map([](std::string t) { return ViewName{std::move(t)}; });
+  });
+}
+
+util::Decoded<std::vector<ViewName>> parseJSONListViewName(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONViewName);
+}
+
+util::Decoded<ViewName> fromJSONKeyViewName(const util::JsonCursor& c, std::string_view key) {
+  auto r = mkViewName(key);
+  if (!r) return c.fail(renderBadViewNameError(r.error()));
+  return std::move(r).value();
+}
+
 Expected<ViewName, std::string> viewNameArgReader(std::string_view arg) {
   auto r = mkViewName(util::encodeUtf8(util::decodeUtf8(arg)));
   if (!r) return makeUnexpected(renderBadViewNameError(r.error()));

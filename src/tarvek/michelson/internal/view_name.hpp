@@ -8,7 +8,12 @@
 #include <variant>
 
 #include "tarvek/michelson/text.hpp"
+#include "tarvek/util/doc.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
+#include "tarvek/util/render.hpp"
+#include <vector>
 
 namespace tarvek::michelson::internal {
 
@@ -47,6 +52,22 @@ std::string renderBadViewNameError(const BadViewNameError& e);
 inline void buildViewName(std::string& out, const ViewName& v) { out += v.unViewName; }
 // Raises an InternalError when the text breaks the Michelson string rule.
 MText viewNameToMText(const ViewName& v);
+
+// The name between double quotes, never parenthesised.
+util::Doc renderViewName(const ViewName& v);
+inline util::Doc toDoc(util::RenderContext, const ViewName& v) { return renderViewName(v); }
+inline bool isPrintable(const ViewName&) { return true; }
+
+// JSON: {"viewName": text}, read without the rule; as an object key, the text, read with it.
+util::Json toJSONViewName(const ViewName& v);
+void toEncodingViewName(std::string& out, const ViewName& v);
+util::Json toJSONListViewName(const std::vector<ViewName>& vs);
+void toEncodingListViewName(std::string& out, const std::vector<ViewName>& vs);
+util::Decoded<ViewName> parseJSONViewName(const util::JsonCursor& c);
+util::Decoded<std::vector<ViewName>> parseJSONListViewName(const util::JsonCursor& c);
+inline std::string toJSONKeyViewName(const ViewName& v) { return v.unViewName; }
+// `c` is the cursor at which the key's failure is reported.
+util::Decoded<ViewName> fromJSONKeyViewName(const util::JsonCursor& c, std::string_view key);
 
 // Command-line reading.
 Expected<ViewName, std::string> viewNameArgReader(std::string_view arg);
