@@ -392,3 +392,16 @@ TEST(GlobalCounterTest, Json) {
   EXPECT_FALSE(parseJSONGlobalCounter(JsonCursor(Json("7"))).hasValue());
   EXPECT_EQ(globalCounterFromInteger(-1), GlobalCounter{18446744073709551615ULL});
 }
+
+TEST(AddressText, PublishedAddresses) {
+  for (std::string t : {"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx", "tz1gjaF81ZRRvdzjobyfVNsAeSC6PScjfQwN",
+                        "KT1TZCh8fmUbuDqFxetPWC2fsQanAHzLx4W9"}) {
+    auto a = parseAddress(t);
+    ASSERT_TRUE(a.hasValue()) << t;
+    EXPECT_EQ(a->value.kind, t[0] == 't' ? AddressKindImplicit : AddressKindContract);
+    EXPECT_EQ(formatAddress(*a), t);
+    EXPECT_EQ(parseAddressRaw(addressToRaw(a->value))->value, a->value);
+  }
+  // One changed character breaks the checksum.
+  EXPECT_FALSE(parseAddress("tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSy").hasValue());
+}

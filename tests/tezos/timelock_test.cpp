@@ -257,6 +257,32 @@ TEST(TimelockHash, ChallengePrime) {
   EXPECT_NE(challengePrime(1, TLTime{10}, 0, 1), p);
 }
 
+TEST(TimelockHash, ChallengeMessageLayout) {
+  // The step count is written in decimal ASCII, then each number in limb bytes after the separator.
+  ASSERT_GE(sodium_init(), 0);
+  Bytes sep{0xff, 0, 0xff, 0, 0xff, 0, 0xff, 0};
+  struct Case {
+    mpz_class n;
+    std::uint64_t t;
+    mpz_class x, y;
+    Bytes timeText;
+  };
+  const Case cases[] = {{pow2(64), 0, 7, pow2(70) + 1, Bytes{'0'}},
+                        {12345, 10, 0, 99, Bytes{'1', '0'}},
+                        {pow2(2048) + 1, 4611686018427387903ULL, pow2(100), 3, Bytes{}}};
+  for (const Case& c : cases) {
+    Bytes t = c.timeText.empty() ? Bytes{'4', '6', '1', '1', '6', '8', '6', '0', '1', '8', '4', '2', '7', '3', '8', '7', '9', '0', '3'}
+                                 : c.timeText;
+    Bytes msg = cat({t, sep, integerToLimbBytes(c.n), sep, integerToLimbBytes(c.x), sep, integerToLimbBytes(c.y)});
+    unsigned char h[32];
+    const unsigned char key = ' ';
+    ASSERT_EQ(crypto_generichash_blake2b(h, 32, msg.data(), msg.size(), &key, 1), 0);
+    mpz_class d;
+    mpz_import(d.get_mpz_t(), 32, -1, 1, 1, 0, h);
+    EXPECT_EQ(hashToPrime(c.n, TLTime{c.t}, c.x, c.y), nextOddProbablePrime(d));
+  }
+}
+
 TEST(TimelockHash, PrimeSearch) {
   EXPECT_EQ(nextOddProbablePrime(0), 3);  // odd primes only
   EXPECT_EQ(nextOddProbablePrime(1), 3);
