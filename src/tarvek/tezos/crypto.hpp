@@ -310,5 +310,24 @@ inline auto generateP256SecretKey(DeterministicGenerator& g) { return p256::p256
 inline auto generateBlsSecretKey(DeterministicGenerator& g) { return bls::blsKeyFromGenerator(g); }
 inline auto withSeededGenerator(ByteView seed) { return seededRandom(seed); }
 inline std::optional<Signature> signatureFromRawBytes(ByteView b) { return mkSignature(b); }
+inline std::optional<Signature> signatureFromBytes(ByteView b) { return mkSignature(b); }
+inline CryptoParsed<Signature> parseSignatureText(std::string_view t) { return parseSignature(t); }
+inline CryptoParsed<Hash> parseAddressHash(std::string_view t) { return parseAnyHash(t); }
+inline CryptoParsed<KeyHash> keyHashFromBytes(ByteView b) { return keyHashFromRawBytes(b); }
+inline CryptoParsed<KeyHash> parseKeyHashRaw(ByteView b) { return keyHashFromRawBytes(b); }
+inline Expected<CryptoParsed<KeyHash>, std::string> decodeKeyHashRaw(ByteView in, std::size_t& pos) {
+  return getKeyHash(in, pos);
+}
+inline Expected<PublicKey, std::string> publicKeyFromBytes(ByteView b) { return publicKeyFromRawBytes(b); }
+inline Expected<PublicKey, std::string> parsePublicKeyRaw(ByteView b) { return publicKeyFromRawBytes(b); }
+inline Bytes curvePublicKeyBytes(const PublicKey& k) { return publicKeyToBytes(k); }
+inline PublicKey publicKeyOf(const SecretKey& k) { return toPublic(k); }
+inline PublicKey publicKeyFromSecret(const SecretKey& k) { return toPublic(k); }
+inline SecretKey deriveSecretKey(ByteView seed) { return seededSecretKey(seed); }
+inline bool verifySignature(const PublicKey& k, const Signature& s, ByteView m) { return checkSignature(k, s, m); }
+inline std::string buildKeyHash(const KeyHash& h) { return formatHash(h); }
+inline bool eqHash(const Hash& a, const Hash& b) { return a == b; }
+inline void showsPrecHash(std::string& out, int prec, const Hash& h) { showsPrec(out, prec, h); }
+inline constexpr std::string_view blsCiphersuite = bls::blsDst;
 
 }  // namespace tarvek::tezos::crypto

@@ -254,6 +254,9 @@ Bytes integerToBytes(std::size_t n, const mpz_class& v);
 Bytes publicKeyToBytes_(const EcCurve& curve, const EcdsaPublicKey& key);
 // Reads n + 1 bytes; only the lowest bit of the first byte counts, x is taken unreduced.
 CryptoParsed<EcdsaPublicKey> publicKeyFromBytes_(const EcCurve& curve, ByteView bytes);
+inline CryptoParsed<EcdsaPublicKey> decodeCompressedPoint(const EcCurve& curve, ByteView bytes) {
+  return publicKeyFromBytes_(curve, bytes);
+}
 inline CryptoParsed<EcdsaPublicKey> decompressPublicKey(const EcCurve& curve, ByteView bytes) {
   return publicKeyFromBytes_(curve, bytes);
 }
