@@ -181,3 +181,18 @@ TEST(Base58Check, FirstSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Base58, LongInputsRoundTrip) {
+  Bytes big = crypto_test::iota(200000, 3);
+  big[0] = 0;
+  std::string text = encodeBase58Check(big);
+  EXPECT_EQ(text[0], '1');
+  auto back = decodeBase58Check(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, big);
+  EXPECT_FALSE(decodeBase58(std::string(300000, 'z') + "0"));
+}
+
+}  // namespace

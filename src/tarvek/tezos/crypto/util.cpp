@@ -30,51 +30,42 @@ std::array<std::uint8_t, 4> checksumOf(ByteView payload) {
 
 }  // namespace
 
+// GMP writes base 58 with the digits 0-9, A-Z, a-v; these tables translate to our alphabet.
+constexpr std::string_view gmpDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv";
+
 std::string encodeBase58(ByteView bytes) {
   std::size_t zeros = 0;
   while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
-  // Base-58 digits, least significant first.
-  std::vector<std::uint8_t> digits;
-  digits.reserve(bytes.size() * 138 / 100 + 1);
-  for (std::size_t i = zeros; i < bytes.size(); ++i) {
-    unsigned carry = bytes[i];
-    for (auto& d : digits) {
-      carry += static_cast<unsigned>(d) << 8;
-      d = static_cast<std::uint8_t>(carry % 58);
-      carry /= 58;
-    }
-    while (carry > 0) {
-      digits.push_back(static_cast<std::uint8_t>(carry % 58));
-      carry /= 58;
-    }
-  }
   std::string out(zeros, '1');
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) out += alphabet[*it];
-  return out;
+  if (zeros == bytes.size()) return out;
+  // GMP's conversion is subquadratic, so long inputs stay fast.
+  mpz_class v;
+  mpz_import(v.get_mpz_t(), bytes.size() - zeros, 1, 1, 1, 0, bytes.data() + zeros);
+  std::string digits = v.get_str(58);
+  for (char& c : digits) c = alphabet[gmpDigits.find(c)];
+  return out + digits;
 }
 
 std::optional<Bytes> decodeBase58(std::string_view text) {
   std::size_t ones = 0;
   while (ones < text.size() && text[ones] == '1') ++ones;
-  // Bytes, least significant first.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() * 733 / 1000 + 1);
+  Bytes out(ones, 0);
+  if (ones == text.size()) return out;
+  std::string digits;
+  digits.reserve(text.size() - ones);
   for (std::size_t i = ones; i < text.size(); ++i) {
     int v = digitOf[static_cast<unsigned char>(text[i])];
     if (v < 0) return std::nullopt;
-    unsigned carry = static_cast<unsigned>(v);
-    for (auto& b : bytes) {
-      carry += static_cast<unsigned>(b) * 58;
-      b = static_cast<std::uint8_t>(carry & 0xff);
-      carry >>= 8;
-    }
-    while (carry > 0) {
-      bytes.push_back(static_cast<std::uint8_t>(carry & 0xff));
-      carry >>= 8;
-    }
+    digits += gmpDigits[static_cast<std::size_t>(v)];
   }
-  Bytes out(ones, 0);
-  out.insert(out.end(), bytes.rbegin(), bytes.rend());
+  mpz_class n;
+  if (mpz_set_str(n.get_mpz_t(), digits.c_str(), 58) != 0) return std::nullopt;
+  std::size_t len = (mpz_sizeinbase(n.get_mpz_t(), 2) + 7) / 8;
+  std::size_t start = out.size();
+  out.resize(start + len);
+  std::size_t count = 0;
+  mpz_export(out.data() + start, &count, 1, 1, 1, 0, n.get_mpz_t());
+  out.resize(start + count);
   return out;
 }
 
