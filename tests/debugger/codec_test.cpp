@@ -360,11 +360,34 @@ TEST(Codec, InitializeRequest) {
 }
 
 TEST(Codec, InitializeResponseBody) {
+  // The adapter's answer: configurationDone, stepBack, restartFrame and terminate.
   p::InitializeResponseBody b = p::defaultInitializeResponseBody;
   b.supportsConfigurationDoneRequestInitializeResponseBody = true;
-  std::string t = toEncoding(b);
-  EXPECT_EQ(t.rfind(R"({"supportsConfigurationDoneRequest":true,"supportsFunctionBreakpoints":false,)", 0), 0u);
-  EXPECT_NE(t.find(R"("supportsSteppingGranularity":false})"), std::string::npos);
+  b.supportsStepBackInitializeResponseBody = true;
+  b.supportsRestartFrameInitializeResponseBody = true;
+  b.supportsTerminateRequestInitializeResponseBody = true;
+  EXPECT_EQ(toEncoding(b),
+            R"({"supportsConfigurationDoneRequest":true,"supportsFunctionBreakpoints":false,)"
+            R"("supportsConditionalBreakpoints":false,"supportsHitConditionalBreakpoints":false,)"
+            R"("supportsEvaluateForHovers":false,"supportsStepBack":true,"supportsSetVariable":false,)"
+            R"("supportsRestartFrame":true,"supportsGotoTargetsRequest":false,"supportsStepInTargetsRequest":false,)"
+            R"("supportsCompletionsRequest":false,"supportsModulesRequest":false,"supportsLogPoints":false,)"
+            R"("supportsTerminateRequest":true,"supportsSteppingGranularity":false})");
+  EXPECT_EQ(util::encodeCompact(toJSON(b)),
+            R"({"supportsCompletionsRequest":false,"supportsConditionalBreakpoints":false,)"
+            R"("supportsConfigurationDoneRequest":true,"supportsEvaluateForHovers":false,)"
+            R"("supportsFunctionBreakpoints":false,"supportsGotoTargetsRequest":false,)"
+            R"("supportsHitConditionalBreakpoints":false,"supportsLogPoints":false,"supportsModulesRequest":false,)"
+            R"("supportsRestartFrame":true,"supportsSetVariable":false,"supportsStepBack":true,)"
+            R"("supportsStepInTargetsRequest":false,"supportsSteppingGranularity":false,)"
+            R"("supportsTerminateRequest":true})");
+  EXPECT_EQ(failure<p::InitializeResponseBody>("{}"),
+            "Error in $: When parsing the record InitializeResponseBody of type "
+            "Tarvek.Debugger.Protocol.DAP.InitializeResponseBody the key supportsConfigurationDoneRequest was not "
+            "present.");
+  EXPECT_EQ(failure<p::InitializeResponseBody>(
+                R"({"supportsConfigurationDoneRequest":true,"supportsFunctionBreakpoints":"x"})"),
+            "Error in $.supportsFunctionBreakpoints: expected Bool, but encountered String");
 }
 
 TEST(Codec, ListForms) {

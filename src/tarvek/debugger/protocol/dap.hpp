@@ -238,6 +238,16 @@ std::vector<std::pair<std::vector<R>, std::string>> readListFromText(std::string
   return out;
 }
 
+// The same readers under the names of the Read interface.
+template <DapRecord R>
+std::vector<std::pair<R, std::string>> readsAtPrecedence(int prec, std::string_view text) {
+  return readFromText<R>(prec, text);
+}
+template <DapRecord R>
+std::vector<std::pair<std::vector<R>, std::string>> readsList(std::string_view text) {
+  return readListFromText<R>(text);
+}
+
 namespace lib {
 using protocol::logText;
 using protocol::show;
