@@ -375,3 +375,25 @@ TEST(AnnotationJson, Reading) {
 
 }  // namespace
 }  // namespace tarvek::michelson::untyped
+
+namespace tarvek::michelson::untyped {
+namespace {
+
+TEST(UntypedType, RenderInstances) {
+  Ty t{T(TKind::TInt), TypeAnn{"a"}};
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNeeded, t)), "(int :a)");
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNotNeeded, t)), "int :a");
+  EXPECT_TRUE(util::AdlRender{}.isPrintable(t));
+  ParameterType p{Ty{T(TKind::TUnit), TypeAnn{"t"}}, FieldAnn{"r"}};
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNeeded, p)), "(unit :t %r)");
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNeeded, FieldAnn{"x"})), "%x");
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNeeded, AnyAnnVar(VarAnn{""}))),
+            "@");
+  std::string m = buildTyMismatch(util::MkMismatchError(Ty{T(TKind::TInt), {}}, Ty{T(TKind::TNat), {}}));
+  EXPECT_NE(m.find("int"), std::string::npos);
+  EXPECT_NE(m.find("nat"), std::string::npos);
+  EXPECT_NE(m.find("Expected:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::untyped

@@ -14,6 +14,7 @@
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/json.hpp"
 #include "tarvek/util/json_decode.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::michelson::untyped {
 
@@ -256,6 +257,20 @@ std::string buildAnnotationSet(const AnnotationSet& s);
 Doc renderAnyAnn(const AnyAnn& a);
 // In list order, joined by single spaces.
 Doc renderAnyAnnList(const std::vector<AnyAnn>& as);
+
+// Rendering instances: never parenthesised, always printable.
+template <AnnTag Tag>
+Doc toDoc(util::RenderContext, const Annotation<Tag>& a) {
+  return renderAnnotation(a);
+}
+template <AnnTag Tag>
+bool isPrintable(const Annotation<Tag>&) {
+  return true;
+}
+inline Doc toDoc(util::RenderContext, const AnyAnn& a) { return renderAnyAnn(a); }
+inline bool isPrintable(const AnyAnn&) { return true; }
+inline Doc toDoc(util::RenderContext, const AnnotationSet& s) { return renderAnnotationSet(s); }
+inline bool isPrintable(const AnnotationSet&) { return true; }
 
 // ---- debugging text ---------------------------------------------------------------------------
 

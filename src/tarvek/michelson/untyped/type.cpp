@@ -310,6 +310,16 @@ Doc renderParameterType(const ParameterType& p, bool needsParens) {
   return renderType(p.ty.t, needsParens, AnnotationSet{{p.ty.ann}, {p.rootAnn}, {}});
 }
 
+Doc toDoc(util::RenderContext, const util::MismatchError<Ty>& m) {
+  return util::renderMismatchError(
+      [](util::RenderContext c, const Ty& t) { return renderTy(t, c.rcNeedsParens); }, m.meExpected,
+      m.meActual);
+}
+
+std::string buildTyMismatch(const util::MismatchError<Ty>& m) {
+  return util::renderPretty(toDoc(util::parensNotNeeded, m));
+}
+
 std::string buildUntypedT(const T& t) {
   return util::renderOneLine(renderType(t, false, emptyAnnotationSet()));
 }

@@ -12,6 +12,8 @@
 
 #include "tarvek/michelson/untyped/annotation.hpp"
 #include "tarvek/util/doc.hpp"
+#include "tarvek/util/mismatch_error.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::michelson::untyped {
 
@@ -119,6 +121,22 @@ inline Ty boolTy() { return Ty{T(TKind::TBool), {}}; }
 util::Doc renderType(const T& t, bool needsParens, const AnnotationSet& anns);
 util::Doc renderTy(const Ty& t, bool needsParens);
 util::Doc renderParameterType(const ParameterType& p, bool needsParens);
+// Rendering instances, always printable.
+inline util::Doc toDoc(util::RenderContext c, const T& t) {
+  return renderType(t, c.rcNeedsParens, emptyAnnotationSet());
+}
+inline util::Doc toDoc(util::RenderContext c, const Ty& t) { return renderTy(t, c.rcNeedsParens); }
+inline util::Doc toDoc(util::RenderContext c, const ParameterType& p) {
+  return renderParameterType(p, c.rcNeedsParens);
+}
+inline bool isPrintable(const T&) { return true; }
+inline bool isPrintable(const Ty&) { return true; }
+inline bool isPrintable(const ParameterType&) { return true; }
+// The mismatch of two types, with the difference of their printed forms.
+util::Doc toDoc(util::RenderContext, const util::MismatchError<Ty>& m);
+// Laid out at page width 80.
+std::string buildTyMismatch(const util::MismatchError<Ty>& m);
+
 // One-line texts.
 std::string buildUntypedT(const T& t);
 std::string buildTy(const Ty& t);

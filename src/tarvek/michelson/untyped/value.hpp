@@ -411,6 +411,24 @@ util::RenderDoc<Elt<Op>> renderDocDictElt(R opRenderer) {
           util::alwaysPrintable<Elt<Op>>};
 }
 
+// Rendering instances with the instruction type's own rendering functions.
+template <class Op>
+Doc toDoc(util::RenderContext c, const Value<Op>& v) {
+  return renderValue(util::AdlRender{}, c.rcNeedsParens, v);
+}
+template <class Op>
+bool isPrintable(const Value<Op>&) {
+  return true;
+}
+template <class Op>
+Doc toDoc(util::RenderContext, const Elt<Op>& e) {
+  return renderElt(util::AdlRender{}, e);
+}
+template <class Op>
+bool isPrintable(const Elt<Op>&) {
+  return true;
+}
+
 // ---- debugging text ---------------------------------------------------------------------------
 
 void showsPrec(std::string& out, int prec, const InternalByteString& b);
