@@ -421,6 +421,9 @@ TEST(Bls12381Random, Seeded) {
   EXPECT_EQ(generateFromSeed<Bls12381G1>(7), generateFromSeed<Bls12381G1>(7));
   EXPECT_TRUE(generateFromSeed<Bls12381G2>(3).unBls12381G2.onCurve());
   for (int i = 0; i < 50; ++i) {
+    Fr f = randomFrBetween(g, fr(20), fr(17));
+    EXPECT_GE(f, fr(17));
+    EXPECT_LE(f, fr(20));
     mpz_class v = g.nextInteger(10, 13);
     EXPECT_GE(v, 10);
     EXPECT_LE(v, 13);

@@ -451,6 +451,12 @@ mpz_class SMGen::nextInteger(const mpz_class& lo, const mpz_class& hi) {
   }
 }
 
+Fr randomFrBetween(SMGen& g, const Fr& lo, const Fr& hi) {
+  const mpz_class& a = lo.toInteger();
+  const mpz_class& b = hi.toInteger();
+  return Fr::fromInteger(a <= b ? g.nextInteger(a, b) : g.nextInteger(b, a));
+}
+
 Bls12381Fr curveRandom(SMGen& g, const Bls12381Fr*) {
   return {Fr::fromInteger(g.nextInteger(0, scalarFieldOrder() - 1))};
 }

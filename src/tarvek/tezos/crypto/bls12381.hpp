@@ -308,6 +308,9 @@ struct SMGen {
   mpz_class nextInteger(const mpz_class& lo, const mpz_class& hi);
 };
 
+// A scalar drawn uniformly between the residues of the bounds, both included.
+Fr randomFrBetween(SMGen& g, const Fr& lo, const Fr& hi);
+
 // A random value of the type drawn from the generator.
 Bls12381Fr curveRandom(SMGen& g, const Bls12381Fr*);
 Bls12381G1 curveRandom(SMGen& g, const Bls12381G1*);
