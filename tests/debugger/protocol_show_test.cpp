@@ -76,3 +76,18 @@ TEST(ProtocolShow, ShowList) {
 
 }  // namespace
 }  // namespace tarvek::debugger::protocol
+
+namespace tarvek::debugger::protocol {
+namespace {
+
+TEST(ProtocolShow, LibraryRecordsThroughTheToolkit) {
+  EXPECT_EQ(util::show(std::vector<lib::Source>{Source{"n", "p", 1, std::nullopt}}),
+            "[Source {nameSource = Just \"n\", pathSource = \"p\", sourceReferenceSource = Just 1, origineSource = "
+            "Nothing}]");
+  EXPECT_EQ(util::show(std::optional<VariablePresentationHint>(VariablePresentationHint{"k", {}, "v"})),
+            "Just (VariablePresentationHint {kindVariablePresentationHint = \"k\", attributesVariablePresentationHint = "
+            "[], visibilityVariablePresentationHint = \"v\"})");
+}
+
+}  // namespace
+}  // namespace tarvek::debugger::protocol
