@@ -44,6 +44,10 @@ concept DapRecord = R::isDapRecord;
 
 namespace lib {
 #include "tarvek/debugger/protocol/library.def"
+// The three arguments records by their constructor names.
+using TerminateArguments = TerminateRequestArguments;
+using PauseArguments = PauseRequestArguments;
+using DisconnectArguments = DisconnectRequestArguments;
 }  // namespace lib
 
 // Names of the library that the adapter does not define itself.
@@ -61,6 +65,7 @@ using lib::ContinueRequest;
 using lib::ContinueRequestArguments;
 using lib::ContinueResponse;
 using lib::DisconnectRequest;
+using lib::DisconnectArguments;
 using lib::DisconnectRequestArguments;
 using lib::DisconnectResponse;
 using lib::EvaluateRequest;
@@ -79,6 +84,7 @@ using lib::LaunchRequestArguments;
 using lib::LaunchResponse;
 using lib::NextResponse;
 using lib::PauseRequest;
+using lib::PauseArguments;
 using lib::PauseRequestArguments;
 using lib::PauseResponse;
 using lib::Request;
@@ -105,6 +111,7 @@ using lib::StepInResponse;
 using lib::TerminatedEvent;
 using lib::TerminatedEventBody;
 using lib::TerminateRequest;
+using lib::TerminateArguments;
 using lib::TerminateRequestArguments;
 using lib::TerminateResponse;
 using lib::Thread;
