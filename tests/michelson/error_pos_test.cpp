@@ -105,3 +105,25 @@ TEST(ErrorPos, Json) {
 
 }  // namespace
 }  // namespace tarvek::michelson
+
+namespace tarvek::michelson {
+namespace {
+
+TEST(ErrorPos, JsonLists) {
+  std::vector<ErrorSrcPos> ps{ErrorSrcPos{SrcPos(1, 2)}, ErrorSrcPos{SrcPos(3, 4)}};
+  std::string out;
+  toEncodingListErrorSrcPos(out, ps);
+  EXPECT_EQ(util::encodeDirect(toJSONListErrorSrcPos(ps)), out);
+  util::Json j = *util::parseJson(out);
+  EXPECT_EQ(*parseJSONListErrorSrcPos(util::JsonCursor(j)), ps);
+  out.clear();
+  toEncodingListPos(out, {Pos{1}, Pos{2}});
+  EXPECT_EQ(out, "[{\"pos\":1},{\"pos\":2}]");
+  util::Json bad = *util::parseJson("[{\"pos\":1},{}]");
+  EXPECT_EQ(parseJSONListPos(util::JsonCursor(bad)).error().text(),
+            "Error in $[1]: When parsing the record Pos of type Tarvek.Michelson.ErrorPos.Pos the "
+            "key pos was not present.");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson

@@ -135,3 +135,37 @@ TEST(MText, ChainIdMText) {
 
 }  // namespace
 }  // namespace tarvek::michelson
+
+namespace tarvek::michelson {
+namespace {
+
+TEST(MText, JsonAndHash) {
+  EXPECT_EQ(util::encodeCompact(toJSONMText(UnsafeMText("abc"))), "\"abc\"");
+  std::string out;
+  toEncodingMText(out, UnsafeMText(""));
+  EXPECT_EQ(out, "\"\"");
+  out.clear();
+  toEncodingListMText(out, {UnsafeMText("a"), UnsafeMText("b")});
+  EXPECT_EQ(out, "[\"a\",\"b\"]");
+  EXPECT_EQ(util::encodeCompact(toJSONListMText({})), "[]");
+  MText tricky = UnsafeMText("\"\\\n");
+  out.clear();
+  toEncodingMText(out, tricky);
+  EXPECT_EQ(*parseJSONMText(util::JsonCursor(*util::parseJson(out))), tricky);
+  auto fail = [](const char* text) {
+    util::Json j = *util::parseJson(text);
+    auto r = parseJSONMText(util::JsonCursor(j));
+    return r ? std::string("<ok>") : r.error().text();
+  };
+  EXPECT_EQ(fail("42"), "Error in $: parsing Text failed, expected String, but encountered Number");
+  EXPECT_EQ(fail("\"a\\tb\""), "Error in $: Invalid character in string literal: \t");
+  EXPECT_EQ(fail("\"\\u00e9\""), "Error in $: Invalid character in string literal: \u00e9");
+  EXPECT_EQ(parseJSONMText(util::JsonCursor(*util::parseJson("\"a\\\\nb\"")))->unMText, "a\\nb");
+  util::Json list = *util::parseJson("[\"a\",1]");
+  EXPECT_EQ(parseJSONListMText(util::JsonCursor(list)).error().text(),
+            "Error in $[1]: parsing Text failed, expected String, but encountered Number");
+  EXPECT_EQ(std::hash<MText>()(UnsafeMText("x")), std::hash<MText>()(UnsafeMText("x")));
+}
+
+}  // namespace
+}  // namespace tarvek::michelson

@@ -56,19 +56,40 @@ void toEncodingErrorSrcPos(std::string& out, const ErrorSrcPos& p) {
   out += '}';
 }
 
-util::Json toJSONListSrcPos(const std::vector<SrcPos>& ps) {
+namespace {
+
+template <class X, class F>
+util::Json jsonList(const std::vector<X>& xs, F f) {
   util::JsonArray a;
-  for (const auto& p : ps) a.push_back(toJSONSrcPos(p));
+  for (const auto& x : xs) a.push_back(f(x));
   return util::Json(std::move(a));
 }
 
-void toEncodingListSrcPos(std::string& out, const std::vector<SrcPos>& ps) {
+template <class X, class F>
+void encodeList(std::string& out, const std::vector<X>& xs, F f) {
   out += '[';
-  for (std::size_t i = 0; i < ps.size(); ++i) {
+  for (std::size_t i = 0; i < xs.size(); ++i) {
     if (i > 0) out += ',';
-    toEncodingSrcPos(out, ps[i]);
+    f(out, xs[i]);
   }
   out += ']';
+}
+
+}  // namespace
+
+util::Json toJSONListPos(const std::vector<Pos>& ps) { return jsonList(ps, toJSONPos); }
+void toEncodingListPos(std::string& out, const std::vector<Pos>& ps) {
+  encodeList(out, ps, toEncodingPos);
+}
+util::Json toJSONListSrcPos(const std::vector<SrcPos>& ps) { return jsonList(ps, toJSONSrcPos); }
+void toEncodingListSrcPos(std::string& out, const std::vector<SrcPos>& ps) {
+  encodeList(out, ps, toEncodingSrcPos);
+}
+util::Json toJSONListErrorSrcPos(const std::vector<ErrorSrcPos>& ps) {
+  return jsonList(ps, toJSONErrorSrcPos);
+}
+void toEncodingListErrorSrcPos(std::string& out, const std::vector<ErrorSrcPos>& ps) {
+  encodeList(out, ps, toEncodingErrorSrcPos);
 }
 
 util::Decoded<Pos> parseJSONPos(const util::JsonCursor& c) {
@@ -96,8 +117,14 @@ util::Decoded<ErrorSrcPos> parseJSONErrorSrcPos(const util::JsonCursor& c) {
       .map([](SrcPos p) { return ErrorSrcPos{p}; });
 }
 
+util::Decoded<std::vector<Pos>> parseJSONListPos(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONPos);
+}
 util::Decoded<std::vector<SrcPos>> parseJSONListSrcPos(const util::JsonCursor& c) {
   return util::readList(c, parseJSONSrcPos);
+}
+util::Decoded<std::vector<ErrorSrcPos>> parseJSONListErrorSrcPos(const util::JsonCursor& c) {
+  return util::readList(c, parseJSONErrorSrcPos);
 }
 
 void showsPrec(std::string& out, int prec, const Pos& p) {

@@ -61,12 +61,18 @@ util::Json toJSONErrorSrcPos(const ErrorSrcPos& p);
 void toEncodingPos(std::string& out, const Pos& p);
 void toEncodingSrcPos(std::string& out, const SrcPos& p);
 void toEncodingErrorSrcPos(std::string& out, const ErrorSrcPos& p);
+util::Json toJSONListPos(const std::vector<Pos>& ps);
+void toEncodingListPos(std::string& out, const std::vector<Pos>& ps);
 util::Json toJSONListSrcPos(const std::vector<SrcPos>& ps);
 void toEncodingListSrcPos(std::string& out, const std::vector<SrcPos>& ps);
+util::Json toJSONListErrorSrcPos(const std::vector<ErrorSrcPos>& ps);
+void toEncodingListErrorSrcPos(std::string& out, const std::vector<ErrorSrcPos>& ps);
 util::Decoded<Pos> parseJSONPos(const util::JsonCursor& c);
 util::Decoded<SrcPos> parseJSONSrcPos(const util::JsonCursor& c);
 util::Decoded<ErrorSrcPos> parseJSONErrorSrcPos(const util::JsonCursor& c);
+util::Decoded<std::vector<Pos>> parseJSONListPos(const util::JsonCursor& c);
 util::Decoded<std::vector<SrcPos>> parseJSONListSrcPos(const util::JsonCursor& c);
+util::Decoded<std::vector<ErrorSrcPos>> parseJSONListErrorSrcPos(const util::JsonCursor& c);
 
 void showsPrec(std::string& out, int prec, const Pos& p);
 void showsPrec(std::string& out, int prec, const SrcPos& p);

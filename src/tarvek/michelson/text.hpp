@@ -2,6 +2,7 @@
 // Michelson strings (MText): text restricted to printable ASCII and the line feed.
 
 #include <compare>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,3 +88,11 @@ util::Decoded<std::vector<MText>> parseJSONListMText(const util::JsonCursor& c);
 MText chainIdMText(const tezos::ChainId& c);
 
 }  // namespace tarvek::michelson
+
+// An MText hashes as its text.
+template <>
+struct std::hash<tarvek::michelson::MText> {
+  std::size_t operator()(const tarvek::michelson::MText& t) const noexcept {
+    return std::hash<std::string>()(t.unMText);
+  }
+};
