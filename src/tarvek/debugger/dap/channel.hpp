@@ -60,6 +60,16 @@ public:
     ready_.notify_all();
   }
 
+  // Closes the channel and drops what it holds.
+  void cancel() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      items_.clear();
+    }
+    ready_.notify_all();
+  }
+
   bool empty() const {
     std::lock_guard lock(mutex_);
     return items_.empty();

@@ -1,0 +1,288 @@
+#include "tarvek/debugger/dap/handlers.hpp"
+
+#include <exception>
+
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::debugger::dap {
+
+namespace {
+
+own::ErrorResponse errorResponse(const std::optional<RequestBase>& base, const own::Message& message) {
+  own::ErrorResponse r = own::defaultErrorResponse;
+  r.request_seqErrorResponse = base ? base->seqRequestBase : 0;
+  r.commandErrorResponse = base ? base->commandRequestBase : std::string();
+  r.bodyErrorResponse.errorErrorResponseBody = message;
+  return r;
+}
+
+bool runDeferred(HandlerEnv& env) {
+  for (auto& action : env.heDeferredActions) action();
+  return env.heStopRequested;
+}
+
+}  // namespace
+
+void sendErrorResponse(const RioContext& ctx, const std::optional<RequestBase>& base, const own::Message& message) {
+  ctx.rcOutputChan->put(DAPResponse{DAPSpecificResponse(errorResponse(base, message))});
+}
+
+void sendErrorResponse(HandlerContext& hc, const RequestBase& base, const own::Message& message) {
+  sendResponse(hc, DAPSpecificResponse(errorResponse(base, message)));
+}
+
+bool withOptionalSessionState(const RioContext& ctx, const std::function<void(HandlerContext&)>& handler) {
+  Outbox outbox(ctx.rcOutputChan, false);
+  HandlerEnv env{&outbox, ctx.rcLanguageServerState, false, {}};
+  std::optional<DAPSessionState> session = ctx.rcSessionState->read();
+  HandlerContext hc{ctx, env, session};
+  handler(hc);
+  ctx.rcSessionState->write(std::move(session));
+  return runDeferred(env);
+}
+
+bool withSessionState(const RioContext& ctx, const std::function<void(HandlerContext&)>& handler) {
+  std::optional<DAPSessionState> session = ctx.rcSessionState->read();
+  if (!session) return false;
+  Outbox outbox(ctx.rcOutputChan, true);
+  HandlerEnv env{&outbox, ctx.rcLanguageServerState, false, {}};
+  HandlerContext hc{ctx, env, session};
+  handler(hc);
+  ctx.rcSessionState->write(std::move(session));
+  outbox.commit();
+  return runDeferred(env);
+}
+
+StoppedReason stoppedReasonFromMovement(const StepCommand<StepParameter>& command, const StepOutcome& outcome) {
+  bool forward = stepCommandDirection(command) == Direction::Forward;
+  switch (outcome.movement) {
+    case Movement::HitBoundary:
+      if (forward) return PastFinish{};
+      return ReachedStart{};
+    case Movement::ReachedTerminatedOk:
+      if (forward) return TerminatedOkMet{};
+      break;
+    case Movement::MovedToException:
+      if (forward) return ExceptionMet{outcome.payload};
+      break;
+    case Movement::MovedSuccessfully:
+      return Paused{outcome.payload, stepCommandReasonText(command)};
+  }
+  util::internalError("Unexpected move result");
+}
+
+void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
+                       const RequestStepCommand& command) {
+  auto judged = traverseGranularity<StepParameter, std::optional<std::string>, std::string>(
+      command, [&](const std::optional<std::string>& g) { return language.checkCustomStepValue(g); });
+  if (!judged) {
+    sendErrorResponse(hc, base, own::mkMessage("Unexpected stepping granularity", judged.error()));
+  } else {
+    StepOutcome outcome = language.processStep(hc, judged.value());
+    own::Response ok = own::defaultResponse;
+    ok.request_seqResponse = base.seqRequestBase;
+    ok.commandResponse = base.commandRequestBase;
+    ok.successResponse = true;
+    sendResponse(hc, atAlternative<2, DAPSpecificResponse>(ok));
+    language.reportStepOutput(hc, outcome.passedSteps);
+    language.reportStop(hc, stoppedReasonFromMovement(judged.value(), outcome));
+  }
+  language.afterStepCommand(hc);
+}
+
+namespace {
+
+void handleInitialize(const HasSpecificMessages& language, HandlerContext& hc, const lib::InitializeRequest& q) {
+  own::InitializeResponse r = own::defaultInitializeResponse;
+  r.request_seqInitializeResponse = q.seqInitializeRequest;
+  r.successInitializeResponse = true;
+  auto& b = r.bodyInitializeResponse;
+  b.supportsConfigurationDoneRequestInitializeResponseBody = true;
+  b.supportsStepBackInitializeResponseBody = true;
+  b.supportsTerminateRequestInitializeResponseBody = true;
+  b.supportsRestartFrameInitializeResponseBody = language.supportsRestartFrameFlag();
+  b.supportsSteppingGranularityInitializeResponseBody = language.supportsSteppingGranularityFlag();
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+  lib::InitializedEvent initialized;
+  initialized.typeInitializedEvent = "event";
+  initialized.eventInitializedEvent = "initialized";
+  sendEvent(hc, DAPSpecificEvent(std::move(initialized)));
+}
+
+void handleDisconnect(HandlerContext& hc, const lib::DisconnectRequest& q) {
+  lib::DisconnectResponse r;
+  r.typeDisconnectResponse = "response";
+  r.commandDisconnectResponse = "disconnect";
+  r.request_seqDisconnectResponse = q.seqDisconnectRequest;
+  r.successDisconnectResponse = true;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+  logMessage(hc.rio, "Debugging session has been disconnected\n");
+  closeLogFile(hc.rio);
+}
+
+own::OutputEvent stdoutEvent(std::string text) {
+  own::OutputEvent e = own::defaultOutputEvent;
+  e.bodyOutputEvent.categoryOutputEventBody = "stdout";
+  e.bodyOutputEvent.outputOutputEventBody = std::move(text);
+  return e;
+}
+
+void handleTerminate(const HasSpecificMessages& language, HandlerContext& hc, const lib::TerminateRequest& q) {
+  lib::TerminateResponse r;
+  r.typeTerminateResponse = "response";
+  r.commandTerminateResponse = "terminate";
+  r.request_seqTerminateResponse = q.seqTerminateRequest;
+  r.successTerminateResponse = true;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Debug session is requested to be terminated.")));
+  lib::TerminatedEvent terminated;
+  terminated.typeTerminatedEvent = "event";
+  terminated.eventTerminatedEvent = "terminated";
+  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+  try {
+    language.onTerminate(hc);
+  } catch (const std::exception& e) {
+    std::string text = e.what();
+    deferAction(hc, [&rio = hc.rio, text] { logMessage(rio, "An error thrown by onTerminate: " + text); });
+  }
+  hc.session.reset();
+}
+
+void handleConfigurationDone(HandlerContext& hc, const lib::ConfigurationDoneRequest& q) {
+  lib::ConfigurationDoneResponse r;
+  r.typeConfigurationDoneResponse = "response";
+  r.commandConfigurationDoneResponse = "configurationDone";
+  r.request_seqConfigurationDoneResponse = q.seqConfigurationDoneRequest;
+  r.successConfigurationDoneResponse = true;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+  own::StoppedEvent e = own::defaultStoppedEvent;
+  e.bodyStoppedEvent.reasonStoppedEventBody = "entry";
+  e.bodyStoppedEvent.threadIdStoppedEventBody = 1;
+  e.bodyStoppedEvent.textStoppedEventBody = "Entering the contract";
+  e.bodyStoppedEvent.allThreadsStoppedStoppedEventBody = true;
+  sendEvent(hc, DAPSpecificEvent(std::move(e)));
+}
+
+void handleThreads(HandlerContext& hc, const lib::ThreadsRequest& q) {
+  lib::ThreadsResponse r;
+  r.typeThreadsResponse = "response";
+  r.commandThreadsResponse = "threads";
+  r.request_seqThreadsResponse = q.seqThreadsRequest;
+  r.successThreadsResponse = true;
+  lib::Thread t;
+  t.idThread = 1;
+  t.nameThread = "contract";
+  r.bodyThreadsResponse.threadsThreadsResponseBody = {t};
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
+void handleEvaluate(HandlerContext& hc, const lib::EvaluateRequest& q) {
+  lib::EvaluateResponse r;
+  r.typeEvaluateResponse = "response";
+  r.commandEvaluateResponse = "evaluate";
+  r.request_seqEvaluateResponse = q.seqEvaluateRequest;
+  r.successEvaluateResponse = true;
+  r.bodyEvaluateResponse.resultEvaluateResponseBody = q.argumentsEvaluateRequest.expressionEvaluateRequestArguments;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
+void handleRestartFrame(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
+                        const own::RestartFrameRequest& q) {
+  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Restart frame request was sent.")));
+  handleStepCommand(language, hc, base,
+                    CRestartFrame{q.argumentsRestartFrameRequest.frameIdRestartFrameRequestArguments - 1});
+  own::RestartFrameResponse r = own::defaultRestartFrameResponse;
+  r.request_seqRestartFrameResponse = q.seqRestartFrameRequest;
+  r.successRestartFrameResponse = true;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
+// next, stepBack, stepIn and stepOut: the language's pre-step hook, then the command.
+void handleSingleStep(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
+                      RequestStepCommand command) {
+  language.beforeStep(hc);
+  handleStepCommand(language, hc, base, command);
+}
+
+using G = std::optional<std::string>;
+
+bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
+              const DAPSpecificRequest& request) {
+  auto session = [&](auto&& handler) { return withSessionState(ctx, handler); };
+  auto lifecycle = [&](auto&& handler) { return withOptionalSessionState(ctx, handler); };
+  switch (request.index()) {
+    case 0:
+      language.handleExtraRequest(ctx, *std::get<0>(request).payload);
+      return false;
+    case 1:
+      return lifecycle([&](HandlerContext& hc) { handleInitialize(language, hc, std::get<1>(request)); });
+    case 2:
+      return lifecycle([&](HandlerContext& hc) { handleDisconnect(hc, std::get<2>(request)); });
+    case 4:
+      logMessage(ctx, "Terminating the contract\n");
+      return lifecycle([&](HandlerContext& hc) { handleTerminate(language, hc, std::get<4>(request)); });
+    case 5:
+      return lifecycle([&](HandlerContext& hc) { language.handleLaunch(hc, *std::get<5>(request).payload); });
+    case 6:
+      return session([&](HandlerContext&) {
+        util::internalError("setBreakpoints is answered by the debugger session engine");
+      });
+    case 9:
+      return session([&](HandlerContext& hc) { handleConfigurationDone(hc, std::get<9>(request)); });
+    case 10:
+      return session([&](HandlerContext& hc) { handleThreads(hc, std::get<10>(request)); });
+    case 11:
+      return session([&](HandlerContext& hc) { language.handleStackTraceRequest(hc, std::get<11>(request)); });
+    case 12:
+      return session([&](HandlerContext& hc) { language.handleScopesRequest(hc, std::get<12>(request)); });
+    case 13:
+      return session([&](HandlerContext& hc) { language.handleVariablesRequest(hc, std::get<13>(request)); });
+    case 14:
+      return session([&](HandlerContext& hc) { handleStepCommand(language, hc, base, CContinue{Direction::Forward}); });
+    case 15:
+      return session([&](HandlerContext& hc) { handleStepCommand(language, hc, base, CContinue{Direction::Backward}); });
+    case 16:
+      return session([&](HandlerContext& hc) {
+        const auto& a = std::get<16>(request).argumentsNextRequest;
+        handleSingleStep(language, hc, base, CNext<G>{Direction::Forward, a.granularityNextRequestArguments});
+      });
+    case 17:
+      return session([&](HandlerContext& hc) {
+        const auto& a = std::get<17>(request).argumentsStepBackRequest;
+        handleSingleStep(language, hc, base, CNext<G>{Direction::Backward, a.granularityStepBackRequestArguments});
+      });
+    case 18:
+      return session([&](HandlerContext& hc) {
+        const auto& a = std::get<18>(request).argumentsStepInRequest;
+        handleSingleStep(language, hc, base, CStepIn<G>{a.granularityStepInRequestArguments});
+      });
+    case 19:
+      return session([&](HandlerContext& hc) {
+        const auto& a = std::get<19>(request).argumentsStepOutRequest;
+        handleSingleStep(language, hc, base, CStepOut<G>{a.granularityStepOutRequestArguments});
+      });
+    case 20:
+      return session([&](HandlerContext& hc) { handleEvaluate(hc, std::get<20>(request)); });
+    case 22:
+      return session([&](HandlerContext& hc) { handleRestartFrame(language, hc, base, std::get<22>(request)); });
+    default:  // pause, setFunctionBreakpoints, setExceptionBreakpoints, completions: no answer
+      return false;
+  }
+}
+
+}  // namespace
+
+bool handleRequest(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
+                   const DAPRequest& request) {
+  auto wrapped = language.wrapRequest(base, [&] { return dispatch(language, ctx, base, request.drSpecific); });
+  try {
+    return wrapped();
+  } catch (const std::exception& e) {
+    sendErrorResponse(ctx, base, own::mkMessage("Internal error: failed to handle", e.what()));
+  } catch (...) {
+    sendErrorResponse(ctx, base, own::mkMessage("Internal error: failed to handle", "unknown exception"));
+  }
+  return false;
+}
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,38 @@
+#pragma once
+// The request dispatcher, the handler runners and the generic handlers.
+
+#include <functional>
+#include <optional>
+
+#include "tarvek/debugger/dap/types.hpp"
+
+namespace tarvek::debugger::dap {
+
+// Puts an error response on the output channel: request_seq and command from the request's
+// base fields (0 and "" without them), the message in the body.
+void sendErrorResponse(const RioContext& ctx, const std::optional<RequestBase>& base, const own::Message& message);
+// The same from inside a handler, through its outbox.
+void sendErrorResponse(HandlerContext& hc, const RequestBase& base, const own::Message& message);
+
+// Runs a handler with a fresh environment over the optional session: read before, written
+// back after; its messages go out as it sends them. Returns the stop flag.
+bool withOptionalSessionState(const RioContext& ctx, const std::function<void(HandlerContext&)>& handler);
+// Runs a handler over a copy of the present session with a local outbox: on success the
+// session is written back and the messages go out together; on a failure nothing it did is
+// seen. Without a session nothing runs and the result is false.
+bool withSessionState(const RioContext& ctx, const std::function<void(HandlerContext&)>& handler);
+
+// The stop reason of a move, by the command's direction; a backward move that reports the
+// end of the run or a failure breaks the navigation contract ("Unexpected move result").
+StoppedReason stoppedReasonFromMovement(const StepCommand<StepParameter>& command, const StepOutcome& outcome);
+
+// The stepping handler: judges the granularity, runs the move, answers and reports the stop.
+void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
+                       const RequestStepCommand& command);
+
+// Chooses the handler by the request's kind, runs it inside the language's wrapper and
+// answers a failure with "Internal error: failed to handle". Returns whether to stop.
+bool handleRequest(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
+                   const DAPRequest& request);
+
+}  // namespace tarvek::debugger::dap

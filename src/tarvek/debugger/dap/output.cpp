@@ -1,0 +1,155 @@
+#include "tarvek/debugger/dap/output.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <system_error>
+
+#include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/debugger/dap/server.hpp"
+
+namespace tarvek::debugger::dap {
+
+std::string frameBody(std::string_view body) {
+  std::string frame = "Content-Length: ";
+  frame += std::to_string(body.size());
+  frame += "\r\n\r\n";
+  frame += body;
+  return frame;
+}
+
+Json withSeq(const Json& document, std::int64_t n) {
+  if (!document.isObject()) return document;
+  std::vector<util::JsonMember> members;
+  members.reserve(document.asObject().size() + 1);
+  for (const auto& m : document.asObject())
+    if (m.first != "seq") members.push_back(m);
+  members.emplace_back("seq", Json(n));
+  return Json::object(std::move(members));
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "writing standard output");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void writeOutputMessage(const RioContext& ctx, int outputFd) {
+  std::atomic<std::int64_t> counter{0};
+  while (auto message = ctx.rcOutputChan->take()) {
+    std::int64_t n = counter.fetch_add(1);
+    logMessageWith(ctx, [&] { return "Writing response: " + logText(*message) + "\n"; });
+    std::string body = util::encodeCompact(withSeq(dapOutputMessageToJson(*message), n));
+    writeAll(outputFd, frameBody(body));
+  }
+}
+
+void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests) {
+  while (auto entry = requests.take()) {
+    if (std::holds_alternative<EndOfInput>(*entry)) {
+      logMessage(ctx, "Finishing debug adapter");
+      return;
+    }
+    if (auto* error = std::get_if<InputError>(&*entry)) {
+      sendErrorResponse(ctx, std::nullopt, own::mkMessage("Internal error in communication with adapter", error->text));
+      continue;
+    }
+    auto& request = std::get<IncomingRequest>(*entry);
+    logMessageWith(ctx, [&] { return "Accepted request: " + logText(request.request) + "\n"; });
+    if (handleRequest(language, ctx, request.base, request.request)) return;
+  }
+}
+
+namespace {
+
+// A thread with a chosen stack size; the exception escaping its body is kept and handed to
+// `done`, which runs on the thread as its last act.
+class Worker {
+public:
+  Worker(std::size_t stackSize, std::function<void()> body, std::function<void(std::exception_ptr)> done)
+      : body_(std::move(body)), done_(std::move(done)) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize != 0) pthread_attr_setstacksize(&attr, stackSize);
+    int rc = pthread_create(&thread_, &attr, &Worker::run, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "starting a thread");
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { join(); }
+
+  void join() {
+    if (joined_) return;
+    pthread_join(thread_, nullptr);
+    joined_ = true;
+  }
+  // Valid after join().
+  std::exception_ptr failure() const { return failure_; }
+
+private:
+  static void* run(void* self) {
+    auto* w = static_cast<Worker*>(self);
+    try {
+      w->body_();
+    } catch (...) {
+      w->failure_ = std::current_exception();
+    }
+    w->done_(w->failure_);
+    return nullptr;
+  }
+
+  std::function<void()> body_;
+  std::function<void(std::exception_ptr)> done_;
+  pthread_t thread_{};
+  bool joined_ = false;
+  std::exception_ptr failure_;
+};
+
+constexpr std::size_t kRequestLoopStack = std::size_t{512} << 20;
+
+}  // namespace
+
+void runDapServer(const HasSpecificMessages& language, ServerIo io) {
+  RequestChannel requests;
+  RioContext ctx = newRioContext();
+  InputCanceller canceller;
+  ExtensionRequestReaders readers = language.requestReaders();
+
+  // The writer and the request loop form a pair: when the loop ends (or fails) the writer
+  // writes what is queued and stops; when the writer fails, the loop is cancelled. A failing
+  // loop or reader cancels the reader's wait on standard input.
+  Worker writer(0, [&] { writeOutputMessage(ctx, io.output); },
+                [&](std::exception_ptr e) {
+                  if (e) {
+                    requests.cancel();
+                    canceller.cancel();
+                  }
+                });
+  Worker loop(kRequestLoopStack, [&] { serveRequests(language, ctx, requests); },
+              [&](std::exception_ptr e) {
+                ctx.rcOutputChan->close();
+                if (e) canceller.cancel();
+              });
+  Worker reader(0, [&] { readRequests(readers, requests, io.input, canceller); },
+                [&](std::exception_ptr e) {
+                  if (e) requests.cancel();
+                });
+
+  loop.join();
+  writer.join();
+  reader.join();
+  for (auto* w : {&loop, &writer, &reader})
+    if (w->failure()) std::rethrow_exception(w->failure());
+}
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,48 @@
+#pragma once
+// The server runner and the outgoing message writer.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "tarvek/debugger/dap/types.hpp"
+
+namespace tarvek::debugger::dap {
+
+// One entry of the request channel: the end marker, an input error text, or a request.
+struct EndOfInput {};
+struct InputError { std::string text; };
+struct IncomingRequest {
+  RequestBase base;
+  DAPRequest request;
+};
+using RequestChannelEntry = std::variant<EndOfInput, InputError, IncomingRequest>;
+using RequestChannel = Channel<RequestChannelEntry>;
+
+// The file descriptors the adapter speaks DAP over.
+struct ServerIo {
+  int input = 0;
+  int output = 1;
+};
+
+// The frame of one body: "Content-Length: " n "\r\n\r\n" body.
+std::string frameBody(std::string_view body);
+// The document with its "seq" member set to n (added or replaced); other values unchanged.
+Json withSeq(const Json& document, std::int64_t n);
+// Writes all bytes with as few writes as the descriptor allows; throws std::system_error.
+void writeAll(int fd, std::string_view bytes);
+
+// The writer loop: numbers every message from 0, logs it, frames it and writes it. Returns
+// when the output channel has been closed and drained; throws when writing fails.
+void writeOutputMessage(const RioContext& ctx, int outputFd);
+
+// The request loop: takes the entries one at a time until the end marker or a stop.
+void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests);
+
+// Runs the adapter until the request loop and the input reader have finished; raises the
+// exception that escapes one of the three threads after stopping the other two.
+void runDapServer(const HasSpecificMessages& language, ServerIo io = {});
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,34 @@
+#pragma once
+// The input reader: standard input cut into requests on the request channel.
+
+#include "tarvek/debugger/dap/output.hpp"
+
+namespace tarvek::debugger::dap {
+
+// Interrupts a reader waiting on its input descriptor.
+class InputCanceller {
+public:
+  InputCanceller();
+  ~InputCanceller();
+  InputCanceller(const InputCanceller&) = delete;
+  InputCanceller& operator=(const InputCanceller&) = delete;
+  void cancel();
+  int waitFd() const { return pipe_[0]; }
+
+private:
+  int pipe_[2] = {-1, -1};
+};
+
+// The most one read of standard input asks for.
+inline constexpr std::size_t kInputChunkSize = 32752;
+
+// Puts one entry per framed message on the channel (the request, or an input error text),
+// and the end marker at the end of input or after a framing failure. Returns early, without
+// the end marker, when cancelled. Bad input never makes it raise.
+void readRequests(const ExtensionRequestReaders& readers, RequestChannel& requests, int inputFd,
+                  const InputCanceller& canceller);
+
+// The entry for one message body.
+RequestChannelEntry requestEntry(const ExtensionRequestReaders& readers, std::string_view body);
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,362 @@
+#include "tarvek/debugger/dap/types.hpp"
+
+#include <array>
+#include <limits>
+
+#include "tarvek/debugger/dap/codec.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::debugger::dap {
+
+// ---- request base ----
+
+void showsPrec(std::string& out, int prec, const RequestBase& r) {
+  util::showRecord(out, prec, "RequestBase", util::field("seqRequestBase", r.seqRequestBase),
+                   util::field("commandRequestBase", r.commandRequestBase));
+}
+
+util::Decoded<RequestBase> parseRequestBase(const Json& value) {
+  static constexpr std::string_view con = "RequestBase";
+  static constexpr std::string_view type = "Tarvek.Debugger.DAP.Types.RequestBase";
+  util::JsonCursor c(value);
+  if (!value.isObject())
+    return c.fail(util::constructorMismatchMessage(con, type, "Object", util::jsonKindName(value.kind())));
+  const Json* seq = value.find("seq");
+  if (seq == nullptr) return c.fail(util::recordKeyMissingMessage(con, type, "seq"));
+  auto n = util::readInt(c.key("seq", *seq));
+  if (!n) return util::makeUnexpected(std::move(n).error());
+  const Json* command = value.find("command");
+  if (command == nullptr) return c.fail(util::recordKeyMissingMessage(con, type, "command"));
+  auto text = util::readText(c.key("command", *command));
+  if (!text) return util::makeUnexpected(std::move(text).error());
+  return RequestBase{n.value(), std::move(text).value()};
+}
+
+// ---- alternative names ----
+
+namespace {
+
+constexpr std::array<std::string_view, 23> kRequestNames = {
+    "ExtraRequest", "InitializeRequest", "DisconnectRequest", "PauseRequest", "TerminateRequest",
+    "LaunchRequest", "SetBreakpointsRequest", "SetFunctionBreakpointsRequest",
+    "SetExceptionBreakpointsRequest", "ConfigurationDoneRequest", "ThreadsRequest",
+    "StackTraceRequest", "ScopesRequest", "VariablesRequest", "ContinueRequest",
+    "ReverseContinueRequest", "NextRequest", "StepBackRequest", "StepInRequest", "StepOutRequest",
+    "EvaluateRequest", "CompletionsRequest", "RestartFrameRequest"};
+
+constexpr std::array<std::string_view, 23> kResponseNames = {
+    "ExtraResponse", "ErrorResponse", "GeneralResponse", "InitializeResponse", "DisconnectResponse",
+    "TerminateResponse", "LaunchResponse", "SetBreakpointsResponseSource",
+    "SetFunctionBreakpointsResponseSource", "ConfigurationDoneResponse", "ThreadsResponse",
+    "StackTraceResponse", "ContinueResponse", "ReverseContinueResponse", "ScopesResponse",
+    "VariablesResponse", "NextResponse", "StepBackResponse", "StepInResponse", "StepOutResponse",
+    "EvaluateResponse", "CompletionsResponse", "RestartFrameResponse"};
+
+constexpr std::array<std::string_view, 8> kEventNames = {
+    "ExtraEvent", "OutputEvent", "InitializedEvent", "TerminatedEvent",
+    "ExitedEvent", "ContinuedEvent", "StoppedEvent", "InvalidatedEvent"};
+
+static_assert(std::variant_size_v<DAPSpecificRequest> == kRequestNames.size());
+static_assert(std::variant_size_v<DAPSpecificResponse> == kResponseNames.size());
+static_assert(std::variant_size_v<DAPSpecificEvent> == kEventNames.size());
+
+// The "command" text of request alternative i: its name without "Request", first letter
+// lower-cased.
+std::string commandOf(std::size_t i) {
+  std::string s(kRequestNames[i].substr(0, kRequestNames[i].size() - 7));
+  s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+const std::string& expectedCommands() {
+  static const std::string text = [] {
+    std::string s = "expected it to be one of [";
+    for (std::size_t i = 1; i < kRequestNames.size(); ++i) {
+      if (i > 1) s += ", ";
+      s += commandOf(i);
+    }
+    return s + "]";
+  }();
+  return text;
+}
+
+}  // namespace
+
+std::string_view requestAlternativeName(std::size_t position) { return kRequestNames.at(position); }
+std::string_view responseAlternativeName(std::size_t position) { return kResponseNames.at(position); }
+std::string_view eventAlternativeName(std::size_t position) { return kEventNames.at(position); }
+
+// ---- JSON debugging text ----
+
+namespace {
+
+void jsonDebugText(std::string& out, int prec, const Json& v) {
+  switch (v.kind()) {
+    case util::JsonKind::Null: out += "Null"; return;
+    case util::JsonKind::Boolean:
+      util::showParen(out, prec >= util::appPrec1, [&] { out += v.asBool() ? "Bool True" : "Bool False"; });
+      return;
+    case util::JsonKind::Number:
+      util::showParen(out, prec >= util::appPrec1 || (prec > 6 && v.asNumber().isNegative()), [&] {
+        out += "Number ";
+        out += v.asNumber().show();
+      });
+      return;
+    case util::JsonKind::String:
+      util::showParen(out, prec >= util::appPrec1, [&] {
+        out += "String ";
+        util::showStringLit(out, std::string_view(v.asString()));
+      });
+      return;
+    case util::JsonKind::Array:
+      util::showParen(out, prec >= util::appPrec1, [&] {
+        out += "Array [";
+        bool first = true;
+        for (const auto& e : v.asArray()) {
+          if (!first) out += ',';
+          first = false;
+          jsonDebugText(out, 0, e);
+        }
+        out += ']';
+      });
+      return;
+    case util::JsonKind::Object:
+      util::showParen(out, prec >= util::appPrec1, [&] {
+        out += "Object (fromList [";
+        bool first = true;
+        for (const auto& [k, e] : v.asObject()) {
+          if (!first) out += ',';
+          first = false;
+          out += '(';
+          util::showStringLit(out, std::string_view(k));
+          out += ',';
+          jsonDebugText(out, 0, e);
+          out += ')';
+        }
+        out += "])";
+      });
+      return;
+  }
+}
+
+std::string jsonDebugText(const Json& v) {
+  std::string out;
+  jsonDebugText(out, 0, v);
+  return out;
+}
+
+}  // namespace
+
+std::string jsonLogText(const Json& value) {
+  switch (value.kind()) {
+    case util::JsonKind::Null: return "Null";
+    case util::JsonKind::Boolean: return std::string("<Bool: ") + (value.asBool() ? "True" : "False") + ">";
+    case util::JsonKind::Number: return "<Number: " + value.asNumber().show() + ">";
+    case util::JsonKind::String: return "<String: " + value.asString() + ">";
+    case util::JsonKind::Array: {
+      std::string s = "<Array: [";
+      bool first = true;
+      for (const auto& e : value.asArray()) {
+        if (!first) s += ',';
+        first = false;
+        jsonDebugText(s, 0, e);
+      }
+      return s + "]>";
+    }
+    case util::JsonKind::Object: {
+      std::string s = "<Object: fromList [";
+      bool first = true;
+      for (const auto& [k, e] : value.asObject()) {
+        if (!first) s += ',';
+        first = false;
+        s += '(';
+        util::showStringLit(s, std::string_view(k));
+        s += ',';
+        jsonDebugText(s, 0, e);
+        s += ')';
+      }
+      return s + "]>";
+    }
+  }
+  return {};
+}
+
+// ---- request decoding ----
+
+namespace {
+
+using RequestReader = util::Decoded<DAPSpecificRequest> (*)(const ExtensionRequestReaders&, const Json&);
+
+template <std::size_t I>
+util::Decoded<DAPSpecificRequest> readAlternative(const ExtensionRequestReaders& readers,
+                                                                const Json& v) {
+  using P = std::variant_alternative_t<I, DAPSpecificRequest>;
+  if constexpr (std::is_same_v<P, LaunchRequest>) {
+    auto r = readers.launchRequest(v);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return atAlternative<I, DAPSpecificRequest>(LaunchRequest{std::move(r).value()});
+  } else if constexpr (std::is_same_v<P, ExtraRequest>) {
+    auto r = readers.extraRequest(v);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return atAlternative<I, DAPSpecificRequest>(ExtraRequest{std::move(r).value()});
+  } else {
+    auto r = recordFromJson<P>(v);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return atAlternative<I, DAPSpecificRequest>(std::move(r).value());
+  }
+}
+
+template <std::size_t... I>
+constexpr std::array<RequestReader, sizeof...(I)> makeReaders(std::index_sequence<I...>) {
+  return {&readAlternative<I>...};
+}
+
+const auto kReaders = makeReaders(std::make_index_sequence<std::variant_size_v<DAPSpecificRequest>>());
+
+}  // namespace
+
+util::Decoded<DAPSpecificRequest> parseDAPSpecificRequest(const ExtensionRequestReaders& readers,
+                                                          const Json& value) {
+  util::JsonCursor c(value);
+  if (!value.isObject())
+    return c.fail(util::contextMessage("Request", util::typeMismatchMessage("Object", value.kind())));
+  const Json* command = value.find("command");
+  if (command == nullptr) return c.fail("No 'command' field, " + expectedCommands());
+  if (!command->isString())
+    return c.fail("Unexpected non-string 'command' field (" + jsonDebugText(*command) + "), " + expectedCommands());
+  for (std::size_t i = 1; i < kRequestNames.size(); ++i)
+    if (command->asString() == commandOf(i)) return kReaders[i](readers, value);
+  return kReaders[0](readers, value);
+}
+
+util::Decoded<DAPRequest> parseDAPRequest(const ExtensionRequestReaders& readers, const Json& value) {
+  auto r = parseDAPSpecificRequest(readers, value);
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  return DAPRequest{std::move(r).value(), value};
+}
+
+// ---- JSON writers ----
+
+namespace {
+
+template <class V>
+Json kindToJson(const V& v) {
+  return std::visit(
+      [](const auto& p) -> Json {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, ExtraRequest> || std::is_same_v<P, LaunchRequest> ||
+                      std::is_same_v<P, ExtraResponse> || std::is_same_v<P, ExtraEvent>)
+          return p.payload->toJson();
+        else
+          return recordToJson(p);
+      },
+      v);
+}
+
+}  // namespace
+
+Json dapSpecificRequestToJson(const DAPSpecificRequest& request) { return kindToJson(request); }
+Json dapSpecificResponseToJson(const DAPSpecificResponse& response) { return kindToJson(response); }
+Json dapSpecificEventToJson(const DAPSpecificEvent& event) { return kindToJson(event); }
+
+Json dapOutputMessageToJson(const DAPOutputMessage& message) {
+  if (auto* r = std::get_if<DAPResponse>(&message)) return dapSpecificResponseToJson(r->response);
+  return dapSpecificEventToJson(std::get<DAPEvent>(message).event);
+}
+
+// ---- log texts ----
+
+namespace {
+
+template <class V>
+std::string kindLogText(const V& v, std::string_view name) {
+  std::string out(name);
+  out += ": ";
+  std::visit(
+      [&](const auto& p) {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, ExtraRequest> || std::is_same_v<P, LaunchRequest> ||
+                      std::is_same_v<P, ExtraResponse> || std::is_same_v<P, ExtraEvent>)
+          out += p.payload->logText();
+        else
+          out += own::logText(p);
+      },
+      v);
+  return out;
+}
+
+}  // namespace
+
+std::string logText(const DAPSpecificRequest& request) {
+  return kindLogText(request, kRequestNames[request.index()]);
+}
+std::string logText(const DAPSpecificResponse& response) {
+  return kindLogText(response, kResponseNames[response.index()]);
+}
+std::string logText(const DAPSpecificEvent& event) { return kindLogText(event, kEventNames[event.index()]); }
+
+std::string logText(const DAPOutputMessage& message) {
+  if (auto* r = std::get_if<DAPResponse>(&message)) return "DAPResponse: " + logText(r->response);
+  return "DAPEvent: " + logText(std::get<DAPEvent>(message).event);
+}
+
+std::string logText(const DAPRequest& request) {
+  std::string block = own::labelledText("drSpecific", logText(request.drSpecific)) +
+                      own::labelledText("drRaw", jsonLogText(request.drRaw));
+  return own::labelledText("DAPRequest", block);
+}
+
+// ---- context ----
+
+RioContext newRioContext() {
+  RioContext ctx;
+  ctx.rcLogHandle = std::make_shared<LogSink>();
+  ctx.rcLanguageServerState = std::make_shared<SharedVar<std::any>>();
+  ctx.rcSessionState = std::make_shared<SharedVar<std::optional<DAPSessionState>>>();
+  ctx.rcOutputChan = std::make_shared<OutputChannel>();
+  return ctx;
+}
+
+void logMessage(const RioContext& ctx, std::string_view text) { ctx.rcLogHandle->write(text); }
+void openLogFile(const RioContext& ctx, const std::string& path) { ctx.rcLogHandle->open(path); }
+void closeLogFile(const RioContext& ctx) { ctx.rcLogHandle->close(); }
+
+void Outbox::put(DAPOutputMessage message) {
+  if (buffered_) pending_.push_back(std::move(message));
+  else channel_->put(std::move(message));
+}
+
+void Outbox::commit() {
+  channel_->putAll(std::move(pending_));
+  pending_.clear();
+}
+
+void sendMessage(HandlerContext& hc, DAPOutputMessage message) { hc.env.heOutputChan->put(std::move(message)); }
+void sendResponse(HandlerContext& hc, DAPSpecificResponse response) {
+  sendMessage(hc, DAPResponse{std::move(response)});
+}
+void sendEvent(HandlerContext& hc, DAPSpecificEvent event) { sendMessage(hc, DAPEvent{std::move(event)}); }
+void deferAction(HandlerContext& hc, std::function<void()> action) {
+  hc.env.heDeferredActions.push_back(std::move(action));
+}
+
+// ---- language interface defaults ----
+
+util::Expected<StepParameter, std::string> rejectCustomValue(const std::optional<std::string>& value) {
+  if (!value) return StepParameter{};
+  return util::makeUnexpected("No custom value is allowed, but '" + *value + "' was passed");
+}
+
+std::string HasSpecificMessages::stopDetailText(const std::any&) const { return {}; }
+void HasSpecificMessages::onTerminate(HandlerContext&) const {}
+void HasSpecificMessages::afterStepCommand(HandlerContext&) const {}
+StoppedEventExtras HasSpecificMessages::stoppedEventExtras(HandlerContext&) const { return {}; }
+util::Expected<StepParameter, std::string> HasSpecificMessages::checkCustomStepValue(
+    const std::optional<std::string>& value) const {
+  return rejectCustomValue(value);
+}
+std::function<bool()> HasSpecificMessages::wrapRequest(const RequestBase&, std::function<bool()> dispatch) const {
+  return dispatch;
+}
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,328 @@
+#pragma once
+// The envelope types of the adapter (requests, responses and events by kind, outgoing
+// messages), the request base fields, the adapter context, the handler environment, the
+// session state and the language interface HasSpecificMessages.
+//
+// The language extension supplies four message types of its own (launch request, extra
+// request, extra response, extra event). They travel as LanguagePayload: a shared immutable
+// value behind the small LanguageMessage interface, which gives the spine their JSON writer,
+// log text, text form and equality.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarvek/debugger/dap/channel.hpp"
+#include "tarvek/debugger/protocol/dap.hpp"
+#include "tarvek/debugger/dap/rio.hpp"
+#include "tarvek/debugger/dap/step_command.hpp"
+#include "tarvek/util/expected.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
+
+namespace tarvek::debugger::dap {
+
+using util::Json;
+using util::JsonDecodeError;
+
+// The adapter's own DAP records and the DAP types library's.
+namespace own = tarvek::debugger::protocol;
+namespace lib = tarvek::debugger::protocol::lib;
+
+// ---- language payloads ----
+
+// A value of one of the language extension's own message types.
+class LanguageMessage {
+public:
+  virtual ~LanguageMessage() = default;
+  // JSON writer (extra responses and events; requests write their own too).
+  virtual Json toJson() const = 0;
+  // Multi-line log text.
+  virtual std::string logText() const = 0;
+  // One-line text form at a context precedence.
+  virtual void showsPrec(std::string& out, int prec) const = 0;
+  virtual bool equals(const LanguageMessage& other) const = 0;
+};
+using LanguagePayload = std::shared_ptr<const LanguageMessage>;
+
+// ---- request base fields ----
+
+struct RequestBase {
+  std::int64_t seqRequestBase = 0;
+  std::string commandRequestBase;
+  friend bool operator==(const RequestBase&, const RequestBase&) = default;
+};
+void showsPrec(std::string& out, int prec, const RequestBase& r);
+
+// The base fields of a request object: "seq" (64-bit integer) and "command" (string).
+util::Decoded<RequestBase> parseRequestBase(const Json& value);
+
+// ---- request, response and event kinds ----
+
+// The alternatives that carry a language value.
+struct ExtraRequest { LanguagePayload payload; };
+struct LaunchRequest { LanguagePayload payload; };
+struct ExtraResponse { LanguagePayload payload; };
+struct ExtraEvent { LanguagePayload payload; };
+
+// DAPSpecificRequest: 23 alternatives; the position is the variant index.
+using DAPSpecificRequest = std::variant<
+    ExtraRequest, lib::InitializeRequest, lib::DisconnectRequest, lib::PauseRequest,
+    lib::TerminateRequest, LaunchRequest, lib::SetBreakpointsRequest,
+    lib::SetFunctionBreakpointsRequest, lib::SetExceptionBreakpointsRequest,
+    lib::ConfigurationDoneRequest, lib::ThreadsRequest, lib::StackTraceRequest,
+    lib::ScopesRequest, lib::VariablesRequest, lib::ContinueRequest, own::ReverseContinueRequest,
+    own::NextRequest, own::StepBackRequest, own::StepInRequest, own::StepOutRequest,
+    lib::EvaluateRequest, lib::CompletionsRequest, own::RestartFrameRequest>;
+
+// DAPSpecificResponse: 23 alternatives. GeneralResponse carries the library's Response,
+// SetBreakpointsResponseSource the adapter's own SetBreakpointsResponse.
+using DAPSpecificResponse = std::variant<
+    ExtraResponse, own::ErrorResponse, lib::Response, own::InitializeResponse,
+    lib::DisconnectResponse, lib::TerminateResponse, lib::LaunchResponse,
+    own::SetBreakpointsResponse, lib::SetFunctionBreakpointsResponse,
+    lib::ConfigurationDoneResponse, lib::ThreadsResponse, own::StackTraceResponse,
+    lib::ContinueResponse, own::ReverseContinueResponse, lib::ScopesResponse,
+    own::VariablesResponse, lib::NextResponse, own::StepBackResponse, lib::StepInResponse,
+    own::StepOutResponse, lib::EvaluateResponse, lib::CompletionsResponse,
+    own::RestartFrameResponse>;
+
+// DAPSpecificEvent: 8 alternatives.
+using DAPSpecificEvent =
+    std::variant<ExtraEvent, own::OutputEvent, lib::InitializedEvent, lib::TerminatedEvent,
+                 lib::ExitedEvent, lib::ContinuedEvent, own::StoppedEvent, own::InvalidatedEvent>;
+
+// The names of the alternatives by position.
+std::string_view requestAlternativeName(std::size_t position);
+std::string_view responseAlternativeName(std::size_t position);
+std::string_view eventAlternativeName(std::size_t position);
+
+// Builds a kind at the alternative of the given position (for the alternatives whose payload
+// type appears once, the payload alone selects it).
+template <std::size_t I, class V, class P>
+V atAlternative(P&& payload) {
+  return V(std::in_place_index<I>, std::forward<P>(payload));
+}
+
+// An incoming request: the request by kind, and the whole message as received.
+struct DAPRequest {
+  DAPSpecificRequest drSpecific;
+  Json drRaw;
+};
+
+// One outgoing message.
+struct DAPResponse { DAPSpecificResponse response; };
+struct DAPEvent { DAPSpecificEvent event; };
+using DAPOutputMessage = std::variant<DAPResponse, DAPEvent>;
+
+// ---- JSON of the envelopes ----
+
+// A language's readers of its launch and extra requests: the whole request object in, the
+// payload or a failure text out.
+struct ExtensionRequestReaders {
+  std::function<util::Decoded<LanguagePayload>(const Json&)> extraRequest;
+  std::function<util::Decoded<LanguagePayload>(const Json&)> launchRequest;
+};
+
+// The request kind by its "command" member, the payload read from the whole object.
+util::Decoded<DAPSpecificRequest> parseDAPSpecificRequest(const ExtensionRequestReaders& readers,
+                                                          const Json& value);
+// The request with its raw JSON kept.
+util::Decoded<DAPRequest> parseDAPRequest(const ExtensionRequestReaders& readers, const Json& value);
+
+// Kinds are written untagged: as the JSON of the record they carry.
+Json dapSpecificRequestToJson(const DAPSpecificRequest& request);
+Json dapSpecificResponseToJson(const DAPSpecificResponse& response);
+Json dapSpecificEventToJson(const DAPSpecificEvent& event);
+Json dapOutputMessageToJson(const DAPOutputMessage& message);
+
+// ---- log texts and text forms ----
+
+std::string logText(const DAPSpecificRequest& request);
+std::string logText(const DAPSpecificResponse& response);
+std::string logText(const DAPSpecificEvent& event);
+std::string logText(const DAPOutputMessage& message);
+std::string logText(const DAPRequest& request);
+// The log text of a JSON value: "Null", or "<Kind: value>" with the value's debugging text.
+std::string jsonLogText(const Json& value);
+
+// ---- step outcomes and stop reasons ----
+
+// The types of the navigation core travel erased here; the language that produced a value
+// is the one that reads it.
+struct ExceptionMet { std::any failure; };
+struct Paused {
+  std::any pausedReason;
+  std::string reasonText;
+};
+struct TerminatedOkMet {};
+struct PastFinish {};
+struct ReachedStart {};
+using StoppedReason = std::variant<ExceptionMet, Paused, TerminatedOkMet, PastFinish, ReachedStart>;
+
+// What processStep gives: the movement result (its alternative, and the failure of
+// MovedToException or the PausedReason of MovedSuccessfully) and what the move passed over.
+enum class Movement : std::uint8_t { HitBoundary, ReachedTerminatedOk, MovedToException, MovedSuccessfully };
+struct StepOutcome {
+  Movement movement = Movement::HitBoundary;
+  std::any payload;
+  std::any passedSteps;
+};
+
+// The language's value for an accepted stepping granularity.
+using StepParameter = std::any;
+
+// Extras of the stopped event of a pause: an addition to the reason and a stop detail.
+struct StoppedEventExtras {
+  std::optional<std::string> reasonAddition;
+  std::optional<std::any> stopDetail;
+};
+
+// ---- adapter context, handler environment, session state ----
+
+// A cell read and replaced atomically.
+template <class T>
+class SharedVar {
+public:
+  T read() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void write(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
+
+// The session: the navigation state over the recorded run and two values of the language.
+struct DAPSessionState {
+  std::any dssDebuggerState;  // the language's DebuggerState
+  std::any dssPrevStack;      // stack items kept by beforeStep
+  std::any dssVariables;      // the variables value built by the scopes answer
+};
+
+using OutputChannel = Channel<DAPOutputMessage>;
+
+// The process-wide context. Built once; only the contents of its cells change.
+struct RioContext {
+  std::shared_ptr<LogSink> rcLogHandle;
+  std::shared_ptr<SharedVar<std::any>> rcLanguageServerState;
+  std::shared_ptr<SharedVar<std::optional<DAPSessionState>>> rcSessionState;
+  std::shared_ptr<OutputChannel> rcOutputChan;
+};
+RioContext newRioContext();
+
+void logMessage(const RioContext& ctx, std::string_view text);
+void openLogFile(const RioContext& ctx, const std::string& path);
+void closeLogFile(const RioContext& ctx);
+
+// Logs the text that make() builds, building it only while a log file is open.
+template <class F>
+void logMessageWith(const RioContext& ctx, F&& make) {
+  if (ctx.rcLogHandle->isOpen()) ctx.rcLogHandle->write(make());
+}
+
+// Where a handler's messages go: straight onto the output channel, or into a local outbox
+// that is committed in one step when a state-bound handler succeeds.
+class Outbox {
+public:
+  explicit Outbox(std::shared_ptr<OutputChannel> channel, bool buffered)
+      : channel_(std::move(channel)), buffered_(buffered) {}
+  void put(DAPOutputMessage message);
+  // Moves the buffered messages onto the channel, in order, in one step.
+  void commit();
+  bool buffered() const { return buffered_; }
+  const std::vector<DAPOutputMessage>& pending() const { return pending_; }
+
+private:
+  std::shared_ptr<OutputChannel> channel_;
+  bool buffered_;
+  std::vector<DAPOutputMessage> pending_;
+};
+
+// The environment of one request handler. It lives on the request loop's thread only, so
+// the stop flag and the deferred actions are plain fields.
+struct HandlerEnv {
+  Outbox* heOutputChan;
+  std::shared_ptr<SharedVar<std::any>> heLanguageServerState;
+  bool heStopRequested = false;
+  std::vector<std::function<void()>> heDeferredActions;
+};
+
+// What a handler runs with: the context, its environment and the session it works on.
+struct HandlerContext {
+  const RioContext& rio;
+  HandlerEnv& env;
+  std::optional<DAPSessionState>& session;
+};
+
+// Puts a message on the handler's output channel (or its outbox).
+void sendMessage(HandlerContext& hc, DAPOutputMessage message);
+void sendResponse(HandlerContext& hc, DAPSpecificResponse response);
+void sendEvent(HandlerContext& hc, DAPSpecificEvent event);
+// Runs the action after the handler has finished, after the ones deferred before it.
+void deferAction(HandlerContext& hc, std::function<void()> action);
+
+// ---- the language interface ----
+
+// HasSpecificMessages: what the generic adapter asks of the language, slot by slot. Slots 0
+// and 1 (the navigation capability and the log text of the language's snapshot type) are
+// carried by the language's own processStep and snapshot type and have no entry here.
+// Slots 6, 7, 10 and 16 have their default behaviour.
+class HasSpecificMessages {
+public:
+  virtual ~HasSpecificMessages() = default;
+
+  // Slot 2: the log text of a stop detail (the second value of stoppedEventExtras).
+  virtual std::string stopDetailText(const std::any& detail) const;
+  // Slots 3 and 4.
+  virtual bool supportsSteppingGranularityFlag() const = 0;
+  virtual bool supportsRestartFrameFlag() const = 0;
+  // Slot 5: answers launch and leaves the new session in hc.session.
+  virtual void handleLaunch(HandlerContext& hc, const LanguageMessage& request) const = 0;
+  // Slot 6: the reaction to terminate; does nothing by default.
+  virtual void onTerminate(HandlerContext& hc) const;
+  // Slot 7: runs last in every step command; does nothing by default.
+  virtual void afterStepCommand(HandlerContext& hc) const;
+  // Slot 8: reports what a move passed over.
+  virtual void reportStepOutput(HandlerContext& hc, const std::any& passedSteps) const = 0;
+  // Slot 9: reports why a move stopped.
+  virtual void reportStop(HandlerContext& hc, const StoppedReason& reason) const = 0;
+  // Slot 10: two absent values by default.
+  virtual StoppedEventExtras stoppedEventExtras(HandlerContext& hc) const;
+  // Slots 11 to 13.
+  virtual void handleStackTraceRequest(HandlerContext& hc, const lib::StackTraceRequest& request) const = 0;
+  virtual void handleScopesRequest(HandlerContext& hc, const lib::ScopesRequest& request) const = 0;
+  virtual void handleVariablesRequest(HandlerContext& hc, const lib::VariablesRequest& request) const = 0;
+  // Slot 14: runs before next, stepBack, stepIn and stepOut.
+  virtual void beforeStep(HandlerContext& hc) const = 0;
+  // Slot 15: the language's own requests, in the adapter context.
+  virtual void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const = 0;
+  // Slot 16: accepts an absent granularity and refuses a present one by default.
+  virtual util::Expected<StepParameter, std::string> checkCustomStepValue(
+      const std::optional<std::string>& value) const;
+  // Slot 17: runs a judged step command on the session's debugger state.
+  virtual StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const = 0;
+  // Slot 18: wraps the handling of every request; the handling itself by default.
+  virtual std::function<bool()> wrapRequest(const RequestBase& base, std::function<bool()> dispatch) const;
+
+  // The JSON readers of the language's launch and extra requests.
+  virtual ExtensionRequestReaders requestReaders() const = 0;
+};
+
+// The default of slot 16, as a plain function.
+util::Expected<StepParameter, std::string> rejectCustomValue(const std::optional<std::string>& value);
+
+}  // namespace tarvek::debugger::dap

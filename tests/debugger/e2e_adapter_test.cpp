@@ -1,0 +1,192 @@
+// tarvek-dap as a child process over pipes: framing, numbering, bad input, the DAP schema.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "spine_support.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+
+class E2eAdapter : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* exe = std::getenv("TARVEK_DAP_EXE");
+    if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "TARVEK_DAP_EXE is not set";
+    exe_ = exe;
+    schema_ = DapSchema::load();
+  }
+
+  // Runs the adapter, checks the framing, the numbering from 0 and the schema of every frame.
+  std::vector<Frame> run(const std::string& input) {
+    ChildRun r = runAdapter(exe_, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<Frame> frames;
+    try {
+      frames = splitFrames(r.out);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << " in " << r.out;
+      return {};
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Json* seq = frames[i].json.find("seq");
+      EXPECT_TRUE(seq != nullptr && seq->asNumber().toInt64() == static_cast<std::int64_t>(i)) << frames[i].body;
+      if (schema_) {
+        auto errors = schema_->check(frames[i].json);
+        EXPECT_TRUE(errors.empty()) << frames[i].body << "\n" << (errors.empty() ? "" : errors[0]);
+      }
+    }
+    return frames;
+  }
+
+  static std::string text(const Json& v, const char* key) {
+    const Json* m = v.find(key);
+    return m != nullptr && m->isString() ? m->asString() : "<none>";
+  }
+  static std::string errorFormat(const Json& v) {
+    const Json* body = v.find("body");
+    const Json* err = body ? body->find("error") : nullptr;
+    return err ? text(*err, "format") : "<none>";
+  }
+
+  std::string exe_;
+  std::optional<DapSchema> schema_;
+};
+
+TEST_F(E2eAdapter, EmptyInputEndsQuietly) {
+  EXPECT_TRUE(run("").empty());
+}
+
+TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
+  auto frames = run(request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})") +
+                    request(2, "threads") + request(3, "pause", R"({"threadId":1})") +
+                    request(4, "initialize", R"({"adapterID":"b","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})") +
+                    request(5, "disconnect"));
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(text(frames[0].json, "command"), "initialize");
+  EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
+  EXPECT_TRUE(frames[0].json.find("success")->asBool());
+  const Json& caps = *frames[0].json.find("body");
+  EXPECT_TRUE(caps.find("supportsConfigurationDoneRequest")->asBool());
+  EXPECT_TRUE(caps.find("supportsStepBack")->asBool());
+  EXPECT_TRUE(caps.find("supportsTerminateRequest")->asBool());
+  EXPECT_TRUE(caps.find("supportsRestartFrame")->asBool());
+  EXPECT_FALSE(caps.find("supportsSteppingGranularity")->asBool());
+  EXPECT_EQ(text(frames[1].json, "event"), "initialized");
+  EXPECT_EQ(frames[2].json.find("request_seq")->asNumber().toInt64(), 4);
+  EXPECT_EQ(text(frames[4].json, "command"), "disconnect");
+  EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 5);
+}
+
+TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
+  ChildRun r = runAdapter(exe_, frame("[]"));
+  EXPECT_EQ(r.out,
+            frame(R"({"body":{"error":{"format":"Internal error in communication with adapter: No base fields for request","id":0,"sendTelemetry":false,"showUser":true}},"command":"","request_seq":0,"seq":0,"success":false,"type":"response"})"));
+}
+
+TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
+  const std::string noBase = "Internal error in communication with adapter: No base fields for request";
+  struct Case {
+    std::string body;
+    std::string format;
+  } cases[] = {
+      {"", noBase},
+      {"{", noBase},
+      {"[1,2]", noBase},
+      {"\"text\"", noBase},
+      {R"({"seq":1})", noBase},
+      {R"({"command":"next"})", noBase},
+      {R"({"seq":"1","command":"next"})", noBase},
+      {R"({"seq":1.5,"command":"next"})", noBase},
+      {"{\"seq\":1,\"command\":\"x\xff\"}", noBase},
+      {"{\"seq\":1,\"command\":\"initialize\"} trailing", noBase},
+      {R"({"seq":7,"command":"frobnicate"})",
+       "Internal error in communication with adapter: Error in $: Unknown command \"frobnicate\""},
+      {R"({"seq":7,"command":"Initialize"})",
+       "Internal error in communication with adapter: Error in $: Unknown command \"Initialize\""},
+  };
+  for (const auto& c : cases) {
+    auto frames = run(frame(c.body) + request(9, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
+    ASSERT_EQ(frames.size(), 3u) << c.body;
+    EXPECT_EQ(errorFormat(frames[0].json), c.format) << c.body;
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 0);
+    EXPECT_EQ(text(frames[0].json, "command"), "");
+    EXPECT_EQ(text(frames[1].json, "command"), "initialize") << c.body;
+  }
+}
+
+TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
+  auto frames = run(request(3, "initialize", R"({"adapterID":"a"})"));
+  ASSERT_EQ(frames.size(), 1u);
+  std::string f = errorFormat(frames[0].json);
+  EXPECT_EQ(f.rfind("Internal error in communication with adapter: Error in $.arguments: ", 0), 0u) << f;
+}
+
+TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
+  std::string init = request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+  auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(text(frames[0].json, "command"), "initialize");
+  EXPECT_EQ(text(frames[1].json, "event"), "initialized");
+  EXPECT_EQ(errorFormat(frames[2].json),
+            "Internal error in communication with adapter: Could not parse input: offset 8: unexpected 'T', "
+            "expecting \"Content-Length: \" in []");
+}
+
+TEST_F(E2eAdapter, OtherBadHeadersAreAnsweredOnce) {
+  for (std::string input : {std::string("content-length: 2\r\n\r\n{}"), std::string("Content-Length:2\r\n\r\n{}"),
+                            std::string("Content-Length: 2\r\nX: y\r\n\r\n{}"), std::string("garbage")}) {
+    auto frames = run(input + request(1, "threads"));
+    ASSERT_EQ(frames.size(), 1u) << input;
+    EXPECT_EQ(errorFormat(frames[0].json).rfind("Internal error in communication with adapter: Could not parse input: ", 0), 0u);
+  }
+}
+
+TEST_F(E2eAdapter, ABodyDeclaredButNotSentIsDropped) {
+  std::string init = request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+  auto start = std::chrono::steady_clock::now();
+  auto frames = run(init + "Content-Length: 104857600\r\n\r\n{\"seq\":2,\"command\":\"threads\"}");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(text(frames[0].json, "command"), "initialize");
+}
+
+TEST_F(E2eAdapter, SessionRequestsBeforeLaunchGetNoAnswer) {
+  std::string input;
+  for (const char* c : {"threads", "stackTrace", "scopes", "variables", "next", "stepBack", "stepIn", "stepOut",
+                        "continue", "reverseContinue", "configurationDone", "evaluate", "restartFrame",
+                        "setBreakpoints", "setFunctionBreakpoints", "setExceptionBreakpoints", "completions", "pause"})
+    input += request(1, c);
+  // Requests whose records cannot be read are answered as input errors; the rest get nothing.
+  auto frames = run(input);
+  for (const auto& f : frames) EXPECT_NE(errorFormat(f.json).find("Error in $"), std::string::npos) << f.body;
+}
+
+TEST_F(E2eAdapter, ManyMessagesAreNumberedInOrder) {
+  std::string input;
+  for (int i = 1; i <= 40; ++i) input += frame("[" + std::to_string(i) + "]");
+  auto frames = run(input);
+  EXPECT_EQ(frames.size(), 40u);
+}
+
+TEST_F(E2eAdapter, TerminateBeforeLaunchSendsItsThreeMessages) {
+  auto frames = run(request(4, "terminate"));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(text(frames[0].json, "command"), "terminate");
+  EXPECT_EQ(text(frames[1].json, "event"), "output");
+  EXPECT_EQ(text(*frames[1].json.find("body"), "output"), "Debug session is requested to be terminated.");
+  EXPECT_EQ(text(frames[2].json, "event"), "terminated");
+}
+
+TEST_F(E2eAdapter, LaunchIsRefusedWithoutTheMichelsonHalf) {
+  auto frames = run(request(2, "launch", R"({"program":"x.tz"})"));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_FALSE(frames[0].json.find("success")->asBool());
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap

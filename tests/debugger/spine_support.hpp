@@ -1,0 +1,283 @@
+#pragma once
+// Test support for the adapter spine: framing requests, splitting the adapter's output into
+// frames, running the adapter over pipes (in this process or as the tarvek-dap child), and a
+// small JSON-schema check against the DAP schema.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvek/util/json.hpp"
+
+namespace tarvek::test::dap {
+
+using util::Json;
+
+inline std::string frame(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// One request body: {"seq":seq,"type":"request","command":command,"arguments":arguments}.
+inline std::string request(std::int64_t seq, const std::string& command, const std::string& arguments = "{}") {
+  return frame("{\"seq\":" + std::to_string(seq) + ",\"type\":\"request\",\"command\":\"" + command +
+               "\",\"arguments\":" + arguments + "}");
+}
+
+// The adapter's output cut into frames; throws when a frame is not byte-exact.
+struct Frame {
+  std::string body;
+  Json json;
+};
+inline std::vector<Frame> splitFrames(const std::string& out) {
+  std::vector<Frame> frames;
+  std::size_t pos = 0;
+  const std::string header = "Content-Length: ";
+  while (pos < out.size()) {
+    if (out.compare(pos, header.size(), header) != 0) throw std::runtime_error("bad header at " + std::to_string(pos));
+    pos += header.size();
+    std::size_t digits = pos;
+    while (digits < out.size() && out[digits] >= '0' && out[digits] <= '9') ++digits;
+    if (digits == pos || (out[pos] == '0' && digits - pos > 1)) throw std::runtime_error("bad length");
+    std::size_t n = std::stoull(out.substr(pos, digits - pos));
+    if (out.compare(digits, 4, "\r\n\r\n") != 0) throw std::runtime_error("bad separator");
+    pos = digits + 4;
+    if (pos + n > out.size()) throw std::runtime_error("short body");
+    std::string body = out.substr(pos, n);
+    pos += n;
+    auto json = util::parseJson(body);
+    if (!json) throw std::runtime_error("body is not JSON: " + body);
+    if (util::encodeCompact(json.value()) != body) throw std::runtime_error("body is not compact JSON: " + body);
+    frames.push_back({body, json.value()});
+  }
+  return frames;
+}
+
+// Writes input to a descriptor from a thread, then closes it.
+inline std::thread feeder(int fd, std::string input, bool closeAfter = true) {
+  return std::thread([fd, input = std::move(input), closeAfter] {
+    std::size_t off = 0;
+    while (off < input.size()) {
+      ssize_t w = ::write(fd, input.data() + off, input.size() - off);
+      if (w <= 0) break;
+      off += static_cast<std::size_t>(w);
+    }
+    if (closeAfter) ::close(fd);
+  });
+}
+
+// Reads a descriptor to its end.
+inline std::string drain(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// The result of one run of the tarvek-dap child.
+struct ChildRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when killed
+};
+
+// Runs tarvek-dap with the given input on standard input (closed afterwards), waiting at most
+// `timeout` for it to end.
+inline ChildRun runAdapter(const std::string& exe, const std::string& input,
+                           std::chrono::seconds timeout = std::chrono::seconds(20)) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+  auto feed = feeder(in[1], input);
+  ChildRun run;
+  std::thread errReader([&] { run.err = drain(err[0]); });
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  char buf[65536];
+  bool killed = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (rc <= 0) continue;
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    run.out.append(buf, static_cast<std::size_t>(n));
+  }
+  feed.join();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  errReader.join();
+  ::close(out[0]);
+  ::close(err[0]);
+  run.status = (!killed && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// ---- DAP schema check ----
+
+// A small validator for the subset of JSON schema the DAP schema uses: $ref, allOf, oneOf,
+// type, enum, properties, required, items, additionalProperties, minimum, maximum. The
+// adapter numbers its messages from 0, so the minimum of "seq" is not checked; nor is that
+// of "request_seq" in an error response that answers no request (request_seq 0, command "").
+class DapSchema {
+public:
+  // Nothing when TARVEK_DAP_SCHEMA is unset or unreadable.
+  static std::optional<DapSchema> load() {
+    const char* path = std::getenv("TARVEK_DAP_SCHEMA");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto json = util::parseJson(text);
+    if (!json) return std::nullopt;
+    return DapSchema(json.value());
+  }
+
+  // The definition a message of the adapter answers to.
+  std::string definitionFor(const Json& message) const {
+    const Json* type = message.find("type");
+    auto named = [&](const Json* v, const char* suffix, const char* fallback) -> std::string {
+      if (v != nullptr && v->isString() && !v->asString().empty()) {
+        std::string n = v->asString();
+        n[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
+        n += suffix;
+        if (definitions_->find(n) != nullptr) return n;
+      }
+      return fallback;
+    };
+    if (type != nullptr && type->isString() && type->asString() == "event")
+      return named(message.find("event"), "Event", "Event");
+    const Json* success = message.find("success");
+    if (success != nullptr && success->isBool() && !success->asBool()) return "ErrorResponse";
+    return named(message.find("command"), "Response", "Response");
+  }
+
+  // Every violation of the message against its definition, with its path.
+  std::vector<std::string> check(const Json& message) const {
+    std::vector<std::string> errors;
+    std::string def = definitionFor(message);
+    const Json* command = message.find("command");
+    const Json* requestSeq = message.find("request_seq");
+    noRequest_ = def == "ErrorResponse" && command && command->isString() && command->asString().empty() &&
+                 requestSeq && requestSeq->isNumber() && requestSeq->asNumber().isZero();
+    validate(*definitions_->find(def), message, "$", errors);
+    return errors;
+  }
+
+private:
+  explicit DapSchema(Json root) : root_(std::move(root)), definitions_(root_.find("definitions")) {}
+
+  const Json& resolve(const Json& schema) const {
+    const Json* ref = schema.find("$ref");
+    if (ref == nullptr) return schema;
+    const std::string& r = ref->asString();
+    const std::string prefix = "#/definitions/";
+    return resolve(*definitions_->find(r.substr(prefix.size())));
+  }
+
+  static bool hasType(const Json& v, const std::string& t) {
+    if (t == "object") return v.isObject();
+    if (t == "array") return v.isArray();
+    if (t == "string") return v.isString();
+    if (t == "boolean") return v.isBool();
+    if (t == "null") return v.isNull();
+    if (t == "number") return v.isNumber();
+    if (t == "integer") return v.isNumber() && v.asNumber().isWhole();
+    return false;
+  }
+
+  void validate(const Json& schemaIn, const Json& v, const std::string& path, std::vector<std::string>& errors) const {
+    const Json& schema = resolve(schemaIn);
+    if (!schema.isObject()) return;
+    if (const Json* all = schema.find("allOf"))
+      for (const auto& s : all->asArray()) validate(s, v, path, errors);
+    if (const Json* one = schema.find("oneOf")) {
+      int ok = 0;
+      for (const auto& s : one->asArray()) {
+        std::vector<std::string> e;
+        validate(s, v, path, e);
+        ok += e.empty();
+      }
+      if (ok != 1) errors.push_back(path + ": matches " + std::to_string(ok) + " alternatives of oneOf");
+    }
+    if (const Json* type = schema.find("type")) {
+      bool ok = false;
+      if (type->isString()) ok = hasType(v, type->asString());
+      else
+        for (const auto& t : type->asArray()) ok = ok || hasType(v, t.asString());
+      if (!ok) {
+        errors.push_back(path + ": wrong type " + util::encodeCompact(*type) + " for " + util::encodeCompact(v));
+        return;
+      }
+    }
+    if (const Json* e = schema.find("enum")) {
+      bool ok = false;
+      for (const auto& x : e->asArray()) ok = ok || x == v;
+      if (!ok) errors.push_back(path + ": " + util::encodeCompact(v) + " not in " + util::encodeCompact(*e));
+    }
+    bool isSeq = path == "$.seq" || (noRequest_ && path == "$.request_seq");
+    if (v.isNumber() && !isSeq) {
+      auto n = v.asNumber().toInt64();
+      if (const Json* mn = schema.find("minimum"); mn && n && *n < *mn->asNumber().toInt64())
+        errors.push_back(path + ": below minimum");
+      if (const Json* mx = schema.find("maximum"); mx && n && mx->asNumber().toInt64() && *n > *mx->asNumber().toInt64())
+        errors.push_back(path + ": above maximum");
+    }
+    if (v.isObject()) {
+      if (const Json* req = schema.find("required"))
+        for (const auto& k : req->asArray())
+          if (v.find(k.asString()) == nullptr) errors.push_back(path + ": missing " + k.asString());
+      const Json* props = schema.find("properties");
+      for (const auto& [k, x] : v.asObject()) {
+        const Json* ps = props ? props->find(k) : nullptr;
+        if (ps != nullptr) validate(*ps, x, path + "." + k, errors);
+        else if (const Json* ap = schema.find("additionalProperties")) {
+          if (ap->isBool() && !ap->asBool()) errors.push_back(path + ": unexpected member " + k);
+          else if (ap->isObject()) validate(*ap, x, path + "." + k, errors);
+        }
+      }
+    }
+    if (v.isArray())
+      if (const Json* items = schema.find("items"))
+        for (std::size_t i = 0; i < v.asArray().size(); ++i)
+          validate(*items, v.asArray()[i], path + "[" + std::to_string(i) + "]", errors);
+  }
+
+  Json root_;
+  const Json* definitions_;
+  mutable bool noRequest_ = false;
+};
+
+}  // namespace tarvek::test::dap
