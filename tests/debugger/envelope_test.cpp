@@ -1,0 +1,269 @@
+// Envelopes: request base fields, request decoding by "command", the untagged JSON of
+// responses and events, the writer's numbering and framing, log texts and stop reasons.
+#include <gtest/gtest.h>
+
+#include "spine_language.hpp"
+#include "spine_support.hpp"
+#include "tarvek/debugger/dap/codec.hpp"
+#include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/debugger/dap/output.hpp"
+#include "tarvek/debugger/dap/server.hpp"
+#include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+
+Json parse(const std::string& text) { return util::parseJson(text).value(); }
+
+std::string showAt(int prec, const RequestBase& r) {
+  std::string out;
+  tarvek::debugger::dap::showsPrec(out, prec, r);
+  return out;
+}
+
+TEST(EnvelopeRequestBase, TextForm) {
+  EXPECT_EQ(showAt(0, {5, "next"}), R"(RequestBase {seqRequestBase = 5, commandRequestBase = "next"})");
+  EXPECT_EQ(showAt(11, {5, "next"}), R"((RequestBase {seqRequestBase = 5, commandRequestBase = "next"}))");
+  EXPECT_EQ(showAt(10, {-3, ""}), R"(RequestBase {seqRequestBase = -3, commandRequestBase = ""})");
+  EXPECT_EQ(showAt(0, {1, "a\"b\\c\n\xC3\xA9"}), R"(RequestBase {seqRequestBase = 1, commandRequestBase = "a\"b\\c\n\233"})");
+  EXPECT_EQ(showAt(0, {1, "\xC3\x88" "1\x0EH"}), R"(RequestBase {seqRequestBase = 1, commandRequestBase = "\200\&1\SO\&H"})");
+  EXPECT_NE((RequestBase{1, "a"}), (RequestBase{1, "b"}));
+  EXPECT_NE((RequestBase{1, "a"}), (RequestBase{2, "a"}));
+}
+
+TEST(EnvelopeRequestBase, Decoding) {
+  const std::string rec = "RequestBase of type Tarvek.Debugger.DAP.Types.RequestBase";
+  struct Case {
+    std::string json;
+    std::string error;  // empty: decodes
+  } cases[] = {
+      {R"({"seq":3,"command":"next"})", ""},
+      {R"({"seq":3,"command":"","type":"event","arguments":[]})", ""},
+      {R"({})", "Error in $: When parsing the record " + rec + " the key seq was not present."},
+      {R"({"seq":3})", "Error in $: When parsing the record " + rec + " the key command was not present."},
+      {R"({"command":"next"})", "Error in $: When parsing the record " + rec + " the key seq was not present."},
+      {R"({"seq":"3","command":"next"})", "Error in $.seq: parsing Int failed, expected Number, but encountered String"},
+      {R"({"seq":null,"command":"next"})", "Error in $.seq: parsing Int failed, expected Number, but encountered Null"},
+      {R"({"seq":3,"command":7})", "Error in $.command: expected String, but encountered Number"},
+      {R"([])", "Error in $: When parsing the constructor " + rec + " expected Object but got Array."},
+  };
+  for (const auto& c : cases) {
+    auto r = parseRequestBase(parse(c.json));
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << c.json;
+      EXPECT_EQ(r.value().seqRequestBase, 3);
+    } else {
+      ASSERT_FALSE(r) << c.json;
+      EXPECT_EQ(r.error().text(), c.error);
+    }
+  }
+}
+
+const std::string kExpected =
+    "expected it to be one of [initialize, disconnect, pause, terminate, launch, setBreakpoints, "
+    "setFunctionBreakpoints, setExceptionBreakpoints, configurationDone, threads, stackTrace, scopes, variables, "
+    "continue, reverseContinue, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame]";
+
+TEST(EnvelopeRequest, DecodingFailures) {
+  TestLanguage language;
+  auto readers = language.requestReaders();
+  struct Case {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {"[1]", "Error in $: parsing Request failed, expected Object, but encountered Array"},
+      {"\"x\"", "Error in $: parsing Request failed, expected Object, but encountered String"},
+      {R"({"seq":1})", "Error in $: No 'command' field, " + kExpected},
+      {R"({"seq":1,"command":null})", "Error in $: Unexpected non-string 'command' field (Null), " + kExpected},
+      {R"({"seq":1,"command":true})", "Error in $: Unexpected non-string 'command' field (Bool True), " + kExpected},
+      {R"({"seq":1,"command":5})", "Error in $: Unexpected non-string 'command' field (Number 5.0), " + kExpected},
+      {R"({"seq":1,"command":"Threads"})", "Error in $: Unknown test command \"Threads\""},
+  };
+  for (const auto& c : cases) {
+    auto r = parseDAPRequest(readers, parse(c.json));
+    ASSERT_FALSE(r) << c.json;
+    EXPECT_EQ(r.error().text(), c.error);
+  }
+}
+
+TEST(EnvelopeRequest, EveryCommandSelectsItsAlternative) {
+  TestLanguage language;
+  auto readers = language.requestReaders();
+  const char* commands[] = {"echo", "initialize", "disconnect", "pause", "terminate", "launch",
+                            "setBreakpoints", "setFunctionBreakpoints", "setExceptionBreakpoints",
+                            "configurationDone", "threads", "stackTrace", "scopes", "variables", "continue",
+                            "reverseContinue", "next", "stepBack", "stepIn", "stepOut", "evaluate",
+                            "completions", "restartFrame"};
+  // Arguments that every record of the table accepts.
+  const std::string args =
+      R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path","threadId":1,)"
+      R"("frameId":1,"variablesReference":1,"expression":"e","text":"t","column":1,"filters":[],)"
+      R"("breakpoints":[],"source":{"path":"p"}})";
+  for (std::size_t i = 0; i < std::size(commands); ++i) {
+    std::string text = std::string(R"({"seq":4,"type":"request","command":")") + commands[i] +
+                       R"(","arguments":)" + args + R"(,"extra":[1]})";
+    auto r = parseDAPRequest(readers, parse(text));
+    ASSERT_TRUE(r) << commands[i] << ": " << r.error().text();
+    EXPECT_EQ(r.value().drSpecific.index(), i) << commands[i];
+    EXPECT_EQ(r.value().drRaw, parse(text));  // kept whole, with the members no record reads
+    if (i != 0 && i != 5) {
+      EXPECT_EQ(requestAlternativeName(i).substr(0, 1), std::string(1, static_cast<char>(commands[i][0] - 32)));
+    }
+  }
+  auto next = parseDAPRequest(readers, parse(std::string(R"({"seq":4,"type":"request","command":"next","arguments":{"threadId":2,"granularity":"line"}})")));
+  ASSERT_TRUE(next);
+  const auto& n = std::get<16>(next.value().drSpecific);
+  EXPECT_EQ(n.seqNextRequest, 4);
+  EXPECT_EQ(n.argumentsNextRequest.granularityNextRequestArguments, std::optional<std::string>("line"));
+}
+
+TEST(EnvelopeRequest, ARecordThatCannotBeReadFailsWithoutFallingBack) {
+  TestLanguage language;
+  auto r = parseDAPRequest(language.requestReaders(), parse(R"({"seq":1,"type":"request","command":"initialize"})"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(),
+            "Error in $: When parsing the record InitializeRequest of type Quenda.DAP.InitializeRequest the key "
+            "arguments was not present.");
+}
+
+TEST(EnvelopeOutput, KindsAreWrittenAsTheirRecords) {
+  own::StoppedEvent stopped = own::defaultStoppedEvent;
+  stopped.bodyStoppedEvent.reasonStoppedEventBody = "step";
+  EXPECT_EQ(dapSpecificEventToJson(DAPSpecificEvent(stopped)), recordToJson(stopped));
+  EXPECT_EQ(dapOutputMessageToJson(DAPEvent{DAPSpecificEvent(stopped)}), recordToJson(stopped));
+  own::Response general = own::defaultResponse;
+  general.commandResponse = "next";
+  general.successResponse = true;
+  EXPECT_EQ(dapOutputMessageToJson(DAPResponse{atAlternative<2, DAPSpecificResponse>(general)}),
+            recordToJson(general));
+  own::ErrorResponse error = own::defaultErrorResponse;
+  Json e = dapSpecificResponseToJson(DAPSpecificResponse(error));
+  EXPECT_EQ(e.find("seq"), nullptr);
+  own::RestartFrameResponse restart = own::defaultRestartFrameResponse;
+  EXPECT_EQ(dapSpecificResponseToJson(DAPSpecificResponse(restart)).find("body"), nullptr);
+  Json extra = Json::array({1, "x"});
+  EXPECT_EQ(dapSpecificResponseToJson(DAPSpecificResponse(ExtraResponse{std::make_shared<TestPayload>(extra)})), extra);
+}
+
+TEST(EnvelopeOutput, TheWriterSetsSeqAndFrames) {
+  EXPECT_EQ(util::encodeCompact(withSeq(parse(R"({"a":1})"), 7)), R"({"a":1,"seq":7})");
+  EXPECT_EQ(util::encodeCompact(withSeq(parse(R"({"type":"event","seq":12,"event":"x"})"), 0)),
+            R"({"event":"x","seq":0,"type":"event"})");
+  EXPECT_EQ(withSeq(parse("[1]"), 3), parse("[1]"));
+  std::string body(45, 'x');
+  std::string f = frameBody(body);
+  EXPECT_EQ(f.size(), 67u);
+  EXPECT_EQ(f.substr(0, 22), "Content-Length: 45\r\n\r\n");
+  EXPECT_EQ(frameBody("\"\xC3\xA9\xE2\x82\xAC\""), "Content-Length: 7\r\n\r\n\"\xC3\xA9\xE2\x82\xAC\"");
+}
+
+TEST(EnvelopeOutput, MessagesAreNumberedInTheOrderTheyLeave) {
+  RioContext ctx = newRioContext();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  for (int i = 0; i < 10; ++i) {
+    own::OutputEvent e = own::defaultOutputEvent;
+    e.seqOutputEvent = 99;
+    e.bodyOutputEvent.outputOutputEventBody = std::to_string(i);
+    ctx.rcOutputChan->put(DAPEvent{DAPSpecificEvent(e)});
+  }
+  ctx.rcOutputChan->put(DAPResponse{DAPSpecificResponse(ExtraResponse{std::make_shared<TestPayload>(Json("bare"))})});
+  ctx.rcOutputChan->put(DAPResponse{DAPSpecificResponse(own::defaultErrorResponse)});
+  ctx.rcOutputChan->close();
+  writeOutputMessage(ctx, fds[1]);
+  ::close(fds[1]);
+  auto frames = splitFrames(drain(fds[0]));
+  ::close(fds[0]);
+  ASSERT_EQ(frames.size(), 12u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(frames[i].json.find("seq")->asNumber().toInt64(), i);
+    EXPECT_EQ(frames[i].json.find("body")->find("output")->asString(), std::to_string(i));
+  }
+  EXPECT_EQ(frames[10].body, "\"bare\"");  // not an object: unchanged, its number used up
+  EXPECT_EQ(frames[11].json.find("seq")->asNumber().toInt64(), 11);
+}
+
+TEST(EnvelopeLogText, KindsAndJson) {
+  own::ErrorResponse error = own::defaultErrorResponse;
+  std::string t = logText(DAPOutputMessage(DAPResponse{DAPSpecificResponse(error)}));
+  EXPECT_EQ(t, "DAPResponse: ErrorResponse: " + own::logText(error));
+  own::StepBackRequest sb;
+  sb.seqStepBackRequest = 7;
+  EXPECT_EQ(logText(DAPSpecificRequest(atAlternative<17, DAPSpecificRequest>(sb))).substr(0, 33),
+            "StepBackRequest: StepBackRequest:");
+  EXPECT_EQ(jsonLogText(Json()), "Null");
+  EXPECT_EQ(jsonLogText(Json(true)), "<Bool: True>");
+  EXPECT_EQ(jsonLogText(Json("abc")), "<String: abc>");
+  EXPECT_EQ(jsonLogText(Json(5)), "<Number: 5.0>");
+  TestLanguage language;
+  auto r = parseDAPRequest(language.requestReaders(), parse(R"({"seq":1,"command":"echo"})"));
+  EXPECT_EQ(logText(r.value()),
+            "DAPRequest:\n  drSpecific: ExtraRequest: TestPayload: {\"command\":\"echo\",\"seq\":1}\n"
+            "  drRaw: <Object: fromList [(\"command\",String \"echo\"),(\"seq\",Number 1.0)]>\n");
+}
+
+TEST(EnvelopeStop, ReasonFromMovement) {
+  using SC = StepCommand<StepParameter>;
+  SC next = CNext<StepParameter>{Direction::Forward, {}};
+  SC back = CNext<StepParameter>{Direction::Backward, {}};
+  SC cont = CContinue{Direction::Forward};
+  SC restart = CRestartFrame{0};
+  EXPECT_TRUE(std::holds_alternative<PastFinish>(stoppedReasonFromMovement(next, {Movement::HitBoundary, {}, {}})));
+  EXPECT_TRUE(std::holds_alternative<ReachedStart>(stoppedReasonFromMovement(back, {Movement::HitBoundary, {}, {}})));
+  EXPECT_TRUE(std::holds_alternative<ReachedStart>(stoppedReasonFromMovement(restart, {Movement::HitBoundary, {}, {}})));
+  EXPECT_TRUE(std::holds_alternative<TerminatedOkMet>(stoppedReasonFromMovement(next, {Movement::ReachedTerminatedOk, {}, {}})));
+  auto ex = stoppedReasonFromMovement(next, {Movement::MovedToException, std::string("f"), {}});
+  EXPECT_EQ(std::any_cast<std::string>(std::get<ExceptionMet>(ex).failure), "f");
+  EXPECT_EQ(std::get<Paused>(stoppedReasonFromMovement(cont, {Movement::MovedSuccessfully, {}, {}})).reasonText, "breakpoint");
+  EXPECT_EQ(std::get<Paused>(stoppedReasonFromMovement(restart, {Movement::MovedSuccessfully, {}, {}})).reasonText, "restart");
+  EXPECT_EQ(std::get<Paused>(stoppedReasonFromMovement(back, {Movement::MovedSuccessfully, {}, {}})).reasonText, "step");
+  for (Movement m : {Movement::ReachedTerminatedOk, Movement::MovedToException}) {
+    try {
+      stoppedReasonFromMovement(back, {m, {}, {}});
+      ADD_FAILURE() << "no failure";
+    } catch (const util::InternalError& e) {
+      EXPECT_STREQ(e.what(), "Unexpected move result");
+    }
+  }
+}
+
+TEST(EnvelopeLanguage, DefaultSlots) {
+  TestLanguage language;
+  EXPECT_TRUE(language.checkCustomStepValue(std::nullopt));
+  auto refused = language.checkCustomStepValue(std::string("line"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "No custom value is allowed, but 'line' was passed");
+  EXPECT_EQ(rejectCustomValue(std::string("")).error(), "No custom value is allowed, but '' was passed");
+  RioContext ctx = newRioContext();
+  Outbox outbox(ctx.rcOutputChan, false);
+  HandlerEnv env{&outbox, ctx.rcLanguageServerState, false, {}};
+  std::optional<DAPSessionState> session;
+  HandlerContext hc{ctx, env, session};
+  auto extras = language.stoppedEventExtras(hc);
+  EXPECT_FALSE(extras.reasonAddition.has_value());
+  EXPECT_FALSE(extras.stopDetail.has_value());
+  EXPECT_TRUE(language.wrapRequest({1, "x"}, [] { return true; })());
+  EXPECT_TRUE(ctx.rcOutputChan->empty());
+}
+
+TEST(EnvelopeRunners, DeferredActionsRunInOrderAfterTheHandler) {
+  RioContext ctx = newRioContext();
+  std::vector<std::string> order;
+  bool stop = withOptionalSessionState(ctx, [&](HandlerContext& hc) {
+    deferAction(hc, [&] { order.push_back("first"); });
+    deferAction(hc, [&] { order.push_back("second"); });
+    order.push_back("handler");
+    hc.env.heStopRequested = true;
+  });
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(order, (std::vector<std::string>{"handler", "first", "second"}));
+  EXPECT_FALSE(withOptionalSessionState(ctx, [](HandlerContext&) {}));
+  // No session: a state-bound handler does not run.
+  bool ran = false;
+  EXPECT_FALSE(withSessionState(ctx, [&](HandlerContext&) { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap
