@@ -267,3 +267,97 @@ TEST(EnvelopeRunners, DeferredActionsRunInOrderAfterTheHandler) {
 
 }  // namespace
 }  // namespace tarvek::test::dap
+
+namespace tarvek::test::dap {
+namespace {
+
+template <class T>
+std::string showAtT(int prec, const T& v) {
+  std::string out;
+  tarvek::debugger::dap::showsPrec(out, prec, v);
+  return out;
+}
+
+TEST(EnvelopeTextForm, KindsWrapTheirRecordPayloads) {
+  lib::InitializedEvent init;
+  std::string rec = own::show(init);
+  EXPECT_EQ(showAtT(0, DAPSpecificEvent(init)), "InitializedEvent (" + rec + ")");
+  EXPECT_EQ(showAtT(10, DAPSpecificEvent(init)), "InitializedEvent (" + rec + ")");
+  EXPECT_EQ(showAtT(11, DAPSpecificEvent(init)), "(InitializedEvent (" + rec + "))");
+  lib::NextResponse next;
+  EXPECT_EQ(showAtT(0, DAPOutputMessage(DAPResponse{DAPSpecificResponse(next)})),
+            "DAPResponse (NextResponse (" + own::show(next) + "))");
+  own::Response general = own::defaultResponse;
+  std::string g = showAtT(0, atAlternative<2, DAPSpecificResponse>(general));
+  EXPECT_EQ(g.rfind("GeneralResponse (Response {", 0), 0u) << g;
+  own::NextRequest q;
+  DAPRequest r{atAlternative<16, DAPSpecificRequest>(q), parse(R"({"a":[true,null,-1.5]})")};
+  EXPECT_EQ(showAtT(0, r), "DAPRequest {drSpecific = NextRequest (" + own::show(q) +
+                               "), drRaw = Object (fromList [(\"a\",Array [Bool True,Null,Number (-1.5)])])}");
+  EXPECT_EQ(showAtT(11, ShouldStop{false}), "(ShouldStop {unShouldStop = False})");
+  EXPECT_EQ(showAtT(0, StopEventDesc{"a\"\n"}), R"(StopEventDesc {unStopEventDesc = "a\"\n"})");
+  EXPECT_EQ(showAtT(0, LazyJson{Json("x")}), R"(LazyJson {unLazyJson = String "x"})");
+}
+
+TEST(EnvelopeEquality, SameAlternativeAndPayload) {
+  own::NextRequest q;
+  DAPRequest a{atAlternative<16, DAPSpecificRequest>(q), parse(R"({"a":1})")};
+  DAPRequest b{atAlternative<16, DAPSpecificRequest>(q), parse(R"({"a":2})")};
+  EXPECT_FALSE(a == b);  // same kind, different raw JSON
+  lib::ThreadsRequest t;
+  lib::ConfigurationDoneRequest c;
+  EXPECT_FALSE(DAPSpecificRequest(t) == DAPSpecificRequest(c));
+  auto p1 = std::make_shared<TestPayload>(Json(1));
+  auto p2 = std::make_shared<TestPayload>(Json(1));
+  EXPECT_TRUE(DAPSpecificRequest(ExtraRequest{p1}) == DAPSpecificRequest(ExtraRequest{p2}));
+}
+
+TEST(EnvelopeReadBack, ResponsesByCommandTag) {
+  EXPECT_EQ(responseCommandTag(0), "error");
+  EXPECT_EQ(responseCommandTag(6), "setBreakpointsRespon");
+  EXPECT_EQ(responseCommandTag(7), "setFunctionBreakpointsRespon");
+  EXPECT_EQ(responseCommandTag(21), "restartFrame");
+  ExtensionReader refuse = [](const Json& v) -> util::Decoded<LanguagePayload> {
+    return util::JsonCursor(v).fail("not mine");
+  };
+  const std::string expected =
+      "expected it to be one of [error, general, initialize, disconnect, terminate, launch, setBreakpointsRespon, "
+      "setFunctionBreakpointsRespon, configurationDone, threads, stackTrace, continue, reverseContinue, scopes, "
+      "variables, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame]";
+  EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("[]")).error().text(),
+            "Error in $: parsing Response failed, expected Object, but encountered Array");
+  EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("{}")).error().text(), "Error in $: No 'command' field, " + expected);
+  EXPECT_EQ(parseDAPSpecificResponse(refuse, parse(R"({"command":null})")).error().text(),
+            "Error in $: Unexpected non-string 'command' field (Null), " + expected);
+  EXPECT_EQ(parseDAPSpecificResponse(refuse, parse(R"({"command":"setBreakpoints"})")).error().text(),
+            "Error in $: not mine");
+  own::Response general = own::defaultResponse;
+  general.commandResponse = "general";
+  auto r = parseDAPSpecificResponse(refuse, recordToJson(general));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r.value().index(), 2u);
+}
+
+TEST(EnvelopeReadBack, EventsByEventTag) {
+  ExtensionReader accept = [](const Json& v) -> util::Decoded<LanguagePayload> {
+    return LanguagePayload(std::make_shared<TestPayload>(v));
+  };
+  const std::string expected =
+      "expected it to be one of [output, initialized, terminated, exited, continued, stopped, invalidated]";
+  EXPECT_EQ(parseDAPSpecificEvent(accept, parse("[]")).error().text(),
+            "Error in $: parsing Event failed, expected Object, but encountered Array");
+  EXPECT_EQ(parseDAPSpecificEvent(accept, parse(R"({"body":{}})")).error().text(),
+            "Error in $: No 'event' field, " + expected);
+  EXPECT_EQ(parseDAPSpecificEvent(accept, parse(R"({"event":5})")).error().text(),
+            "Error in $: Unexpected non-string 'event' field (Number 5.0), " + expected);
+  own::StoppedEvent stopped = own::defaultStoppedEvent;
+  auto s = parseDAPSpecificEvent(accept, recordToJson(stopped));
+  ASSERT_TRUE(s) << s.error().text();
+  EXPECT_EQ(s.value().index(), 6u);
+  auto x = parseDAPSpecificEvent(accept, parse(R"({"event":"Stopped"})"));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x.value().index(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap

@@ -88,18 +88,16 @@ std::string_view eventAlternativeName(std::size_t position) { return kEventNames
 
 // ---- JSON debugging text ----
 
-namespace {
-
-void jsonDebugText(std::string& out, int prec, const Json& v) {
+void showsPrec(std::string& out, int prec, const Json& v) {
   switch (v.kind()) {
     case util::JsonKind::Null: out += "Null"; return;
     case util::JsonKind::Boolean:
       util::showParen(out, prec >= util::appPrec1, [&] { out += v.asBool() ? "Bool True" : "Bool False"; });
       return;
     case util::JsonKind::Number:
-      util::showParen(out, prec >= util::appPrec1 || (prec > 6 && v.asNumber().isNegative()), [&] {
+      util::showParen(out, prec >= util::appPrec1, [&] {
         out += "Number ";
-        out += v.asNumber().show();
+        util::showParen(out, v.asNumber().isNegative(), [&] { out += v.asNumber().show(); });
       });
       return;
     case util::JsonKind::String:
@@ -115,7 +113,7 @@ void jsonDebugText(std::string& out, int prec, const Json& v) {
         for (const auto& e : v.asArray()) {
           if (!first) out += ',';
           first = false;
-          jsonDebugText(out, 0, e);
+          showsPrec(out, 0, e);
         }
         out += ']';
       });
@@ -130,7 +128,7 @@ void jsonDebugText(std::string& out, int prec, const Json& v) {
           out += '(';
           util::showStringLit(out, std::string_view(k));
           out += ',';
-          jsonDebugText(out, 0, e);
+          showsPrec(out, 0, e);
           out += ')';
         }
         out += "])";
@@ -139,9 +137,11 @@ void jsonDebugText(std::string& out, int prec, const Json& v) {
   }
 }
 
+namespace {
+
 std::string jsonDebugText(const Json& v) {
   std::string out;
-  jsonDebugText(out, 0, v);
+  showsPrec(out, 0, v);
   return out;
 }
 
@@ -159,7 +159,7 @@ std::string jsonLogText(const Json& value) {
       for (const auto& e : value.asArray()) {
         if (!first) s += ',';
         first = false;
-        jsonDebugText(s, 0, e);
+        showsPrec(s, 0, e);
       }
       return s + "]>";
     }
@@ -172,7 +172,7 @@ std::string jsonLogText(const Json& value) {
         s += '(';
         util::showStringLit(s, std::string_view(k));
         s += ',';
-        jsonDebugText(s, 0, e);
+        showsPrec(s, 0, e);
         s += ')';
       }
       return s + "]>";
@@ -357,6 +357,170 @@ util::Expected<StepParameter, std::string> HasSpecificMessages::checkCustomStepV
 }
 std::function<bool()> HasSpecificMessages::wrapRequest(const RequestBase&, std::function<bool()> dispatch) const {
   return dispatch;
+}
+
+}  // namespace tarvek::debugger::dap
+
+namespace tarvek::debugger::dap {
+
+bool samePayload(const LanguagePayload& a, const LanguagePayload& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->equals(*b);
+}
+
+// ---- text forms ----
+
+namespace {
+
+template <class V, std::size_t N>
+void showKind(std::string& out, int prec, const V& v, const std::array<std::string_view, N>& names) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += names[v.index()];
+    out += ' ';
+    std::visit(
+        [&](const auto& p) {
+          using P = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<P, ExtraRequest> || std::is_same_v<P, LaunchRequest> ||
+                        std::is_same_v<P, ExtraResponse> || std::is_same_v<P, ExtraEvent>)
+            p.payload->showsPrec(out, util::appPrec1);
+          else
+            own::showsPrec(out, util::appPrec1, p);
+        },
+        v);
+  });
+}
+
+}  // namespace
+
+void showsPrec(std::string& out, int prec, const DAPSpecificRequest& v) { showKind(out, prec, v, kRequestNames); }
+void showsPrec(std::string& out, int prec, const DAPSpecificResponse& v) { showKind(out, prec, v, kResponseNames); }
+void showsPrec(std::string& out, int prec, const DAPSpecificEvent& v) { showKind(out, prec, v, kEventNames); }
+
+void showsPrec(std::string& out, int prec, const DAPOutputMessage& v) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    if (auto* r = std::get_if<DAPResponse>(&v)) {
+      out += "DAPResponse ";
+      showsPrec(out, util::appPrec1, r->response);
+    } else {
+      out += "DAPEvent ";
+      showsPrec(out, util::appPrec1, std::get<DAPEvent>(v).event);
+    }
+  });
+}
+
+void showsPrec(std::string& out, int prec, const DAPRequest& v) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "DAPRequest {drSpecific = ";
+    showsPrec(out, 0, v.drSpecific);
+    out += ", drRaw = ";
+    showsPrec(out, 0, v.drRaw);
+    out += '}';
+  });
+}
+
+void showsPrec(std::string& out, int prec, const LazyJson& v) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "LazyJson {unLazyJson = ";
+    showsPrec(out, 0, v.unLazyJson);
+    out += '}';
+  });
+}
+
+void showsPrec(std::string& out, int prec, const StopEventDesc& v) {
+  util::showRecord(out, prec, "StopEventDesc", util::field("unStopEventDesc", v.unStopEventDesc));
+}
+
+void showsPrec(std::string& out, int prec, const ShouldStop& v) {
+  util::showRecord(out, prec, "ShouldStop", util::field("unShouldStop", v.unShouldStop));
+}
+
+std::string logText(const LazyJson& v) { return own::labelledText("LazyJson", own::labelledText("unLazyJson", jsonLogText(v.unLazyJson))); }
+
+// ---- reading responses and events back ----
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kEventTags = {"output", "initialized", "terminated", "exited",
+                                                        "continued", "stopped", "invalidated"};
+
+std::string expectedList(std::size_t count, std::string_view (*tag)(std::size_t)) {
+  std::string s = "expected it to be one of [";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) s += ", ";
+    s += tag(i);
+  }
+  return s + "]";
+}
+
+std::string_view eventTag(std::size_t i) { return kEventTags[i]; }
+
+template <class V, std::size_t I>
+util::Decoded<V> readRecordAlternative(const Json& v) {
+  using P = std::variant_alternative_t<I, V>;
+  auto r = recordFromJson<P>(v);
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  return atAlternative<I, V>(std::move(r).value());
+}
+
+template <class V, std::size_t... I>
+constexpr auto recordReaders(std::index_sequence<I...>) {
+  return std::array<util::Decoded<V> (*)(const Json&), sizeof...(I)>{&readRecordAlternative<V, I + 1>...};
+}
+
+const auto kResponseReaders = recordReaders<DAPSpecificResponse>(std::make_index_sequence<22>());
+const auto kEventReaders = recordReaders<DAPSpecificEvent>(std::make_index_sequence<7>());
+
+// The tag of response alternative i + 1: its name without its last eight characters, first
+// letter lower-cased (so "setBreakpointsRespon" for SetBreakpointsResponseSource).
+const std::array<std::string, 22>& responseTags() {
+  static const std::array<std::string, 22> tags = [] {
+    std::array<std::string, 22> t;
+    for (std::size_t i = 0; i < 22; ++i) {
+      std::string n(kResponseNames[i + 1]);
+      n = n.substr(0, n.size() - 8);
+      n[0] = static_cast<char>(n[0] - 'A' + 'a');
+      t[i] = n;
+    }
+    return t;
+  }();
+  return tags;
+}
+
+template <class V, class Tags, class Readers, class Wrap>
+util::Decoded<V> readByTag(const Json& value, std::string_view key, std::string_view kindName, const Tags& tags,
+                           const Readers& readers, const std::string& expected, const ExtensionReader& extension,
+                           Wrap wrap) {
+  util::JsonCursor c(value);
+  if (!value.isObject()) return c.fail(util::contextMessage(kindName, util::typeMismatchMessage("Object", value.kind())));
+  const Json* tag = value.find(key);
+  if (tag == nullptr) return c.fail("No '" + std::string(key) + "' field, " + expected);
+  if (tag->isString())
+    for (std::size_t i = 0; i < tags.size(); ++i)
+      if (tag->asString() == tags[i]) return readers[i](value);
+  if (!tag->isString())
+    return c.fail("Unexpected non-string '" + std::string(key) + "' field (" + jsonDebugText(*tag) + "), " + expected);
+  auto r = extension(value);
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  return wrap(std::move(r).value());
+}
+
+}  // namespace
+
+std::string_view responseCommandTag(std::size_t position) { return responseTags().at(position); }
+
+util::Decoded<DAPSpecificResponse> parseDAPSpecificResponse(const ExtensionReader& extraResponse, const Json& value) {
+  static const std::string expected = expectedList(22, &responseCommandTag);
+  return readByTag<DAPSpecificResponse>(value, "command", "Response", responseTags(), kResponseReaders, expected,
+                                        extraResponse, [](LanguagePayload p) {
+                                          return DAPSpecificResponse(ExtraResponse{std::move(p)});
+                                        });
+}
+
+util::Decoded<DAPSpecificEvent> parseDAPSpecificEvent(const ExtensionReader& extraEvent, const Json& value) {
+  static const std::string expected = expectedList(7, &eventTag);
+  return readByTag<DAPSpecificEvent>(value, "event", "Event", kEventTags, kEventReaders, expected, extraEvent,
+                                     [](LanguagePayload p) { return DAPSpecificEvent(ExtraEvent{std::move(p)}); });
 }
 
 }  // namespace tarvek::debugger::dap

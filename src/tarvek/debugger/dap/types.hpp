@@ -67,11 +67,24 @@ util::Decoded<RequestBase> parseRequestBase(const Json& value);
 
 // ---- request, response and event kinds ----
 
-// The alternatives that carry a language value.
-struct ExtraRequest { LanguagePayload payload; };
-struct LaunchRequest { LanguagePayload payload; };
-struct ExtraResponse { LanguagePayload payload; };
-struct ExtraEvent { LanguagePayload payload; };
+// The alternatives that carry a language value; they compare by the language's equality.
+bool samePayload(const LanguagePayload& a, const LanguagePayload& b);
+struct ExtraRequest {
+  LanguagePayload payload;
+  friend bool operator==(const ExtraRequest& a, const ExtraRequest& b) { return samePayload(a.payload, b.payload); }
+};
+struct LaunchRequest {
+  LanguagePayload payload;
+  friend bool operator==(const LaunchRequest& a, const LaunchRequest& b) { return samePayload(a.payload, b.payload); }
+};
+struct ExtraResponse {
+  LanguagePayload payload;
+  friend bool operator==(const ExtraResponse& a, const ExtraResponse& b) { return samePayload(a.payload, b.payload); }
+};
+struct ExtraEvent {
+  LanguagePayload payload;
+  friend bool operator==(const ExtraEvent& a, const ExtraEvent& b) { return samePayload(a.payload, b.payload); }
+};
 
 // DAPSpecificRequest: 23 alternatives; the position is the variant index.
 using DAPSpecificRequest = std::variant<
@@ -116,12 +129,35 @@ V atAlternative(P&& payload) {
 struct DAPRequest {
   DAPSpecificRequest drSpecific;
   Json drRaw;
+  friend bool operator==(const DAPRequest&, const DAPRequest&) = default;
 };
 
 // One outgoing message.
-struct DAPResponse { DAPSpecificResponse response; };
-struct DAPEvent { DAPSpecificEvent event; };
+struct DAPResponse {
+  DAPSpecificResponse response;
+  friend bool operator==(const DAPResponse&, const DAPResponse&) = default;
+};
+struct DAPEvent {
+  DAPSpecificEvent event;
+  friend bool operator==(const DAPEvent&, const DAPEvent&) = default;
+};
 using DAPOutputMessage = std::variant<DAPResponse, DAPEvent>;
+
+// A JSON value held as received, for its reader to decode later; its JSON is the value.
+struct LazyJson {
+  Json unLazyJson;
+  friend bool operator==(const LazyJson&, const LazyJson&) = default;
+};
+
+// Small wrappers: the description of a stop event, and whether the adapter is to stop.
+struct StopEventDesc {
+  std::string unStopEventDesc;
+  friend bool operator==(const StopEventDesc&, const StopEventDesc&) = default;
+};
+struct ShouldStop {
+  bool unShouldStop = false;
+  friend bool operator==(const ShouldStop&, const ShouldStop&) = default;
+};
 
 // ---- JSON of the envelopes ----
 
@@ -144,7 +180,30 @@ Json dapSpecificResponseToJson(const DAPSpecificResponse& response);
 Json dapSpecificEventToJson(const DAPSpecificEvent& event);
 Json dapOutputMessageToJson(const DAPOutputMessage& message);
 
+// Responses and events read back by their "command" and "event" members, with the
+// language's reader for any other string (the adapter itself never reads them).
+using ExtensionReader = std::function<util::Decoded<LanguagePayload>(const Json&)>;
+util::Decoded<DAPSpecificResponse> parseDAPSpecificResponse(const ExtensionReader& extraResponse, const Json& value);
+util::Decoded<DAPSpecificEvent> parseDAPSpecificEvent(const ExtensionReader& extraEvent, const Json& value);
+
+// The 22 response command tags in the order they are tried ("error" ... "restartFrame").
+std::string_view responseCommandTag(std::size_t position);
+
 // ---- log texts and text forms ----
+
+// Text forms (record syntax, alternatives applied to their payload at precedence 11).
+void showsPrec(std::string& out, int prec, const DAPSpecificRequest& v);
+void showsPrec(std::string& out, int prec, const DAPSpecificResponse& v);
+void showsPrec(std::string& out, int prec, const DAPSpecificEvent& v);
+void showsPrec(std::string& out, int prec, const DAPOutputMessage& v);
+void showsPrec(std::string& out, int prec, const DAPRequest& v);
+void showsPrec(std::string& out, int prec, const LazyJson& v);
+void showsPrec(std::string& out, int prec, const StopEventDesc& v);
+void showsPrec(std::string& out, int prec, const ShouldStop& v);
+// The JSON library's debugging text of a value: Null, Bool True, Number 5.0, String "x",
+// Array [...], Object (fromList [...]).
+void showsPrec(std::string& out, int prec, const Json& v);
+std::string logText(const LazyJson& v);
 
 std::string logText(const DAPSpecificRequest& request);
 std::string logText(const DAPSpecificResponse& response);
