@@ -119,6 +119,14 @@ TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
   }
 }
 
+TEST_F(E2eAdapter, DeepNestingIsRefusedWithoutCrashing) {
+  std::string open(200000, '['), close(200000, ']');
+  auto frames = run(frame(open + close) + frame("{\"seq\":1,\"command\":\"x\",\"a\":" + open + close + "}"));
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames)
+    EXPECT_EQ(errorFormat(f.json), "Internal error in communication with adapter: No base fields for request");
+}
+
 TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
   auto frames = run(request(3, "initialize", R"({"adapterID":"a"})"));
   ASSERT_EQ(frames.size(), 1u);

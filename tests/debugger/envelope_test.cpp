@@ -361,3 +361,24 @@ TEST(EnvelopeReadBack, EventsByEventTag) {
 
 }  // namespace
 }  // namespace tarvek::test::dap
+
+namespace tarvek::test::dap {
+namespace {
+
+TEST(EnvelopeDecodeJsonValue, FailuresBecomeOneLine) {
+  auto balance = [](const util::JsonCursor& c) -> util::Decoded<std::int64_t> {
+    const Json* env = c.value().find("contractEnv");
+    if (env == nullptr) return c.fail("Expected string or integer value");
+    auto envC = c.key("contractEnv", *env);
+    const Json* b = env->find("balance");
+    return envC.key("balance", *b).fail("Expected string or integer value");
+  };
+  EXPECT_EQ(decodeJsonValue(balance, parse("{}")).error(), "Error in $: Expected string or integer value");
+  EXPECT_EQ(decodeJsonValue(balance, parse(R"({"contractEnv":{"balance":true}})")).error(),
+            "Error in $.contractEnv.balance: Expected string or integer value");
+  auto ok = [](const util::JsonCursor& c) { return util::readInt(c); };
+  EXPECT_EQ(decodeJsonValue(ok, parse("42")).value(), 42);
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap

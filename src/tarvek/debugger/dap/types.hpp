@@ -168,6 +168,15 @@ struct ExtensionRequestReaders {
   std::function<util::Decoded<LanguagePayload>(const Json&)> launchRequest;
 };
 
+// Runs a reader on a JSON document; a failure becomes its one-line text "Error in <path>: <message>".
+template <class Reader>
+auto decodeJsonValue(Reader&& reader, const Json& value)
+    -> util::Expected<typename std::invoke_result_t<Reader, const util::JsonCursor&>::value_type, std::string> {
+  auto r = reader(util::JsonCursor(value));
+  if (!r) return util::makeUnexpected(r.error().text());
+  return std::move(r).value();
+}
+
 // The request kind by its "command" member, the payload read from the whole object.
 util::Decoded<DAPSpecificRequest> parseDAPSpecificRequest(const ExtensionRequestReaders& readers,
                                                           const Json& value);
