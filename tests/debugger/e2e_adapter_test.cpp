@@ -174,6 +174,14 @@ TEST_F(E2eAdapter, SessionRequestsBeforeLaunchGetNoAnswer) {
   for (const auto& f : frames) EXPECT_NE(errorFormat(f.json).find("Error in $"), std::string::npos) << f.body;
 }
 
+TEST_F(E2eAdapter, AClosedOutputEndsTheAdapter) {
+  std::string input;
+  for (int i = 0; i < 50; ++i) input += frame("[]");
+  ChildRun r = runAdapter(exe_, input, std::chrono::seconds(20), true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tarvek-dap: "), std::string::npos);
+}
+
 TEST_F(E2eAdapter, ManyMessagesAreNumberedInOrder) {
   std::string input;
   for (int i = 1; i <= 40; ++i) input += frame("[" + std::to_string(i) + "]");

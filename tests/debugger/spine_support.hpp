@@ -99,8 +99,9 @@ struct ChildRun {
 
 // Runs tarvek-dap with the given input on standard input (closed afterwards), waiting at most
 // `timeout` for it to end.
+// With closeOutput the reading end of its standard output is closed before any input is sent.
 inline ChildRun runAdapter(const std::string& exe, const std::string& input,
-                           std::chrono::seconds timeout = std::chrono::seconds(20)) {
+                           std::chrono::seconds timeout = std::chrono::seconds(20), bool closeOutput = false) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
@@ -115,6 +116,10 @@ inline ChildRun runAdapter(const std::string& exe, const std::string& input,
   ::close(out[1]);
   ::close(err[1]);
   ::signal(SIGPIPE, SIG_IGN);
+  if (closeOutput) {
+    ::close(out[0]);
+    out[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   auto feed = feeder(in[1], input);
   ChildRun run;
   std::thread errReader([&] { run.err = drain(err[0]); });
