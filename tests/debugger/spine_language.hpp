@@ -65,6 +65,11 @@ public:
     hc.session = DAPSessionState{tape, std::vector<std::int64_t>{}, std::int64_t{0}};
   }
 
+  // A tape of 13 steps makes terminate's hook fail.
+  void onTerminate(HandlerContext& hc) const override {
+    if (hc.session && tape(hc).steps == 13) throw std::runtime_error("cannot stop 13");
+  }
+
   void afterStepCommand(HandlerContext& hc) const override { sendEvent(hc, DAPSpecificEvent(output("after step"))); }
 
   void reportStepOutput(HandlerContext&, const std::any&) const override {}

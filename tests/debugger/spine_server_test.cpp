@@ -174,5 +174,28 @@ TEST(SpineServer, TheLogShowsRequestsAndResponses) {
   EXPECT_NE(log.find("\nFinishing debug adapter\n"), std::string::npos);
 }
 
+TEST(SpineServer, TerminateAndDisconnectWriteTheirLogLines) {
+  auto dir = std::filesystem::temp_directory_path() / ("tarvek_spine_log2_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto path = (dir / "run.log").string();
+  auto frames = serve(request(1, "openLog", "{\"path\":" + util::jsonString(path) + "}") +
+                      request(2, "launch", R"({"steps":13})") + request(3, "terminate") + request(4, "disconnect") +
+                      request(5, "echo"));
+  std::ifstream in(path, std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(labels(frames), (std::vector<std::string>{"response:openLog", "response:launch", "response:terminate",
+                                                      "event:output:Debug session is requested to be terminated.",
+                                                      "event:terminated", "response:disconnect", "response:echo"}));
+  auto at = [&](const std::string& t) { return log.find(t); };
+  EXPECT_NE(at("\nTerminating the contract\n\n"), std::string::npos) << log;
+  EXPECT_NE(at("\nAn error thrown by onTerminate: cannot stop 13\n"), std::string::npos) << log;
+  EXPECT_LT(at("Terminating the contract"), at("An error thrown by onTerminate"));
+  EXPECT_NE(at("\nDebugging session has been disconnected\n\n"), std::string::npos) << log;
+  // The log is closed by disconnect: the echo request after it is not logged.
+  EXPECT_EQ(at("\"command\":\"echo\""), std::string::npos) << log;
+  EXPECT_EQ(at("Finishing debug adapter"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvek::test::dap
