@@ -169,3 +169,16 @@ TEST(MText, JsonAndHash) {
 
 }  // namespace
 }  // namespace tarvek::michelson
+
+namespace tarvek::michelson {
+namespace {
+
+TEST(MText, ReadersAndLabels) {
+  auto r = mTextCLReader();
+  EXPECT_EQ(r.clMetavar, "MICHELSON STRING");
+  EXPECT_EQ(r.clReader("ok")->unMText, "ok");
+  EXPECT_EQ(mkMTextOrFailFromLabel(util::Label<"name">{}).unMText, "name");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson

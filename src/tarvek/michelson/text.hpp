@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvek/util/cli.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/label.hpp"
 #include "tarvek/util/json.hpp"
 #include "tarvek/util/json_decode.hpp"
 
@@ -40,6 +42,10 @@ Expected<MText, std::string> mkMText(std::string_view text);
 // For texts the system made itself: a refused character raises an InternalError.
 MText mkMTextOrFail(std::string_view text);
 inline MText mkMTextOrFailFromString(std::string_view s) { return mkMTextOrFail(s); }
+template <util::FixedString Name>
+MText mkMTextOrFailFromLabel(util::Label<Name> l) {
+  return mkMTextOrFail(util::labelText(l));
+}
 // Reads the body of a text constant written with the escapes \\ and \n.
 Expected<MText, std::string> unescapeMTextLiteral(std::string_view body);
 // Drops every refused character.
@@ -48,6 +54,9 @@ MText mkMTextLossy(std::string_view text);
 // Command-line reading.
 Expected<MText, std::string> mTextArgReader(std::string_view arg);
 inline constexpr std::string_view mTextMetavar = "MICHELSON STRING";
+inline util::HasCLReader<MText> mTextCLReader() {
+  return util::HasCLReader<MText>{mTextArgReader, mTextMetavar};
+}
 
 // The body of a Michelson string literal: \ -> \\, newline -> \n, " -> \".
 std::string escapeMText(const MText& t);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/util/cli.hpp"
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/json.hpp"
 #include "tarvek/util/json_decode.hpp"
@@ -123,6 +124,9 @@ inline constexpr std::string_view mutezFraction =
 // Command-line reading of an amount in mutez.
 Expected<Mutez, std::string> mutezArgReader(std::string_view arg);
 inline constexpr std::string_view mutezMetavar = "MUTEZ";
+inline util::HasCLReader<Mutez> mutezCLReader() {
+  return util::HasCLReader<Mutez>{mutezArgReader, mutezMetavar};
+}
 
 // JSON: a whole number of mutez.
 util::Json toJSONMutez(Mutez m);

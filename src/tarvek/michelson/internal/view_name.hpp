@@ -72,6 +72,9 @@ util::Decoded<ViewName> fromJSONKeyViewName(const util::JsonCursor& c, std::stri
 // Command-line reading.
 Expected<ViewName, std::string> viewNameArgReader(std::string_view arg);
 inline constexpr std::string_view viewNameMetavar = "VIEW NAME";
+inline util::HasCLReader<ViewName> viewNameCLReader() {
+  return util::HasCLReader<ViewName>{viewNameArgReader, viewNameMetavar};
+}
 
 void showsPrec(std::string& out, int prec, const ViewName& v);
 void showsPrec(std::string& out, int prec, const BadViewTooLong& e);
