@@ -175,3 +175,28 @@ TEST(Annotation, Equality) {
 
 }  // namespace
 }  // namespace tarvek::michelson::untyped
+
+namespace tarvek::michelson::untyped {
+namespace {
+
+static_assert(isValidAnnotationLiteral(""));
+static_assert(isValidAnnotationLiteral("%%") && isValidAnnotationLiteral("%") &&
+              isValidAnnotationLiteral("@"));
+static_assert(isValidAnnotationLiteral("a.b%c@z_9"));
+static_assert(!isValidAnnotationLiteral(" a"));
+static_assert(!isValidAnnotationLiteral("a "));
+static_assert(!isValidAnnotationLiteral("a-b"));
+static_assert(!isValidAnnotationLiteral("caf\xc3\xa9"));
+
+TEST(Annotation, Literals) {
+  EXPECT_EQ(typeAnnLiteral<"">().unAnnotation, "");
+  EXPECT_EQ(fieldAnnLiteral<"%%">().unAnnotation, "%%");
+  EXPECT_EQ(varAnnLiteral<"a.b%c@z_9">().unAnnotation, "a.b%c@z_9");
+  EXPECT_EQ((annotationLiteral<AnnTag::TypeTag, "@">()), TypeAnn{"@"});
+  // Every literal accepted at compile time is accepted by makeAnnotation as well.
+  for (std::string_view t : {"", "%", "%%", "@", "_1", "a.b%c@z_9"})
+    EXPECT_TRUE(makeAnnotation<AnnTag::VarTag>(t).hasValue());
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::untyped

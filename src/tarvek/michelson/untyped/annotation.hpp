@@ -80,6 +80,45 @@ Expected<Annotation<Tag>, std::string> makeAnnotation(std::string_view text) {
   return Annotation<Tag>{std::string(text)};
 }
 
+// ---- annotation literals checked at compile time ----------------------------------------------
+
+// The rule of makeAnnotation over the UTF-8 bytes of a literal (no byte from 0x80 up passes).
+constexpr bool isValidAnnotationLiteral(std::string_view t) {
+  if (t == "%%" || t == "%" || t == "@" || t.empty()) return true;
+  if (!isAnnotationStartChar(static_cast<unsigned char>(t[0]))) return false;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (!isAnnotationChar(static_cast<unsigned char>(t[i]))) return false;
+  return true;
+}
+
+// A string literal that is an annotation text; an invalid one does not compile.
+template <std::size_t N>
+struct AnnotationLiteral {
+  char chars[N]{};
+  consteval AnnotationLiteral(const char (&s)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = s[i];
+    if (!isValidAnnotationLiteral(view())) throw "invalid annotation literal";
+  }
+  constexpr std::string_view view() const { return std::string_view(chars, N - 1); }
+};
+
+template <AnnTag Tag, AnnotationLiteral L>
+Annotation<Tag> annotationLiteral() {
+  return Annotation<Tag>{std::string(L.view())};
+}
+template <AnnotationLiteral L>
+TypeAnn typeAnnLiteral() {
+  return annotationLiteral<AnnTag::TypeTag, L>();
+}
+template <AnnotationLiteral L>
+FieldAnn fieldAnnLiteral() {
+  return annotationLiteral<AnnTag::FieldTag, L>();
+}
+template <AnnotationLiteral L>
+VarAnn varAnnLiteral() {
+  return annotationLiteral<AnnTag::VarTag, L>();
+}
+
 // ---- annotations of any kind ------------------------------------------------------------------
 
 // AnyAnnType, AnyAnnField, AnyAnnVar, in this order.
