@@ -123,6 +123,15 @@ TEST(JsonNumber, ConvertsOnlyWholeValuesInRange) {
   EXPECT_EQ(num("0"), num("-0.0e7"));
   EXPECT_NE(num("1"), num("-1"));
   EXPECT_NE(num("1.5"), num("15"));
+  // Coefficients inside and beyond 64 bits, however they were built.
+  EXPECT_EQ(JsonNumber(mpz_class(5)), JsonNumber(5));
+  EXPECT_EQ(JsonNumber(UINT64_MAX), num("18446744073709551615"));
+  EXPECT_EQ(JsonNumber(mpz_class("-9223372036854775808")), JsonNumber(INT64_MIN));
+  EXPECT_EQ(JsonNumber(mpz_class("-9223372036854775809")), num("-9223372036854775809"));
+  EXPECT_EQ(num("0.0000000000000000000001").coefficient(), mpz_class(1));
+  EXPECT_EQ(JsonNumber(INT64_MIN).coefficient(), mpz_class("-9223372036854775808"));
+  EXPECT_EQ(JsonNumber(INT64_MIN).show(), "-9.223372036854775808e18");
+  EXPECT_EQ(JsonNumber(mpz_class("170141183460469231731687303715884105728"), -20).toInteger(), std::nullopt);
 }
 
 TEST(JsonNumber, BuiltFromIntegersPrintsPlainDigits) {

@@ -32,27 +32,38 @@ constexpr std::int64_t kMaxWrittenExponent = 1'000'000'000'000'000;  // 10^15
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// |coefficient| in decimal.
-std::string absDigits(const mpz_class& c) {
-  mpz_class a = abs(c);
-  return a.get_str(10);
-}
-
 }  // namespace
 
-mpz_class JsonNumber::fromInt64(std::int64_t v) {
-  if (v >= std::numeric_limits<long>::min() && v <= std::numeric_limits<long>::max())
-    return mpz_class(static_cast<long>(v));
+mpz_class JsonNumber::fromUint64(std::uint64_t v) {
   mpz_class r;
-  mpz_set_str(r.get_mpz_t(), std::to_string(v).c_str(), 10);
+  mpz_import(r.get_mpz_t(), 1, 1, sizeof v, 0, 0, &v);
   return r;
 }
 
-mpz_class JsonNumber::fromUint64(std::uint64_t v) {
-  if (v <= std::numeric_limits<unsigned long>::max()) return mpz_class(static_cast<unsigned long>(v));
-  mpz_class r;
-  mpz_set_str(r.get_mpz_t(), std::to_string(v).c_str(), 10);
-  return r;
+void JsonNumber::setCoefficient(const mpz_class& c) {
+  if (c.fits_slong_p()) {
+    small_ = c.get_si();
+    isBig_ = false;
+    big_ = 0;
+  } else {
+    big_ = c;
+    isBig_ = true;
+    small_ = 0;
+  }
+}
+
+mpz_class JsonNumber::coefficient() const {
+  if (isBig_) return big_;
+  return mpz_class(static_cast<long>(small_));
+}
+
+std::string JsonNumber::absDigits() const {
+  if (!isBig_) {
+    const std::uint64_t a = small_ < 0 ? 0 - static_cast<std::uint64_t>(small_) : static_cast<std::uint64_t>(small_);
+    return std::to_string(a);
+  }
+  mpz_class a = abs(big_);
+  return a.get_str(10);
 }
 
 std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
@@ -103,14 +114,16 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
     long v = 0;
     for (std::size_t k = intStart; k < intEnd; ++k) v = v * 10 + (t[k] - '0');
     for (std::size_t k = fracStart; k < fracEnd; ++k) v = v * 10 + (t[k] - '0');
-    r.coefficient_ = negative ? -v : v;
+    r.small_ = negative ? -v : v;
   } else {
     std::string digits;
     digits.reserve(count + 1);
     if (negative) digits.push_back('-');
     digits.append(t.substr(intStart, intEnd - intStart));
     digits.append(t.substr(fracStart, fracEnd - fracStart));
-    mpz_set_str(r.coefficient_.get_mpz_t(), digits.c_str(), 10);
+    mpz_class c;
+    mpz_set_str(c.get_mpz_t(), digits.c_str(), 10);
+    r.setCoefficient(c);
   }
   r.exponent_ = written - static_cast<std::int64_t>(fracEnd - fracStart);
   return r;
@@ -118,7 +131,7 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
 
 std::pair<std::string, std::int64_t> JsonNumber::decimalDigits() const {
   if (isZero()) return {"0", 0};
-  std::string d = absDigits(coefficient_);
+  std::string d = absDigits();
   std::size_t keep = d.size();
   while (keep > 1 && d[keep - 1] == '0') --keep;
   const auto point = static_cast<std::int64_t>(d.size()) + exponent_;
@@ -137,7 +150,7 @@ std::optional<mpz_class> JsonNumber::toInteger() const {
   if (exponent_ >= 0) {
     mpz_class p;
     mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(exponent_));
-    return coefficient_ * p;
+    return coefficient() * p;
   }
   auto [digits, point] = decimalDigits();
   if (point < static_cast<std::int64_t>(digits.size())) return std::nullopt;
@@ -162,22 +175,23 @@ std::optional<mpz_class> boundedWhole(const JsonNumber& n, std::int64_t maxDigit
 
 }  // namespace
 
+static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's long must hold 64 bits");
+
 std::optional<std::int64_t> JsonNumber::toInt64() const {
+  if (!isBig_ && exponent_ == 0) return small_;
   auto v = boundedWhole(*this, 20);
-  if (!v) return std::nullopt;
-  if (v->fits_slong_p() && sizeof(long) == 8) return static_cast<std::int64_t>(v->get_si());
-  if (*v < fromInt64(std::numeric_limits<std::int64_t>::min()) ||
-      *v > fromInt64(std::numeric_limits<std::int64_t>::max()))
-    return std::nullopt;
-  return std::stoll(v->get_str(10));
+  if (!v || !v->fits_slong_p()) return std::nullopt;
+  return static_cast<std::int64_t>(v->get_si());
 }
 
 std::optional<std::uint64_t> JsonNumber::toUint64() const {
+  if (!isBig_ && exponent_ == 0) {
+    if (small_ < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(small_);
+  }
   auto v = boundedWhole(*this, 21);
-  if (!v || sgn(*v) < 0) return std::nullopt;
-  if (v->fits_ulong_p() && sizeof(unsigned long) == 8) return static_cast<std::uint64_t>(v->get_ui());
-  if (*v > fromUint64(std::numeric_limits<std::uint64_t>::max())) return std::nullopt;
-  return std::stoull(v->get_str(10));
+  if (!v || sgn(*v) < 0 || !v->fits_ulong_p()) return std::nullopt;
+  return static_cast<std::uint64_t>(v->get_ui());
 }
 
 std::string JsonNumber::exponentForm() const {
@@ -219,14 +233,15 @@ std::string JsonNumber::show() const {
 
 std::string JsonNumber::encode() const {
   if (exponent_ < 0 || exponent_ > 1024) return show();
-  if (exponent_ == 0) return coefficient_.get_str(10);
-  std::string out = coefficient_.get_str(10);
+  std::string out = isBig_ ? big_.get_str(10) : std::to_string(small_);
+  if (exponent_ == 0) return out;
   if (!isZero()) out.append(static_cast<std::size_t>(exponent_), '0');
   return out;
 }
 
 bool operator==(const JsonNumber& a, const JsonNumber& b) {
-  if (a.exponent_ == b.exponent_) return a.coefficient_ == b.coefficient_;
+  if (a.exponent_ == b.exponent_)
+    return a.isBig_ == b.isBig_ && (a.isBig_ ? a.big_ == b.big_ : a.small_ == b.small_);
   if (a.isZero() || b.isZero()) return a.isZero() && b.isZero();
   if (a.isNegative() != b.isNegative()) return false;
   return a.decimalDigits() == b.decimalDigits();

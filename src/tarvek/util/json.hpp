@@ -5,6 +5,7 @@
 #include <gmpxx.h>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -32,20 +33,29 @@ public:
   JsonNumber() = default;
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-  JsonNumber(I v) : coefficient_(fromIntegral(v)) {}
-  explicit JsonNumber(mpz_class coefficient, std::int64_t exponent = 0)
-      : coefficient_(std::move(coefficient)), exponent_(exponent) {}
+  JsonNumber(I v) {
+    if constexpr (std::is_signed_v<I>) {
+      small_ = static_cast<std::int64_t>(v);
+    } else if (static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(INT64_MAX)) {
+      small_ = static_cast<std::int64_t>(v);
+    } else {
+      setCoefficient(fromUint64(static_cast<std::uint64_t>(v)));
+    }
+  }
+  explicit JsonNumber(const mpz_class& coefficient, std::int64_t exponent = 0) : exponent_(exponent) {
+    setCoefficient(coefficient);
+  }
 
   // Reads a number in the JSON grammar (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?);
   // nothing when the text is not one, or its exponent is beyond +-10^15.
   static std::optional<JsonNumber> fromText(std::string_view text);
 
-  const mpz_class& coefficient() const { return coefficient_; }
+  mpz_class coefficient() const;
   // The power of ten applied to the coefficient, as written.
   std::int64_t exponent() const { return exponent_; }
 
-  bool isZero() const { return sgn(coefficient_) == 0; }
-  bool isNegative() const { return sgn(coefficient_) < 0; }
+  bool isZero() const { return isBig_ ? sgn(big_) == 0 : small_ == 0; }
+  bool isNegative() const { return isBig_ ? sgn(big_) < 0 : small_ < 0; }
   // The value is a whole number (1.0 and 1e2 are).
   bool isWhole() const;
 
@@ -72,20 +82,15 @@ public:
   friend bool operator==(const JsonNumber& a, const JsonNumber& b);
 
 private:
-  template <class I>
-  static mpz_class fromIntegral(I v) {
-    if constexpr (std::is_signed_v<I>) {
-      if constexpr (sizeof(I) <= sizeof(long)) return mpz_class(static_cast<long>(v));
-      else return fromInt64(static_cast<std::int64_t>(v));
-    } else {
-      if constexpr (sizeof(I) <= sizeof(unsigned long)) return mpz_class(static_cast<unsigned long>(v));
-      else return fromUint64(static_cast<std::uint64_t>(v));
-    }
-  }
-  static mpz_class fromInt64(std::int64_t v);
   static mpz_class fromUint64(std::uint64_t v);
+  // Keeps a coefficient that fits 64 bits inline.
+  void setCoefficient(const mpz_class& c);
+  // |coefficient| in decimal.
+  std::string absDigits() const;
 
-  mpz_class coefficient_;
+  std::int64_t small_ = 0;  // the coefficient, unless isBig_
+  bool isBig_ = false;      // only when the coefficient does not fit 64 bits
+  mpz_class big_;
   std::int64_t exponent_ = 0;
 };
 
