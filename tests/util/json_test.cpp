@@ -290,6 +290,7 @@ TEST(JsonParser, DeepNestingIsAnErrorNotACrash) {
     auto r = parseJson(deep);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().reason.find("nesting deeper than"), std::string::npos) << r.error().reason;
+    EXPECT_EQ(r.error().offset, kMaxJsonDepth * std::string_view(open).size());
   }
   // Up to the limit it parses, and the value is written and freed without trouble.
   std::string ok(kMaxJsonDepth, '[');

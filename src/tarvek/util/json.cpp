@@ -712,6 +712,23 @@ std::string sanitizeUtf8(std::string_view s) {
   return out;
 }
 
+// The offset of the bracket that opens nesting level `depth` (from 1), outside strings.
+std::size_t offsetOfDepth(std::string_view text, std::size_t depth) {
+  std::size_t level = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      ++i;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    } else if (c == '[' || c == '{') {
+      if (++level == depth) return i;
+    } else if (c == ']' || c == '}') {
+      if (level > 0) --level;
+    }
+  }
+  return 0;
+}
+
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
 public:
   Builder(std::string_view text, std::vector<NumberToken> numbers)
@@ -736,11 +753,14 @@ public:
     ++nextNumber_;
     auto n = JsonNumber::fromText(tok);
     if (!n) n = JsonNumber::fromText(raw);
-    if (!n) return fail(0, "number out of range: " + std::string(tok));
+    if (!n) return failNumber("number out of range: " + std::string(tok));
     return put(Json(std::move(*n)));
   }
   bool string(string_t& s) override { return put(Json(std::move(s))); }
-  bool binary(binary_t&) override { return fail(0, "unexpected binary value"); }
+  bool binary(binary_t&) override {
+    setError(0, "unexpected binary value");
+    return false;
+  }
   bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& k) override {
     frames_[depth_ - 1].key = std::move(k);
@@ -816,15 +836,17 @@ private:
     return true;
   }
 
+  // The failure is at the bracket that opens one level too many.
   bool tooDeep() {
-    return fail(0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    setError(offsetOfDepth(text_, kMaxJsonDepth + 1),
+             "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return false;
   }
 
-  // A failure found by the builder itself; the offset is that of the current number token or,
-  // failing that, unknown (0).
-  bool fail(std::size_t offset, std::string reason) {
-    if (nextNumber_ > 0 && nextNumber_ - 1 < numbers_.size() && offset == 0)
-      offset = numbers_[nextNumber_ - 1].offset;
+  // A failure of the current number token.
+  bool failNumber(std::string reason) {
+    std::size_t offset = 0;
+    if (nextNumber_ > 0 && nextNumber_ - 1 < numbers_.size()) offset = numbers_[nextNumber_ - 1].offset;
     setError(offset, std::move(reason));
     return false;
   }
