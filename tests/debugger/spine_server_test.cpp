@@ -30,8 +30,14 @@ std::vector<Frame> serve(const std::string& input) {
   ::close(in[0]);
   ::close(out[0]);
   auto frames = splitFrames(bytes);
-  for (std::size_t i = 0; i < frames.size(); ++i)
+  static const std::optional<DapSchema> schema = DapSchema::load();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i].json.find("seq")->asNumber().toInt64(), static_cast<std::int64_t>(i));
+    if (schema) {
+      auto errors = schema->check(frames[i].json);
+      EXPECT_TRUE(errors.empty()) << frames[i].body << "\n" << (errors.empty() ? "" : errors[0]);
+    }
+  }
   return frames;
 }
 

@@ -186,6 +186,12 @@ public:
       return named(message.find("event"), "Event", "Event");
     const Json* success = message.find("success");
     if (success != nullptr && success->isBool() && !success->asBool()) return "ErrorResponse";
+    // The adapter answers every stepping request with the generic response, also continue,
+    // whose own definition asks for a body.
+    const Json* command = message.find("command");
+    if (command != nullptr && command->isString() && command->asString() == "continue" &&
+        message.find("body") == nullptr)
+      return "Response";
     return named(message.find("command"), "Response", "Response");
   }
 
