@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -326,18 +325,15 @@ TEST(MichelineBinaryDecode, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(encodeExpressionBytes(r.value()), ok);
 }
 
-TEST(MichelineBinaryDecode, ListOfPairsIsFast) {
+TEST(MichelineBinaryDecode, LongListOfPairsRoundTrips) {
   std::vector<Exp> elems;
   for (int i = 0; i < 10000; ++i) elems.push_back(prim("Pair", {ExpInt(i), ExpString("v" + std::to_string(i))}));
   Exp e = ExpSeq(std::move(elems));
-  auto t0 = std::chrono::steady_clock::now();
   Bytes b = encodeExpressionBytes(e);
   auto back = decodeExpression(b);
-  auto t1 = std::chrono::steady_clock::now();
   ASSERT_TRUE(back);
   EXPECT_EQ(back.value(), e);
-  const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-  EXPECT_LT(ms, 100.0);
+  // Timing is measured by bench/micheline_bench.cpp.
 }
 
 }  // namespace
