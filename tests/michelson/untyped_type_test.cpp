@@ -397,3 +397,15 @@ TEST(UntypedType, RenderInstances) {
 
 }  // namespace
 }  // namespace tarvek::michelson::untyped
+
+namespace tarvek::michelson::untyped {
+namespace {
+
+TEST(UntypedType, PrettierPrintsTheSame) {
+  Ty t{TList(Ty{T(TKind::TInt), TypeAnn{"e"}}), {}};
+  EXPECT_EQ(util::renderPretty(util::AdlRender{}.toDoc(util::parensNeeded, util::Prettier<Ty>{t})),
+            util::renderPretty(renderTy(t, true)));
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::untyped

@@ -132,6 +132,12 @@ inline util::Doc toDoc(util::RenderContext c, const ParameterType& p) {
 inline bool isPrintable(const T&) { return true; }
 inline bool isPrintable(const Ty&) { return true; }
 inline bool isPrintable(const ParameterType&) { return true; }
+inline util::Doc toDoc(util::RenderContext c, const util::Prettier<Ty>& t) {
+  return toDoc(c, t.unPrettier);
+}
+inline util::Doc toDoc(util::RenderContext c, const util::Prettier<ParameterType>& p) {
+  return toDoc(c, p.unPrettier);
+}
 // The mismatch of two types, with the difference of their printed forms.
 util::Doc toDoc(util::RenderContext, const util::MismatchError<Ty>& m);
 // Laid out at page width 80.
