@@ -300,6 +300,16 @@ TEST(JsonDecode, NonEmptyListsTuplesAndText) {
   EXPECT_EQ(failure("5", [](const JsonCursor& c) { return readStrictText(c); }),
             "Error in $: parsing Text failed, expected String, but encountered Number");
   EXPECT_EQ(jsonKeyText("seq"), "\"seq\":");
+
+  auto nullableInts = [](const JsonCursor& c) {
+    return readList(c, [](const JsonCursor& e) { return readNullable(e, [](const JsonCursor& x) { return readInt(x); }); });
+  };
+  Json v = doc("[1,null]");
+  auto r = nullableInts(JsonCursor(v));
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[0], 1);
+  EXPECT_EQ((*r)[1], std::nullopt);
+  EXPECT_EQ(failure("[1,\"2\"]", nullableInts), "Error in $[1]: parsing Int failed, expected Number, but encountered String");
 }
 
 }  // namespace

@@ -151,6 +151,17 @@ Decoded<mpz_class> readInteger(const JsonCursor& c, std::string_view context = "
 // negative number -1".
 Decoded<mpz_class> readNatural(const JsonCursor& c);
 
+// An optional value on its own: null gives nothing, anything else is read with f.
+template <class F>
+auto readNullable(const JsonCursor& c, F&& f)
+    -> Decoded<std::optional<typename std::invoke_result_t<F&, const JsonCursor&>::value_type>> {
+  using T = typename std::invoke_result_t<F&, const JsonCursor&>::value_type;
+  if (c.kind() == JsonKind::Null) return std::optional<T>();
+  auto r = f(c);
+  if (!r) return Unexpected(std::move(r).error());
+  return std::optional<T>(std::move(r).value());
+}
+
 // ---- containers ----
 
 // An array, each element read with `f(JsonCursor) -> Decoded<T>` at its index; the first
