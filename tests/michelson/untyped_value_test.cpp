@@ -192,6 +192,9 @@ TEST(UntypedValue, MappingAndDeepEvaluation) {
   std::vector<std::string> seen;
   rnfValue([&](const TestOp& op) { seen.push_back(op.text); }, deep);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "bb", "ccc"}));
+  seen.clear();
+  forEachValueOp(deep, [&](const TestOp& op) { seen.push_back(op.text); });
+  EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(flattenPairChain(pair(vint(1), pair(vint(2), vint(3)))).size(), 3u);
   EXPECT_EQ(flattenPairChain(unit()).size(), 1u);
 }

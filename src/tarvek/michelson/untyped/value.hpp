@@ -307,6 +307,13 @@ void rnfValue(F&& f, const Value<Op>& v) {
   }
 }
 
+// The walk generic traversals of instruction trees take into pushed values: every instruction of
+// every lambda, at any depth, in order.
+template <class Op, class F>
+void forEachValueOp(const Value<Op>& v, F&& f) {
+  rnfValue(f, v);
+}
+
 // ValuePair a (ValuePair b c) gives a, b, c; anything else gives itself.
 template <class Op>
 std::vector<Value<Op>> flattenPairChain(const Value<Op>& v) {
