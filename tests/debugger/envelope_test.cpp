@@ -382,3 +382,103 @@ TEST(EnvelopeDecodeJsonValue, FailuresBecomeOneLine) {
 
 }  // namespace
 }  // namespace tarvek::test::dap
+
+namespace tarvek::test::dap {
+namespace {
+
+// A stand-in for the value import of a natural number: digits only, no quotes.
+util::Expected<std::int64_t, std::string> readNat(const std::string& text) {
+  if (text.empty() || text[0] == '"') return util::makeUnexpected(std::string("Failed to parse the value: " + text));
+  if (text[0] == '-') return util::makeUnexpected(std::string("Invalid value for required type: " + text));
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return util::makeUnexpected(std::string("Failed to parse the value: " + text));
+  return std::stoll(text);
+}
+// A stand-in for a timestamp: the text form only between Michelson quotes.
+util::Expected<std::string, std::string> readTimestamp(const std::string& text) {
+  if (text.size() > 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return util::makeUnexpected(std::string("Failed to parse the value: " + text));
+}
+
+TEST(EnvelopeMichelsonJson, ValuesFromStringsAndWholeNumbers) {
+  auto nat = [](const std::string& json) {
+    return decodeJsonValue([](const util::JsonCursor& c) { return michelsonJsonFromJson<std::int64_t>(c, readNat); },
+                           parse(json));
+  };
+  for (const char* j : {"5", "5.0", "50e-1", "\"5\""}) {
+    auto r = nat(j);
+    ASSERT_TRUE(r) << j << ": " << r.error();
+    EXPECT_EQ(r.value().unMichelsonJson, 5) << j;
+  }
+  EXPECT_EQ(nat("1e2").value().unMichelsonJson, 100);
+  EXPECT_EQ(nat("-0.0").value().unMichelsonJson, 0);
+  for (const char* j : {"5.5", "1e-1", "true", "null", "[5]", "{}", "1e100000000"})
+    EXPECT_EQ(nat(j).error(), "Error in $: Expected string or integer value") << j;
+  EXPECT_EQ(nat("-3").error(), "Error in $: Invalid value for required type: -3");
+  EXPECT_EQ(nat("\"abc\"").error(), "Error in $: Failed to parse the value: abc");
+  auto ts = [](const std::string& json) {
+    return decodeJsonValue(
+        [](const util::JsonCursor& c) { return michelsonJsonFromJson<std::string>(c, readTimestamp); }, parse(json));
+  };
+  EXPECT_EQ(ts(R"("2020-01-01T00:00:00Z")").value().unMichelsonJson, "2020-01-01T00:00:00Z");
+  EXPECT_EQ(ts(R"("\"2020-01-01T00:00:00Z\"")").value().unMichelsonJson, "2020-01-01T00:00:00Z");
+  Json root = parse("{}");
+  auto key = michelsonJsonFromJsonKey<std::string>(util::JsonCursor(root), "tz1abc", readTimestamp);
+  EXPECT_EQ(key.value().unMichelsonJson, "tz1abc");
+}
+
+TEST(EnvelopeMichelsonJson, TextFormOrderingAndTheRefusingWriter) {
+  std::string out;
+  tarvek::debugger::dap::showsPrec(out, 11, MichelsonJson<std::int64_t>{-2});
+  EXPECT_EQ(out, "(MichelsonJson {unMichelsonJson = -2})");
+  EXPECT_LT((MichelsonJson<std::int64_t>{1}), (MichelsonJson<std::int64_t>{2}));
+  EXPECT_EQ(michelsonJsonListToJson(std::vector<MichelsonJson<int>>{}), Json(util::JsonArray{}));
+  try {
+    michelsonJsonListToJson(std::vector<MichelsonJson<int>>{{1}});
+    ADD_FAILURE();
+  } catch (const util::InternalError& e) {
+    EXPECT_STREQ(e.what(), "not implemented");
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap
+
+namespace tarvek::test::dap {
+namespace {
+
+TEST(EnvelopeInitialize, TheRecordIsReadFromTheWholeRequest) {
+  TestLanguage language;
+  auto readers = language.requestReaders();
+  const std::string args = R"("adapterID":"a1","linesStartAt1":true,"columnsStartAt1":true)";
+  const std::string rec = "InitializeRequestArguments of type Quenda.DAP.InitializeRequestArguments";
+  struct Case {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {R"({"seq":1,"type":"event","command":"initialize","arguments":{)" + args + R"(,"pathFormat":"path","x":1}})", ""},
+      {R"({"seq":1,"type":"request","command":"initialize","arguments":{)" + args + "}}",
+       "Error in $.arguments: When parsing the record " + rec + " the key pathFormat was not present."},
+      {R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a","linesStartAt1":null}})",
+       "Error in $.arguments.linesStartAt1: expected Bool, but encountered Null"},
+      {R"({"seq":1,"type":"request","command":"initialize","arguments":[]})",
+       "Error in $.arguments: When parsing the constructor " + rec + " expected Object but got Array."},
+      {R"({"command":"initialize"})",
+       "Error in $: When parsing the record InitializeRequest of type Quenda.DAP.InitializeRequest the key seq was not present."},
+  };
+  for (const auto& c : cases) {
+    auto r = parseDAPSpecificRequest(readers, parse(c.json));
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << r.error().text();
+      const auto& q = std::get<1>(r.value());
+      EXPECT_EQ(q.typeInitializeRequest, "event");
+      EXPECT_EQ(q.argumentsInitializeRequest.pathFormatInitializeRequestArguments, "path");
+    } else {
+      ASSERT_FALSE(r) << c.json;
+      EXPECT_EQ(r.error().text(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap

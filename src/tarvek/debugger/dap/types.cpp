@@ -524,3 +524,23 @@ util::Decoded<DAPSpecificEvent> parseDAPSpecificEvent(const ExtensionReader& ext
 }
 
 }  // namespace tarvek::debugger::dap
+
+namespace tarvek::debugger::dap {
+
+util::Decoded<std::string> michelsonValueText(const util::JsonCursor& c) {
+  const Json& v = c.value();
+  if (v.isString()) return v.asString();
+  if (v.isNumber() && v.asNumber().isWhole()) {
+    const util::JsonNumber& n = v.asNumber();
+    std::size_t digits = mpz_sizeinbase(n.coefficient().get_mpz_t(), 10);
+    bool fits = digits <= kMaxMichelsonNumberDigits &&
+                (n.exponent() <= 0 || static_cast<std::uint64_t>(n.exponent()) <= kMaxMichelsonNumberDigits - digits);
+    if (fits)
+      if (auto whole = n.toInteger()) return whole->get_str();
+  }
+  return c.fail("Expected string or integer value");
+}
+
+void michelsonJsonToJson() { util::internalError("not implemented"); }
+
+}  // namespace tarvek::debugger::dap

@@ -27,6 +27,7 @@
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/json.hpp"
 #include "tarvek/util/json_decode.hpp"
+#include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -175,6 +176,65 @@ auto decodeJsonValue(Reader&& reader, const Json& value)
   auto r = reader(util::JsonCursor(value));
   if (!r) return util::makeUnexpected(r.error().text());
   return std::move(r).value();
+}
+
+// ---- Michelson values in request arguments ----
+
+// A chain value of host type T read from JSON as Michelson text. Its JSON writer refuses.
+template <class T>
+struct MichelsonJson {
+  T unMichelsonJson;
+  friend bool operator==(const MichelsonJson&, const MichelsonJson&) = default;
+  friend auto operator<=>(const MichelsonJson& a, const MichelsonJson& b) { return a.unMichelsonJson <=> b.unMichelsonJson; }
+};
+
+// The text of a Michelson value given as a JSON string (as it stands) or as a JSON number
+// with a whole value (its decimal digits); anything else fails with "Expected string or
+// integer value". Numbers of more than kMaxMichelsonNumberDigits digits fail the same way.
+inline constexpr std::size_t kMaxMichelsonNumberDigits = 100000;
+util::Decoded<std::string> michelsonValueText(const util::JsonCursor& c);
+
+// Reads the text with `read` (the value import for the expected type: text in, the host value
+// or the rendered value-read error out); when that fails, reads the text once more between
+// double quotes, and when that fails too reports the first attempt's error.
+template <class T, class Read>
+util::Decoded<MichelsonJson<T>> readMichelsonText(const util::JsonCursor& c, const std::string& text, Read&& read) {
+  util::Expected<T, std::string> first = read(text);
+  if (first) return MichelsonJson<T>{std::move(first).value()};
+  util::Expected<T, std::string> second = read("\"" + text + "\"");
+  if (second) return MichelsonJson<T>{std::move(second).value()};
+  return c.fail(first.error());
+}
+
+template <class T, class Read>
+util::Decoded<MichelsonJson<T>> michelsonJsonFromJson(const util::JsonCursor& c, Read&& read) {
+  auto text = michelsonValueText(c);
+  if (!text) return util::makeUnexpected(std::move(text).error());
+  return readMichelsonText<T>(c, text.value(), std::forward<Read>(read));
+}
+
+// An object key read as a Michelson value: the key is the text.
+template <class T, class Read>
+util::Decoded<MichelsonJson<T>> michelsonJsonFromJsonKey(const util::JsonCursor& c, const std::string& key, Read&& read) {
+  return readMichelsonText<T>(c, key, std::forward<Read>(read));
+}
+
+// The JSON writer of MichelsonJson: refuses with the program error "not implemented"; an
+// empty list is written as an empty array.
+[[noreturn]] void michelsonJsonToJson();
+template <class T>
+Json michelsonJsonListToJson(const std::vector<MichelsonJson<T>>& values) {
+  if (!values.empty()) michelsonJsonToJson();
+  return Json(util::JsonArray{});
+}
+
+template <class T>
+void showsPrec(std::string& out, int prec, const MichelsonJson<T>& v) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "MichelsonJson {unMichelsonJson = ";
+    util::showsAt(out, 0, v.unMichelsonJson);
+    out += '}';
+  });
 }
 
 // The request kind by its "command" member, the payload read from the whole object.
