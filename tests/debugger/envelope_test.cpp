@@ -482,3 +482,35 @@ TEST(EnvelopeInitialize, TheRecordIsReadFromTheWholeRequest) {
 
 }  // namespace
 }  // namespace tarvek::test::dap
+
+namespace tarvek::test::dap {
+namespace {
+
+// Arbitrary bodies never make the reader raise: each gives an input error or a request.
+TEST(EnvelopeInput, ArbitraryBodiesNeverRaise) {
+  TestLanguage language;
+  auto readers = language.requestReaders();
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string pieces[] = {"{", "}", "[", "]", "\"seq\"", "\"command\"", ":", ",", "1", "-2.5e3", "\"next\"",
+                                "\"launch\"", "\"arguments\"", "null", "true", "\"\\u00e9\"", "\xff", "\"x\"", " "};
+  for (int i = 0; i < 3000; ++i) {
+    std::string body;
+    int n = static_cast<int>(next() % 24);
+    for (int k = 0; k < n; ++k) body += pieces[next() % std::size(pieces)];
+    EXPECT_NO_THROW({
+      auto entry = requestEntry(readers, body);
+      if (auto* e = std::get_if<InputError>(&entry)) {
+        EXPECT_FALSE(e->text.empty());
+      }
+    }) << body;
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::test::dap
