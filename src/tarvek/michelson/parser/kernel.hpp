@@ -226,6 +226,8 @@ class Ctx {
   Hints hints;
   Failure<Custom> err;
   std::vector<Failure<Custom>> delayed;  // errors registered without stopping the parse
+  std::size_t depth = 0;                 // nesting of the recursive grammar rules
+  std::size_t maxDepth = 1000;           // deeper input fails with a message
 
   // A point to come back to: the offset and the extra state.
   struct Mark {
@@ -301,6 +303,32 @@ class Ctx {
  private:
   std::size_t posCacheOffset_ = 0;
   SourcePos posCache_{};
+};
+
+// The failure of input nested deeper than the context allows.
+template <class C>
+bool failTooDeep(C& c) {
+  std::string n = std::to_string(c.maxDepth);
+  return c.failMessage(U"nesting too deep: more than " + std::u32string(n.begin(), n.end()) +
+                       U" levels");
+}
+
+// Guards one level of recursion: `if (!g.ok()) return false;` fails with a message (after
+// the input consumed so far) once the nesting passes the context's limit.
+template <class C>
+class DepthGuard {
+ public:
+  explicit DepthGuard(C& c) : c_(c) { ++c_.depth; }
+  ~DepthGuard() { --c_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool ok() {
+    if (c_.depth <= c_.maxDepth) return true;
+    return failTooDeep(c_);
+  }
+
+ private:
+  C& c_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -439,6 +467,31 @@ template <class C, class P>
 bool step(C& c, P&& p) {
   Unit u;
   return step(c, [&](C& cc, Unit&) { return p(cc); }, u);
+}
+
+// One optional attempt inside a loop: on success the earlier hints join an empty success; on a
+// failure without consumed input the position is restored and the failure's expected items
+// join the earlier hints; a failure after consumed input is left as it is.
+enum class Attempt { Ok, Empty, Failed };
+template <class C, class P, class T>
+Attempt attempt(C& c, P&& p, T& out) {
+  std::size_t before = c.offset;
+  auto m = c.mark();
+  Hints pending = std::move(c.hints);
+  c.hints.clear();
+  if (p(c, out)) {
+    if (c.offset == before && !pending.empty()) {
+      pending.insert(pending.end(), std::make_move_iterator(c.hints.begin()),
+                     std::make_move_iterator(c.hints.end()));
+      c.hints = std::move(pending);
+    }
+    return Attempt::Ok;
+  }
+  if (c.offset != before) return Attempt::Failed;
+  c.reset(m);
+  C::pushHintsOf(pending, c.err, c.offset);
+  c.hints = std::move(pending);
+  return Attempt::Empty;
 }
 
 // A sequence: `Seq s(c); if (!s(p1, a)) return false; if (!s(p2)) return false; ...`

@@ -1,0 +1,154 @@
+#include "tarvek/michelson/parser/lexer.hpp"
+
+namespace tarvek::michelson::parser {
+
+namespace {
+
+using kernel::Item;
+
+constexpr char32_t kWhiteSpace[] = U"white space";
+constexpr char32_t kCharacter[] = U"character";
+constexpr char32_t kCommentEnd[] = U"*/";
+constexpr char32_t kDelimiters[] = U"}{])|,;:.";
+constexpr std::size_t kDelimiterCount = 9;
+
+// Skips a block comment body whose "/*" starts at the current offset; false (at the end of the
+// input, consumed) when it is never closed.
+bool blockCommentBody(Ctx& c) {
+  std::size_t i = c.offset + 2;
+  const std::size_t n = c.input.size();
+  while (i + 1 < n && !(c.input[i] == U'*' && c.input[i + 1] == U'/')) ++i;
+  if (i + 1 >= n) {
+    c.offset = n;
+    c.failTrivial(Item::endOfInput(), {Item::tokens(kCommentEnd)});
+    return false;
+  }
+  c.offset = i + 2;
+  return true;
+}
+
+bool startsBlockComment(const Ctx& c) {
+  return c.offset + 1 < c.input.size() && c.input[c.offset] == U'/' &&
+         c.input[c.offset + 1] == U'*';
+}
+
+void skipWhiteSpaceRun(Ctx& c) {
+  while (c.offset < c.input.size() && isWhiteSpace(c.input[c.offset])) ++c.offset;
+}
+
+}  // namespace
+
+// Written as one loop: the ";" taken after a comment runs the space consumer again, which here
+// just continues the loop one level deeper. Each level hides the first hint set of the
+// alternative that ended it, so the pending items are the raw items of the last alternative
+// with one set dropped per level.
+bool skipSpaceAndComments(Ctx& c) {
+  enum class Raw { None, WhiteSpace, Comment, LineCommentAtEnd };
+  Raw last = Raw::None;
+  std::size_t lastLevel = 0;
+  std::size_t level = 0;
+  const std::size_t n = c.input.size();
+  for (;;) {
+    if (c.offset >= n) break;
+    char32_t ch = c.input[c.offset];
+    bool line = ch == U'#';
+    if (isWhiteSpace(ch)) {
+      skipWhiteSpaceRun(c);
+      last = Raw::WhiteSpace;
+      lastLevel = level;
+      continue;
+    }
+    if (line) {
+      ++c.offset;
+      while (c.offset < n && c.input[c.offset] != U'\n') ++c.offset;
+    } else if (startsBlockComment(c)) {
+      if (!blockCommentBody(c)) return false;
+    } else {
+      break;
+    }
+    // The comment tail: white space, then at most one ";".
+    bool atEnd = c.offset >= n;
+    skipWhiteSpaceRun(c);
+    if (c.offset < n && c.input[c.offset] == U';') {
+      ++c.offset;
+      ++level;
+      last = Raw::None;
+      lastLevel = level;
+      continue;
+    }
+    last = (line && atEnd) ? Raw::LineCommentAtEnd : Raw::Comment;
+    lastLevel = level;
+  }
+  c.hints.clear();
+  // Raw sets: white space run [ws]; comment [ws, ;]; line comment at the end [char, ws, ;].
+  std::size_t drop = lastLevel + 1;
+  switch (last) {
+    case Raw::None:
+    case Raw::WhiteSpace: break;
+    case Raw::Comment:
+      if (drop <= 1) c.hints.push_back({Item::token(U';')});
+      break;
+    case Raw::LineCommentAtEnd:
+      if (drop <= 1) c.hints.push_back({Item::label(kWhiteSpace)});
+      if (drop <= 2) c.hints.push_back({Item::token(U';')});
+      break;
+  }
+  (void)kCharacter;
+  return true;
+}
+
+bool symbol(Ctx& c, std::u32string_view lit) {
+  if (!kernel::chunk(c, lit)) return false;
+  return skipSpaceAndComments(c);
+}
+
+bool semicolon(Ctx& c) { return symbol(c, U";"); }
+
+bool tokenSeparator(Ctx& c) {
+  const std::size_t n = c.input.size();
+  if (c.offset < n && isWhiteSpace(c.input[c.offset])) {
+    skipWhiteSpaceRun(c);
+    return skipSpaceAndComments(c);
+  }
+  if (startsBlockComment(c)) {
+    if (!blockCommentBody(c)) return false;
+    return skipSpaceAndComments(c);
+  }
+  if (c.offset >= n) {
+    c.hints.clear();
+    kernel::HintSet all;
+    for (std::size_t i = 0; i < kDelimiterCount; ++i) all.push_back(Item::token(kDelimiters[i]));
+    c.hints.push_back(std::move(all));
+    return true;
+  }
+  char32_t ch = c.input[c.offset];
+  for (std::size_t i = 0; i < kDelimiterCount; ++i) {
+    if (kDelimiters[i] == ch) {
+      c.hints.clear();
+      if (i > 0) {
+        kernel::HintSet before;
+        for (std::size_t j = 0; j < i; ++j) before.push_back(Item::token(kDelimiters[j]));
+        c.hints.push_back(std::move(before));
+      }
+      return true;
+    }
+  }
+  // The greatest unexpected item of the alternatives is the two characters of the "/*" try.
+  c.err.setTrivial(c.offset, c.unexpectedHere(2));
+  for (std::size_t i = 0; i < kDelimiterCount; ++i)
+    c.err.expected.push_back(Item::token(kDelimiters[i]));
+  c.err.expected.push_back(Item::endOfInput());
+  return false;
+}
+
+bool keyword(Ctx& c, std::u32string_view word) {
+  std::size_t start = c.offset;
+  if (!kernel::chunk(c, word)) return false;
+  if (!tokenSeparator(c)) {
+    c.offset = start;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarvek::michelson::parser
