@@ -1,0 +1,315 @@
+#pragma once
+// Conversion between Michelson's untyped trees and Micheline expressions: the decoding failure
+// FromExpError with its text forms, the shared checks (annotation counts, naturals, words), and
+// the forms of types and values. Part of the Michelson layer (it needs the untyped trees).
+
+#include <gmpxx.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvek/micheline/expression.hpp"
+#include "tarvek/michelson/internal/view_name.hpp"
+#include "tarvek/michelson/text.hpp"
+#include "tarvek/michelson/untyped/annotation.hpp"
+#include "tarvek/michelson/untyped/type.hpp"
+#include "tarvek/michelson/untyped/value.hpp"
+#include "tarvek/util/expected.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::micheline {
+
+namespace untyped = michelson::untyped;
+
+// ---- failures ---------------------------------------------------------------------------------
+
+// The failure of every decoder: the expression at fault and the message. Raisable; its
+// what() is the rendered text.
+class FromExpError : public std::exception {
+public:
+  FromExpError(Exp expression, std::string message)
+      : expression(std::move(expression)), message(std::move(message)) {}
+  FromExpError(const FromExpError& o) : std::exception(o), expression(o.expression), message(o.message) {}
+  FromExpError& operator=(const FromExpError& o) {
+    expression = o.expression;
+    message = o.message;
+    rendered_.reset();
+    return *this;
+  }
+  FromExpError(FromExpError&&) = default;
+  FromExpError& operator=(FromExpError&&) = default;
+
+  const char* what() const noexcept override;
+
+  friend bool operator==(const FromExpError& a, const FromExpError& b) {
+    return a.expression == b.expression && a.message == b.message;
+  }
+
+  Exp expression;
+  std::string message;
+
+private:
+  mutable std::optional<std::string> rendered_;
+};
+
+template <class T>
+using FromExp = util::Expected<T, FromExpError>;
+
+inline util::Unexpected<FromExpError> fromExpFail(const Exp& e, std::string message) {
+  return util::Unexpected(FromExpError(e, std::move(message)));
+}
+
+// "Failed to convert expression:\n  <buildExp>\n\nError:\n  <message>\n".
+std::string renderFromExpError(const FromExpError& e);
+// FromExpError <expression at 11> "<message>"
+void showsPrec(std::string& out, int prec, const FromExpError& e);
+
+// Lines of `text` each with n spaces in front and a line feed after.
+std::string indentText(std::size_t n, std::string_view text);
+
+// At most the given numbers of type, field and variable annotations, else the eight-line
+// "Expected at most ... but found: ..." failure on `blame`.
+FromExp<void> checkAnnotationCount(const Exp& blame, const untyped::AnnotationSet& anns,
+                                   std::size_t maxTypes, std::size_t maxFields, std::size_t maxVars);
+std::string annotationCountMessage(std::size_t maxTypes, std::size_t maxFields, std::size_t maxVars,
+                                   std::size_t types, std::size_t fields, std::size_t vars);
+// An integer literal of at least 0: "Expected a number here", "Value is out of bounds".
+FromExp<mpz_class> fromExpNatural(const Exp& e);
+// 0 .. 2^64 - 1, else nothing.
+std::optional<std::uint64_t> integerToWordChecked(const mpz_class& n);
+
+// ---- annotations ------------------------------------------------------------------------------
+
+// By kind, each list in input order.
+untyped::AnnotationSet splitExpAnnotations(const std::vector<Annotation>& as);
+// Each list without its trailing empty annotations; types, then fields, then variables.
+std::vector<Annotation> mkExpAnnotations(const std::vector<untyped::TypeAnn>& ts,
+                                         const std::vector<untyped::FieldAnn>& fs,
+                                         const std::vector<untyped::VarAnn>& vs);
+Annotation annotationFromAnyAnn(const untyped::AnyAnn& a);
+// A primitive application with mkExpAnnotations of the lists added after its own; other
+// expressions unchanged.
+Exp appendExpAnnotations(const Exp& e, const std::vector<untyped::TypeAnn>& ts,
+                         const std::vector<untyped::FieldAnn>& fs, const std::vector<untyped::VarAnn>& vs);
+// A primitive application without the annotations the predicate selects.
+template <class P>
+Exp removeExpAnnotations(const Exp& e, P&& drop) {
+  if (!e.isPrim()) return e;
+  MichelinePrimAp p = e.prim();
+  std::vector<Annotation> kept;
+  kept.reserve(p.mpaAnnots.size());
+  for (auto& a : p.mpaAnnots)
+    if (!drop(a)) kept.push_back(std::move(a));
+  p.mpaAnnots = std::move(kept);
+  return ExpPrim(std::move(p));
+}
+
+untyped::TypeAnn firstTypeAnn(const untyped::AnnotationSet& s);
+untyped::FieldAnn firstFieldAnn(const untyped::AnnotationSet& s);
+untyped::FieldAnn secondFieldAnn(const untyped::AnnotationSet& s);
+untyped::VarAnn firstVarAnn(const untyped::AnnotationSet& s);
+untyped::VarAnn secondVarAnn(const untyped::AnnotationSet& s);
+
+// ---- small decoders ---------------------------------------------------------------------------
+
+// Each element with `d`, first failure wins.
+template <class D>
+auto fromExpList(D&& d, const std::vector<Exp>& xs)
+    -> FromExp<std::vector<typename std::invoke_result_t<D&, const Exp&>::value_type>> {
+  using T = typename std::invoke_result_t<D&, const Exp&>::value_type;
+  std::vector<T> out;
+  out.reserve(xs.size());
+  for (const Exp& x : xs) {
+    auto r = d(x);
+    if (!r) return util::Unexpected(std::move(r).error());
+    out.push_back(std::move(r).value());
+  }
+  return out;
+}
+// A sequence's elements with `d`; anything else: "'ExpressionSeq' expected".
+template <class D>
+auto fromExpSeq(D&& d, const Exp& e) -> decltype(fromExpList(d, e.seq())) {
+  if (!e.isSeq()) return fromExpFail(e, "'ExpressionSeq' expected");
+  return fromExpList(d, e.seq());
+}
+// A string accepted as a view name: "Expected view name", or the rendered refusal.
+FromExp<michelson::internal::ViewName> fromExpViewName(const Exp& e);
+
+// ---- types ------------------------------------------------------------------------------------
+
+// The keyword applied to its arguments, no annotations of its own; right-nested pairs without
+// annotations join their parent.
+Exp untypedTypeToExpression(const untyped::T& t);
+Exp tyToExpression(const untyped::Ty& t);
+// "parameter" [type with the root annotation first], "storage" [type].
+Exp parameterBlockToExpression(const untyped::ParameterType& p);
+Exp storageBlockToExpression(const untyped::Ty& t);
+
+FromExp<untyped::Ty> fromExpUntypedTy(const Exp& e);
+// The keyword rules on the expression as it is (type annotations included).
+FromExp<untyped::T> fromExpUntypedT(const Exp& e);
+
+// ---- values -----------------------------------------------------------------------------------
+
+// Right-nested pairs: x1, [x2 .. xk] -> Pair x1 (Pair x2 (.. xk)).
+template <class Op>
+untyped::Value<Op> pairValues(untyped::Value<Op> first, std::vector<untyped::Value<Op>> rest) {
+  if (rest.empty()) return first;
+  untyped::Value<Op> acc = std::move(rest.back());
+  for (std::size_t i = rest.size() - 1; i-- > 0;) acc = untyped::ValuePair<Op>(std::move(rest[i]), std::move(acc));
+  return untyped::ValuePair<Op>(std::move(first), std::move(acc));
+}
+
+// `opToExp(const Op&) -> Exp` writes the instructions of lambdas.
+template <class Op, class W>
+Exp untypedValueToExpression(const untyped::Value<Op>& v, W&& opToExp) {
+  using untyped::ValueKind;
+  auto ops = [&](const std::vector<Op>& xs) {
+    std::vector<Exp> out;
+    out.reserve(xs.size());
+    for (const Op& o : xs) out.push_back(opToExp(o));
+    return ExpSeq(std::move(out));
+  };
+  auto sub = [&](const untyped::Value<Op>& x) { return untypedValueToExpression(x, opToExp); };
+  switch (v.kind()) {
+    case ValueKind::ValueInt: return ExpInt(v.integer());
+    case ValueKind::ValueString: return ExpString(v.string().unMText);
+    case ValueKind::ValueBytes: return ExpBytes(v.bytes().unInternalByteString);
+    case ValueKind::ValueUnit: return regularPrimApp("Unit");
+    case ValueKind::ValueTrue: return regularPrimApp("True");
+    case ValueKind::ValueFalse: return regularPrimApp("False");
+    case ValueKind::ValuePair: return regularPrimApp("Pair", {sub(v.first()), sub(v.second())});
+    case ValueKind::ValueLeft: return regularPrimApp("Left", {sub(v.inner())});
+    case ValueKind::ValueRight: return regularPrimApp("Right", {sub(v.inner())});
+    case ValueKind::ValueSome: return regularPrimApp("Some", {sub(v.inner())});
+    case ValueKind::ValueNone: return regularPrimApp("None");
+    case ValueKind::ValueNil: return ExpSeq({});
+    case ValueKind::ValueSeq: {
+      std::vector<Exp> out;
+      out.reserve(v.values().size());
+      for (const auto& x : v.values()) out.push_back(sub(x));
+      return ExpSeq(std::move(out));
+    }
+    case ValueKind::ValueMap: {
+      std::vector<Exp> out;
+      out.reserve(v.elts().size());
+      for (const auto& e : v.elts()) out.push_back(regularPrimApp("Elt", {sub(e.key), sub(e.value)}));
+      return ExpSeq(std::move(out));
+    }
+    case ValueKind::ValueLambda: return ops(v.ops());
+    case ValueKind::ValueLamRec: return regularPrimApp("Lambda_rec", {ops(v.ops())});
+  }
+  return ExpSeq({});
+}
+
+template <class Op, class W>
+Exp eltToExpression(const untyped::Elt<Op>& e, W&& opToExp) {
+  return regularPrimApp("Elt", {untypedValueToExpression(e.key, opToExp), untypedValueToExpression(e.value, opToExp)});
+}
+
+template <class Op, class R>
+FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e);
+
+// One map entry "Elt" [key, value], without annotations.
+template <class Op, class R>
+FromExp<untyped::Elt<Op>> fromExpElt(R&& readOp, const Exp& e) {
+  const MichelinePrimAp* p = matchExpPrim(e);
+  if (p == nullptr || p->mpaPrim.name != "Elt") return fromExpFail(e, "Expected 'Elt' expression");
+  if (!p->mpaAnnots.empty()) return fromExpFail(e, "Expected 'Elt' expression without annotations");
+  if (p->mpaArgs.size() != 2) return fromExpFail(e, "Expected 'Elt' expression with exactly 2 elements");
+  auto k = fromExpUntypedValue<Op>(readOp, p->mpaArgs[0]);
+  if (!k) return util::Unexpected(std::move(k).error());
+  auto v = fromExpUntypedValue<Op>(readOp, p->mpaArgs[1]);
+  if (!v) return util::Unexpected(std::move(v).error());
+  return untyped::Elt<Op>{std::move(k).value(), std::move(v).value()};
+}
+
+// `readOp(const Exp&) -> FromExp<Op>` reads the instructions of lambdas.
+template <class Op, class R>
+FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e) {
+  using V = untyped::Value<Op>;
+  auto value = [&](const Exp& x) { return fromExpUntypedValue<Op>(readOp, x); };
+  switch (e.kind()) {
+    case ExpKind::ExpInt: return untyped::ValueInt<Op>(e.integer());
+    case ExpKind::ExpString: {
+      auto s = michelson::mkMText(e.string());
+      if (!s) return fromExpFail(e, s.error());
+      return untyped::ValueString<Op>(std::move(s).value());
+    }
+    case ExpKind::ExpBytes: return untyped::ValueBytes<Op>(untyped::InternalByteString{e.bytes()});
+    case ExpKind::ExpSeq: {
+      const std::vector<Exp>& xs = e.seq();
+      if (xs.empty()) return untyped::ValueNil<Op>();
+      const std::vector<Exp> rest(xs.begin() + 1, xs.end());
+      if (auto first = readOp(xs[0])) {
+        auto others = fromExpList(readOp, rest);
+        if (!others) return util::Unexpected(std::move(others).error());
+        std::vector<Op> all;
+        all.reserve(xs.size());
+        all.push_back(std::move(first).value());
+        for (auto& o : others.value()) all.push_back(std::move(o));
+        return untyped::ValueLambda<Op>(std::move(all));
+      }
+      auto elt = [&](const Exp& x) { return fromExpElt<Op>(readOp, x); };
+      if (auto first = elt(xs[0])) {
+        auto others = fromExpList(elt, rest);
+        if (!others) return util::Unexpected(std::move(others).error());
+        std::vector<untyped::Elt<Op>> all;
+        all.reserve(xs.size());
+        all.push_back(std::move(first).value());
+        for (auto& o : others.value()) all.push_back(std::move(o));
+        return untyped::ValueMap<Op>(std::move(all));
+      }
+      auto first = value(xs[0]);
+      if (!first) return fromExpFail(first.error().expression, "Value, instruction or 'Elt' expression expected");
+      auto others = fromExpList(value, rest);
+      if (!others) return util::Unexpected(std::move(others).error());
+      std::vector<V> all;
+      all.reserve(xs.size());
+      all.push_back(std::move(first).value());
+      for (auto& o : others.value()) all.push_back(std::move(o));
+      return untyped::ValueSeq<Op>(std::move(all));
+    }
+    case ExpKind::ExpPrim: break;
+  }
+  const MichelinePrimAp& p = e.prim();
+  const std::string& n = p.mpaPrim.name;
+  const std::size_t nargs = p.mpaArgs.size();
+  if (p.mpaAnnots.empty()) {
+    if (nargs == 0) {
+      if (n == "Unit") return untyped::ValueUnit<Op>();
+      if (n == "True") return untyped::ValueTrue<Op>();
+      if (n == "False") return untyped::ValueFalse<Op>();
+    }
+    if (n == "Pair") {
+      if (nargs < 2) return fromExpFail(e, "Expected a pair with at least 2 arguments");
+      auto first = value(p.mpaArgs[0]);
+      if (!first) return util::Unexpected(std::move(first).error());
+      auto others = fromExpList(value, std::vector<Exp>(p.mpaArgs.begin() + 1, p.mpaArgs.end()));
+      if (!others) return util::Unexpected(std::move(others).error());
+      return pairValues<Op>(std::move(first).value(), std::move(others).value());
+    }
+    if (nargs == 1 && (n == "Left" || n == "Right" || n == "Some")) {
+      auto inner = value(p.mpaArgs[0]);
+      if (!inner) return util::Unexpected(std::move(inner).error());
+      if (n == "Left") return untyped::ValueLeft<Op>(std::move(inner).value());
+      if (n == "Right") return untyped::ValueRight<Op>(std::move(inner).value());
+      return untyped::ValueSome<Op>(std::move(inner).value());
+    }
+    if (nargs == 0 && n == "None") return untyped::ValueNone<Op>();
+    if (nargs == 1 && n == "Lambda_rec") {
+      auto body = fromExpSeq(readOp, p.mpaArgs[0]);
+      if (!body) return util::Unexpected(std::move(body).error());
+      if (body->empty()) return fromExpFail(e, "Expected at least one instruction");
+      return untyped::ValueLamRec<Op>(std::move(body).value());
+    }
+  }
+  return fromExpFail(e, "Expected a value");
+}
+
+}  // namespace tarvek::micheline
