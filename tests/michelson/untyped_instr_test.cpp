@@ -129,7 +129,15 @@ TEST_P(InstrFormTest, PrintsAndWrites) {
   tarvek::util::Json v = toJSONInstrAbstract([](const Op& op) { return toJSONExpandedOp(op); }, c.instr);
   EXPECT_EQ(v, parsed.value());
   // The block order of a document is written in key order; everything else keeps its order.
-  if (std::string(c.name) != "CREATE_CONTRACT") EXPECT_EQ(encodeDirect(v), c.json);
+  if (std::string(c.name) != "CREATE_CONTRACT") {
+    EXPECT_EQ(encodeDirect(v), c.json);
+  }
+  // And reads back equal.
+  auto back = tarvek::util::decodeJsonText(c.json, [](const tarvek::util::JsonCursor& k) {
+    return parseJSONInstrAbstract<Op>(parseJSONExpandedOp, k);
+  });
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back.value(), c.instr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, InstrFormTest, ::testing::ValuesIn(instrCases()),
@@ -295,6 +303,57 @@ TEST(InstrJson, ExpandedNodes) {
   std::string list;
   toEncodingExpandedOpList(list, {});
   EXPECT_EQ(list, "[]");
+}
+
+std::string readError(std::string_view text) {
+  auto r = tarvek::util::decodeJsonText(text, [](const tarvek::util::JsonCursor& k) {
+    return parseJSONInstrAbstract<Op>(parseJSONExpandedOp, k);
+  });
+  return r ? std::string("ok") : r.error();
+}
+std::string readOpError(std::string_view text) {
+  auto r = tarvek::util::decodeJsonText(text, parseJSONExpandedOp);
+  return r ? std::string("ok") : r.error();
+}
+
+TEST(InstrJson, ReaderChecks) {
+  EXPECT_EQ(readError(R"({"tag":"DROP","contents":7})"), "ok");
+  EXPECT_EQ(readError(R"({"contents":null,"tag":"FAILWITH"})"), "ok");
+  EXPECT_EQ(readError(R"({"tag":"DUP"})"), "Error in $: key \"contents\" not found");
+  EXPECT_EQ(readError("[]"),
+            "Error in $: When parsing Tarvek.Michelson.Untyped.Instr.InstrAbstract expected Object but got Array.");
+  EXPECT_EQ(readError("{}"), "Error in $: key \"tag\" not found");
+  EXPECT_EQ(readError(R"({"tag":5})"), "Error in $.tag: parsing Key failed, expected String, but encountered Number");
+  std::string unknown = readError(R"({"tag":"dup "})");
+  const std::string head =
+      "Error in $: When parsing Tarvek.Michelson.Untyped.Instr.InstrAbstract expected an Object with a tag "
+      "field where the value is one of [EXT, DROPN, DROP,";
+  const std::string tail = "EMIT, BYTES, NAT], but got dup .";
+  EXPECT_EQ(unknown.substr(0, head.size()), head);
+  EXPECT_EQ(unknown.substr(unknown.size() - tail.size()), tail);
+  EXPECT_EQ(readError(R"({"tag":"DROPN","contents":[2]})").substr(0, 26), "Error in $: parsing Word f");
+  EXPECT_EQ(readError(R"({"tag":"DROPN","contents":18446744073709551616})").substr(0, 26), "Error in $: parsing Word f");
+  EXPECT_EQ(readError(R"({"tag":"DROPN","contents":18446744073709551615})"), "ok");
+  EXPECT_EQ(readError(R"({"tag":"PAIR","contents":[{"annotation":""},{"annotation":""},{"annotation":""}]})"),
+            "Error in $: When parsing the constructor PAIR of type Tarvek.Michelson.Untyped.Instr.InstrAbstract "
+            "expected Array of length 4 but got Array of length 3.");
+  EXPECT_EQ(readError(R"({"tag":"PAIR","contents":null})"),
+            "Error in $: When parsing the constructor PAIR of type Tarvek.Michelson.Untyped.Instr.InstrAbstract "
+            "expected Array but got Null.");
+  EXPECT_EQ(readError(R"({"tag":"IF","contents":[[{"tag":"PrimEx","contents":{"tag":"DROP"}},1],[]]})"),
+            "Error in $[1]: When parsing Tarvek.Michelson.Untyped.Instr.ExpandedOp expected Object but got Number.");
+  EXPECT_EQ(readOpError(R"({"tag":"SeqEx","contents":[]})"), "ok");
+  EXPECT_EQ(readOpError(R"({"tag":"primEx"})"),
+            "Error in $: When parsing Tarvek.Michelson.Untyped.Instr.ExpandedOp expected an Object with a tag "
+            "field where the value is one of [PrimEx, SeqEx, WithSrcEx], but got primEx.");
+  EXPECT_EQ(readOpError(R"({"tag":"SeqEx"})"), "Error in $: key \"contents\" not found");
+  EXPECT_EQ(readOpError(R"({"tag":"WithSrcEx","contents":[]})"),
+            "Error in $: When parsing the constructor WithSrcEx of type Tarvek.Michelson.Untyped.Instr.ExpandedOp "
+            "expected Array of length 2 but got Array of length 0.");
+  Op positioned = WithSrcExOp(ErrorSrcPos{SrcPos(4, 2)}, SeqExOp({drop(), WithSrcExOp({}, swap())}));
+  std::string text;
+  toEncodingExpandedOp(text, positioned);
+  EXPECT_EQ(tarvek::util::decodeJsonText(text, parseJSONExpandedOp).value(), positioned);
 }
 
 }  // namespace

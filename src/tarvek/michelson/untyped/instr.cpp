@@ -274,6 +274,45 @@ void toEncodingExpandedOpList(std::string& out, const std::vector<ExpandedOp>& o
   out += ']';
 }
 
+const std::vector<std::string_view>& instrConNameList() {
+  static const std::vector<std::string_view> names(std::begin(instrConNames), std::end(instrConNames));
+  return names;
+}
+
+util::Decoded<ExpandedOp> parseJSONExpandedOp(const JsonCursor& c) {
+  static const std::vector<std::string_view> names = {"PrimEx", "SeqEx", "WithSrcEx"};
+  auto tag = util::readTag(c, expandedOpTypeName, names);
+  if (!tag) return util::Unexpected(std::move(tag).error());
+  using D = util::Decoded<ExpandedOp>;
+  return util::readContents(c, [&](const JsonCursor& k) -> D {
+    switch (tag.value()) {
+      case 0: {
+        auto i = parseJSONInstrAbstract<ExpandedOp>(parseJSONExpandedOp, k);
+        if (!i) return util::Unexpected(std::move(i).error());
+        return PrimExOp(std::move(i).value());
+      }
+      case 1: {
+        auto ops = parseJSONListExpandedOp(k);
+        if (!ops) return util::Unexpected(std::move(ops).error());
+        return SeqExOp(std::move(ops).value());
+      }
+      default: {
+        auto arr = util::expectFieldArray(k, {"WithSrcEx", expandedOpTypeName}, 2);
+        if (!arr) return util::Unexpected(std::move(arr).error());
+        auto pos = parseJSONErrorSrcPosObject(JsonCursor((*arr.value())[0], k.path()));
+        if (!pos) return util::Unexpected(std::move(pos).error());
+        auto op = parseJSONExpandedOp(JsonCursor((*arr.value())[1], k.path()));
+        if (!op) return util::Unexpected(std::move(op).error());
+        return WithSrcExOp(pos.value(), std::move(op).value());
+      }
+    }
+  });
+}
+
+util::Decoded<std::vector<ExpandedOp>> parseJSONListExpandedOp(const JsonCursor& c) {
+  return util::readList(c, parseJSONExpandedOp);
+}
+
 // ---- generic walk -----------------------------------------------------------------------------
 
 using InstrPred = std::function<bool(const InstrAbstract<ExpandedOp>&)>;

@@ -545,6 +545,110 @@ util::Json toJSONErrorSrcPosObject(const ErrorSrcPos& p);
 void toEncodingErrorSrcPosObject(std::string& out, const ErrorSrcPos& p);
 util::Decoded<ErrorSrcPos> parseJSONErrorSrcPosObject(const util::JsonCursor& c);
 
+// ---- JSON reading -----------------------------------------------------------------------------
+
+inline constexpr std::string_view instrTypeName = "Tarvek.Michelson.Untyped.Instr.InstrAbstract";
+inline constexpr std::string_view expandedOpTypeName = "Tarvek.Michelson.Untyped.Instr.ExpandedOp";
+const std::vector<std::string_view>& instrConNameList();
+
+namespace detail {
+// r(cursor) -> Decoded<Op> reads one op; lists are arrays of ops.
+template <class Op, class R>
+struct FieldReader {
+  const R& r;
+  using D = util::Decoded<void>;
+  template <class X>
+  static D store(X& out, util::Decoded<X> d) {
+    if (!d) return util::Unexpected(std::move(d).error());
+    out = std::move(d).value();
+    return {};
+  }
+  auto listReader() const {
+    return [this](const util::JsonCursor& c) { return util::readList(c, r); };
+  }
+  template <AnnTag Tag>
+  D operator()(Annotation<Tag>& a, const util::JsonCursor& c) const { return store(a, parseJSONAnnotation<Tag>(c)); }
+  D operator()(Ty& t, const util::JsonCursor& c) const { return store(t, parseJSONTy(c)); }
+  D operator()(std::optional<Ty>& t, const util::JsonCursor& c) const {
+    if (c.value().isNull()) {
+      t.reset();
+      return {};
+    }
+    auto d = parseJSONTy(c);
+    if (!d) return util::Unexpected(std::move(d).error());
+    t = std::move(d).value();
+    return {};
+  }
+  D operator()(Value<Op>& v, const util::JsonCursor& c) const { return store(v, parseJSONValue<Op>(r, c)); }
+  D operator()(std::vector<Op>& ops, const util::JsonCursor& c) const { return store(ops, util::readList(c, r)); }
+  D operator()(std::uint64_t& n, const util::JsonCursor& c) const { return store(n, util::readWord(c)); }
+  D operator()(mpz_class& n, const util::JsonCursor& c) const { return store(n, util::readNatural(c)); }
+  D operator()(ViewName& n, const util::JsonCursor& c) const { return store(n, parseJSONViewNameObject(c)); }
+  D operator()(Box<Contract<Op>>& b, const util::JsonCursor& c) const {
+    auto d = parseJSONContract<Op>(c, listReader());
+    if (!d) return util::Unexpected(std::move(d).error());
+    b = Box<Contract<Op>>(std::move(d).value());
+    return {};
+  }
+  D operator()(Box<ExtInstrAbstract<Op>>& b, const util::JsonCursor& c) const {
+    auto d = parseJSONExtInstr<Op>(c, listReader());
+    if (!d) return util::Unexpected(std::move(d).error());
+    b = Box<ExtInstrAbstract<Op>>(std::move(d).value());
+    return {};
+  }
+  D operator()(std::vector<AnyAnn>& as, const util::JsonCursor& c) const { return store(as, parseJSONListAnyAnn(c)); }
+};
+
+template <class N, class Op, class R>
+util::Decoded<InstrAbstract<Op>> decodeInstrNode(const R& r, const util::JsonCursor& c) {
+  constexpr std::size_t fc = instrFieldCount[static_cast<std::size_t>(N::tag)];
+  N x{};
+  if constexpr (fc == 0) {
+    return InstrAbstract<Op>(std::move(x));
+  } else {
+    using D = util::Decoded<InstrAbstract<Op>>;
+    return util::readContents(c, [&](const util::JsonCursor& k) -> D {
+      FieldReader<Op, R> fr{r};
+      util::Decoded<void> res;
+      if constexpr (fc == 1) {
+        forEachFieldMut(x, [&](auto& f) { res = fr(f, k); });
+      } else {
+        auto arr = util::expectFieldArray(k, {instrConName(N::tag), instrTypeName}, fc);
+        if (!arr) return util::Unexpected(std::move(arr).error());
+        std::size_t i = 0;
+        forEachFieldMut(x, [&](auto& f) {
+          if (res) res = fr(f, util::JsonCursor((*arr.value())[i], k.path()));
+          ++i;
+        });
+      }
+      if (!res) return util::Unexpected(std::move(res).error());
+      return InstrAbstract<Op>(std::move(x));
+    });
+  }
+}
+}  // namespace detail
+
+// One instruction from {"tag": NAME, "contents": ...}; r(cursor) reads one nested op.
+template <class Op, class R>
+util::Decoded<InstrAbstract<Op>> parseJSONInstrAbstract(const R& r, const util::JsonCursor& c) {
+  using Fn = util::Decoded<InstrAbstract<Op>> (*)(const R&, const util::JsonCursor&);
+  static constexpr Fn table[instrCount] = {
+#define FIELD(K, n)
+#define INSTR(t, N, F) &detail::decodeInstrNode<N<Op>, Op, R>,
+#include "tarvek/michelson/untyped/instr.def"
+  };
+  auto tag = util::readTag(c, instrTypeName, instrConNameList());
+  if (!tag) return util::Unexpected(std::move(tag).error());
+  return table[tag.value()](r, c);
+}
+template <class Op, class R>
+util::Decoded<std::vector<InstrAbstract<Op>>> parseJSONListInstrAbstract(const R& r, const util::JsonCursor& c) {
+  return util::readList(c, [&r](const util::JsonCursor& e) { return parseJSONInstrAbstract<Op>(r, e); });
+}
+
+util::Decoded<ExpandedOp> parseJSONExpandedOp(const util::JsonCursor& c);
+util::Decoded<std::vector<ExpandedOp>> parseJSONListExpandedOp(const util::JsonCursor& c);
+
 // ---- generic walk -----------------------------------------------------------------------------
 
 // Every instruction of the trees in pre-order: an instruction, then the instructions nested in
