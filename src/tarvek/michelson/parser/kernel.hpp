@@ -243,16 +243,21 @@ class Ctx {
   bool atEnd() const { return offset >= input.size(); }
   std::u32string_view rest() const { return input.substr(std::min(offset, input.size())); }
 
-  // Position of an offset; positions are computed incrementally from the last one asked for.
+  // Position of an offset: the line from a table of line starts (built on first use), the
+  // column by walking that line.
   SourcePos posAt(std::size_t off) {
     off = std::min(off, input.size());
-    if (off < posCacheOffset_) {
-      posCacheOffset_ = 0;
-      posCache_ = SourcePos{};
+    if (!linesBuilt_) {
+      lineStarts_.push_back(0);
+      for (std::size_t i = 0; i < input.size(); ++i)
+        if (input[i] == U'\n') lineStarts_.push_back(i + 1);
+      linesBuilt_ = true;
     }
-    for (std::size_t i = posCacheOffset_; i < off; ++i) advancePos(posCache_, input[i]);
-    posCacheOffset_ = off;
-    return posCache_;
+    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
+    std::size_t line = static_cast<std::size_t>(it - lineStarts_.begin());
+    SourcePos p{line, 1};
+    for (std::size_t i = *(it - 1); i < off; ++i) advancePos(p, input[i]);
+    return p;
   }
   SourcePos currentPos() { return posAt(offset); }
 
@@ -301,8 +306,8 @@ class Ctx {
   }
 
  private:
-  std::size_t posCacheOffset_ = 0;
-  SourcePos posCache_{};
+  std::vector<std::size_t> lineStarts_;
+  bool linesBuilt_ = false;
 };
 
 // The failure of input nested deeper than the context allows.
