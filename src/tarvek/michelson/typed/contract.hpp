@@ -1,0 +1,46 @@
+#pragma once
+// Typed contracts and their on-chain views.
+
+#include <memory>
+
+#include "tarvek/michelson/internal/view_name.hpp"
+#include "tarvek/michelson/internal/views_set.hpp"
+#include "tarvek/michelson/typed/annotation.hpp"
+#include "tarvek/michelson/typed/instr.hpp"
+#include "tarvek/michelson/typed/scope.hpp"
+
+namespace tarvek::michelson::typed {
+
+// The annotated parameter type and the root field annotation of a contract.
+struct ParamNotes {
+  Notes pnNotes;
+  FieldAnn pnRootAnn;
+  friend bool operator==(const ParamNotes&, const ParamNotes&) = default;
+};
+inline ParamNotes UnsafeParamNotes(Notes n, FieldAnn root) { return {n, std::move(root)}; }
+
+// A typed view: argument and return types as written, code from pair arg storage to ret.
+struct View {
+  ViewName vName;
+  Notes vArgument;
+  Notes vReturn;
+  InstrP vCode;
+};
+// Views of any argument and return type.
+struct SomeView {
+  std::shared_ptr<const View> view;
+  const View& operator*() const { return *view; }
+  const View* operator->() const { return view.get(); }
+};
+using ViewsSet = internal::ViewsSetF<SomeView>;
+
+struct Contract {
+  ParameterScope paramScope;
+  StorageScope storageScope;
+  InstrP cCode;  // pair param storage -> pair (list operation) storage
+  ParamNotes cParamNotes;
+  Notes cStoreNotes;
+  ViewsSet cViews;
+};
+
+}  // namespace tarvek::michelson::typed

@@ -1,0 +1,410 @@
+#include "tarvek/michelson/typed/instr.hpp"
+
+#include <array>
+#include <mutex>
+
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::michelson::typed {
+
+namespace {
+
+const std::shared_ptr<const Anns>& emptyAnnsPtr() {
+  static const auto p = std::make_shared<const Anns>();
+  return p;
+}
+
+std::shared_ptr<const Anns> share(Anns a) {
+  if (a.elems.empty()) return emptyAnnsPtr();
+  return std::make_shared<const Anns>(std::move(a));
+}
+
+InstrP make(InstrOp op, Instr fields) {
+  fields.op = op;
+  return std::make_shared<const Instr>(std::move(fields));
+}
+
+InstrP node(InstrOp op) { return make(op, Instr{}); }
+
+InstrP withAnns(InstrOp op, Anns a) {
+  Instr i{};
+  i.anns = share(std::move(a));
+  return make(op, std::move(i));
+}
+
+InstrP withChild(InstrOp op, InstrP c1, InstrP c2 = nullptr) {
+  Instr i{};
+  i.c1 = std::move(c1);
+  i.c2 = std::move(c2);
+  return make(op, std::move(i));
+}
+
+InstrP withIndex(InstrOp op, std::uint64_t n) {
+  Instr i{};
+  i.n = n;
+  return make(op, std::move(i));
+}
+
+Instr annsTy(Anns a, T t1 = T(), T t2 = T()) {
+  Instr i{};
+  i.anns = share(std::move(a));
+  i.ty1 = t1;
+  i.ty2 = t2;
+  return i;
+}
+
+// The four ops without fields share one node each.
+const InstrP& sharedLeaf(InstrOp op) {
+  static const std::array<InstrP, 4> leaves = {node(InstrOp::Nop), node(InstrOp::DROP),
+                                               node(InstrOp::SWAP), node(InstrOp::NEVER)};
+  switch (op) {
+    case InstrOp::Nop: return leaves[0];
+    case InstrOp::DROP: return leaves[1];
+    case InstrOp::SWAP: return leaves[2];
+    default: return leaves[3];
+  }
+}
+
+}  // namespace
+
+Instr::~Instr() {
+  std::vector<InstrP> pending;
+  auto take = [&](InstrP& p) {
+    if (p && p.use_count() == 1) pending.push_back(std::move(p));
+  };
+  take(c1);
+  take(c2);
+  while (!pending.empty()) {
+    InstrP p = std::move(pending.back());
+    pending.pop_back();
+    auto& n = const_cast<Instr&>(*p);
+    take(n.c1);
+    take(n.c2);
+  }
+}
+
+const Anns& Instr::annList() const { return anns ? *anns : *emptyAnnsPtr(); }
+
+InstrP withChildren(const Instr& base, InstrP c1, InstrP c2) {
+  Instr i = base;
+  i.c1 = std::move(c1);
+  i.c2 = std::move(c2);
+  return std::make_shared<const Instr>(std::move(i));
+}
+
+InstrP WithLoc(ErrorSrcPos pos, InstrP i) {
+  Instr n{};
+  n.c1 = std::move(i);
+  n.extra = pos;
+  return make(InstrOp::WithLoc, std::move(n));
+}
+InstrP Meta(SomeMeta meta, InstrP i) {
+  Instr n{};
+  n.c1 = std::move(i);
+  n.extra = std::move(meta);
+  return make(InstrOp::Meta, std::move(n));
+}
+InstrP Seq(InstrP a, InstrP b) { return withChild(InstrOp::Seq, std::move(a), std::move(b)); }
+InstrP Nop() { return sharedLeaf(InstrOp::Nop); }
+InstrP Ext(ExtInstr e) {
+  Instr n{};
+  n.extra = std::make_shared<const ExtInstr>(std::move(e));
+  return make(InstrOp::Ext, std::move(n));
+}
+InstrP Nested(InstrP i) { return withChild(InstrOp::Nested, std::move(i)); }
+InstrP DocGroup(DocGrouping g, InstrP i) {
+  Instr n{};
+  n.c1 = std::move(i);
+  n.extra = std::move(g);
+  return make(InstrOp::DocGroup, std::move(n));
+}
+InstrP AnnCAR(Anns a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
+InstrP AnnCDR(Anns a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }
+InstrP DROP() { return sharedLeaf(InstrOp::DROP); }
+InstrP DROPN(util::PeanoNatural n) { return withIndex(InstrOp::DROPN, n.value); }
+InstrP AnnDUP(DupableScope s, Anns a) { return make(InstrOp::AnnDUP, annsTy(std::move(a), s.sing)); }
+InstrP AnnDUPN(DupableScope s, Anns a, util::PeanoNatural n) {
+  Instr i = annsTy(std::move(a), s.sing);
+  i.n = n.value;
+  return make(InstrOp::AnnDUPN, std::move(i));
+}
+InstrP SWAP() { return sharedLeaf(InstrOp::SWAP); }
+InstrP DIG(util::PeanoNatural n) { return withIndex(InstrOp::DIG, n.value); }
+InstrP DUG(util::PeanoNatural n) { return withIndex(InstrOp::DUG, n.value); }
+InstrP AnnPUSH(ConstantScope s, Anns a, ValueP v) {
+  Instr i = annsTy(std::move(a), s.sing);
+  i.extra = std::move(v);
+  return make(InstrOp::AnnPUSH, std::move(i));
+}
+InstrP AnnSOME(Anns a) { return withAnns(InstrOp::AnnSOME, std::move(a)); }
+InstrP AnnNONE(T a, Anns anns) { return make(InstrOp::AnnNONE, annsTy(std::move(anns), a)); }
+InstrP AnnUNIT(Anns a) { return withAnns(InstrOp::AnnUNIT, std::move(a)); }
+InstrP IF_NONE(InstrP onNone, InstrP onSome) {
+  return withChild(InstrOp::IF_NONE, std::move(onNone), std::move(onSome));
+}
+InstrP AnnPAIR(Anns a) { return withAnns(InstrOp::AnnPAIR, std::move(a)); }
+InstrP AnnUNPAIR(Anns a) { return withAnns(InstrOp::AnnUNPAIR, std::move(a)); }
+InstrP AnnPAIRN(Anns a, util::PeanoNatural n) {
+  Instr i = annsTy(std::move(a));
+  i.n = n.value;
+  return make(InstrOp::AnnPAIRN, std::move(i));
+}
+InstrP UNPAIRN(util::PeanoNatural n) { return withIndex(InstrOp::UNPAIRN, n.value); }
+InstrP AnnLEFT(T b, Anns a) { return make(InstrOp::AnnLEFT, annsTy(std::move(a), b)); }
+InstrP AnnRIGHT(T a, Anns anns) { return make(InstrOp::AnnRIGHT, annsTy(std::move(anns), a)); }
+InstrP IF_LEFT(InstrP onLeft, InstrP onRight) {
+  return withChild(InstrOp::IF_LEFT, std::move(onLeft), std::move(onRight));
+}
+InstrP AnnNIL(T p, Anns a) { return make(InstrOp::AnnNIL, annsTy(std::move(a), p)); }
+InstrP AnnCONS(Anns a) { return withAnns(InstrOp::AnnCONS, std::move(a)); }
+InstrP IF_CONS(InstrP onCons, InstrP onNil) {
+  return withChild(InstrOp::IF_CONS, std::move(onCons), std::move(onNil));
+}
+InstrP AnnSIZE(T container, Anns a) {
+  return make(InstrOp::AnnSIZE, annsTy(std::move(a), container));
+}
+InstrP AnnEMPTY_SET(T e, Comparable, Anns a) {
+  return make(InstrOp::AnnEMPTY_SET, annsTy(std::move(a), e));
+}
+InstrP AnnEMPTY_MAP(T k, T v, Comparable, Anns a) {
+  return make(InstrOp::AnnEMPTY_MAP, annsTy(std::move(a), k, v));
+}
+InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable, HasNoBigMap, Anns a) {
+  return make(InstrOp::AnnEMPTY_BIG_MAP, annsTy(std::move(a), k, v));
+}
+InstrP AnnMAP(T container, T b, Anns a, InstrP body) {
+  Instr i = annsTy(std::move(a), container, b);
+  i.c1 = std::move(body);
+  return make(InstrOp::AnnMAP, std::move(i));
+}
+InstrP ITER(T container, InstrP body) {
+  Instr i{};
+  i.ty1 = container;
+  i.c1 = std::move(body);
+  return make(InstrOp::ITER, std::move(i));
+}
+InstrP AnnMEM(T container, Anns a) {
+  return make(InstrOp::AnnMEM, annsTy(std::move(a), container));
+}
+InstrP AnnGET(T container, T v, Anns a) {
+  return make(InstrOp::AnnGET, annsTy(std::move(a), container, v));
+}
+InstrP AnnGETN(Anns a, util::PeanoNatural k) {
+  Instr i = annsTy(std::move(a));
+  i.n = k.value;
+  return make(InstrOp::AnnGETN, std::move(i));
+}
+InstrP AnnUPDATE(T container, Anns a) {
+  return make(InstrOp::AnnUPDATE, annsTy(std::move(a), container));
+}
+InstrP AnnUPDATEN(Anns a, util::PeanoNatural k) {
+  Instr i = annsTy(std::move(a));
+  i.n = k.value;
+  return make(InstrOp::AnnUPDATEN, std::move(i));
+}
+InstrP AnnGET_AND_UPDATE(T container, T v, Anns a) {
+  return make(InstrOp::AnnGET_AND_UPDATE, annsTy(std::move(a), container, v));
+}
+InstrP IF(InstrP onTrue, InstrP onFalse) {
+  return withChild(InstrOp::IF, std::move(onTrue), std::move(onFalse));
+}
+InstrP LOOP(InstrP body) { return withChild(InstrOp::LOOP, std::move(body)); }
+InstrP LOOP_LEFT(InstrP body) { return withChild(InstrOp::LOOP_LEFT, std::move(body)); }
+InstrP AnnLAMBDA(T i, T o, Anns a, bool alwaysFails, InstrP body) {
+  Instr n = annsTy(std::move(a), i, o);
+  n.alwaysFails = alwaysFails;
+  n.c1 = std::move(body);
+  return make(InstrOp::AnnLAMBDA, std::move(n));
+}
+InstrP AnnLAMBDA_REC(T i, T o, Anns a, bool alwaysFails, InstrP body) {
+  Instr n = annsTy(std::move(a), i, o);
+  n.alwaysFails = alwaysFails;
+  n.c1 = std::move(body);
+  return make(InstrOp::AnnLAMBDA_REC, std::move(n));
+}
+InstrP AnnEXEC(Anns a) { return withAnns(InstrOp::AnnEXEC, std::move(a)); }
+InstrP AnnAPPLY(ConstantScope s, T b, Anns a) {
+  return make(InstrOp::AnnAPPLY, annsTy(std::move(a), s.sing, b));
+}
+InstrP DIP(InstrP body) { return withChild(InstrOp::DIP, std::move(body)); }
+InstrP DIPN(util::PeanoNatural n, InstrP body) {
+  Instr i{};
+  i.n = n.value;
+  i.c1 = std::move(body);
+  return make(InstrOp::DIPN, std::move(i));
+}
+InstrP FAILWITH(T a, ConstantScope) {
+  Instr i{};
+  i.ty1 = a;
+  return make(InstrOp::FAILWITH, std::move(i));
+}
+InstrP AnnCAST(T a, Anns anns) { return make(InstrOp::AnnCAST, annsTy(std::move(anns), a)); }
+InstrP AnnRENAME(Anns a) { return withAnns(InstrOp::AnnRENAME, std::move(a)); }
+InstrP AnnPACK(PackedValScope s, Anns a) {
+  return make(InstrOp::AnnPACK, annsTy(std::move(a), s.sing));
+}
+InstrP AnnUNPACK(UnpackedValScope, T a, Anns anns) {
+  return make(InstrOp::AnnUNPACK, annsTy(std::move(anns), a));
+}
+InstrP AnnCONCAT(T t, Anns a) { return make(InstrOp::AnnCONCAT, annsTy(std::move(a), t)); }
+InstrP AnnCONCAT_(T t, Anns a) { return make(InstrOp::AnnCONCAT_, annsTy(std::move(a), t)); }
+InstrP AnnSLICE(T t, Anns a) { return make(InstrOp::AnnSLICE, annsTy(std::move(a), t)); }
+InstrP AnnISNAT(Anns a) { return withAnns(InstrOp::AnnISNAT, std::move(a)); }
+InstrP AnnArith(InstrOp op, const void* arithRecord, Anns a) {
+  Instr i = annsTy(std::move(a));
+  i.arith = arithRecord;
+  return make(op, std::move(i));
+}
+InstrP AnnSUB_MUTEZ(Anns a) { return withAnns(InstrOp::AnnSUB_MUTEZ, std::move(a)); }
+InstrP AnnNOT(T a, const void* unaryRecord, Anns anns) {
+  Instr i = annsTy(std::move(anns), a);
+  i.arith = unaryRecord;
+  return make(InstrOp::AnnNOT, std::move(i));
+}
+InstrP AnnCOMPARE(Comparable, T a, Anns anns) {
+  return make(InstrOp::AnnCOMPARE, annsTy(std::move(anns), a));
+}
+InstrP AnnNAT(Anns a) { return withAnns(InstrOp::AnnNAT, std::move(a)); }
+InstrP AnnVIEW(T a, ViewableScope r, Anns anns, ViewName name) {
+  Instr i = annsTy(std::move(anns), a, r.sing);
+  i.extra = std::move(name);
+  return make(InstrOp::AnnVIEW, std::move(i));
+}
+InstrP AnnSELF(ParameterScope p, Anns a, std::shared_ptr<const SomeEntrypointCallT> epc) {
+  Instr i = annsTy(std::move(a), p.sing);
+  i.extra = std::move(epc);
+  return make(InstrOp::AnnSELF, std::move(i));
+}
+InstrP AnnCONTRACT(ParameterScope p, Anns a, EpNameField ep) {
+  Instr i = annsTy(std::move(a), p.sing);
+  i.extra = std::move(ep);
+  return make(InstrOp::AnnCONTRACT, std::move(i));
+}
+InstrP AnnTRANSFER_TOKENS(ParameterScope p, Anns a) {
+  return make(InstrOp::AnnTRANSFER_TOKENS, annsTy(std::move(a), p.sing));
+}
+InstrP AnnSET_DELEGATE(Anns a) { return withAnns(InstrOp::AnnSET_DELEGATE, std::move(a)); }
+InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, Anns a,
+                          std::shared_ptr<const Contract> c) {
+  Instr i = annsTy(std::move(a), p.sing, g.sing);
+  i.extra = std::move(c);
+  return make(InstrOp::AnnCREATE_CONTRACT, std::move(i));
+}
+InstrP AnnOnly(InstrOp op, Anns a) { return withAnns(op, std::move(a)); }
+InstrP NEVER() { return sharedLeaf(InstrOp::NEVER); }
+InstrP AnnTICKET_DEPRECATED(Comparable c, Anns a) {
+  return make(InstrOp::AnnTICKET_DEPRECATED, annsTy(std::move(a), c.sing));
+}
+InstrP AnnTICKET(Comparable c, Anns a) {
+  return make(InstrOp::AnnTICKET, annsTy(std::move(a), c.sing));
+}
+InstrP AnnSAPLING_EMPTY_STATE(Anns a, util::SingNat memo) {
+  Instr i = annsTy(std::move(a));
+  i.n = memo.count;
+  return make(InstrOp::AnnSAPLING_EMPTY_STATE, std::move(i));
+}
+InstrP AnnMIN_BLOCK_TIME(std::vector<AnyAnn> anns) {
+  Instr i{};
+  i.anns = emptyAnnsPtr();
+  i.extra = std::move(anns);
+  return make(InstrOp::AnnMIN_BLOCK_TIME, std::move(i));
+}
+InstrP AnnEMIT(PackedValScope s, Anns a, FieldAnn tag, std::optional<Notes> notes) {
+  Instr i = annsTy(std::move(a), s.sing);
+  i.extra = EmitField{std::move(tag), notes};
+  return make(InstrOp::AnnEMIT, std::move(i));
+}
+
+InstrP concatInstrsNonEmpty(InstrP first, const std::vector<InstrP>& rest) {
+  if (rest.empty()) return first;
+  InstrP acc = rest.back();
+  for (std::size_t k = rest.size() - 1; k-- > 0;) acc = Seq(rest[k], std::move(acc));
+  return Seq(std::move(first), std::move(acc));
+}
+
+Anns defaultAnns(InstrOp op, const std::vector<T>& notesTypes) {
+  std::string_view shape = instrOpAnnShape(op);
+  Anns out;
+  if (shape == "*") return out;
+  std::size_t nt = 0;
+  for (char c : shape) {
+    switch (c) {
+      case 'T': out.elems.push_back(annElem(TypeAnn{})); break;
+      case 'V': out.elems.push_back(annElem(VarAnn{})); break;
+      case 'F': out.elems.push_back(annElem(FieldAnn{})); break;
+      default:
+        if (nt >= notesTypes.size())
+          util::internalError("defaultAnns: missing notes type for " +
+                              std::string(instrOpName(op)));
+        out.elems.push_back(notesElem(notesWithoutAnns(notesTypes[nt++])));
+    }
+  }
+  return out;
+}
+
+const InstrP& plainShared(InstrOp op) {
+  static const std::array<InstrP, instrOpCount> table = [] {
+    std::array<InstrP, instrOpCount> t{};
+    for (std::size_t k = 0; k < instrOpCount; ++k) {
+      auto o = static_cast<InstrOp>(k);
+      const InstrClass& c = instrOpClass(o);
+      std::string_view shape = instrOpAnnShape(o);
+      bool onlyAnns = c.numChildren == NumChildren::NoChildren &&
+                      shape.find('N') == std::string_view::npos && !shape.empty();
+      if (!onlyAnns) continue;
+      switch (o) {
+        // these carry evidence or data besides their list
+        case InstrOp::AnnDUP: case InstrOp::AnnDUPN: case InstrOp::AnnPAIRN:
+        case InstrOp::AnnSIZE: case InstrOp::AnnMEM: case InstrOp::AnnGET:
+        case InstrOp::AnnGETN: case InstrOp::AnnUPDATE: case InstrOp::AnnUPDATEN:
+        case InstrOp::AnnGET_AND_UPDATE: case InstrOp::AnnAPPLY: case InstrOp::AnnPACK:
+        case InstrOp::AnnCONCAT: case InstrOp::AnnCONCAT_: case InstrOp::AnnSLICE:
+        case InstrOp::AnnADD: case InstrOp::AnnSUB: case InstrOp::AnnMUL: case InstrOp::AnnEDIV:
+        case InstrOp::AnnABS: case InstrOp::AnnNEG: case InstrOp::AnnLSL: case InstrOp::AnnLSR:
+        case InstrOp::AnnOR: case InstrOp::AnnAND: case InstrOp::AnnXOR: case InstrOp::AnnNOT:
+        case InstrOp::AnnCOMPARE: case InstrOp::AnnEQ: case InstrOp::AnnNEQ: case InstrOp::AnnLT:
+        case InstrOp::AnnGT: case InstrOp::AnnLE: case InstrOp::AnnGE: case InstrOp::AnnINT:
+        case InstrOp::AnnBYTES: case InstrOp::AnnSELF: case InstrOp::AnnTRANSFER_TOKENS:
+        case InstrOp::AnnCREATE_CONTRACT: case InstrOp::AnnTICKET_DEPRECATED:
+        case InstrOp::AnnTICKET: case InstrOp::AnnSAPLING_EMPTY_STATE: case InstrOp::AnnEMIT:
+        case InstrOp::AnnSET_DELEGATE:
+          continue;
+        default: break;
+      }
+      t[k] = withAnns(o, defaultAnns(o));
+    }
+    t[static_cast<std::size_t>(InstrOp::AnnMIN_BLOCK_TIME)] = AnnMIN_BLOCK_TIME({});
+    return t;
+  }();
+  const InstrP& p = table[static_cast<std::size_t>(op)];
+  if (!p) util::internalError("plainShared: " + std::string(instrOpName(op)) + " has fields");
+  return p;
+}
+
+// FAILWITH and NEVER fail; a wrapper fails when its instruction does; a Seq when its second
+// part does; a conditional when both branches do. Seq chains are followed without recursion.
+bool instrAlwaysFails(const Instr& i) {
+  const Instr* cur = &i;
+  for (;;) {
+    const InstrClass& c = cur->cls();
+    if (c.failureType == FailureType::AlwaysFailing) return true;
+    switch (c.numChildren) {
+      case NumChildren::OneChild:
+        if (c.isMichelson == IsMichelson::FromMichelson) return false;
+        cur = cur->c1.get();
+        continue;
+      case NumChildren::TwoChildren:
+        if (cur->op == InstrOp::Seq) {
+          cur = cur->c2.get();
+          continue;
+        }
+        if (!instrAlwaysFails(*cur->c1)) return false;
+        cur = cur->c2.get();
+        continue;
+      default:
+        return false;
+    }
+  }
+}
+
+}  // namespace tarvek::michelson::typed

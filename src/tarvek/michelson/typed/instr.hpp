@@ -1,0 +1,262 @@
+#pragma once
+// Typed instructions: one immutable "fat" node per instruction. The op tag (instr.def) says
+// which fields mean something; the typechecker fills them after checking the op's typing rule,
+// so no consumer checks types again.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tarvek/michelson/error_pos.hpp"
+#include "tarvek/michelson/internal/view_name.hpp"
+#include "tarvek/michelson/typed/annotation.hpp"
+#include "tarvek/michelson/typed/classify.hpp"
+#include "tarvek/michelson/typed/instr_op.hpp"
+#include "tarvek/michelson/typed/scope.hpp"
+#include "tarvek/util/peano_natural.hpp"
+
+namespace tarvek::michelson::typed {
+
+using internal::ViewName;
+
+struct Instr;
+using InstrP = std::shared_ptr<const Instr>;
+struct Value;
+using ValueP = std::shared_ptr<const Value>;
+struct Contract;
+struct SomeEntrypointCallT;
+
+// ---- extension instructions and metadata ------------------------------------------------------
+
+// A stack cell, 0 at the top; the typechecker checked that the stack is deep enough.
+struct StackRef {
+  util::PeanoNatural index;
+  friend bool operator==(const StackRef&, const StackRef&) = default;
+};
+using PrintCommentPiece = std::variant<std::string, StackRef>;
+struct PrintComment {
+  std::vector<PrintCommentPiece> unPrintComment;
+  friend bool operator==(const PrintComment&, const PrintComment&) = default;
+};
+struct TestAssert {
+  std::string name;
+  PrintComment comment;
+  InstrP instr;  // leaves a bool on top
+};
+
+enum class CommentTypeKind : std::uint8_t {
+  FunctionStarts, FunctionEnds, StatementStarts, StatementEnds, JustComment, StackTypeComment,
+};
+struct CommentType {
+  CommentTypeKind kind;
+  std::string text;                      // all but StackTypeComment
+  std::optional<std::vector<T>> stack;   // StackTypeComment: the types, top first
+  friend bool operator==(const CommentType&, const CommentType&) = default;
+};
+
+// Opaque payloads that nothing in the system creates: documentation items and groupings, the
+// stack-type pattern of the untyped layer, metadata values.
+struct SomeDocItem {
+  std::shared_ptr<const void> item;
+};
+struct DocGrouping {
+  std::shared_ptr<const void> grouping;
+};
+struct StackTypePatternBox;  // holds the untyped pattern
+// Metadata: a value with its text form (full evaluation is a no-op for immutable values).
+struct MetaValue {
+  virtual ~MetaValue() = default;
+  virtual void showsPrec(std::string& out, int prec) const = 0;
+};
+struct SomeMeta {
+  std::shared_ptr<const MetaValue> value;
+};
+
+enum class ExtInstrKind : std::uint8_t { TEST_ASSERT, PRINT, DOC_ITEM, COMMENT_ITEM, STACKTYPE };
+struct ExtInstr {
+  ExtInstrKind kind;
+  std::variant<TestAssert, PrintComment, SomeDocItem, CommentType,
+               std::shared_ptr<const StackTypePatternBox>>
+      payload;
+};
+
+// The entrypoint name of CONTRACT (empty: the default entrypoint).
+struct EpNameField {
+  std::string unEpName;
+  friend bool operator==(const EpNameField&, const EpNameField&) = default;
+};
+// EMIT: the event tag and the payload type as written (absent when no type was written).
+struct EmitField {
+  FieldAnn tag;
+  std::optional<Notes> notes;
+};
+
+// The rarer payloads, by op: WithLoc position, Meta, Ext, DocGroup, PUSH value, VIEW name,
+// CONTRACT entrypoint, SELF entrypoint call, CREATE_CONTRACT contract, MIN_BLOCK_TIME
+// annotations, EMIT tag and notes.
+using InstrExtra =
+    std::variant<std::monostate, ErrorSrcPos, SomeMeta, std::shared_ptr<const ExtInstr>,
+                 DocGrouping, ValueP, ViewName, EpNameField,
+                 std::shared_ptr<const SomeEntrypointCallT>, std::shared_ptr<const Contract>,
+                 std::vector<AnyAnn>, EmitField>;
+
+// ---- the node ---------------------------------------------------------------------------------
+
+struct Instr {
+  InstrOp op;
+  // LAMBDA / LAMBDA_REC: the body is RfAlwaysFails (else RfNormal).
+  bool alwaysFails = false;
+  // DROPN, DUPN, DIG, DUG, PAIRN, UNPAIRN, GETN, UPDATEN, DIPN: the index; SAPLING_EMPTY_STATE:
+  // the memo size.
+  std::uint64_t n = 0;
+  // The annotation list of the Ann ops (shared; never null for them).
+  std::shared_ptr<const Anns> anns;
+  // Children: the wrapped instruction, body, first branch / part (c1) and second (c2); the
+  // lambda body of LAMBDA / LAMBDA_REC (c1).
+  InstrP c1, c2;
+  // The types the typechecker found (the evidence singletons), in the op's evidence order.
+  T ty1, ty2;
+  // The operation record of the arithmetic, unary and conversion ops (arith.hpp).
+  const void* arith = nullptr;
+  InstrExtra extra;
+
+  Instr() = default;
+  Instr(const Instr&) = default;
+  Instr(Instr&&) = default;
+  Instr& operator=(const Instr&) = default;
+  Instr& operator=(Instr&&) = default;
+  // Iterative: long Seq chains do not recurse.
+  ~Instr();
+
+  const InstrClass& cls() const { return instrOpClass(op); }
+  const Anns& annList() const;
+  util::PeanoNatural index() const { return util::peanoNatural(n); }
+  template <class X>
+  const X& get() const {
+    return std::get<X>(extra);
+  }
+  template <class Op>
+  const Op* arithOp() const {
+    return static_cast<const Op*>(arith);
+  }
+  const ErrorSrcPos& srcPos() const { return get<ErrorSrcPos>(); }
+  const ExtInstr& ext() const { return *get<std::shared_ptr<const ExtInstr>>(); }
+  const ValueP& pushValue() const { return get<ValueP>(); }
+  const Contract& contract() const { return *get<std::shared_ptr<const Contract>>(); }
+};
+
+// A new node from the fields of `base` (same op) with other children.
+InstrP withChildren(const Instr& base, InstrP c1, InstrP c2);
+
+// ---- construction, fields in stored order (evidence first) -----------------------------------
+
+InstrP WithLoc(ErrorSrcPos pos, InstrP i);
+InstrP Meta(SomeMeta meta, InstrP i);
+InstrP Seq(InstrP a, InstrP b);
+InstrP Nop();
+InstrP Ext(ExtInstr e);
+InstrP Nested(InstrP i);
+InstrP DocGroup(DocGrouping g, InstrP i);
+InstrP AnnCAR(Anns a);
+InstrP AnnCDR(Anns a);
+InstrP DROP();
+InstrP DROPN(util::PeanoNatural n);
+InstrP AnnDUP(DupableScope s, Anns a);
+InstrP AnnDUPN(DupableScope s, Anns a, util::PeanoNatural n);
+InstrP SWAP();
+InstrP DIG(util::PeanoNatural n);
+InstrP DUG(util::PeanoNatural n);
+InstrP AnnPUSH(ConstantScope s, Anns a, ValueP v);
+InstrP AnnSOME(Anns a);
+InstrP AnnNONE(T a, Anns anns);
+InstrP AnnUNIT(Anns a);
+InstrP IF_NONE(InstrP onNone, InstrP onSome);
+InstrP AnnPAIR(Anns a);
+InstrP AnnUNPAIR(Anns a);
+InstrP AnnPAIRN(Anns a, util::PeanoNatural n);
+InstrP UNPAIRN(util::PeanoNatural n);
+InstrP AnnLEFT(T b, Anns a);
+InstrP AnnRIGHT(T a, Anns anns);
+InstrP IF_LEFT(InstrP onLeft, InstrP onRight);
+InstrP AnnNIL(T p, Anns a);
+InstrP AnnCONS(Anns a);
+InstrP IF_CONS(InstrP onCons, InstrP onNil);
+InstrP AnnSIZE(T container, Anns a);
+InstrP AnnEMPTY_SET(T e, Comparable c, Anns a);
+InstrP AnnEMPTY_MAP(T k, T v, Comparable c, Anns a);
+InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable c, HasNoBigMap nb, Anns a);
+InstrP AnnMAP(T container, T b, Anns a, InstrP body);
+InstrP ITER(T container, InstrP body);
+InstrP AnnMEM(T container, Anns a);
+InstrP AnnGET(T container, T v, Anns a);
+InstrP AnnGETN(Anns a, util::PeanoNatural k);
+InstrP AnnUPDATE(T container, Anns a);
+InstrP AnnUPDATEN(Anns a, util::PeanoNatural k);
+InstrP AnnGET_AND_UPDATE(T container, T v, Anns a);
+InstrP IF(InstrP onTrue, InstrP onFalse);
+InstrP LOOP(InstrP body);
+InstrP LOOP_LEFT(InstrP body);
+// The body with its RemFail kind (alwaysFails: RfAlwaysFails).
+InstrP AnnLAMBDA(T i, T o, Anns a, bool alwaysFails, InstrP body);
+InstrP AnnLAMBDA_REC(T i, T o, Anns a, bool alwaysFails, InstrP body);
+InstrP AnnEXEC(Anns a);
+InstrP AnnAPPLY(ConstantScope s, T b, Anns a);
+InstrP DIP(InstrP body);
+InstrP DIPN(util::PeanoNatural n, InstrP body);
+InstrP FAILWITH(T a, ConstantScope s);
+InstrP AnnCAST(T a, Anns anns);
+InstrP AnnRENAME(Anns a);
+InstrP AnnPACK(PackedValScope s, Anns a);
+InstrP AnnUNPACK(UnpackedValScope s, T a, Anns anns);
+InstrP AnnCONCAT(T t, Anns a);
+InstrP AnnCONCAT_(T t, Anns a);
+InstrP AnnSLICE(T t, Anns a);
+InstrP AnnISNAT(Anns a);
+// Arithmetic: the operation record (arith.hpp) of the operand row.
+InstrP AnnArith(InstrOp op, const void* arithRecord, Anns a);
+InstrP AnnSUB_MUTEZ(Anns a);
+InstrP AnnNOT(T a, const void* unaryRecord, Anns anns);
+InstrP AnnCOMPARE(Comparable c, T a, Anns anns);
+InstrP AnnNAT(Anns a);
+InstrP AnnVIEW(T a, ViewableScope r, Anns anns, ViewName name);
+InstrP AnnSELF(ParameterScope p, Anns a, std::shared_ptr<const SomeEntrypointCallT> epc);
+InstrP AnnCONTRACT(ParameterScope p, Anns a, EpNameField ep);
+InstrP AnnTRANSFER_TOKENS(ParameterScope p, Anns a);
+InstrP AnnSET_DELEGATE(Anns a);
+InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, Anns a,
+                          std::shared_ptr<const Contract> c);
+// The ops whose only field is the annotation list.
+InstrP AnnOnly(InstrOp op, Anns a);
+InstrP NEVER();
+InstrP AnnTICKET_DEPRECATED(Comparable c, Anns a);
+InstrP AnnTICKET(Comparable c, Anns a);
+InstrP AnnSAPLING_EMPTY_STATE(Anns a, util::SingNat memo);
+InstrP AnnMIN_BLOCK_TIME(std::vector<AnyAnn> anns);
+InstrP AnnEMIT(PackedValScope s, Anns a, FieldAnn tag, std::optional<Notes> notes);
+
+// Joins with Seq from the right: [a] is a itself, a:rest is Seq(a, join rest).
+InstrP concatInstrsNonEmpty(InstrP first, const std::vector<InstrP>& rest);
+
+// ---- plain names -----------------------------------------------------------------------------
+
+// The default annotation list of an op: empty annotations of the shape's tags, and for each
+// notes entry the annotation-free notes of the given types, in order.
+Anns defaultAnns(InstrOp op, const std::vector<T>& notesTypes = {});
+// The instruction has the op, whatever its annotations (wrappers are not looked into).
+inline bool matchPlain(InstrOp op, const Instr& i) { return i.op == op; }
+inline const Instr* matchPlain(InstrOp op, const InstrP& i) {
+  return i && i->op == op ? i.get() : nullptr;
+}
+// The shared default instruction of an op whose only field is its annotation list.
+const InstrP& plainShared(InstrOp op);
+
+// ---- always failing --------------------------------------------------------------------------
+
+// Whether the code fails on every run (detectAlwaysFailing's choice of RfAlwaysFails).
+bool instrAlwaysFails(const Instr& i);
+
+}  // namespace tarvek::michelson::typed
