@@ -1,0 +1,187 @@
+#include "tarvek/michelson/typed/util.hpp"
+
+#include <vector>
+
+namespace tarvek::michelson::typed {
+
+InstrP doNothingEffects(const InstrP&, const std::function<InstrP()>& step) { return step(); }
+
+const CtorEffectsApp& doNothingCtorEffects() {
+  static const CtorEffectsApp e{"Do nothing", WrapStep()};
+  return e;
+}
+
+DfsSettings defaultDfsSettings() { return DfsSettings{}; }
+
+namespace {
+
+class Walker {
+public:
+  explicit Walker(const DfsSettings& s) : s_(s) {}
+
+  InstrP run(const InstrP& root) {
+    if (s_.dsCtorEffects.ceaWrapStep) return wrapped(root);
+    return iterative(root);
+  }
+
+private:
+  struct Frame {
+    InstrP node;
+    InstrP kids[2];
+    InstrP done[2];
+    std::uint8_t nk = 0;
+    std::uint8_t next = 0;
+  };
+
+  const DfsSettings& s_;
+
+  InstrP hook(const InstrP& n) const { return s_.dsInstrHook ? s_.dsInstrHook(n) : n; }
+
+  // The instruction children visited for a node, in field order.
+  std::uint8_t kidsOf(const Instr& n, InstrP (&kids)[2]) const {
+    switch (n.cls().numChildren) {
+      case NumChildren::OneChild:
+        kids[0] = n.c1;
+        return 1;
+      case NumChildren::TwoChildren:
+        kids[0] = n.c1;
+        kids[1] = n.c2;
+        return 2;
+      case NumChildren::MayHaveChildren:
+        if (n.ext().kind == ExtInstrKind::TEST_ASSERT) {
+          kids[0] = std::get<TestAssert>(n.ext().payload).instr;
+          return 1;
+        }
+        return 0;
+      case NumChildren::HasIndirectChildren:
+        if (s_.dsEnterValues && (n.op == InstrOp::AnnLAMBDA || n.op == InstrOp::AnnLAMBDA_REC)) {
+          kids[0] = n.c1;
+          return 1;
+        }
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
+  // The node around the traversed children; shares the node when nothing changed.
+  InstrP rebuild(const InstrP& n, std::uint8_t nk, const InstrP (&kids)[2],
+                 const InstrP (&done)[2]) {
+    const Instr& i = *n;
+    if (i.op == InstrOp::AnnCREATE_CONTRACT && s_.dsEnterValues) return rebuildCreate(n);
+    if (nk == 0) return n;
+    bool same = done[0] == kids[0] && (nk < 2 || done[1] == kids[1]);
+    if (i.op == InstrOp::AnnLAMBDA || i.op == InstrOp::AnnLAMBDA_REC) {
+      bool fails = instrAlwaysFails(*done[0]);
+      if (same && fails == i.alwaysFails) return n;
+      Instr c = i;
+      c.c1 = done[0];
+      c.alwaysFails = fails;
+      return std::make_shared<const Instr>(std::move(c));
+    }
+    if (same) return n;
+    if (i.op == InstrOp::Ext) {
+      ExtInstr e = i.ext();
+      std::get<TestAssert>(e.payload).instr = done[0];
+      return Ext(std::move(e));
+    }
+    return withChildren(i, done[0], nk == 2 ? done[1] : i.c2);
+  }
+
+  InstrP rebuildCreate(const InstrP& n) {
+    const Contract& c = n->contract();
+    InstrP code = run(c.cCode);
+    bool same = code == c.cCode;
+    ViewsSet views;
+    for (const auto& [name, v] : c.cViews) {
+      InstrP vc = run(v->vCode);
+      if (vc == v->vCode) {
+        views.unViewsSetF.emplace_hint(views.unViewsSetF.end(), name, v);
+        continue;
+      }
+      same = false;
+      View nv = *v;
+      nv.vCode = vc;
+      views.unViewsSetF.emplace_hint(views.unViewsSetF.end(), name,
+                                     SomeView{std::make_shared<const View>(std::move(nv))});
+    }
+    if (same) return n;
+    Contract nc = c;
+    nc.cCode = code;
+    nc.cViews = std::move(views);
+    Instr i = *n;
+    i.extra = std::make_shared<const Contract>(std::move(nc));
+    return std::make_shared<const Instr>(std::move(i));
+  }
+
+  InstrP iterative(const InstrP& root) {
+    std::vector<Frame> stack;
+    auto push = [&](const InstrP& n) {
+      Frame f;
+      f.node = n;
+      f.nk = kidsOf(*n, f.kids);
+      stack.push_back(std::move(f));
+    };
+    push(root);
+    for (;;) {
+      Frame& f = stack.back();
+      if (f.next < f.nk) {
+        InstrP kid = f.kids[f.next];
+        push(kid);
+        continue;
+      }
+      InstrP out = hook(rebuild(f.node, f.nk, f.kids, f.done));
+      stack.pop_back();
+      if (stack.empty()) return out;
+      Frame& parent = stack.back();
+      parent.done[parent.next++] = std::move(out);
+    }
+  }
+
+  // With a wrap step every node goes through it, with its subtree's computation.
+  InstrP wrapped(const InstrP& n) {
+    InstrP found = n;
+    if ((n->op == InstrOp::AnnLAMBDA || n->op == InstrOp::AnnLAMBDA_REC) && s_.dsEnterValues) {
+      bool fails = instrAlwaysFails(*n->c1);
+      if (fails != n->alwaysFails) {
+        Instr c = *n;
+        c.alwaysFails = fails;
+        found = std::make_shared<const Instr>(std::move(c));
+      }
+    }
+    bool ran = false;
+    InstrP result;
+    std::function<InstrP()> step = [&]() -> InstrP {
+      if (ran) return result;
+      ran = true;
+      Frame f;
+      f.nk = kidsOf(*n, f.kids);
+      for (std::uint8_t k = 0; k < f.nk; ++k) f.done[k] = wrapped(f.kids[k]);
+      result = hook(rebuild(n, f.nk, f.kids, f.done));
+      return result;
+    };
+    return s_.dsCtorEffects.ceaWrapStep(found, step);
+  }
+};
+
+}  // namespace
+
+InstrP traverseInstrDepthFirst(const DfsSettings& s, const InstrP& i) { return Walker(s).run(i); }
+
+InstrP modifyInstrDepthFirst(const DfsSettings& s, const InstrHook& step, const InstrP& i) {
+  DfsSettings t = s;
+  t.dsInstrHook = step;
+  return Walker(t).run(i);
+}
+
+void foldInstrDepthFirst(const DfsSettings& s, const std::function<void(const InstrP&)>& f,
+                         const InstrP& i) {
+  DfsSettings t = s;
+  t.dsInstrHook = [&f](const InstrP& n) {
+    f(n);
+    return n;
+  };
+  Walker(t).run(i);
+}
+
+}  // namespace tarvek::michelson::typed
