@@ -16,6 +16,13 @@ SrcPos currentSrcPos(parser::Ctx& c) {
   return SrcPos(static_cast<std::uint64_t>(p.line - 1), static_cast<std::uint64_t>(p.column - 1));
 }
 
+bool parameterTypeParser(parser::Ctx& c, untyped::ParameterType& out) {
+  parser::TypeResult r;
+  if (!parser::annotatedType(c, r)) return false;
+  out = untyped::ParameterType{std::move(r.second), std::move(r.first)};
+  return true;
+}
+
 util::Expected<untyped::Ty, ParseErrorBundle> parseRawType(const MichelsonSource& src,
                                                            std::string_view text) {
   return parseFromSource<untyped::Ty>(parser::typeParser, src, text);

@@ -7,11 +7,13 @@
 #include <utility>
 
 #include "tarvek/michelson/error_pos.hpp"
+#include "tarvek/michelson/parser/common.hpp"
 #include "tarvek/michelson/parser/error.hpp"
 #include "tarvek/michelson/parser/lexer.hpp"
 #include "tarvek/michelson/parser/type.hpp"
 #include "tarvek/michelson/parser/types.hpp"
 #include "tarvek/michelson/parser/value.hpp"
+#include "tarvek/michelson/untyped/contract.hpp"
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/text.hpp"
 
@@ -68,6 +70,180 @@ util::Expected<untyped::Value<Op>, ParseErrorBundle> parseRawValueWith(const OpP
   return parseFromSource<untyped::Value<Op>>(
       [&op](parser::Ctx& c, untyped::Value<Op>& o) {
         return parser::valueLiteralParser<Op>(c, op, o);
+      },
+      src, text);
+}
+
+// ---- contracts ---------------------------------------------------------------------------------
+//
+// The contract grammar is given the reader of a braced op sequence, `ops` (a callable
+// `bool(Ctx&, std::vector<Op>&)`): the code block and the views read their code with it.
+
+// The parameter type with its root annotation.
+bool parameterTypeParser(parser::Ctx& c, untyped::ParameterType& out);
+
+namespace contract_detail {
+
+inline bool braceAhead(parser::Ctx& c) {
+  parser::Unit u;
+  return parser::kernel::lookAhead(
+      c, [](parser::Ctx& cc, parser::Unit&) { return parser::symbol(cc, U"{"); }, u);
+}
+
+template <class Op, class OpsP>
+bool codeBlock(parser::Ctx& c, const OpsP& ops, untyped::ContractBlock<Op>& out) {
+  parser::kernel::Seq s(c);
+  std::vector<Op> code;
+  if (!s([](parser::Ctx& cc) { return parser::symbol(cc, U"code"); }) || !s(braceAhead) ||
+      !s(ops, code))
+    return false;
+  out = untyped::CBCode<Op>{std::move(code)};
+  return true;
+}
+
+template <class Op>
+bool parameterBlock(parser::Ctx& c, untyped::ContractBlock<Op>& out) {
+  parser::kernel::Seq s(c);
+  untyped::ParameterType p;
+  if (!s([](parser::Ctx& cc) { return parser::keyword(cc, U"parameter"); }) ||
+      !s(parameterTypeParser, p))
+    return false;
+  out = untyped::CBParam<Op>{std::move(p)};
+  return true;
+}
+
+template <class Op>
+bool storageBlock(parser::Ctx& c, untyped::ContractBlock<Op>& out) {
+  parser::kernel::Seq s(c);
+  untyped::Ty t;
+  if (!s([](parser::Ctx& cc) { return parser::keyword(cc, U"storage"); }) ||
+      !s(parser::typeParser, t))
+    return false;
+  out = untyped::CBStorage<Op>{std::move(t)};
+  return true;
+}
+
+template <class Op, class OpsP>
+bool viewBlock(parser::Ctx& c, const OpsP& ops, untyped::ContractBlock<Op>& out) {
+  parser::kernel::Seq s(c);
+  untyped::View<Op> v;
+  if (!s([](parser::Ctx& cc) { return parser::symbol(cc, U"view"); }) ||
+      !s(parser::viewNameLiteral, v.viewName) || !s(parser::skipSpaceAndComments) ||
+      !s(parser::typeParser, v.viewArgument) || !s(parser::typeParser, v.viewReturn) ||
+      !s(ops, v.viewCode))
+    return false;
+  out = untyped::CBView<Op>{std::move(v)};
+  return true;
+}
+
+template <class Op, class OpsP>
+bool blockChoice(parser::Ctx& c, const OpsP& ops, untyped::ContractBlock<Op>& out) {
+  using B = untyped::ContractBlock<Op>;
+  return parser::kernel::alt(
+      c, out, [](parser::Ctx& cc, B& o) { return parameterBlock<Op>(cc, o); },
+      [](parser::Ctx& cc, B& o) { return storageBlock<Op>(cc, o); },
+      [&ops](parser::Ctx& cc, B& o) { return codeBlock<Op>(cc, ops, o); },
+      [&ops](parser::Ctx& cc, B& o) { return viewBlock<Op>(cc, ops, o); });
+}
+
+template <class Op>
+bool sameBlock(const untyped::ContractBlock<Op>& a, const untyped::ContractBlock<Op>& b) {
+  if (a.index() != b.index()) return false;
+  if (a.index() != 3) return true;
+  return std::get<3>(a).view.viewName == std::get<3>(b).view.viewName;
+}
+
+}  // namespace contract_detail
+
+// Refuses a block whose kind (for a view: whose name) was read before.
+template <class Op>
+bool ensureNewBlock(parser::Ctx& c, const std::vector<untyped::ContractBlock<Op>>& seen,
+                    const untyped::ContractBlock<Op>& block) {
+  for (const auto& b : seen)
+    if (contract_detail::sameBlock(b, block))
+      return c.failMessage(U"Duplicate contract field: " +
+                           util::decodeUtf8(untyped::buildContractBlock(block)));
+  return true;
+}
+
+// The contract of the blocks, or "Duplicate contract field: [..]".
+template <class Op>
+bool contractFromBlocksOrFail(parser::Ctx& c, const std::vector<untyped::ContractBlock<Op>>& blocks,
+                              untyped::Contract<Op>& out) {
+  auto k = untyped::contractFromBlocks(blocks);
+  if (!k) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      list += (i ? "," : "") + untyped::buildContractBlock(blocks[i]);
+    list += "]";
+    return c.failMessage(U"Duplicate contract field: " + util::decodeUtf8(list));
+  }
+  out = std::move(*k);
+  c.hints.clear();
+  return true;
+}
+
+// Blocks separated by ";" (a final ";" allowed), in source order; possibly none.
+template <class Op, class OpsP>
+bool contractBlockList(parser::Ctx& c, const OpsP& ops,
+                       std::vector<untyped::ContractBlock<Op>>& out) {
+  namespace k = parser::kernel;
+  c.hints.clear();
+  for (;;) {
+    untyped::ContractBlock<Op> b;
+    auto r = k::attempt(
+        c,
+        [&ops](parser::Ctx& cc, untyped::ContractBlock<Op>& o) {
+          return contract_detail::blockChoice<Op>(cc, ops, o);
+        },
+        b);
+    if (r == k::Attempt::Failed) return false;
+    if (r == k::Attempt::Empty) return true;
+    if (!ensureNewBlock(c, out, b)) return false;
+    out.push_back(std::move(b));
+    parser::Unit u;
+    auto s = k::attempt(c, [](parser::Ctx& cc, parser::Unit&) { return parser::semicolon(cc); }, u);
+    if (s == k::Attempt::Failed) return false;
+    if (s == k::Attempt::Empty) return true;
+  }
+}
+
+// "{" blocks "}", or the blocks bare.
+template <class Op, class OpsP>
+bool contractBody(parser::Ctx& c, const OpsP& ops, std::vector<untyped::ContractBlock<Op>>& out) {
+  using L = std::vector<untyped::ContractBlock<Op>>;
+  auto list = [&ops](parser::Ctx& cc, L& o) { return contractBlockList<Op>(cc, ops, o); };
+  return parser::kernel::alt(
+      c, out, [&](parser::Ctx& cc, L& o) { return parser::braces(cc, list, o); }, list);
+}
+
+// White space and comments, the blocks, then the assembly.
+template <class Op, class OpsP>
+bool contractParser(parser::Ctx& c, const OpsP& ops, untyped::Contract<Op>& out) {
+  parser::kernel::DepthGuard<parser::Ctx> g(c);
+  if (!g.ok()) return false;
+  parser::kernel::Seq s(c);
+  std::vector<untyped::ContractBlock<Op>> blocks;
+  return s(parser::skipSpaceAndComments) &&
+         s([&ops](parser::Ctx& cc, std::vector<untyped::ContractBlock<Op>>& o) {
+           return contractBody<Op>(cc, ops, o);
+         }, blocks) &&
+         s([&blocks](parser::Ctx& cc, untyped::Contract<Op>& o) {
+           return contractFromBlocksOrFail<Op>(cc, blocks, o);
+         }, out);
+}
+
+// A whole contract text, to its end.
+template <class Op, class OpsP>
+util::Expected<untyped::Contract<Op>, ParseErrorBundle> parseContractWith(
+    const OpsP& ops, const MichelsonSource& src, std::string_view text) {
+  return parseFromSource<untyped::Contract<Op>>(
+      [&ops](parser::Ctx& c, untyped::Contract<Op>& o) {
+        parser::kernel::Seq s(c);
+        return s(parser::skipSpaceAndComments) &&
+               s([&ops](parser::Ctx& cc, untyped::Contract<Op>& x) {
+                 return contractParser<Op>(cc, ops, x);
+               }, o);
       },
       src, text);
 }
