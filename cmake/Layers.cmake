@@ -32,7 +32,9 @@ function(tarvek_layer_tests name)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_compile_options(${name}_tests PRIVATE -Wall -Wextra)
+  # Test tables are large functions: a lighter optimisation level keeps their compile time and
+  # memory low; the libraries under test keep the full build type.
+  target_compile_options(${name}_tests PRIVATE -Wall -Wextra -O1 -g1)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
