@@ -1,0 +1,261 @@
+#include "tarvek/michelson/typed/operation.hpp"
+
+#include "tarvek/michelson/typed/contract.hpp"
+#include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::michelson::typed {
+
+bool eqInstrHook(const InstrP& a, const InstrP& b);  // value.cpp
+
+GlobalCounter Operation::counter() const {
+  switch (op.index()) {
+    case 0: return std::get<OpTransferTokens>(op).record.ttCounter;
+    case 1: return std::get<OpSetDelegate>(op).record.sdCounter;
+    case 2: return std::get<OpCreateContract>(op).record.ccCounter;
+    default: return std::get<OpEmit>(op).record.emCounter;
+  }
+}
+
+// ---- human-readable texts ---------------------------------------------------------------------
+
+namespace {
+
+void buildDelegate(std::string& out, const std::optional<KeyHash>& d) {
+  if (d) {
+    out += tezos::crypto::buildKeyHash(*d);
+  } else {
+    out += "<nobody>";
+  }
+}
+
+void buildLiftSequence(std::string& out, const EpLiftSequence& s) {
+  for (const EpLiftStep& st : s.steps) out += st.right ? "Right (" : "Left (";
+  out += "\u00D7";
+  out.append(s.steps.size(), ')');
+}
+
+}  // namespace
+
+void buildContractValue(std::string& out, const Value& contract) {
+  const ContractRef& c = contract.contract();
+  out += "Contract ";
+  tezos::buildAddress(out, c.address);
+  out += " call ";
+  out += "Call ";
+  if (c.entrypoint) {
+    const EntrypointCallT& call = c.entrypoint->call;
+    out += untyped::buildEpName(call.epcName);
+    out += ": ";
+    buildLiftSequence(out, call.epcLiftSequence);
+  } else {
+    out += "<default>: \u00D7";
+  }
+}
+
+void buildTransferTokens(std::string& out, ValueBuilder value, const TransferTokens& t) {
+  out += "Transfer ";
+  tezos::buildMutez(out, t.ttAmount);
+  out += " tokens to ";
+  buildContractValue(out, *t.ttContract);
+  out += " with parameter ";
+  value(out, *t.ttTransferArgument);
+}
+
+void buildSetDelegate(std::string& out, const SetDelegate& s) {
+  out += "Set delegate to ";
+  buildDelegate(out, s.sdMbKeyHash);
+}
+
+void buildCreateContract(std::string& out, ValueBuilder value, const CreateContract& c) {
+  out += "Create a new contract with";
+  out += " delegate ";
+  buildDelegate(out, c.ccDelegate);
+  out += ", balance = ";
+  tezos::buildMutez(out, c.ccBalance);
+  out += " and storage =";
+  value(out, *c.ccStorageVal);
+}
+
+void buildEmit(std::string& out, ValueBuilder value, const Emit& e) {
+  out += "Emit contract event with tag ";
+  out += e.emTag;
+  out += ", type ";
+  out += buildNotes(e.emNotes);
+  out += " and payload ";
+  value(out, *e.emValue);
+}
+
+void buildOperation(std::string& out, ValueBuilder value, const Operation& op) {
+  switch (op.op.index()) {
+    case 0: buildTransferTokens(out, value, std::get<OpTransferTokens>(op.op).record); break;
+    case 1: buildSetDelegate(out, std::get<OpSetDelegate>(op.op).record); break;
+    case 2: buildCreateContract(out, value, std::get<OpCreateContract>(op.op).record); break;
+    default: buildEmit(out, value, std::get<OpEmit>(op.op).record); break;
+  }
+}
+
+// ---- debug texts ------------------------------------------------------------------------------
+
+namespace {
+
+// Instruction text through the lambda-code hook, without the RfNormal constructor.
+void showsPrecCode(std::string& out, int prec, const InstrP& code) {
+  std::string body;
+  showsPrecRemFail(body, 0, RemFailKind::RfNormal, code);
+  body.erase(0, std::string_view("RfNormal ").size());
+  (void)prec;
+  out += body;
+}
+
+void showsPrecTypedContract(std::string& out, int prec, const Contract& c) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "Contract {cCode = ";
+    showsPrecCode(out, 0, c.cCode);
+    out += ", cParamNotes = UnsafeParamNotes {pnNotes = ";
+    showsPrec(out, 0, c.cParamNotes.pnNotes);
+    out += ", pnRootAnn = ";
+    util::showsAt(out, 0, c.cParamNotes.pnRootAnn);
+    out += "}, cStoreNotes = ";
+    showsPrec(out, 0, c.cStoreNotes);
+    out += ", cViews = ViewsSetF {unViewsSetF = fromList [";
+    bool first = true;
+    for (const auto& [name, v] : c.cViews) {
+      if (!first) out += ',';
+      first = false;
+      out += '(';
+      util::showsAt(out, 0, name);
+      out += ",View {vName = ";
+      util::showsAt(out, 0, v->vName);
+      out += ", vArgument = ";
+      showsPrec(out, 0, v->vArgument);
+      out += ", vReturn = ";
+      showsPrec(out, 0, v->vReturn);
+      out += ", vCode = ";
+      showsPrecCode(out, 0, v->vCode);
+      out += "})";
+    }
+    out += "]}}";
+  });
+}
+
+}  // namespace
+
+void showsPrec(std::string& out, int prec, const TransferTokens& t) {
+  util::showRecord(out, prec, "TransferTokens",
+                   util::field("ttTransferArgument", *t.ttTransferArgument),
+                   util::field("ttAmount", t.ttAmount), util::field("ttContract", *t.ttContract),
+                   util::field("ttCounter", t.ttCounter));
+}
+
+void showsPrec(std::string& out, int prec, const SetDelegate& s) {
+  util::showRecord(out, prec, "SetDelegate", util::field("sdMbKeyHash", s.sdMbKeyHash),
+                   util::field("sdCounter", s.sdCounter));
+}
+
+void showsPrec(std::string& out, int prec, const CreateContract& c) {
+  auto contract = util::showsWith([&](std::string& o, int p) {
+    if (c.ccContract) {
+      showsPrecTypedContract(o, p, *c.ccContract);
+    } else {
+      o += "<contract>";
+    }
+  });
+  util::showRecord(out, prec, "CreateContract", util::field("ccOriginator", c.ccOriginator),
+                   util::field("ccDelegate", c.ccDelegate), util::field("ccBalance", c.ccBalance),
+                   util::field("ccStorageVal", *c.ccStorageVal),
+                   util::field("ccContract", contract), util::field("ccCounter", c.ccCounter));
+}
+
+void showsPrec(std::string& out, int prec, const Emit& e) {
+  util::showRecord(out, prec, "Emit", util::field("emTag", e.emTag),
+                   util::field("emNotes", e.emNotes), util::field("emValue", *e.emValue),
+                   util::field("emCounter", e.emCounter));
+}
+
+void showsPrec(std::string& out, int prec, const Operation& op) {
+  switch (op.op.index()) {
+    case 0: util::showCon(out, prec, "OpTransferTokens", std::get<OpTransferTokens>(op.op).record); break;
+    case 1: util::showCon(out, prec, "OpSetDelegate", std::get<OpSetDelegate>(op.op).record); break;
+    case 2: util::showCon(out, prec, "OpCreateContract", std::get<OpCreateContract>(op.op).record); break;
+    default: util::showCon(out, prec, "OpEmit", std::get<OpEmit>(op.op).record); break;
+  }
+}
+
+// ---- equality ---------------------------------------------------------------------------------
+
+namespace {
+
+bool eqViews(const ViewsSet& a, const ViewsSet& b);
+
+bool eqTypedContract(const Contract& a, const Contract& b) {
+  return a.cParamNotes == b.cParamNotes && a.cStoreNotes == b.cStoreNotes &&
+         eqViews(a.cViews, b.cViews) && eqInstrHook(a.cCode, b.cCode);
+}
+
+bool eqViews(const ViewsSet& a, const ViewsSet& b) {
+  auto xs = viewsOf(a);
+  auto ys = viewsOf(b);
+  if (xs.size() != ys.size()) return false;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const View& x = *xs[i];
+    const View& y = *ys[i];
+    if (!(x.vName == y.vName && x.vArgument == y.vArgument && x.vReturn == y.vReturn &&
+          eqInstrHook(x.vCode, y.vCode)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool operator==(const TransferTokens& a, const TransferTokens& b) {
+  return eqValue(*a.ttTransferArgument, *b.ttTransferArgument) &&
+         a.ttAmount.unMutez == b.ttAmount.unMutez && eqValue(*a.ttContract, *b.ttContract) &&
+         a.ttCounter == b.ttCounter;
+}
+
+bool operator==(const SetDelegate& a, const SetDelegate& b) {
+  return a.sdMbKeyHash == b.sdMbKeyHash && a.sdCounter == b.sdCounter;
+}
+
+bool operator==(const CreateContract& a, const CreateContract& b) {
+  if (!(a.ccOriginator.value == b.ccOriginator.value && a.ccDelegate == b.ccDelegate &&
+        a.ccBalance.unMutez == b.ccBalance.unMutez && eqValue(*a.ccStorageVal, *b.ccStorageVal)))
+    return false;
+  if (a.ccContract != b.ccContract) {
+    if (!a.ccContract || !b.ccContract || !eqTypedContract(*a.ccContract, *b.ccContract))
+      return false;
+  }
+  return a.ccCounter == b.ccCounter;
+}
+
+bool operator==(const Emit& a, const Emit& b) {
+  return a.emTag == b.emTag && a.emNotes == b.emNotes && eqValue(*a.emValue, *b.emValue) &&
+         a.emCounter == b.emCounter;
+}
+
+bool operator==(const Operation& a, const Operation& b) {
+  if (a.op.index() != b.op.index()) return false;
+  switch (a.op.index()) {
+    case 0: {
+      const auto& x = std::get<OpTransferTokens>(a.op);
+      const auto& y = std::get<OpTransferTokens>(b.op);
+      return x.scope.sing == y.scope.sing && x.record == y.record;
+    }
+    case 1: return std::get<OpSetDelegate>(a.op).record == std::get<OpSetDelegate>(b.op).record;
+    case 2: {
+      const auto& x = std::get<OpCreateContract>(a.op);
+      const auto& y = std::get<OpCreateContract>(b.op);
+      return x.paramScope.sing == y.paramScope.sing &&
+             x.storageScope.sing == y.storageScope.sing && x.record == y.record;
+    }
+    default: {
+      const auto& x = std::get<OpEmit>(a.op);
+      const auto& y = std::get<OpEmit>(b.op);
+      return x.scope.sing == y.scope.sing && x.record == y.record;
+    }
+  }
+}
+
+}  // namespace tarvek::michelson::typed
