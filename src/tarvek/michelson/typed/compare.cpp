@@ -87,8 +87,6 @@ std::strong_ordering tcompare(const Value& a, const Value& b) {
 
 namespace {
 
-bool eqOptKeyHash(const std::optional<KeyHash>& a, const std::optional<KeyHash>& b) { return a == b; }
-
 bool eqTree(const PTree& a, const PTree& b, bool withValues) {
   if (a.size() != b.size()) return false;
   auto i = a.begin();
@@ -157,8 +155,7 @@ bool eqValue(const Value& a, const Value& b) {
     case ValueKind::VOr:
       return a.orValue().isRight == b.orValue().isRight &&
              eqValue(*a.orValue().value, *b.orValue().value);
-    case ValueKind::VLam:
-      return a.lambda().kind == b.lambda().kind && eqInstrHook(a.lambda().code, b.lambda().code);
+    case ValueKind::VLam: return eqLambdaCode(a.lambda(), b.lambda());
     case ValueKind::VMap: return eqTree(a.map().tree(), b.map().tree(), true);
     case ValueKind::VBigMap:
       return a.bigMap().id == b.bigMap().id &&
@@ -181,11 +178,10 @@ bool eqValue(const Value& a, const Value& b) {
   return false;
 }
 
-bool eqValueAnyType(const Value& a, const Value& b) { return a.type == b.type && eqValue(a, b); }
-
-// Used by operation.cpp.
-bool eqOptionalKeyHash(const std::optional<KeyHash>& a, const std::optional<KeyHash>& b) {
-  return eqOptKeyHash(a, b);
+bool eqLambdaCode(const LambdaCode& a, const LambdaCode& b) {
+  return a.kind == b.kind && eqInstrHook(a.code, b.code);
 }
+
+bool eqValueAnyType(const Value& a, const Value& b) { return a.type == b.type && eqValue(a, b); }
 
 }  // namespace tarvek::michelson::typed

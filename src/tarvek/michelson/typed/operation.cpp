@@ -2,6 +2,8 @@
 
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/micheline/binary.hpp"
+#include "tarvek/tezos/crypto/hash.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::typed {
@@ -256,6 +258,106 @@ bool operator==(const Operation& a, const Operation& b) {
       return x.scope.sing == y.scope.sing && x.record == y.record;
     }
   }
+}
+
+// ---- executor event record and operation hashes ---------------------------------------------
+
+void showsPrec(std::string& out, int prec, const EmitOperation& e) {
+  util::showRecord(out, prec, "EmitOperation", util::field("eoSource", e.eoSource),
+                   util::field("eoEmit", e.eoEmit));
+}
+
+std::strong_ordering operator<=>(const OperationHash& a, const OperationHash& b) {
+  std::size_t n = std::min(a.unOperationHash.size(), b.unOperationHash.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a.unOperationHash[i] != b.unOperationHash[i])
+      return a.unOperationHash[i] <=> b.unOperationHash[i];
+  return a.unOperationHash.size() <=> b.unOperationHash.size();
+}
+
+void showsPrec(std::string& out, int prec, const OperationHash& h) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "OperationHash {unOperationHash = ";
+    util::showBytesLit(out, h.unOperationHash);
+    out += '}';
+  });
+}
+
+namespace {
+
+void putWord64(Bytes& out, std::uint64_t w) {
+  for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+}
+
+void append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+
+OperationHash hashOf(const Bytes& preimage) {
+  return OperationHash{tezos::crypto::blake2b(preimage)};
+}
+
+}  // namespace
+
+Bytes packAddressForHash(const KindedAddress& a, const EpName& ep) {
+  Bytes raw = tezos::addressToRaw(a);
+  raw.insert(raw.end(), ep.unEpName.begin(), ep.unEpName.end());
+  return micheline::encodeExpressionBytes(micheline::ExpBytes(std::move(raw)));
+}
+
+Bytes packKeyHashForHash(const KeyHash& h) {
+  Bytes raw;
+  const auto* k = std::get_if<tezos::crypto::HashKey>(&h.hTag);
+  raw.push_back(k ? tezos::crypto::keyTypeTag(k->keyType) : 0);
+  append(raw, h.hBytes);
+  return micheline::encodeExpressionBytes(micheline::ExpBytes(std::move(raw)));
+}
+
+Bytes packOptionalKeyHashForHash(const std::optional<KeyHash>& h) {
+  if (!h) return Bytes{0xFF};
+  Bytes out{0x00};
+  append(out, packKeyHashForHash(*h));
+  return out;
+}
+
+OperationHash transactionOperationHash(Mutez amount, const KindedAddress& destination,
+                                       const EpName& entrypoint, const Bytes& packedParameter) {
+  Bytes pre;
+  putWord64(pre, amount.unMutez);
+  append(pre, packAddressForHash(destination, entrypoint));
+  append(pre, packedParameter);
+  return hashOf(pre);
+}
+
+OperationHash transferOperationHash(const Bytes& packedContents, const Bytes& packedContentsType,
+                                    const Address& ticketer, const mpz_class& amount,
+                                    const Address& destination, const EpName& entrypoint) {
+  Bytes pre = packedContents;
+  append(pre, packedContentsType);
+  append(pre, packAddressForHash(ticketer.value, EpName{}));
+  Bytes zarith = micheline::encodeExpressionBytes(micheline::ExpInt(amount));
+  pre.insert(pre.end(), zarith.begin() + 1, zarith.end());  // without the literal's tag byte
+  append(pre, packAddressForHash(destination.value, entrypoint));
+  return hashOf(pre);
+}
+
+OperationHash delegationOperationHash(const std::optional<KeyHash>& delegate) {
+  return hashOf(packOptionalKeyHashForHash(delegate));
+}
+
+OperationHash originationOperationHash(Mutez balance, const std::optional<KeyHash>& delegate,
+                                       const Bytes& encodedCode, const Bytes& packedStorage) {
+  Bytes pre;
+  putWord64(pre, balance.unMutez);
+  append(pre, packOptionalKeyHashForHash(delegate));
+  append(pre, encodedCode);
+  append(pre, packedStorage);
+  return hashOf(pre);
+}
+
+KindedAddress deriveContractAddress(const OperationHash& h, GlobalCounter counter) {
+  Bytes pre = h.unOperationHash;
+  putWord64(pre, counter.unGlobalCounter);
+  return tezos::ContractAddress(
+      tezos::crypto::Hash{tezos::crypto::HashContract{}, tezos::crypto::blake2b160(pre)});
 }
 
 }  // namespace tarvek::michelson::typed

@@ -92,4 +92,45 @@ bool operator==(const SetDelegate& a, const SetDelegate& b);
 bool operator==(const CreateContract& a, const CreateContract& b);
 bool operator==(const Emit& a, const Emit& b);
 
+// ---- executor event record and operation hashes ---------------------------------------------
+
+// An event as the executor applies it: the emitting address and the event.
+struct EmitOperation {
+  KindedAddress eoSource;
+  Emit eoEmit;
+};
+void showsPrec(std::string& out, int prec, const EmitOperation& e);
+
+// The 32-byte Blake2b hash that identifies an operation.
+struct OperationHash {
+  Bytes unOperationHash;
+  friend bool operator==(const OperationHash&, const OperationHash&) = default;
+  friend std::strong_ordering operator<=>(const OperationHash&, const OperationHash&);
+};
+void showsPrec(std::string& out, int prec, const OperationHash& h);
+
+// The hashed forms below take the packed values (Micheline binary, no 0x05 prefix) from the
+// caller: packing a typed value needs its untyped form.
+// The packed address value of an address and an entrypoint.
+Bytes packAddressForHash(const KindedAddress& a, const EpName& ep);
+// The packed key_hash value.
+Bytes packKeyHashForHash(const KeyHash& h);
+// 0xFF for none, else 0x00 and the packed key hash.
+Bytes packOptionalKeyHashForHash(const std::optional<KeyHash>& h);
+
+// amount (8 bytes, big-endian) ‖ packed (destination, entrypoint) ‖ packed parameter.
+OperationHash transactionOperationHash(Mutez amount, const KindedAddress& destination,
+                                       const EpName& entrypoint, const Bytes& packedParameter);
+// packed contents ‖ packed contents type ‖ packed ticketer ‖ amount (zarith) ‖ packed
+// (destination, entrypoint).
+OperationHash transferOperationHash(const Bytes& packedContents, const Bytes& packedContentsType,
+                                    const Address& ticketer, const mpz_class& amount,
+                                    const Address& destination, const EpName& entrypoint);
+OperationHash delegationOperationHash(const std::optional<KeyHash>& delegate);
+// balance (8 bytes) ‖ optional delegate ‖ encoded code sequence ‖ packed storage.
+OperationHash originationOperationHash(Mutez balance, const std::optional<KeyHash>& delegate,
+                                       const Bytes& encodedCode, const Bytes& packedStorage);
+// A contract address: Blake2b-160 of the hash bytes and the counter (8 bytes, big-endian).
+KindedAddress deriveContractAddress(const OperationHash& h, GlobalCounter counter);
+
 }  // namespace tarvek::michelson::typed

@@ -112,6 +112,15 @@ struct LambdaCode {
   bool isRec() const { return kind == LambdaCodeKind::LambdaCodeRec; }
   bool alwaysFails() const { return remFail == RemFailKind::RfAlwaysFails; }
 };
+// A combination of two codes always fails only when both do.
+inline RemFailKind mergeRemFail(RemFailKind a, RemFailKind b) {
+  return a == RemFailKind::RfAlwaysFails && b == RemFailKind::RfAlwaysFails
+             ? RemFailKind::RfAlwaysFails
+             : RemFailKind::RfNormal;
+}
+// Same form (plain or recursive) and equal code, whichever RemFail kind holds it.
+bool eqLambdaCode(const LambdaCode& a, const LambdaCode& b);
+
 struct BigMapValue {
   std::optional<Integer> id;  // absent until the interpreter assigns one
   PMap entries;
@@ -250,6 +259,9 @@ ValueP makeLambda(T arg, T res, RemFailKind rf, InstrP code);
 ValueP makeRecLambda(T arg, T res, RemFailKind rf, InstrP code);
 // A contract value calling the default entrypoint with the whole parameter.
 ValueP contractAtDefault(T param, KindedAddress addr);
+
+// Values are built complete: full evaluation has nothing to force.
+inline void rnfTypedValue(const Value&) {}
 
 // ---- type recovery --------------------------------------------------------------------------
 
