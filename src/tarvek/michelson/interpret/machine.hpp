@@ -1,0 +1,515 @@
+#pragma once
+// The interpreter machine: one semantics for every run, templated on a step hook.
+//
+// The machine keeps an explicit control stack of continuation frames on the heap, so loops,
+// iterations and deep lambda calls never grow the native stack. A node handed to the runner
+// ("through the runner") first goes to the hook's `enter`, which may charge a step, record a
+// snapshot or stop the run; then the machine dispatches on the op. Nodes that the semantics
+// re-enters directly (the content of DocGroup, the block of TEST_ASSERT, the outermost
+// instruction of a view's code) skip the hook.
+//
+// A hook provides:
+//   using Ext = ...;                                     // extension failure type
+//   HookAction enter(Machine& m, const InstrP& i);       // m.stack() is i's input stack
+//   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
+// A failure stops the machine at once: no pending exit runs.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvek/michelson/interpret.hpp"
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::michelson::interp {
+
+// ---- what the plain (non-control) instructions see ----------------------------------------
+
+struct OpContext {
+  const ContractEnv& env;
+  InterpreterState& state;
+  const ErrorSrcPos& pos;
+  std::vector<std::string>& logs;
+  BaseFailed failure;  // set when an instruction fails
+};
+
+// Runs an instruction that hands no code to the runner, on `s` (replaced by the output stack).
+// False: it failed, with `ctx.failure`.
+bool evalPlain(const Instr& i, Stack& s, OpContext& ctx);
+
+// The internal error of a stack shape the typechecker excludes.
+[[noreturn]] void impossibleStackShape(std::string_view where);
+
+// The top cell; the stack must not be empty.
+inline const ValueP& top(const Stack& s) {
+  if (!s) impossibleStackShape("runInstrImpl");
+  return s->seValue;
+}
+inline const Stack& below(const Stack& s) {
+  if (!s) impossibleStackShape("runInstrImpl");
+  return s->rest;
+}
+
+// The text of PRINT pieces against a stack.
+std::string renderPrintComment(const typed::PrintComment& c, const Stack& s);
+
+// MAP over a container: its elements in order, and the container rebuilt from new elements.
+std::vector<ValueP> mapElements(const Value& container);
+ValueP mapRebuild(T newElem, const Value& container, const std::vector<ValueP>& elems);
+// ITER: the first element and the rest of the container (nothing when empty).
+std::optional<std::pair<ValueP, ValueP>> iterTakeFirst(const Value& container);
+// APPLY: the lambda with its first argument bound.
+ValueP applyLambda(const Instr& apply, const ValueP& arg, const Value& lam);
+
+// VIEW: the callee environment and the code to run, or nothing (the empty option is pushed).
+struct ViewCall {
+  std::shared_ptr<const ContractEnv> env;
+  InstrP code;
+  ValueP input;  // pair (argument, storage)
+};
+std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const Value& address,
+                                    const ContractEnv& env, InterpreterState& st);
+
+// ---- the machine --------------------------------------------------------------------------
+
+enum class HookAction : std::uint8_t {
+  Run,          // dispatch the node
+  RunWithExit,  // dispatch it and call `exit` when it has finished
+  Stop,         // the hook failed the machine
+};
+
+enum class FrameKind : std::uint8_t {
+  Run,          // hand `instr` to the runner
+  RunDirect,    // dispatch `instr` without the runner
+  RestoreEnv,   // put back the error position and wrapper `pos`, `wrap`
+  DipRestore,   // put the cells `saved` (deepest first) back on top
+  Again,        // run `instr` (a loop) again, re-wrapped, with `value` pushed first when set
+  MapCollect,   // take the body's result and go on with the next element
+  ExecReturn,   // put the one result cell on `saved`
+  ViewReturn,   // as ExecReturn, and restore the caller's environment
+  AssertCheck,  // TEST_ASSERT: judge the block's bool; `saved` is the input stack
+  HookExit,     // the hook's exit for `instr`
+};
+
+struct MapState {
+  std::vector<ValueP> elems;
+  std::size_t next = 0;
+  std::vector<ValueP> results;
+  ValueP container;
+  T newElem;
+};
+
+struct Frame {
+  FrameKind kind;
+  InstrP instr;
+  ValueP value;
+  Stack saved;
+  ErrorSrcPos pos;
+  InstrWrapper wrap;
+  std::shared_ptr<MapState> map;
+  // ViewReturn: the caller's environment (kept alive by `envHold` when it is a view's own).
+  const ContractEnv* envRaw = nullptr;
+  std::shared_ptr<const ContractEnv> envHold;
+};
+
+enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused };
+
+template <class Hook>
+class Machine {
+public:
+  using Ext = typename Hook::Ext;
+  using Failure = MichelsonFailureWithStack<Ext>;
+
+  Machine(const ContractEnv& env, InterpreterState state, Hook& hook)
+      : env_(&env), pos_(env.envErrorSrcPos), wrap_(env.envInstrWrapper), state_(std::move(state)),
+        hook_(hook) {}
+
+  // Starts `code` on `stack`, through the runner or entered directly.
+  void start(InstrP code, Stack stack, bool throughRunner = true) {
+    cur_ = std::move(stack);
+    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, std::move(code));
+    status_ = MachineStatus::Running;
+  }
+
+  // Runs until the code has finished, failed, or the hook asked for a pause.
+  MachineStatus run() {
+    if (status_ == MachineStatus::Paused) status_ = MachineStatus::Running;
+    while (status_ == MachineStatus::Running) {
+      if (ks_.empty()) {
+        status_ = MachineStatus::Finished;
+        break;
+      }
+      Frame f = std::move(ks_.back());
+      ks_.pop_back();
+      step(f);
+    }
+    return status_;
+  }
+
+  // ---- for hooks --------------------------------------------------------------------------
+  const Stack& stack() const { return cur_; }
+  InterpreterState& state() { return state_; }
+  const InterpreterState& state() const { return state_; }
+  const ContractEnv& env() const { return *env_; }
+  const ErrorSrcPos& errorSrcPos() const { return pos_; }
+  const InstrWrapper& instrWrapper() const { return wrap_; }
+  const std::vector<std::string>& logs() const { return logs_; }
+  std::vector<std::string> takeLogs() { return std::move(logs_); }
+  // The pending continuation frames, innermost last.
+  const std::vector<Frame>& frames() const { return ks_; }
+  MachineStatus status() const { return status_; }
+  // Stops after the current node has been dispatched.
+  void pause() {
+    if (status_ == MachineStatus::Running) status_ = MachineStatus::Paused;
+  }
+  // Fails the run: nothing more runs, no pending exit.
+  void fail(MichelsonFailed<Ext> f, ErrorSrcPos pos) {
+    failure_ = Failure{std::move(f), pos};
+    status_ = MachineStatus::Failed;
+  }
+  void fail(MichelsonFailed<Ext> f) { fail(std::move(f), pos_); }
+  const std::optional<Failure>& failure() const { return failure_; }
+
+private:
+  void pushFrame(FrameKind k, InstrP i) {
+    Frame f{};
+    f.kind = k;
+    f.instr = std::move(i);
+    ks_.push_back(std::move(f));
+  }
+  void pushRun(const InstrP& i) { pushFrame(FrameKind::Run, i); }
+  // Saves the environment to restore; one saved environment on top suffices (the older one
+  // wins, and nothing runs between two restores).
+  void saveEnv() {
+    if (!ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
+    Frame f{};
+    f.kind = FrameKind::RestoreEnv;
+    f.pos = pos_;
+    f.wrap = wrap_;
+    ks_.push_back(std::move(f));
+  }
+  void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
+
+  void step(Frame& f) {
+    switch (f.kind) {
+      case FrameKind::Run: {
+        HookAction a = hook_.enter(*this, f.instr);
+        if (a == HookAction::Stop) {
+          if (status_ != MachineStatus::Failed) internalErrorStop();
+          return;
+        }
+        if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, f.instr);
+        dispatch(f.instr);
+        return;
+      }
+      case FrameKind::RunDirect:
+        dispatch(f.instr);
+        return;
+      case FrameKind::RestoreEnv:
+        pos_ = f.pos;
+        wrap_ = std::move(f.wrap);
+        return;
+      case FrameKind::DipRestore:
+        for (const StackNode* n = f.saved.get(); n; n = n->rest.get())
+          cur_ = push(n->seValue, std::move(cur_));
+        return;
+      case FrameKind::Again: {
+        InstrP again = applyInstrWrapper(wrap_, f.instr);
+        if (f.value) cur_ = push(std::move(f.value), std::move(cur_));
+        saveEnv();
+        wrap_ = nullptr;
+        pushRun(again);
+        return;
+      }
+      case FrameKind::MapCollect: {
+        MapState& m = *f.map;
+        m.results.push_back(top(cur_));
+        cur_ = below(cur_);
+        if (m.next < m.elems.size()) {
+          ValueP x = m.elems[m.next++];
+          InstrP body = f.instr->c1;
+          ks_.push_back(std::move(f));
+          cur_ = push(std::move(x), std::move(cur_));
+          pushRun(body);
+        } else {
+          cur_ = push(mapRebuild(m.newElem, *m.container, m.results), std::move(cur_));
+        }
+        return;
+      }
+      case FrameKind::ExecReturn:
+        cur_ = push(top(cur_), std::move(f.saved));
+        return;
+      case FrameKind::ViewReturn:
+        cur_ = push(typed::VOption(f.instr->ty2, top(cur_)), std::move(f.saved));
+        env_ = f.envRaw;
+        viewEnv_ = std::move(f.envHold);
+        return;
+      case FrameKind::AssertCheck: {
+        const typed::TestAssert& ta = std::get<typed::TestAssert>(f.instr->ext().payload);
+        bool ok = top(cur_)->boolean();
+        cur_ = std::move(f.saved);
+        if (!ok) {
+          logs_.push_back(renderPrintComment(ta.comment, cur_));
+          fail(MichelsonFailedTestAssert{"TEST_ASSERT " + ta.name + " failed"});
+        }
+        return;
+      }
+      case FrameKind::HookExit:
+        hook_.exit(*this, f.instr);
+        return;
+    }
+  }
+
+  [[noreturn]] static void internalErrorStop() {
+    util::internalError("step hook stopped the run without a failure");
+  }
+
+  void dispatch(const InstrP& ip) {
+    const Instr& i = *ip;
+    using typed::InstrOp;
+    switch (i.op) {
+      case InstrOp::WithLoc:
+        saveEnv();
+        pos_ = i.srcPos();
+        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
+        pushRun(i.c1);
+        return;
+      case InstrOp::Meta:
+        saveEnv();
+        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
+        pushRun(i.c1);
+        return;
+      case InstrOp::Seq:
+        pushRun(i.c2);
+        pushRun(i.c1);
+        return;
+      case InstrOp::Nested:
+        pushRun(i.c1);
+        return;
+      case InstrOp::DocGroup:
+        pushFrame(FrameKind::RunDirect, i.c1);
+        return;
+      case InstrOp::Ext:
+        if (i.ext().kind == typed::ExtInstrKind::TEST_ASSERT) {
+          const auto& ta = std::get<typed::TestAssert>(i.ext().payload);
+          Frame f{};
+          f.kind = FrameKind::AssertCheck;
+          f.instr = ip;
+          f.saved = cur_;
+          ks_.push_back(std::move(f));
+          pushFrame(FrameKind::RunDirect, ta.instr);
+          return;
+        }
+        break;
+      case InstrOp::IF_NONE: {
+        ValueP o = top(cur_)->option();
+        cur_ = below(cur_);
+        if (!o) {
+          pushRun(i.c1);
+        } else {
+          cur_ = push(std::move(o), std::move(cur_));
+          pushRun(i.c2);
+        }
+        return;
+      }
+      case InstrOp::IF_LEFT: {
+        const typed::OrValue& ov = top(cur_)->orValue();
+        ValueP x = ov.value;
+        bool right = ov.isRight;
+        cur_ = push(std::move(x), below(cur_));
+        pushRun(right ? i.c2 : i.c1);
+        return;
+      }
+      case InstrOp::IF_CONS: {
+        const ValueP& l = top(cur_);
+        const typed::PList& xs = l->list();
+        if (xs.empty()) {
+          cur_ = below(cur_);
+          pushRun(i.c2);
+        } else {
+          ValueP tail = typed::mkList(l->type, xs.tail());
+          ValueP head = xs.head();
+          cur_ = push(std::move(head), push(std::move(tail), below(cur_)));
+          pushRun(i.c1);
+        }
+        return;
+      }
+      case InstrOp::IF: {
+        bool b = top(cur_)->boolean();
+        cur_ = below(cur_);
+        pushRun(b ? i.c1 : i.c2);
+        return;
+      }
+      case InstrOp::LOOP: {
+        bool b = top(cur_)->boolean();
+        cur_ = below(cur_);
+        if (b) {
+          pushFrame(FrameKind::Again, ip);
+          pushRun(i.c1);
+        }
+        return;
+      }
+      case InstrOp::LOOP_LEFT: {
+        const typed::OrValue& ov = top(cur_)->orValue();
+        ValueP x = ov.value;
+        bool right = ov.isRight;
+        cur_ = push(std::move(x), below(cur_));
+        if (!right) {
+          pushFrame(FrameKind::Again, ip);
+          pushRun(i.c1);
+        }
+        return;
+      }
+      case InstrOp::ITER: {
+        auto first = iterTakeFirst(*top(cur_));
+        cur_ = below(cur_);
+        if (first) {
+          Frame f{};
+          f.kind = FrameKind::Again;
+          f.instr = ip;
+          f.value = std::move(first->second);
+          ks_.push_back(std::move(f));
+          cur_ = push(std::move(first->first), std::move(cur_));
+          pushRun(i.c1);
+        }
+        return;
+      }
+      case InstrOp::AnnMAP: {
+        auto m = std::make_shared<MapState>();
+        m->container = top(cur_);
+        m->elems = mapElements(*m->container);
+        m->newElem = i.ty2;
+        cur_ = below(cur_);
+        if (m->elems.empty()) {
+          cur_ = push(mapRebuild(m->newElem, *m->container, {}), std::move(cur_));
+          return;
+        }
+        ValueP x = m->elems[m->next++];
+        Frame f{};
+        f.kind = FrameKind::MapCollect;
+        f.instr = ip;
+        f.map = std::move(m);
+        ks_.push_back(std::move(f));
+        cur_ = push(std::move(x), std::move(cur_));
+        pushRun(i.c1);
+        return;
+      }
+      case InstrOp::DIP: {
+        Frame f{};
+        f.kind = FrameKind::DipRestore;
+        f.saved = push(top(cur_), nullptr);
+        ks_.push_back(std::move(f));
+        cur_ = below(cur_);
+        pushRun(i.c1);
+        return;
+      }
+      case InstrOp::DIPN: {
+        if (i.n > 0) {
+          // The cells set aside, the deepest first.
+          Stack saved;
+          for (std::uint64_t k = 0; k < i.n; ++k) {
+            if (!cur_) impossibleStackShape("DIPN");
+            saved = push(cur_->seValue, std::move(saved));
+            cur_ = cur_->rest;
+          }
+          Frame f{};
+          f.kind = FrameKind::DipRestore;
+          f.saved = std::move(saved);
+          ks_.push_back(std::move(f));
+        }
+        pushRun(i.c1);
+        return;
+      }
+      case InstrOp::AnnEXEC: {
+        ValueP arg = top(cur_);
+        const Stack& r1 = below(cur_);
+        ValueP lam = top(r1);
+        const typed::LambdaCode& code = lam->lambda();
+        Frame f{};
+        f.kind = FrameKind::ExecReturn;
+        f.saved = below(r1);
+        f.value = lam;  // keeps the code alive
+        ks_.push_back(std::move(f));
+        cur_ = code.isRec() ? push(std::move(arg), push(lam, nullptr)) : push(std::move(arg), nullptr);
+        pushRun(code.code);
+        return;
+      }
+      case InstrOp::AnnVIEW: {
+        ValueP arg = top(cur_);
+        const Stack& r1 = below(cur_);
+        const ValueP& addr = top(r1);
+        std::optional<ViewCall> call = prepareView(i, arg, *addr, *env_, state_);
+        Stack rest = below(r1);
+        if (!call) {
+          cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
+          return;
+        }
+        Frame f{};
+        f.kind = FrameKind::ViewReturn;
+        f.saved = std::move(rest);
+        f.envRaw = env_;
+        f.envHold = std::move(viewEnv_);
+        f.instr = ip;
+        ks_.push_back(std::move(f));
+        viewEnv_ = call->env;
+        env_ = viewEnv_.get();
+        cur_ = push(std::move(call->input), nullptr);
+        pushFrame(FrameKind::RunDirect, call->code);
+        return;
+      }
+      default:
+        break;
+    }
+    OpContext ctx{*env_, state_, pos_, logs_, {}};
+    if (!evalPlain(i, cur_, ctx)) failBase(std::move(ctx.failure));
+  }
+
+  const ContractEnv* env_;
+  std::shared_ptr<const ContractEnv> viewEnv_;
+  ErrorSrcPos pos_;
+  InstrWrapper wrap_;
+  InterpreterState state_;
+  Hook& hook_;
+  Stack cur_;
+  std::vector<Frame> ks_;
+  std::vector<std::string> logs_;
+  std::optional<Failure> failure_;
+  MachineStatus status_ = MachineStatus::Finished;
+};
+
+// ---- the step meter -----------------------------------------------------------------------
+
+// The plain runs' hook: one step for every node but the structural wrappers; at 0 the run
+// fails with gas exhaustion at the current position, before the node runs.
+struct StepMeter {
+  using Ext = NoExt;
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    using typed::InstrOp;
+    switch (i->op) {
+      case InstrOp::WithLoc:
+      case InstrOp::Meta:
+      case InstrOp::Seq:
+      case InstrOp::Nop:
+      case InstrOp::Nested:
+      case InstrOp::DocGroup:
+        return HookAction::Run;
+      default:
+        break;
+    }
+    RemainingSteps& r = m.state().isRemainingSteps;
+    if (r.unRemainingSteps == 0) {
+      m.fail(MichelsonGasExhaustion{});
+      return HookAction::Stop;
+    }
+    --r.unRemainingSteps;
+    return HookAction::Run;
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
+};
+
+}  // namespace tarvek::michelson::interp

@@ -1,0 +1,18 @@
+#pragma once
+// The plain instruction families of the interpreter, split by file.
+
+#include "tarvek/michelson/interpret/machine.hpp"
+
+namespace tarvek::michelson::interp {
+
+// Environment, crypto, operations, tickets, chests and the unsupported instructions.
+bool evalChain(const Instr& i, Stack& s, OpContext& ctx);
+
+// The address of the contract originated by an operation with this hash and counter.
+tezos::KindedAddress originatedContractAddress(const OperationHash& h, GlobalCounter c);
+// The hash of an origination (balance, delegate, code, storage).
+OperationHash originationOperationHash(tezos::Mutez balance,
+                                       const std::optional<tezos::crypto::KeyHash>& delegate,
+                                       const typed::Contract& contract, const Value& storage);
+
+}  // namespace tarvek::michelson::interp

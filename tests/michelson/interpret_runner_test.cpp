@@ -1,0 +1,206 @@
+// The contract with step hooks: for small programs, the exact nodes the runner sees, in order,
+// and which of them are charged a step.
+
+#include <gtest/gtest.h>
+
+#include "interpret_test_util.hpp"
+
+namespace tarvek::michelson::testing {
+namespace {
+
+using interp::HookAction;
+using interp::Machine;
+
+// Meters like the plain runs and records every node handed to the runner: its op name, the
+// position of a WithLoc, and "*" when a step was charged.
+struct Recorder {
+  using Ext = NoExt;
+  std::vector<std::string> seen;
+  interp::StepMeter meter;
+
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    std::uint64_t before = m.state().isRemainingSteps.unRemainingSteps;
+    HookAction a = meter.enter(m, i);
+    std::string s(instrOpName(i->op));
+    if (i->op == InstrOp::WithLoc) {
+      const SrcPos& p = i->srcPos().unErrorSrcPos;
+      s += "@" + std::to_string(p.srcLine.unPos) + ":" + std::to_string(p.srcCol.unPos);
+    }
+    if (m.state().isRemainingSteps.unRemainingSteps != before) s += "*";
+    seen.push_back(std::move(s));
+    return a;
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
+};
+
+struct RunnerCase {
+  std::string name;
+  InstrP code;
+  std::vector<ValueP> input;
+  std::vector<std::string> seen;
+  std::vector<ValueP> output;
+};
+
+ValueP I(long long n) { return VInt(Integer(std::int64_t(n))); }
+
+InstrP lambdaAddOne() {
+  return AnnLAMBDA(TInt(), TInt(), defaultAnns(InstrOp::AnnLAMBDA, {TInt(), TInt()}), false,
+                   Seq(pushInt(1), addIntInt()));
+}
+
+TestAssert assertTrue(InstrP block) {
+  return TestAssert{"t", PrintComment{{std::string("c")}}, std::move(block)};
+}
+
+std::vector<RunnerCase> runnerCases() {
+  return {
+      {"located sequence",
+       seqOf({at(0, 0, pushInt(1)), at(0, 1, pushInt(2)), at(0, 2, addIntInt())}),
+       {},
+       {"Seq", "WithLoc@0:0", "AnnPUSH*", "Seq", "WithLoc@0:1", "AnnPUSH*", "WithLoc@0:2", "AnnADD*"},
+       {I(3)}},
+      {"loop re-run through its location",
+       at(1, 0, LOOP(at(1, 5, pushBool(false)))),
+       {VBool(true)},
+       {"WithLoc@1:0", "LOOP*", "WithLoc@1:5", "AnnPUSH*", "WithLoc@1:0", "LOOP*"},
+       {}},
+      {"loop re-run carries every enclosing location, not the block",
+       at(4, 0, Nested(at(4, 1, LOOP(at(4, 2, pushBool(false)))))),
+       {VBool(true)},
+       {"WithLoc@4:0", "Nested", "WithLoc@4:1", "LOOP*", "WithLoc@4:2", "AnnPUSH*", "WithLoc@4:0",
+        "WithLoc@4:1", "LOOP*"},
+       {}},
+      {"loop with false runs no body", LOOP(pushBool(false)), {VBool(false), I(9)}, {"LOOP*"}, {I(9)}},
+      {"DocGroup content is entered directly",
+       DocGroup(DocGrouping{}, pushInt(1)),
+       {},
+       {"DocGroup"},
+       {I(1)}},
+      {"DocGroup around a sequence charges its halves",
+       DocGroup(DocGrouping{}, Seq(pushInt(1), pushInt(2))),
+       {},
+       {"DocGroup", "AnnPUSH*", "AnnPUSH*"},
+       {I(2), I(1)}},
+      {"Meta and Nop are free", Meta(SomeMeta{}, Nop()), {I(1)}, {"Meta", "Nop"}, {I(1)}},
+      {"CAST and RENAME are charged",
+       Seq(AnnCAST(TInt(), defaultAnns(InstrOp::AnnCAST, {TInt()})), plain(InstrOp::AnnRENAME)),
+       {I(1)},
+       {"Seq", "AnnCAST*", "AnnRENAME*"},
+       {I(1)}},
+      {"DIPN sets cells aside once", DIPN(util::peanoNatural(2), pushInt(5)), {I(1), I(2), I(3)},
+       {"DIPN*", "AnnPUSH*"}, {I(1), I(2), I(5), I(3)}},
+      {"DIPN 0 runs on the whole stack", DIPN(util::peanoNatural(0), pushInt(5)), {I(1)},
+       {"DIPN*", "AnnPUSH*"}, {I(5), I(1)}},
+      {"DIP", DIP(pushInt(5)), {I(1)}, {"DIP*", "AnnPUSH*"}, {I(1), I(5)}},
+      {"DROPN costs one step", DROPN(util::peanoNatural(3)), {I(1), I(2), I(3), I(4)}, {"DROPN*"},
+       {I(4)}},
+      {"EXEC runs the code through the runner",
+       seqOf({lambdaAddOne(), pushInt(4), plain(InstrOp::AnnEXEC)}),
+       {},
+       {"Seq", "AnnLAMBDA*", "Seq", "AnnPUSH*", "AnnEXEC*", "Seq", "AnnPUSH*", "AnnADD*"},
+       {I(5)}},
+      {"ITER re-runs itself per element",
+       ITER(TList(TInt()), addIntInt()),
+       {VList(TInt(), std::vector<ValueP>{I(1), I(2)}), I(10)},
+       {"ITER*", "AnnADD*", "ITER*", "AnnADD*", "ITER*"},
+       {I(13)}},
+      {"MAP is charged once",
+       AnnMAP(TList(TInt()), TInt(), defaultAnns(InstrOp::AnnMAP), Seq(pushInt(10), addIntInt())),
+       {VList(TInt(), std::vector<ValueP>{I(1), I(2)})},
+       {"AnnMAP*", "Seq", "AnnPUSH*", "AnnADD*", "Seq", "AnnPUSH*", "AnnADD*"},
+       {VList(TInt(), std::vector<ValueP>{I(11), I(12)})}},
+      {"IF takes one branch", IF(pushInt(1), pushInt(2)), {VBool(false)}, {"IF*", "AnnPUSH*"},
+       {I(2)}},
+      {"TEST_ASSERT block is entered directly",
+       Ext(ExtInstr{ExtInstrKind::TEST_ASSERT, assertTrue(Seq(pushBool(true), Nop()))}),
+       {I(1)},
+       {"Ext*", "AnnPUSH*", "Nop"},
+       {I(1)}},
+      {"PRINT is charged",
+       Ext(ExtInstr{ExtInstrKind::PRINT, PrintComment{{std::string("x")}}}),
+       {},
+       {"Ext*"},
+       {}},
+  };
+}
+
+TEST(InterpretRunner, NodesSeenAndStepsCharged) {
+  for (const RunnerCase& c : runnerCases()) {
+    SCOPED_TRACE(c.name);
+    ContractEnv env = testEnv();
+    Recorder rec;
+    InterpreterState st{RemainingSteps{100}, GlobalCounter{0}, BigMapCounter{Integer(0)}};
+    Machine<Recorder> m(env, st, rec);
+    m.start(c.code, stackFromValues(c.input));
+    ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+    EXPECT_EQ(rec.seen, c.seen);
+    std::size_t charged = 0;
+    for (const auto& s : rec.seen) charged += s.back() == '*';
+    EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 100 - charged);
+    std::vector<ValueP> out = stackToValues(m.stack());
+    ASSERT_EQ(out.size(), c.output.size());
+    for (std::size_t k = 0; k < out.size(); ++k) EXPECT_TRUE(eqValue(*out[k], *c.output[k])) << k;
+  }
+}
+
+// A failure stops the machine: nothing after it runs, no pending exit is called.
+struct ExitCounter {
+  using Ext = NoExt;
+  int exits = 0;
+  interp::StepMeter meter;
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    HookAction a = meter.enter(m, i);
+    return a == HookAction::Stop ? a : HookAction::RunWithExit;
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {
+    ++exits;
+  }
+};
+
+TEST(InterpretRunner, FailureRunsNoPendingExit) {
+  ContractEnv env = testEnv();
+  ExitCounter h;
+  Machine<ExitCounter> m(env, defaultInterpreterState(), h);
+  // Exits: PUSH; then DIP's body fails: DIP, its body and the Seqs stay pending.
+  m.start(Seq(pushInt(1), DIP(at(3, 4, FAILWITH(TInt(), ConstantScope{TInt()})))),
+          stackFromValues({I(7)}));
+  EXPECT_EQ(m.run(), interp::MachineStatus::Failed);
+  EXPECT_EQ(h.exits, 1);
+  ASSERT_TRUE(m.failure());
+  EXPECT_EQ(m.failure()->mfwsErrorSrcPos, (ErrorSrcPos{SrcPos(3, 4)}));
+  const auto& fw = std::get<MichelsonFailedWith>(m.failure()->mfwsFailed.v);
+  EXPECT_TRUE(eqValue(*fw.value, *I(7)));
+}
+
+// The hook may pause the run and resume it, node by node.
+struct Pauser {
+  using Ext = NoExt;
+  int nodes = 0;
+  template <class M>
+  HookAction enter(M& m, const InstrP&) {
+    ++nodes;
+    m.pause();
+    return HookAction::Run;
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
+};
+
+TEST(InterpretRunner, PauseAndResume) {
+  ContractEnv env = testEnv();
+  Pauser h;
+  Machine<Pauser> m(env, defaultInterpreterState(), h);
+  m.start(seqOf({pushInt(1), pushInt(2), addIntInt()}), nullptr);
+  int pauses = 0;
+  while (m.run() == interp::MachineStatus::Paused) ++pauses;
+  EXPECT_EQ(pauses, 5);
+  EXPECT_EQ(h.nodes, 5);
+  EXPECT_TRUE(eqValue(*interp::top(m.stack()), *I(3)));
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::testing
