@@ -109,10 +109,13 @@ struct Frame {
   Stack saved;
   ErrorSrcPos pos;
   InstrWrapper wrap;
-  std::shared_ptr<MapState> map;
-  // ViewReturn: the caller's environment (kept alive by `envHold` when it is a view's own).
-  const ContractEnv* envRaw = nullptr;
-  std::shared_ptr<const ContractEnv> envHold;
+  // MapCollect: the MapState; ViewReturn: the caller's own view environment, when it has one.
+  std::shared_ptr<void> hold;
+  const ContractEnv* envRaw = nullptr;  // ViewReturn: the caller's environment
+
+  Frame(FrameKind k, InstrP i) : kind(k), instr(std::move(i)) {}
+  Frame(FrameKind k, ErrorSrcPos p, InstrWrapper w) : kind(k), pos(p), wrap(std::move(w)) {}
+  MapState& map() const { return *static_cast<MapState*>(hold.get()); }
 };
 
 enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused };
@@ -142,9 +145,21 @@ public:
         status_ = MachineStatus::Finished;
         break;
       }
-      Frame f = std::move(ks_.back());
-      ks_.pop_back();
-      step(f);
+      Frame& back = ks_.back();
+      // The hot frames are taken apart in place; the others are moved out whole.
+      if (back.kind == FrameKind::Run) {
+        InstrP i = std::move(back.instr);
+        ks_.pop_back();
+        runThroughRunner(i);
+      } else if (back.kind == FrameKind::RestoreEnv) {
+        pos_ = back.pos;
+        wrap_ = std::move(back.wrap);
+        ks_.pop_back();
+      } else {
+        Frame f = std::move(back);
+        ks_.pop_back();
+        step(f);
+      }
     }
     return status_;
   }
@@ -174,37 +189,32 @@ public:
   const std::optional<Failure>& failure() const { return failure_; }
 
 private:
-  void pushFrame(FrameKind k, InstrP i) {
-    Frame f{};
-    f.kind = k;
-    f.instr = std::move(i);
-    ks_.push_back(std::move(f));
-  }
+  void pushFrame(FrameKind k, InstrP i) { ks_.emplace_back(k, std::move(i)); }
+  Frame& pushFrameRef(FrameKind k, InstrP i = nullptr) { return ks_.emplace_back(k, std::move(i)); }
   void pushRun(const InstrP& i) { pushFrame(FrameKind::Run, i); }
   // Saves the environment to restore; one saved environment on top suffices (the older one
   // wins, and nothing runs between two restores).
   void saveEnv() {
     if (!ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
-    Frame f{};
-    f.kind = FrameKind::RestoreEnv;
-    f.pos = pos_;
-    f.wrap = wrap_;
-    ks_.push_back(std::move(f));
+    ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
+  void runThroughRunner(const InstrP& i) {
+    HookAction a = hook_.enter(*this, i);
+    if (a == HookAction::Stop) {
+      if (status_ != MachineStatus::Failed) internalErrorStop();
+      return;
+    }
+    if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
+    dispatch(i);
+  }
+
   void step(Frame& f) {
     switch (f.kind) {
-      case FrameKind::Run: {
-        HookAction a = hook_.enter(*this, f.instr);
-        if (a == HookAction::Stop) {
-          if (status_ != MachineStatus::Failed) internalErrorStop();
-          return;
-        }
-        if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, f.instr);
-        dispatch(f.instr);
+      case FrameKind::Run:
+        runThroughRunner(f.instr);
         return;
-      }
       case FrameKind::RunDirect:
         dispatch(f.instr);
         return;
@@ -225,7 +235,7 @@ private:
         return;
       }
       case FrameKind::MapCollect: {
-        MapState& m = *f.map;
+        MapState& m = f.map();
         m.results.push_back(top(cur_));
         cur_ = below(cur_);
         if (m.next < m.elems.size()) {
@@ -245,7 +255,7 @@ private:
       case FrameKind::ViewReturn:
         cur_ = push(typed::VOption(f.instr->ty2, top(cur_)), std::move(f.saved));
         env_ = f.envRaw;
-        viewEnv_ = std::move(f.envHold);
+        viewEnv_ = std::static_pointer_cast<const ContractEnv>(f.hold);
         return;
       case FrameKind::AssertCheck: {
         const typed::TestAssert& ta = std::get<typed::TestAssert>(f.instr->ext().payload);
@@ -295,11 +305,7 @@ private:
       case InstrOp::Ext:
         if (i.ext().kind == typed::ExtInstrKind::TEST_ASSERT) {
           const auto& ta = std::get<typed::TestAssert>(i.ext().payload);
-          Frame f{};
-          f.kind = FrameKind::AssertCheck;
-          f.instr = ip;
-          f.saved = cur_;
-          ks_.push_back(std::move(f));
+          pushFrameRef(FrameKind::AssertCheck, ip).saved = cur_;
           pushFrame(FrameKind::RunDirect, ta.instr);
           return;
         }
@@ -367,11 +373,7 @@ private:
         auto first = iterTakeFirst(*top(cur_));
         cur_ = below(cur_);
         if (first) {
-          Frame f{};
-          f.kind = FrameKind::Again;
-          f.instr = ip;
-          f.value = std::move(first->second);
-          ks_.push_back(std::move(f));
+          pushFrameRef(FrameKind::Again, ip).value = std::move(first->second);
           cur_ = push(std::move(first->first), std::move(cur_));
           pushRun(i.c1);
         }
@@ -388,20 +390,13 @@ private:
           return;
         }
         ValueP x = m->elems[m->next++];
-        Frame f{};
-        f.kind = FrameKind::MapCollect;
-        f.instr = ip;
-        f.map = std::move(m);
-        ks_.push_back(std::move(f));
+        pushFrameRef(FrameKind::MapCollect, ip).hold = std::move(m);
         cur_ = push(std::move(x), std::move(cur_));
         pushRun(i.c1);
         return;
       }
       case InstrOp::DIP: {
-        Frame f{};
-        f.kind = FrameKind::DipRestore;
-        f.saved = push(top(cur_), nullptr);
-        ks_.push_back(std::move(f));
+        pushFrameRef(FrameKind::DipRestore).saved = push(top(cur_), nullptr);
         cur_ = below(cur_);
         pushRun(i.c1);
         return;
@@ -415,10 +410,7 @@ private:
             saved = push(cur_->seValue, std::move(saved));
             cur_ = cur_->rest;
           }
-          Frame f{};
-          f.kind = FrameKind::DipRestore;
-          f.saved = std::move(saved);
-          ks_.push_back(std::move(f));
+          pushFrameRef(FrameKind::DipRestore).saved = std::move(saved);
         }
         pushRun(i.c1);
         return;
@@ -428,11 +420,9 @@ private:
         const Stack& r1 = below(cur_);
         ValueP lam = top(r1);
         const typed::LambdaCode& code = lam->lambda();
-        Frame f{};
-        f.kind = FrameKind::ExecReturn;
+        Frame& f = pushFrameRef(FrameKind::ExecReturn);
         f.saved = below(r1);
         f.value = lam;  // keeps the code alive
-        ks_.push_back(std::move(f));
         cur_ = code.isRec() ? push(std::move(arg), push(lam, nullptr)) : push(std::move(arg), nullptr);
         pushRun(code.code);
         return;
@@ -447,13 +437,10 @@ private:
           cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
           return;
         }
-        Frame f{};
-        f.kind = FrameKind::ViewReturn;
+        Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
         f.saved = std::move(rest);
         f.envRaw = env_;
-        f.envHold = std::move(viewEnv_);
-        f.instr = ip;
-        ks_.push_back(std::move(f));
+        f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
         viewEnv_ = call->env;
         env_ = viewEnv_.get();
         cur_ = push(std::move(call->input), nullptr);
