@@ -8,11 +8,12 @@
 #include <utility>
 #include <variant>
 
+#include "tarvek/debugger/core/navigate.hpp"
 #include "tarvek/util/expected.hpp"
 
 namespace tarvek::debugger::dap {
 
-enum class Direction : std::uint8_t { Backward, Forward };
+using core::Direction;
 
 template <class G>
 struct CNext {

@@ -1,0 +1,70 @@
+#pragma once
+// The debugger's source positions (0-based line and column), located spans of a source, and
+// the order in which sources are kept in maps.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+#include "tarvek/michelson/error_pos.hpp"
+#include "tarvek/michelson/parser/types.hpp"
+
+namespace tarvek::debugger::core {
+
+using michelson::parser::MichelsonSource;
+
+struct SrcLoc {
+  std::uint64_t slLine = 0;    // 0-based
+  std::uint64_t slColumn = 0;  // 0-based
+  friend constexpr auto operator<=>(const SrcLoc&, const SrcLoc&) = default;
+};
+
+void showsPrec(std::string& out, int prec, const SrcLoc& l);
+// "line:column".
+std::string displaySrcLoc(const SrcLoc& l);
+
+// Conversions between position types and SrcLoc; the numbers are copied unchanged.
+inline SrcLoc toSrcLoc(const michelson::SrcPos& p) { return SrcLoc{p.srcLine.unPos, p.srcCol.unPos}; }
+inline SrcLoc toSrcLoc(const SrcLoc& l) { return l; }
+template <class L>
+L fromSrcLoc(const SrcLoc& l);
+template <>
+inline michelson::SrcPos fromSrcLoc<michelson::SrcPos>(const SrcLoc& l) {
+  return michelson::SrcPos(l.slLine, l.slColumn);
+}
+template <>
+inline SrcLoc fromSrcLoc<SrcLoc>(const SrcLoc& l) { return l; }
+template <class B, class A>
+B convertSrcLoc(const A& a) {
+  return fromSrcLoc<B>(toSrcLoc(a));
+}
+
+// Sources ordered by kind (file, name, code, unspecified), then by content.
+std::strong_ordering compareMichelsonSource(const MichelsonSource& a, const MichelsonSource& b);
+struct MichelsonSourceLess {
+  bool operator()(const MichelsonSource& a, const MichelsonSource& b) const {
+    return compareMichelsonSource(a, b) < 0;
+  }
+};
+
+// A span of a source. The collector's spans start and end at one position.
+struct SourceLocation {
+  MichelsonSource _slPath;
+  SrcLoc _slStart;
+  SrcLoc _slEnd;
+  friend bool operator==(const SourceLocation&, const SourceLocation&) = default;
+  friend std::strong_ordering operator<=>(const SourceLocation& a, const SourceLocation& b) {
+    if (auto c = compareMichelsonSource(a._slPath, b._slPath); c != 0) return c;
+    if (auto c = a._slStart <=> b._slStart; c != 0) return c;
+    return a._slEnd <=> b._slEnd;
+  }
+};
+
+void showsPrec(std::string& out, int prec, const SourceLocation& l);
+// "<source>:<line>:<col>,<line>:<col>".
+std::string displaySourceLocation(const SourceLocation& l);
+
+// A source name that nothing refers to.
+MichelsonSource draventSource();
+
+}  // namespace tarvek::debugger::core

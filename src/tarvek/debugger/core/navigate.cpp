@@ -1,0 +1,64 @@
+#include "tarvek/debugger/core/navigate.hpp"
+
+namespace tarvek::debugger::core {
+
+void showsPrec(std::string& out, int, const BreakpointId& b) { out += std::to_string(b.unBreakpointId); }
+
+std::string displayBreakpointId(const BreakpointId& b) { return "breakpoint ID #" + std::to_string(b.unBreakpointId); }
+
+void showsPrec(std::string& out, int prec, const DebugSource& s) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "DebugSource {_dsBreakpoints = ";
+    util::showsAt(out, 0, s._dsBreakpoints);
+    out += ", _dsInstrLocations = ";
+    util::showsAt(out, 0, s._dsInstrLocations);
+    out += ", _dsBreakpointIdCounter = ";
+    showsPrec(out, 0, s._dsBreakpointIdCounter);
+    out += '}';
+  });
+}
+
+std::vector<BreakpointId> breakpointsWithin(const Sources& sources, const SourceLocation& loc) {
+  std::vector<BreakpointId> ids;
+  auto it = sources.find(loc._slPath);
+  if (it == sources.end()) return ids;
+  const auto& bps = it->second._dsBreakpoints;
+  for (auto b = bps.lower_bound(loc._slStart); b != bps.end() && b->first <= loc._slEnd; ++b) ids.push_back(b->second);
+  return ids;
+}
+
+std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLess> spansBySource(
+    const std::vector<SourceLocation>& spans) {
+  std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLess> r;
+  for (const auto& s : spans) r[s._slPath].insert({s._slStart, s._slEnd});
+  return r;
+}
+
+void showsPrec(std::string& out, int, const HitBoundary&) { out += "HitBoundary"; }
+void showsPrec(std::string& out, int, const ReachedTerminatedOk&) { out += "ReachedTerminatedOk"; }
+void showsPrec(std::string& out, int prec, const BreakpointPaused& p) {
+  util::showCon(out, prec, "BreakpointPaused", p.ids);
+}
+void showsPrec(std::string& out, int, const PlainPaused&) { out += "PlainPaused"; }
+
+std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(Sources& sources,
+                                                                              const MichelsonSource& source,
+                                                                              const SrcLoc& requested) {
+  auto it = sources.find(source);
+  if (it == sources.end()) return std::nullopt;
+  DebugSource& ds = it->second;
+  auto at = ds._dsInstrLocations.lower_bound(requested);
+  if (at == ds._dsInstrLocations.end()) return std::nullopt;
+  SrcLoc loc = *at;
+  auto existing = ds._dsBreakpoints.find(loc);
+  if (existing != ds._dsBreakpoints.end()) {
+    ds._dsBreakpoints.erase(existing);
+    return std::pair{loc, std::optional<BreakpointId>()};
+  }
+  BreakpointId id = ds._dsBreakpointIdCounter;
+  ds._dsBreakpoints.emplace(loc, id);
+  ds._dsBreakpointIdCounter = BreakpointId{id.unBreakpointId + 1};
+  return std::pair{loc, std::optional<BreakpointId>(id)};
+}
+
+}  // namespace tarvek::debugger::core

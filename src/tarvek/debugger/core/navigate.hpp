@@ -1,0 +1,505 @@
+#pragma once
+// The debugger state over a recorded run: the snapshot tape with its position, the sources with
+// their breakpoints and instruction positions, single moves along the tape and their results,
+// look-ahead queries and predicates, and the stepping commands built on them.
+//
+// The code is generic over the snapshot type S; it reads a snapshot only through
+// SnapshotNav<S>, which a snapshot type specialises with:
+//   using Failure = ...;                                   the failure a failed run ends with
+//   static SnapshotEdgeStatus<Failure> edgeStatus(const S&);
+//   static const SourceLocation* lastLocation(const S&);    none for final snapshots
+//   static std::int64_t methodBlockLevel(const S&);
+//   static std::int64_t frameCount(const S&);
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarvek/debugger/core/common.hpp"
+#include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::debugger::core {
+
+template <class S>
+struct SnapshotNav;
+
+// ---- breakpoints and sources ----
+
+struct BreakpointId {
+  std::int64_t unBreakpointId = 0;
+  friend constexpr auto operator<=>(const BreakpointId&, const BreakpointId&) = default;
+};
+void showsPrec(std::string& out, int prec, const BreakpointId& b);
+// "breakpoint ID #<n>".
+std::string displayBreakpointId(const BreakpointId& b);
+
+struct DebugSource {
+  std::map<SrcLoc, BreakpointId> _dsBreakpoints;
+  std::set<SrcLoc> _dsInstrLocations;
+  BreakpointId _dsBreakpointIdCounter;
+  friend bool operator==(const DebugSource&, const DebugSource&) = default;
+  friend auto operator<=>(const DebugSource&, const DebugSource&) = default;
+};
+void showsPrec(std::string& out, int prec, const DebugSource& s);
+
+using Sources = std::map<MichelsonSource, DebugSource, MichelsonSourceLess>;
+
+// The identifiers of the source's breakpoints whose positions lie in the span (bounds
+// included), in position order.
+std::vector<BreakpointId> breakpointsWithin(const Sources& sources, const SourceLocation& loc);
+
+// The distinct (start, end) pairs of the spans, by source.
+std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLess> spansBySource(
+    const std::vector<SourceLocation>& spans);
+
+// ---- the tape ----
+
+// A recorded run shared by every copy of a tape: the snapshots known so far and, while the
+// run is not exhausted, the producer of the next one. Elements never move once produced.
+template <class S>
+class History {
+public:
+  using Producer = std::function<std::optional<S>()>;
+  History(std::vector<S> first, Producer more = {}) : more_(std::move(more)) {
+    if (first.empty() && !pull()) util::internalError("a recorded history is never empty");
+    for (auto& s : first) items_.push_back(std::move(s));
+  }
+  // Whether the run has a snapshot at index i (producing up to it).
+  bool has(std::size_t i) {
+    while (i >= items_.size())
+      if (!pull()) return false;
+    return true;
+  }
+  const S& at(std::size_t i) const { return items_[i]; }
+  std::size_t known() const { return items_.size(); }
+
+private:
+  bool pull() {
+    if (!more_) return false;
+    std::optional<S> next = more_();
+    if (!next) {
+      more_ = nullptr;
+      return false;
+    }
+    items_.push_back(std::move(*next));
+    return true;
+  }
+  std::deque<S> items_;
+  Producer more_;
+};
+
+// The run as past (nearest first), current snapshot and future; held as a position in the
+// shared history, so copying a tape costs nothing.
+template <class S>
+class Tape {
+public:
+  explicit Tape(std::shared_ptr<History<S>> run) : run_(std::move(run)) { run_->has(1); }
+  const S& current() const { return run_->at(pos_); }
+  std::size_t position() const { return pos_; }
+  // The snapshot one step ahead, produced on demand; none at the end of the run.
+  const S* next() const { return run_->has(pos_ + 1) ? &run_->at(pos_ + 1) : nullptr; }
+  bool forward() {
+    if (!run_->has(pos_ + 1)) return false;
+    ++pos_;
+    run_->has(pos_ + 1);
+    return true;
+  }
+  bool backward() {
+    if (pos_ == 0) return false;
+    --pos_;
+    return true;
+  }
+  std::vector<S> past() const {
+    std::vector<S> r;
+    for (std::size_t i = pos_; i-- > 0;) r.push_back(run_->at(i));
+    return r;
+  }
+  // Produces the whole remaining run.
+  std::vector<S> future() const {
+    std::vector<S> r;
+    for (std::size_t i = pos_ + 1; run_->has(i); ++i) r.push_back(run_->at(i));
+    return r;
+  }
+  std::size_t snapshotsAhead() const {
+    std::size_t i = pos_ + 1;
+    while (run_->has(i)) ++i;
+    return i - pos_ - 1;
+  }
+
+private:
+  std::shared_ptr<History<S>> run_;
+  std::size_t pos_ = 0;
+};
+
+// The tape of a recorded history, first snapshot current; `more` produces the rest on demand.
+template <class S>
+Tape<S> tapeFromHistory(std::vector<S> history, typename History<S>::Producer more = {}) {
+  return Tape<S>(std::make_shared<History<S>>(std::move(history), std::move(more)));
+}
+
+template <class S>
+void showsPrec(std::string& out, int prec, const Tape<S>& t) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "Tape ";
+    util::showsAt(out, util::appPrec1, t.past());
+    out += ' ';
+    util::showsAt(out, util::appPrec1, t.current());
+    out += ' ';
+    util::showsAt(out, util::appPrec1, t.future());
+  });
+}
+
+template <class S>
+struct DebuggerState {
+  Tape<S> _dsSnapshots;
+  Sources _dsSources;
+};
+
+template <class S>
+void showsPrec(std::string& out, int prec, const DebuggerState<S>& d) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "DebuggerState {_dsSnapshots = ";
+    showsPrec(out, 0, d._dsSnapshots);
+    out += ", _dsSources = ";
+    util::showsAt(out, 0, d._dsSources);
+    out += '}';
+  });
+}
+
+template <class S>
+std::size_t snapshotsAhead(const DebuggerState<S>& d) {
+  return d._dsSnapshots.snapshotsAhead();
+}
+
+// ---- movement results ----
+
+enum class Direction : std::uint8_t { Backward, Forward };
+
+struct HitBoundary {
+  friend bool operator==(const HitBoundary&, const HitBoundary&) = default;
+};
+struct ReachedTerminatedOk {
+  friend bool operator==(const ReachedTerminatedOk&, const ReachedTerminatedOk&) = default;
+};
+template <class E>
+struct MovedToException {
+  E failure;
+  friend bool operator==(const MovedToException&, const MovedToException&) = default;
+};
+template <class R>
+struct MovedSuccessfully {
+  R payload;
+  friend bool operator==(const MovedSuccessfully&, const MovedSuccessfully&) = default;
+};
+
+template <class R, class E>
+using MovementResult = std::variant<HitBoundary, ReachedTerminatedOk, MovedToException<E>, MovedSuccessfully<R>>;
+
+// The result with a successful move's payload mapped; the other results unchanged.
+template <class R, class E, class F>
+auto mapMovement(const MovementResult<R, E>& r, F&& f) -> MovementResult<std::invoke_result_t<F, const R&>, E> {
+  using Q = std::invoke_result_t<F, const R&>;
+  switch (r.index()) {
+    case 0: return HitBoundary{};
+    case 1: return ReachedTerminatedOk{};
+    case 2: return std::get<2>(r);
+    default: return MovedSuccessfully<Q>{f(std::get<3>(r).payload)};
+  }
+}
+
+template <class R, class E>
+bool movedSuccessfully(const MovementResult<R, E>& r) {
+  return r.index() == 3;
+}
+
+void showsPrec(std::string& out, int prec, const HitBoundary&);
+void showsPrec(std::string& out, int prec, const ReachedTerminatedOk&);
+template <class E>
+void showsPrec(std::string& out, int prec, const MovedToException<E>& m) {
+  util::showCon(out, prec, "MovedToException", m.failure);
+}
+template <class R>
+void showsPrec(std::string& out, int prec, const MovedSuccessfully<R>& m) {
+  util::showCon(out, prec, "MovedSuccessfully", m.payload);
+}
+template <class R, class E>
+void showsPrec(std::string& out, int prec, const MovementResult<R, E>& r) {
+  std::visit([&](const auto& x) { showsPrec(out, prec, x); }, r);
+}
+
+struct BreakpointPaused {
+  std::vector<BreakpointId> ids;  // never empty
+  friend bool operator==(const BreakpointPaused&, const BreakpointPaused&) = default;
+};
+struct PlainPaused {
+  friend bool operator==(const PlainPaused&, const PlainPaused&) = default;
+};
+template <class X>
+struct OtherPaused {
+  X payload;
+  friend bool operator==(const OtherPaused&, const OtherPaused&) = default;
+};
+template <class X = std::monostate>
+using PausedReason = std::variant<BreakpointPaused, PlainPaused, OtherPaused<X>>;
+
+void showsPrec(std::string& out, int prec, const BreakpointPaused& p);
+void showsPrec(std::string& out, int prec, const PlainPaused&);
+template <class X>
+void showsPrec(std::string& out, int prec, const OtherPaused<X>& p) {
+  util::showCon(out, prec, "OtherPaused", p.payload);
+}
+template <class X>
+void showsPrec(std::string& out, int prec, const PausedReason<X>& r) {
+  std::visit([&](const auto& x) { showsPrec(out, prec, x); }, r);
+}
+
+struct SnapshotIntermediate {};
+// The run ends at the snapshot: with its failure, or normally when there is none.
+template <class E>
+struct SnapshotAtEnd {
+  std::optional<E> failure;
+};
+template <class E>
+using SnapshotEdgeStatus = std::variant<SnapshotIntermediate, SnapshotAtEnd<E>>;
+
+// One step, as the current snapshot before and after it.
+template <class V>
+struct OldNew {
+  V pickOld;
+  V pickNew;
+  friend bool operator==(const OldNew&, const OldNew&) = default;
+};
+template <class V>
+void showsPrec(std::string& out, int prec, const OldNew<V>& o) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "OldNew {pickOld = ";
+    util::showsAt(out, 0, o.pickOld);
+    out += ", pickNew = ";
+    util::showsAt(out, 0, o.pickNew);
+    out += '}';
+  });
+}
+
+// The steps of a command, in the order taken.
+template <class S>
+using TraversedSnapshots = std::vector<OldNew<S>>;
+
+template <class S>
+std::vector<S> traversedOlds(const TraversedSnapshots<S>& t) {
+  std::vector<S> r;
+  for (const auto& o : t) r.push_back(o.pickOld);
+  return r;
+}
+template <class S>
+std::vector<S> traversedNews(const TraversedSnapshots<S>& t) {
+  std::vector<S> r;
+  for (const auto& o : t) r.push_back(o.pickNew);
+  return r;
+}
+template <class S>
+std::vector<S> traversedChain(const TraversedSnapshots<S>& t) {
+  std::vector<S> r;
+  if (t.empty()) return r;
+  r.push_back(t.front().pickOld);
+  for (const auto& o : t) r.push_back(o.pickNew);
+  return r;
+}
+
+// How many frames lie inside the frame to restart (0: the innermost).
+using FrameDeleteAmt = std::int64_t;
+
+// Which breakpoint a run to a breakpoint stops at; only NextBreak is ever built.
+struct NextBreak {};
+template <class X>
+struct NextBreakAfter {
+  X after;
+};
+
+// ---- read-only views and look-ahead ----
+
+// Queries on the state that never move the session's tape.
+template <class S>
+struct Frozen {
+  using Nav = SnapshotNav<S>;
+  const DebuggerState<S>& state;
+
+  const S& currentSnapshot() const { return state._dsSnapshots.current(); }
+  // The location of the instruction about to run: of the snapshot one step ahead; none at the
+  // end of the tape and when the next snapshot is a final one.
+  const SourceLocation* nextLocation() const {
+    const S* n = state._dsSnapshots.next();
+    return n ? Nav::lastLocation(*n) : nullptr;
+  }
+  const SourceLocation* lastExecutedLocation() const { return Nav::lastLocation(currentSnapshot()); }
+  // Levels and frame counts one step ahead, or of the current snapshot at the end of the tape.
+  std::int64_t nextMethodBlockLevel() const {
+    const S* n = state._dsSnapshots.next();
+    return Nav::methodBlockLevel(n ? *n : currentSnapshot());
+  }
+  std::int64_t nextFrameCount() const {
+    const S* n = state._dsSnapshots.next();
+    return Nav::frameCount(n ? *n : currentSnapshot());
+  }
+  // The breakpoints at the instruction about to run; none when there are none.
+  std::optional<std::vector<BreakpointId>> breakpointsAtNextLocation() const {
+    const SourceLocation* loc = nextLocation();
+    if (!loc) return std::nullopt;
+    std::vector<BreakpointId> ids = breakpointsWithin(state._dsSources, *loc);
+    if (ids.empty()) return std::nullopt;
+    return ids;
+  }
+};
+
+template <class S>
+std::optional<SourceLocation> nextLocation(const DebuggerState<S>& d) {
+  const SourceLocation* l = Frozen<S>{d}.nextLocation();
+  return l ? std::optional<SourceLocation>(*l) : std::nullopt;
+}
+
+// ---- moving ----
+
+// The navigation context: the session's state and the sink of the steps taken.
+template <class S>
+class Navigator {
+public:
+  using Nav = SnapshotNav<S>;
+  using Failure = typename Nav::Failure;
+  template <class R>
+  using Result = MovementResult<R, Failure>;
+  using Unit = std::monostate;
+
+  Navigator(DebuggerState<S>& state, TraversedSnapshots<S>& sink) : state_(state), sink_(sink) {}
+
+  Frozen<S> frozen() const { return Frozen<S>{state_}; }
+
+  // The one operation that changes the tape; records nothing.
+  Result<Unit> move(Direction d) {
+    Tape<S>& tape = state_._dsSnapshots;
+    if (!(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
+    auto status = Nav::edgeStatus(tape.current());
+    if (status.index() == 0) return MovedSuccessfully<Unit>{};
+    auto& end = std::get<1>(status);
+    if (!end.failure) return ReachedTerminatedOk{};
+    if (d == Direction::Forward) return MovedToException<Failure>{std::move(*end.failure)};
+    return MovedSuccessfully<Unit>{};
+  }
+
+  // One recorded step.
+  Result<Unit> navigateStepIn(Direction d) {
+    S old = state_._dsSnapshots.current();
+    Result<Unit> r = move(d);
+    sink_.push_back(OldNew<S>{std::move(old), state_._dsSnapshots.current()});
+    return r;
+  }
+
+  // Steps, then tests the predicate (a callable on Frozen<S> giving an optional payload).
+  template <class P>
+  auto moveTill(Direction d, P&& pred) -> Result<typename std::invoke_result_t<P, const Frozen<S>&>::value_type> {
+    using T = typename std::invoke_result_t<P, const Frozen<S>&>::value_type;
+    for (;;) {
+      Result<Unit> r = navigateStepIn(d);
+      if (!movedSuccessfully(r)) return passOn<T>(r);
+      if (auto y = pred(frozen())) return MovedSuccessfully<T>{std::move(*y)};
+    }
+  }
+
+  // Tests the predicate, then steps.
+  template <class P>
+  auto moveTillFromHere(Direction d, P&& pred)
+      -> Result<typename std::invoke_result_t<P, const Frozen<S>&>::value_type> {
+    using T = typename std::invoke_result_t<P, const Frozen<S>&>::value_type;
+    for (;;) {
+      if (auto y = pred(frozen())) return MovedSuccessfully<T>{std::move(*y)};
+      Result<Unit> r = navigateStepIn(d);
+      if (!movedSuccessfully(r)) return passOn<T>(r);
+    }
+  }
+
+  // Step over: passes over deeper method blocks; one step more when the instruction about to
+  // run has not changed.
+  Result<Unit> navigateNext(Direction d) {
+    std::int64_t level = frozen().nextMethodBlockLevel();
+    std::optional<SourceLocation> before = nextLocation(state_);
+    Result<Unit> r = moveTill(d, [level](const Frozen<S>& f) -> std::optional<Unit> {
+      if (f.nextMethodBlockLevel() <= level) return Unit{};
+      return std::nullopt;
+    });
+    std::optional<SourceLocation> after = nextLocation(state_);
+    if (before == after && movedSuccessfully(r)) return navigateStepIn(d);
+    return r;
+  }
+
+  Result<Unit> navigateStepOut() {
+    std::int64_t target = frozen().nextMethodBlockLevel() - 1;
+    return moveTill(Direction::Forward, [target](const Frozen<S>& f) -> std::optional<Unit> {
+      if (f.nextMethodBlockLevel() <= target) return Unit{};
+      return std::nullopt;
+    });
+  }
+
+  Result<Unit> navigateRestartFrame(FrameDeleteAmt k) {
+    std::int64_t depth = frozen().nextFrameCount();
+    Result<Unit> r = moveTillFromHere(Direction::Backward, [depth, k](const Frozen<S>& f) -> std::optional<Unit> {
+      if (depth - f.nextFrameCount() == k + 1) return Unit{};
+      return std::nullopt;
+    });
+    if (depth != k + 1) return navigateStepIn(Direction::Forward);
+    return r;
+  }
+
+  // Runs to the first position whose next instruction holds breakpoints.
+  template <class X = std::monostate>
+  Result<PausedReason<X>> continueToBreakpoint(Direction d = Direction::Forward) {
+    return moveTill(d, [](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
+      auto ids = f.breakpointsAtNextLocation();
+      if (!ids) return std::nullopt;
+      return PausedReason<X>(BreakpointPaused{std::move(*ids)});
+    });
+  }
+  template <class X = std::monostate>
+  Result<PausedReason<X>> reverseContinueToBreakpoint() {
+    return continueToBreakpoint<X>(Direction::Backward);
+  }
+
+private:
+  template <class T>
+  static Result<T> passOn(const Result<Unit>& r) {
+    return mapMovement(r, [](const Unit&) { return T{}; });
+  }
+
+  DebuggerState<S>& state_;
+  TraversedSnapshots<S>& sink_;
+};
+
+// ---- breakpoint operations ----
+
+// Drops the breakpoints of a source; its identifier counter stays.
+template <class S>
+void clearBreakpoints(DebuggerState<S>& d, const MichelsonSource& source) {
+  auto it = d._dsSources.find(source);
+  if (it != d._dsSources.end()) it->second._dsBreakpoints.clear();
+}
+
+// Toggles the breakpoint at the first instruction position at or after the requested one:
+// the position used and the new identifier, or no identifier when one was removed there.
+std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(Sources& sources,
+                                                                              const MichelsonSource& source,
+                                                                              const SrcLoc& requested);
+template <class S>
+std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(DebuggerState<S>& d,
+                                                                              const MichelsonSource& source,
+                                                                              const SrcLoc& requested) {
+  return toggleBreakpoint(d._dsSources, source, requested);
+}
+
+}  // namespace tarvek::debugger::core
