@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -198,10 +200,60 @@ TEST_F(E2eAdapter, TerminateBeforeLaunchSendsItsThreeMessages) {
   EXPECT_EQ(text(frames[2].json, "event"), "terminated");
 }
 
-TEST_F(E2eAdapter, LaunchIsRefusedWithoutTheMichelsonHalf) {
-  auto frames = run(request(2, "launch", R"({"program":"x.tz"})"));
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_FALSE(frames[0].json.find("success")->asBool());
+TEST_F(E2eAdapter, LaunchChecksItsConfigurationInOrder) {
+  struct Case {
+    std::string arguments;
+    std::string format;
+  };
+  std::string dir = ::testing::TempDir();
+  std::vector<Case> cases = {
+      {R"({"parameter":"Unit"})", R"(Required configuration option "program" not found in launch.json.)"},
+      {R"({"program":"x.tz","parameter":"Unit"})", R"(Required configuration option "storage" not found in launch.json.)"},
+      {R"({"program":"x.tz","storage":"Unit"})", R"(Required configuration option "parameter" not found in launch.json.)"},
+      {R"({"program":"/no/such/x.tz","storage":"Unit","parameter":"Unit","noDebug":true})",
+       "Contract file not found: /no/such/x.tz"},
+      {R"({"program":")" + dir + R"(","storage":"Unit","parameter":"Unit"})", "Contract file not found: " + dir},
+      {R"({"program":7})", "Error in launch.json configuration: Error in $.program: parsing Text failed, expected String, but encountered Number"},
+      {R"({"program":"x.tz","contractEnv":{"level":1.5}})",
+       "Error in launch.json configuration: Error in $.contractEnv.level: Expected string or integer value"},
+      {R"({"program":"x.tz","contractEnv":{"votingPowers":{"kind":"Simple","contents":{}}}})",
+       "Error in launch.json configuration: Error in $.contractEnv.votingPowers: Unknown 'kind' field Simple, expected it to be one of [simple]"},
+      {R"({"program":"x.tz","contractEnv":{"votingPowers":{"kind":1}}})",
+       "Error in launch.json configuration: Error in $.contractEnv.votingPowers: Unexpected non-string 'kind' field (Number 1.0), expected it to be one of [simple]"},
+      {R"({"program":"x.tz","contractEnv":{"votingPowers":{"contents":{}}}})",
+       "Error in launch.json configuration: Error in $.contractEnv.votingPowers: No 'kind' field, expected it to be one of [simple]"},
+      {"null", "Error in launch.json configuration: Error in $: When parsing the constructor TarvekLaunchRequestArguments of type "
+               "Tarvek.Debugger.DAP.Types.Tarvek.TarvekLaunchRequestArguments expected Object but got Null."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    auto frames = run(request(2, "launch", c.arguments) + request(3, "threads"));
+    ASSERT_EQ(frames.size(), 1u);  // one answer, no session
+    EXPECT_FALSE(frames[0].json.find("success")->asBool());
+    EXPECT_EQ(text(frames[0].json, "command"), "launch");
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 2);
+    EXPECT_EQ(errorFormat(frames[0].json), c.format);
+  }
+}
+
+TEST_F(E2eAdapter, TheAdaptersOwnRequests) {
+  std::string dir = ::testing::TempDir();
+  auto frames = run(request(1, "parseValue", R"({"value":"5","category":"storage"})") +
+                    request(2, "getContractMetadata", R"({"file":"/no/such/add.tz","logDir":")" + dir + R"("})") +
+                    request(3, "parseValue", R"({"value":"5"})") + request(4, "ParseValue", R"({})"));
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(text(frames[0].json, "message"), "Internal error: no LanguageServer instance");
+  EXPECT_TRUE(frames[0].json.find("success")->asBool());
+  EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
+  EXPECT_EQ(errorFormat(frames[1].json), "Contract file not found: /no/such/add.tz");
+  EXPECT_EQ(text(frames[1].json, "message"), "Contract file not found: /no/such/add.tz");
+  EXPECT_EQ(text(frames[1].json, "command"), "getContractMetadata");
+  EXPECT_NE(errorFormat(frames[2].json).find("the key category was not present"), std::string::npos);
+  EXPECT_NE(errorFormat(frames[3].json).find("Unknown 'command' field ParseValue, expected it to be one of [parseValue, getContractMetadata]"),
+            std::string::npos);
+  std::ifstream log(dir + "/add.tz.log");
+  std::string all((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(all.find("Getting metadata for a contract /no/such/add.tz finished: <Left: "), std::string::npos);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct TestTape {
   std::int64_t position = 0;
   std::int64_t steps = 3;
   std::int64_t failAt = -1;
+  core::Sources sources;  // "c.tz" with the instruction positions of "locations"
 };
 
 class TestLanguage final : public HasSpecificMessages {
@@ -61,6 +62,13 @@ public:
       if (const Json* s = args->find("steps")) tape.steps = *s->asNumber().toInt64();
       if (const Json* f = args->find("failAt")) tape.failAt = *f->asNumber().toInt64();
       if (const Json* f = args->find("fail"); f && f->asBool()) throw std::runtime_error("launch failed");
+      if (const Json* ls = args->find("locations")) {
+        core::DebugSource ds;
+        for (const Json& l : ls->asArray())
+          ds._dsInstrLocations.insert(core::SrcLoc{static_cast<std::uint64_t>(*l.asArray()[0].asNumber().toInt64()),
+                                                   static_cast<std::uint64_t>(*l.asArray()[1].asNumber().toInt64())});
+        tape.sources[core::MichelsonSource(michelson::parser::MSFile{"c.tz"})] = std::move(ds);
+      }
     }
     hc.session = DAPSessionState{tape, std::vector<std::int64_t>{}, std::int64_t{0}};
   }
@@ -158,6 +166,10 @@ public:
             [](const Json& v) -> util::Decoded<LanguagePayload> {
               return LanguagePayload(std::make_shared<TestPayload>(v));
             }};
+  }
+
+  core::Sources* sessionSources(DAPSessionState& session) const override {
+    return &std::any_cast<TestTape&>(session.dssDebuggerState).sources;
   }
 
   static TestTape& tape(HandlerContext& hc) { return std::any_cast<TestTape&>(hc.session->dssDebuggerState); }

@@ -152,6 +152,24 @@ TEST(SpineServer, TerminateDropsTheSessionAndALaunchStartsAgain) {
   EXPECT_EQ(str(frames[8].json, {"body", "result"}), "1 + 1");
 }
 
+TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
+  std::string bps = R"({"source":{"path":"c.tz"},"breakpoints":[{"line":5},{"line":7,"column":2},{"line":0},{"line":30}]})";
+  auto frames = serve(request(1, "setBreakpoints", bps) +
+                      request(2, "launch", R"({"locations":[[4,2],[8,0],[8,4]]})") + request(3, "setBreakpoints", bps) +
+                      request(4, "setBreakpoints", bps) +
+                      request(5, "setBreakpoints", R"({"source":{"path":"c.tz"},"breakpoints":[{"line":9},{"line":9}]})") +
+                      request(6, "setBreakpoints", R"({"source":{"path":"other.tz"},"breakpoints":[{"line":5}]})"));
+  ASSERT_EQ(frames.size(), 5u);  // nothing before the launch
+  auto body = [&](std::size_t i) { return str(frames[i].json, {"body", "breakpoints"}); };
+  const std::string src = R"("source":{"path":"c.tz"},"verified":true)";
+  EXPECT_EQ(body(1), R"([{"column":3,"id":0,"line":5,)" + src + R"(},{"column":1,"id":1,"line":9,)" + src +
+                         R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
+  EXPECT_EQ(body(2), R"([{"column":3,"id":2,"line":5,)" + src + R"(},{"column":1,"id":3,"line":9,)" + src +
+                         R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
+  EXPECT_EQ(body(3), R"([{"column":1,"id":4,"line":9,)" + src + R"(},{"column":1,"line":9,)" + src + "}]");
+  EXPECT_EQ(body(4), R"([{"line":5,"source":{"path":"other.tz"},"verified":true}])");
+}
+
 TEST(SpineServer, InputErrorsAreAnsweredInOrder) {
   auto frames = serve(request(1, "echo") + frame("{}") + request(2, "nope") + "Content-Length 3\r\n\r\n" + request(3, "echo"));
   EXPECT_EQ(labels(frames),

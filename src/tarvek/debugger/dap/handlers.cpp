@@ -71,6 +71,20 @@ StoppedReason stoppedReasonFromMovement(const StepCommand<StepParameter>& comman
   util::internalError("Unexpected move result");
 }
 
+void sendStoppedEvent(const HasSpecificMessages& language, HandlerContext& hc, const core::PausedReason<>& reason,
+                      const std::string& reasonText) {
+  own::StoppedEvent e = own::defaultStoppedEvent;
+  auto& b = e.bodyStoppedEvent;
+  if (const auto* bp = std::get_if<core::BreakpointPaused>(&reason))
+    for (const auto& id : bp->ids) b.hitBreakpointIdsStoppedEventBody.push_back(id.unBreakpointId);
+  StoppedEventExtras extras = language.stoppedEventExtras(hc);
+  b.reasonStoppedEventBody = extras.reasonAddition ? reasonText + ", " + *extras.reasonAddition : reasonText;
+  b.threadIdStoppedEventBody = 1;
+  b.textStoppedEventBody = extras.stopDetail ? language.stopDetailText(*extras.stopDetail) : std::string();
+  b.allThreadsStoppedStoppedEventBody = true;
+  sendEvent(hc, DAPSpecificEvent(std::move(e)));
+}
+
 void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
                        const RequestStepCommand& command) {
   auto judged = traverseGranularity<StepParameter, std::optional<std::string>, std::string>(
@@ -224,9 +238,7 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
     case 5:
       return lifecycle([&](HandlerContext& hc) { language.handleLaunch(hc, *std::get<5>(request).payload); });
     case 6:
-      return session([&](HandlerContext&) {
-        util::internalError("setBreakpoints is answered by the debugger session engine");
-      });
+      return session([&](HandlerContext& hc) { handleSetBreakpoints(language, hc, std::get<6>(request)); });
     case 9:
       return session([&](HandlerContext& hc) { handleConfigurationDone(hc, std::get<9>(request)); });
     case 10:
@@ -271,6 +283,63 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
 }
 
 }  // namespace
+
+VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
+  constexpr std::uint64_t maxLine = static_cast<std::uint64_t>(INT64_MAX) - 1;
+  if (l.slLine > maxLine || l.slColumn > maxLine) util::internalError("toVSCodeSrcLoc: position out of range");
+  return VSCodeSrcLoc{static_cast<std::int64_t>(l.slLine) + 1, static_cast<std::int64_t>(l.slColumn) + 1};
+}
+
+std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column) {
+  if (line < 1 || column < 1) return std::nullopt;
+  return core::SrcLoc{static_cast<std::uint64_t>(line - 1), static_cast<std::uint64_t>(column - 1)};
+}
+
+lib::Source toDapSource(const core::MichelsonSource& source) {
+  lib::Source s;
+  if (const auto* f = std::get_if<michelson::parser::MSFile>(&source.v)) {
+    auto slash = f->path.find_last_of('/');
+    s.nameSource = slash == std::string::npos ? f->path : f->path.substr(slash + 1);
+    s.pathSource = f->path;
+  } else {
+    s.nameSource = michelson::parser::renderMichelsonSource(source);
+  }
+  return s;
+}
+
+void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q) {
+  const auto& args = q.argumentsSetBreakpointsRequest;
+  core::MichelsonSource name(michelson::parser::MSFile{args.sourceSetBreakpointsRequestArguments.pathSource});
+  core::Sources* sources = hc.session ? language.sessionSources(*hc.session) : nullptr;
+  core::Sources none;
+  core::Sources& target = sources ? *sources : none;
+  if (auto it = target.find(name); it != target.end()) it->second._dsBreakpoints.clear();
+  std::vector<own::Breakpoint> placed;
+  for (const auto& b : args.breakpointsSetBreakpointsRequestArguments) {
+    own::Breakpoint r = own::defaultBreakpoint;
+    r.verifiedBreakpoint = true;
+    r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
+    std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1));
+    if (pos) {
+      auto toggled = core::toggleBreakpoint(target, name, *pos);
+      if (!toggled) {
+        r.lineBreakpoint = b.lineSourceBreakpoint;
+        r.columnBreakpoint = b.columnSourceBreakpoint;
+      } else {
+        VSCodeSrcLoc at = toVSCodeSrcLoc(toggled->first);
+        r.lineBreakpoint = at.line;
+        r.columnBreakpoint = at.column;
+        if (toggled->second) r.idBreakpoint = toggled->second->unBreakpointId;
+      }
+    }
+    placed.push_back(std::move(r));
+  }
+  own::SetBreakpointsResponse response = own::defaultSetBreakpointsResponse;
+  response.request_seqSetBreakpointsResponse = q.seqSetBreakpointsRequest;
+  response.successSetBreakpointsResponse = true;
+  response.bodySetBreakpointsResponse.breakpointsSetBreakpointsResponseBody = std::move(placed);
+  sendResponse(hc, DAPSpecificResponse(std::move(response)));
+}
 
 bool handleRequest(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
                    const DAPRequest& request) {

@@ -2,11 +2,30 @@
 // The request dispatcher, the handler runners and the generic handlers.
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 
 #include "tarvek/debugger/dap/types.hpp"
 
 namespace tarvek::debugger::dap {
+
+// ---- positions between the debugger and the front end ----
+
+// A 1-based line and column as the front end counts them.
+struct VSCodeSrcLoc {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  friend bool operator==(const VSCodeSrcLoc&, const VSCodeSrcLoc&) = default;
+};
+VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l);
+// Coordinates below 1 give nothing.
+std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column);
+// A file source: its last path component as the name, the path; other sources: their text as
+// the name, an empty path.
+lib::Source toDapSource(const core::MichelsonSource& source);
+
+// setBreakpoints: clears the source's breakpoints, then toggles each requested position in order.
+void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q);
 
 // Puts an error response on the output channel: request_seq and command from the request's
 // base fields (0 and "" without them), the message in the body.
@@ -25,6 +44,11 @@ bool withSessionState(const RioContext& ctx, const std::function<void(HandlerCon
 // The stop reason of a move, by the command's direction; a backward move that reports the
 // end of the run or a failure breaks the navigation contract ("Unexpected move result").
 StoppedReason stoppedReasonFromMovement(const StepCommand<StepParameter>& command, const StepOutcome& outcome);
+
+// The stopped event of a pause: reason (with the language's addition), thread 1, the
+// language's stop detail as text, all threads stopped, the ids of the breakpoints met.
+void sendStoppedEvent(const HasSpecificMessages& language, HandlerContext& hc, const core::PausedReason<>& reason,
+                      const std::string& reasonText);
 
 // The stepping handler: judges the granularity, runs the move, answers and reports the stop.
 void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,

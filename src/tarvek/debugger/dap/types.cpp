@@ -349,6 +349,7 @@ util::Expected<StepParameter, std::string> rejectCustomValue(const std::optional
 
 std::string HasSpecificMessages::stopDetailText(const std::any&) const { return {}; }
 void HasSpecificMessages::onTerminate(HandlerContext&) const {}
+core::Sources* HasSpecificMessages::sessionSources(DAPSessionState&) const { return nullptr; }
 void HasSpecificMessages::afterStepCommand(HandlerContext&) const {}
 StoppedEventExtras HasSpecificMessages::stoppedEventExtras(HandlerContext&) const { return {}; }
 util::Expected<StepParameter, std::string> HasSpecificMessages::checkCustomStepValue(

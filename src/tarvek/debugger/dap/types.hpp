@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/debugger/core/navigate.hpp"
 #include "tarvek/debugger/dap/channel.hpp"
 #include "tarvek/debugger/protocol/dap.hpp"
 #include "tarvek/debugger/dap/rio.hpp"
@@ -445,6 +446,9 @@ public:
   virtual StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const = 0;
   // Slot 18: wraps the handling of every request; the handling itself by default.
   virtual std::function<bool()> wrapRequest(const RequestBase& base, std::function<bool()> dispatch) const;
+
+  // The sources with their breakpoints inside the session's debugger state (none by default).
+  virtual core::Sources* sessionSources(DAPSessionState& session) const;
 
   // The JSON readers of the language's launch and extra requests.
   virtual ExtensionRequestReaders requestReaders() const = 0;

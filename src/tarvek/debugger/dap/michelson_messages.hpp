@@ -1,0 +1,36 @@
+#pragma once
+// The Michelson instance of the language interface: its flags, the launch, the adapter's own
+// requests parseValue and getContractMetadata, and the JSON readers of its requests.
+
+#include "tarvek/debugger/dap/tarvek.hpp"
+#include "tarvek/debugger/dap/types.hpp"
+
+namespace tarvek::debugger::dap {
+
+class MichelsonSpecificMessages final : public HasSpecificMessages {
+public:
+  bool supportsSteppingGranularityFlag() const override { return false; }
+  bool supportsRestartFrameFlag() const override { return true; }
+  void handleLaunch(HandlerContext& hc, const LanguageMessage& request) const override;
+  void reportStepOutput(HandlerContext& hc, const std::any& passedSteps) const override;
+  void reportStop(HandlerContext& hc, const StoppedReason& reason) const override;
+  void handleStackTraceRequest(HandlerContext& hc, const lib::StackTraceRequest& request) const override;
+  void handleScopesRequest(HandlerContext& hc, const lib::ScopesRequest& request) const override;
+  void handleVariablesRequest(HandlerContext& hc, const lib::VariablesRequest& request) const override;
+  void beforeStep(HandlerContext& hc) const override;
+  void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const override;
+  StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const override;
+  ExtensionRequestReaders requestReaders() const override;
+};
+
+// The steps of a launch that can fail, in order; the first failure is the launch's answer.
+// Yields the launch configuration when every implemented step passed.
+util::Expected<tarvek::TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments);
+
+// The log file for a contract file inside a directory: "<dir>/<file name>.log".
+std::string contractLogPath(const std::string& dir, const std::string& contractFile);
+
+// "Contract file not found: <path>" when nothing but a regular file may stand at the path.
+std::optional<own::Message> checkContractFile(const std::string& path);
+
+}  // namespace tarvek::debugger::dap
