@@ -9,7 +9,11 @@ using namespace tarvek::debugger::core;
 namespace t = tarvek::michelson::typed;
 using t::InstrOp;
 
-t::InstrP plain(InstrOp op) { return t::plainShared(op); }
+t::InstrP plain(InstrOp op) {
+  auto i = std::make_shared<t::Instr>();
+  i->op = op;
+  return i;
+}
 t::InstrP at(t::InstrP i) { return t::WithLoc(tarvek::michelson::ErrorSrcPos{{1, 2}}, std::move(i)); }
 
 TEST(CoreCollectorClasses, RealInstructionsAndBlocks) {

@@ -107,9 +107,11 @@ TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
       {"{\"seq\":1,\"command\":\"x\xff\"}", noBase},
       {"{\"seq\":1,\"command\":\"initialize\"} trailing", noBase},
       {R"({"seq":7,"command":"frobnicate"})",
-       "Internal error in communication with adapter: Error in $: Unknown command \"frobnicate\""},
+       "Internal error in communication with adapter: Error in $: Unknown 'command' field frobnicate, expected it to be "
+       "one of [parseValue, getContractMetadata]"},
       {R"({"seq":7,"command":"Initialize"})",
-       "Internal error in communication with adapter: Error in $: Unknown command \"Initialize\""},
+       "Internal error in communication with adapter: Error in $: Unknown 'command' field Initialize, expected it to be "
+       "one of [parseValue, getContractMetadata]"},
   };
   for (const auto& c : cases) {
     auto frames = run(frame(c.body) + request(9, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));

@@ -15,6 +15,7 @@
 namespace tarvek::test::dap {
 
 using namespace tarvek::debugger::dap;
+namespace core = tarvek::debugger::core;
 
 // A payload of the test language: the JSON of the request.
 class TestPayload final : public LanguageMessage {

@@ -161,13 +161,13 @@ TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
                       request(6, "setBreakpoints", R"({"source":{"path":"other.tz"},"breakpoints":[{"line":5}]})"));
   ASSERT_EQ(frames.size(), 5u);  // nothing before the launch
   auto body = [&](std::size_t i) { return str(frames[i].json, {"body", "breakpoints"}); };
-  const std::string src = R"("source":{"path":"c.tz"},"verified":true)";
+  const std::string src = R"("message":"","source":{"path":"c.tz"},"verified":true)";
   EXPECT_EQ(body(1), R"([{"column":3,"id":0,"line":5,)" + src + R"(},{"column":1,"id":1,"line":9,)" + src +
                          R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
   EXPECT_EQ(body(2), R"([{"column":3,"id":2,"line":5,)" + src + R"(},{"column":1,"id":3,"line":9,)" + src +
                          R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
   EXPECT_EQ(body(3), R"([{"column":1,"id":4,"line":9,)" + src + R"(},{"column":1,"line":9,)" + src + "}]");
-  EXPECT_EQ(body(4), R"([{"line":5,"source":{"path":"other.tz"},"verified":true}])");
+  EXPECT_EQ(body(4), R"([{"line":5,"message":"","source":{"path":"other.tz"},"verified":true}])");
 }
 
 TEST(SpineServer, InputErrorsAreAnsweredInOrder) {

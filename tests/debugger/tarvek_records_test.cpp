@@ -9,7 +9,7 @@
 namespace {
 
 using namespace tarvek::debugger::dap;
-namespace tv = tarvek::debugger::dap::tarvek;
+namespace tv = tarvek::debugger::dap;
 using tarvek::util::Json;
 
 Json parse(const std::string& text) { return tarvek::util::parseJson(text).value(); }
@@ -64,7 +64,10 @@ TEST(TarvekRecords, MichelsonLiterals) {
   EXPECT_EQ(tv::readMichelsonTimestamp("\"1970-01-01T00:01:00Z\"").value(), tarvek::tezos::secondsToTimestamp(60));
   EXPECT_EQ(tv::readMichelsonTimestamp("60").value(), tarvek::tezos::secondsToTimestamp(60));
   EXPECT_FALSE(tv::readMichelsonTimestamp("1970-01-01T00:01:00Z"));  // unquoted: the caller retries quoted
-  EXPECT_EQ(tv::readMichelsonChainId("0x7a06a770").value(), tarvek::tezos::dummyChainId());
+  EXPECT_EQ(tv::readMichelsonChainId("\"NetXH12Aer3be93\"").value(), tarvek::tezos::dummyChainId());
+  auto bytes = tv::readMichelsonChainId("0x" + std::string("7a06a770"));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes.value().unChainId, (tarvek::tezos::Bytes{0x7a, 0x06, 0xa7, 0x70}));
   EXPECT_FALSE(tv::readMichelsonKeyHash("\"tz1\""));
 }
 
@@ -88,7 +91,7 @@ TEST(TarvekRecords, RequiredOptionsAndNameTypes) {
   EXPECT_EQ(ep("get,on-chain view"), "view:get");
   for (const char* t : {"add", "add, entrypoint", "a,b,entrypoint", "add,view"}) EXPECT_EQ(ep(t), "ep:") << t;
   EXPECT_EQ(ep("default,entrypoint").rfind("error:Could not parse entrypoint: ", 0), 0u);
-  EXPECT_EQ(ep("b@d,on-chain view").rfind("error:Could not parse on-chain view: ", 0), 0u);
+  EXPECT_EQ(ep(std::string(40, 'a') + ",on-chain view").rfind("error:Could not parse on-chain view: ", 0), 0u);
 }
 
 TEST(TarvekRecords, OwnRequestsAndMetadataAnswer) {
@@ -108,8 +111,8 @@ TEST(TarvekRecords, OwnRequestsAndMetadataAnswer) {
   r.successTarvekGetContractMetadataResponse = true;
   r.contractMetadataTarvekGetContractMetadataResponse = {"or (nat %a) (int %b)", "unit", {{{""}, "or nat int"}, {{"a"}, "nat"}}, {}};
   EXPECT_EQ(tarvek::util::encodeCompact(tv::getContractMetadataResponseToJson(r)),
-            R"({"contractMetadata":{"entrypoints":{"a":"nat","default":"or nat int"},"onChainViews":{},)"
-            R"("parameterType":"or (nat %a) (int %b)","storageType":"unit"},"request_seq":3,"seq":0,"success":true})");
+            R"x({"contractMetadata":{"entrypoints":{"a":"nat","default":"or nat int"},"onChainViews":{},)x"
+            R"x("parameterType":"or (nat %a) (int %b)","storageType":"unit"},"request_seq":3,"seq":0,"success":true})x");
   EXPECT_EQ(contractLogPath("/tmp/logs", "contracts/add.tz"), "/tmp/logs/add.tz.log");
 }
 

@@ -9,7 +9,7 @@
 
 namespace tarvek::debugger::dap {
 
-namespace tv = tarvek;
+namespace tv = tarvek::debugger::dap;
 
 namespace {
 

@@ -25,7 +25,7 @@ public:
 
 // The steps of a launch that can fail, in order; the first failure is the launch's answer.
 // Yields the launch configuration when every implemented step passed.
-util::Expected<tarvek::TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments);
+util::Expected<TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments);
 
 // The log file for a contract file inside a directory: "<dir>/<file name>.log".
 std::string contractLogPath(const std::string& dir, const std::string& contractFile);

@@ -4,7 +4,7 @@
 
 #include "tarvek/util/show.hpp"
 
-namespace tarvek::debugger::dap::tarvek {
+namespace tarvek::debugger::dap {
 
 namespace {
 
@@ -102,7 +102,7 @@ Decoded<MichelsonJson<T>> michelsonMember(const JsonCursor& c, Read read) {
 }
 
 Decoded<bool> readBoolMember(const JsonCursor& c) { return util::readBool(c); }
-Decoded<std::string> readTextMember(const JsonCursor& c) { return util::readText(c); }
+Decoded<std::string> readTextMember(const JsonCursor& c) { return util::readTextAs(c, "Text"); }
 
 // "No 'k' field, ...", "Unknown 'k' field v, ...", "Unexpected non-string 'k' field (...), ...".
 template <class F>
@@ -407,4 +407,4 @@ void showsPrec(std::string& out, int prec, const TarvekSpecificRequest& r) {
   });
 }
 
-}  // namespace tarvek::debugger::dap::tarvek
+}  // namespace tarvek::debugger::dap

@@ -17,7 +17,7 @@
 #include "tarvek/tezos/core.hpp"
 #include "tarvek/tezos/crypto.hpp"
 
-namespace tarvek::debugger::dap::tarvek {
+namespace tarvek::debugger::dap {
 
 using tezos::ChainId;
 using tezos::Mutez;
@@ -151,4 +151,4 @@ Json getContractMetadataResponseToJson(const TarvekGetContractMetadataResponse& 
 
 void showsPrec(std::string& out, int prec, const TarvekSpecificRequest& r);
 
-}  // namespace tarvek::debugger::dap::tarvek
+}  // namespace tarvek::debugger::dap
