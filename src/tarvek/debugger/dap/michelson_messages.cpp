@@ -5,6 +5,7 @@
 
 #include "tarvek/debugger/dap/codec.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/debugger/dap/michelson_session.hpp"
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::debugger::dap {
@@ -57,8 +58,6 @@ public:
 private:
   Json json_;
 };
-
-[[noreturn]] void noSession() { util::internalError("no recorded run is available in this build"); }
 
 // What a launch still needs from the layers below: the contract reader, the typechecker and
 // the interpreter's snapshot collector.
@@ -144,18 +143,27 @@ void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageM
   cannotRunYet();
 }
 
-void MichelsonSpecificMessages::reportStepOutput(HandlerContext&, const std::any&) const { noSession(); }
-void MichelsonSpecificMessages::reportStop(HandlerContext&, const StoppedReason&) const { noSession(); }
-void MichelsonSpecificMessages::handleStackTraceRequest(HandlerContext&, const lib::StackTraceRequest&) const {
-  noSession();
+void MichelsonSpecificMessages::reportStepOutput(HandlerContext& hc, const std::any& passedSteps) const {
+  reportMichelsonStepOutput(hc, passedSteps);
 }
-void MichelsonSpecificMessages::handleScopesRequest(HandlerContext&, const lib::ScopesRequest&) const { noSession(); }
-void MichelsonSpecificMessages::handleVariablesRequest(HandlerContext&, const lib::VariablesRequest&) const {
-  noSession();
+void MichelsonSpecificMessages::reportStop(HandlerContext& hc, const StoppedReason& reason) const {
+  reportMichelsonStop(*this, hc, reason);
 }
-void MichelsonSpecificMessages::beforeStep(HandlerContext&) const { noSession(); }
-StepOutcome MichelsonSpecificMessages::processStep(HandlerContext&, const StepCommand<StepParameter>&) const {
-  noSession();
+void MichelsonSpecificMessages::handleStackTraceRequest(HandlerContext& hc, const lib::StackTraceRequest& q) const {
+  handleMichelsonStackTrace(hc, q);
+}
+void MichelsonSpecificMessages::handleScopesRequest(HandlerContext& hc, const lib::ScopesRequest& q) const {
+  handleMichelsonScopes(hc, q);
+}
+void MichelsonSpecificMessages::handleVariablesRequest(HandlerContext& hc, const lib::VariablesRequest& q) const {
+  handleMichelsonVariables(hc, q);
+}
+void MichelsonSpecificMessages::beforeStep(HandlerContext& hc) const { rememberStackBeforeStep(hc); }
+StepOutcome MichelsonSpecificMessages::processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const {
+  return processMichelsonStep(hc, command);
+}
+core::Sources* MichelsonSpecificMessages::sessionSources(DAPSessionState& session) const {
+  return &michelsonState(session)._dsSources;
 }
 
 void MichelsonSpecificMessages::handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const {

@@ -20,6 +20,7 @@ public:
   void beforeStep(HandlerContext& hc) const override;
   void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const override;
   StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const override;
+  core::Sources* sessionSources(DAPSessionState& session) const override;
   ExtensionRequestReaders requestReaders() const override;
 };
 

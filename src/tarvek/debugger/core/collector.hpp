@@ -1,0 +1,29 @@
+#pragma once
+// The snapshot collector: runs a contract's code or an on-chain view's code once through the
+// interpreter with a step hook of its own, and records a snapshot after each located real
+// instruction, at the start of the chosen body of each located block, after braced blocks of
+// unrecorded instructions, plus an initial and a final one. The run is produced on demand:
+// each snapshot, and the interpretation needed to reach it, is computed when first asked for.
+
+#include <memory>
+
+#include "tarvek/debugger/core/records.hpp"
+#include "tarvek/michelson/typed/contract.hpp"
+
+namespace tarvek::debugger::core {
+
+// The recorded run as a tape, first snapshot current; the budget is the environment's.
+Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const michelson::typed::Contract> contract,
+                                         const michelson::typed::EntrypointCallT& epc, michelson::typed::ValueP argument,
+                                         michelson::typed::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env);
+Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_ptr<const michelson::typed::View> view,
+                                     michelson::typed::ValueP argument, michelson::typed::ValueP storage,
+                                     std::shared_ptr<const michelson::ContractEnv> env);
+// The run of some code on a stack with a root frame of the given name.
+Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, michelson::typed::InstrP code, SomeStack initial,
+                                     std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env);
+
+// The block name a block instruction gets for its input stack.
+NamedInstr blockName(const michelson::typed::Instr& i, const SomeStack& input);
+
+}  // namespace tarvek::debugger::core

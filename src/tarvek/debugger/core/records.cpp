@@ -1,0 +1,81 @@
+#include "tarvek/debugger/core/records.hpp"
+
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::debugger::core {
+
+namespace {
+
+void displayCell(std::string& out, const michelson::typed::ValueP& v) {
+  out += "StkEl {seValue = ";
+  michelson::typed::showsPrec(out, 0, *v);
+  out += "}";
+}
+
+}  // namespace
+
+std::string displaySomeStack(const SomeStack& s) {
+  std::string out;
+  std::size_t depth = 0;
+  for (const michelson::StackNode* n = s.get(); n; n = n->rest.get(), ++depth) {
+    out += "[ ";
+    displayCell(out, n->seValue);
+    out += " , ";
+  }
+  out += "[  ]";
+  for (std::size_t i = 0; i < depth; ++i) out += " ]";
+  return out;
+}
+
+SomeStack stackAppend(const SomeStack& top, const SomeStack& rest) {
+  if (!top) return rest;
+  std::vector<michelson::typed::ValueP> cells = michelson::stackToValues(top);
+  SomeStack r = rest;
+  for (auto it = cells.rbegin(); it != cells.rend(); ++it) r = michelson::push(*it, std::move(r));
+  return r;
+}
+
+std::vector<SomeStackElem> stackElems(const SomeStack& s) {
+  std::vector<SomeStackElem> r;
+  for (const michelson::StackNode* n = s.get(); n; n = n->rest.get()) r.push_back(SomeStackElem{n->seValue});
+  return r;
+}
+
+void showsPrec(std::string& out, int, const DebuggerFailure&) { out += "DebuggerInfiniteLoop"; }
+
+void renderDebuggerFailure(std::string& out, const DebuggerFailure&) {
+  out += "Gas limit exceeded on contract execution. This might be due to an infinite loop";
+}
+
+std::string runFailureText(const RunFailure& f) {
+  return michelson::failureWithStackText(
+      [](std::string& out, const DebuggerFailure& e) { renderDebuggerFailure(out, e); }, f);
+}
+
+SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
+  switch (s.issStatus.index()) {
+    case 0: return std::get<0>(s.issStatus).iraStack;
+    case 1: return std::get<1>(s.issStatus).itoaPrevStack;
+    default: {
+      const SomeStack& prev = std::get<2>(s.issStatus).ifaPrevStack;
+      return prev ? prev->rest : prev;
+    }
+  }
+}
+
+std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
+    const InterpretSnapshot& s) {
+  SomeStack k = snapshotCurrentStack(s);
+  if (s.issNamedInstr && *s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
+  SomeStack v = k;
+  std::size_t n = 0;
+  for (const StackFrame& f : s.issLastStackFrames) {
+    if (f._sfName == "LAMBDA") break;
+    v = stackAppend(f._sfOuterStack, v);
+    n += michelson::stackSize(f._sfOuterStack);
+  }
+  if (s.issNamedInstr) return {v, std::pair<std::size_t, std::string>{n, *s.issNamedInstr}};
+  return {v, std::nullopt};
+}
+
+}  // namespace tarvek::debugger::core

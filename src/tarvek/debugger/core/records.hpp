@@ -1,0 +1,103 @@
+#pragma once
+// The records of a recorded run: snapshots with their status, call frames, stacks and logs,
+// the debugger's own failure, and how the navigation reads a snapshot.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarvek/debugger/core/getters.hpp"
+#include "tarvek/debugger/core/navigate.hpp"
+#include "tarvek/michelson/interpret.hpp"
+
+namespace tarvek::debugger::core {
+
+// A typed stack of any shape, top first.
+using SomeStack = michelson::Stack;
+// "[ c1 , [ c2 , [  ] ] ]"-style nesting of the display form.
+std::string displaySomeStack(const SomeStack& s);
+// The cells above the rest: `top` (top first) put on `rest`.
+SomeStack stackAppend(const SomeStack& top, const SomeStack& rest);
+std::vector<SomeStackElem> stackElems(const SomeStack& s);
+
+// The debugger's own failure: the step budget ran out.
+struct DebuggerInfiniteLoop {
+  friend bool operator==(const DebuggerInfiniteLoop&, const DebuggerInfiniteLoop&) = default;
+};
+using DebuggerFailure = DebuggerInfiniteLoop;
+void showsPrec(std::string& out, int prec, const DebuggerFailure&);
+// "Gas limit exceeded on contract execution. This might be due to an infinite loop".
+void renderDebuggerFailure(std::string& out, const DebuggerFailure&);
+using RunFailure = michelson::MichelsonFailureWithStack<DebuggerFailure>;
+// The failure with its position, as an exception stop shows it.
+std::string runFailureText(const RunFailure& f);
+
+struct StackFrame {
+  std::string _sfName;
+  std::optional<SourceLocation> _sfPosition;
+  SomeStack _sfOuterStack;  // the cells the frame's code cannot see, top first
+};
+
+struct InterpretRunningArg {
+  SomeStack iraStack;
+  SourceLocation iraLastLocation;
+  SomeStack iraPrevStack;
+};
+struct InterpretTerminatedOkArg {
+  SomeStack itoaPrevStack;
+};
+struct InterpretFailedArg {
+  RunFailure ifaError;
+  SomeStack ifaPrevStack;
+};
+using InterpretStatus = std::variant<InterpretRunningArg, InterpretTerminatedOkArg, InterpretFailedArg>;
+
+// The name of the value a block binds, when it binds one.
+using NamedInstr = std::optional<std::string>;
+
+struct InterpretSnapshot {
+  michelson::InterpreterState issState;
+  InterpretStatus issStatus;
+  std::vector<StackFrame> issLastStackFrames;  // innermost first, the root frame last
+  std::int64_t issLastMethodBlockLevel = 0;
+  NamedInstr issNamedInstr;
+  std::uint64_t issSnapNo = 0;
+  michelson::TarvekLogs issLogs;
+};
+// Snapshots are shared, never changed.
+using SnapshotP = std::shared_ptr<const InterpretSnapshot>;
+
+// The stack the snapshot shows.
+SomeStack snapshotCurrentStack(const InterpretSnapshot& s);
+// The stack as the user sees it (hidden cells of the frames up to the innermost lambda put
+// back on top) and, for a named block, the position of the named cell with its name.
+std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
+    const InterpretSnapshot& s);
+
+}  // namespace tarvek::debugger::core
+
+template <>
+struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
+  using Failure = RunFailure;
+  static SnapshotEdgeStatus<Failure> edgeStatus(const SnapshotP& s) {
+    switch (s->issStatus.index()) {
+      case 0: return SnapshotIntermediate{};
+      case 1: return SnapshotAtEnd<Failure>{};
+      default: return SnapshotAtEnd<Failure>{std::get<2>(s->issStatus).ifaError};
+    }
+  }
+  static const SourceLocation* lastLocation(const SnapshotP& s) {
+    const auto* r = std::get_if<InterpretRunningArg>(&s->issStatus);
+    return r ? &r->iraLastLocation : nullptr;
+  }
+  static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
+  static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }
+};
+
+namespace tarvek::debugger::core {
+using MichelsonDebuggerState = DebuggerState<SnapshotP>;
+}  // namespace tarvek::debugger::core

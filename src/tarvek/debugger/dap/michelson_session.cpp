@@ -1,0 +1,396 @@
+#include "tarvek/debugger/dap/michelson_session.hpp"
+
+#include <mutex>
+#include <sstream>
+
+#include "tarvek/debugger/core/debug_print.hpp"
+#include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/michelson/text.hpp"
+#include "tarvek/michelson/typed/scope.hpp"
+#include "tarvek/michelson/typed/util.hpp"
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::debugger::dap {
+
+namespace t = michelson::typed;
+using core::SnapshotP;
+using Nav = core::SnapshotNav<SnapshotP>;
+using Traversed = core::TraversedSnapshots<SnapshotP>;
+
+namespace {
+
+constexpr std::int64_t kStackDiffReference = 1000;
+
+std::vector<core::SomeStackElem>& prevStack(DAPSessionState& s) {
+  return *std::any_cast<std::vector<core::SomeStackElem>>(&s.dssPrevStack);
+}
+VariablesMap& variablesStore(DAPSessionState& s) { return *std::any_cast<VariablesMap>(&s.dssVariables); }
+
+const core::InterpretSnapshot& current(HandlerContext& hc) {
+  return *michelsonState(*hc.session)._dsSnapshots.current();
+}
+
+// The location of the current snapshot; for a final snapshot, the innermost frame's position.
+const core::SourceLocation& lastPosition(const core::InterpretSnapshot& s) {
+  if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
+  for (const auto& f : s.issLastStackFrames)
+    if (f._sfPosition) return *f._sfPosition;
+  util::internalError("Unexpectedly no last position");
+}
+
+own::OutputEvent outputAt(std::string category, std::string text, const core::SourceLocation& at) {
+  own::OutputEvent e = own::defaultOutputEvent;
+  e.bodyOutputEvent.categoryOutputEventBody = std::move(category);
+  e.bodyOutputEvent.outputOutputEventBody = std::move(text);
+  e.bodyOutputEvent.sourceOutputEventBody = toDapSource(at._slPath);
+  VSCodeSrcLoc p = toVSCodeSrcLoc(at._slStart);
+  e.bodyOutputEvent.lineOutputEventBody = p.line;
+  e.bodyOutputEvent.columnOutputEventBody = p.column;
+  return e;
+}
+
+// The navigation moves for the step dispatcher.
+struct MichelsonNav {
+  using Result = core::MovementResult<core::PausedReason<>, core::RunFailure>;
+  core::Navigator<SnapshotP> nav;
+
+  static Result withPlainPaused(const core::MovementResult<std::monostate, core::RunFailure>& r) {
+    return core::mapMovement(r, [](const std::monostate&) { return core::PausedReason<>(core::PlainPaused{}); });
+  }
+  core::MovementResult<std::monostate, core::RunFailure> navigateNext(core::Direction d) { return nav.navigateNext(d); }
+  core::MovementResult<std::monostate, core::RunFailure> navigateStepIn(core::Direction d) { return nav.navigateStepIn(d); }
+  core::MovementResult<std::monostate, core::RunFailure> navigateStepOut() { return nav.navigateStepOut(); }
+  core::MovementResult<std::monostate, core::RunFailure> navigateRestartFrame(std::int64_t k) {
+    return nav.navigateRestartFrame(k);
+  }
+  Result continueToBreakpoint() { return nav.continueToBreakpoint(); }
+  Result reverseContinueToBreakpoint() { return nav.reverseContinueToBreakpoint(); }
+};
+
+// ---- the end-of-run report ----
+
+std::mutex printerMutex;
+TypedValuePrinter typedValuePrinter;
+
+void plainMichelson(std::string& out, const t::Value& v, bool nested);
+
+void plainMichelsonArg(std::string& out, const t::Value& v) { plainMichelson(out, v, true); }
+
+void plainMichelson(std::string& out, const t::Value& v, bool nested) {
+  auto app = [&](const char* con, const t::Value& x) {
+    if (nested) out += '(';
+    out += con;
+    out += ' ';
+    plainMichelsonArg(out, x);
+    if (nested) out += ')';
+  };
+  auto seq = [&](const auto& range, auto each) {
+    out += '{';
+    bool first = true;
+    for (const auto& x : range) {
+      out += first ? " " : " ; ";
+      first = false;
+      each(x);
+    }
+    out += first ? "}" : " }";
+  };
+  using K = t::ValueKind;
+  switch (v.kind) {
+    case K::VUnit: out += "Unit"; return;
+    case K::VBool: out += v.boolean() ? "True" : "False"; return;
+    case K::VInt:
+    case K::VNat: out += v.integer().toString(); return;
+    case K::VMutez: out += std::to_string(v.mutez().unMutez); return;
+    case K::VString: out += "\"" + michelson::escapeMText(v.string()) + "\""; return;
+    case K::VOption:
+      if (!v.option()) {
+        out += "None";
+        return;
+      }
+      app("Some", *v.option());
+      return;
+    case K::VOr: app(v.orValue().isRight ? "Right" : "Left", *v.orValue().value); return;
+    case K::VPair:
+      if (nested) out += '(';
+      out += "Pair ";
+      plainMichelsonArg(out, *v.left());
+      out += ' ';
+      plainMichelson(out, *v.right(), true);
+      if (nested) out += ')';
+      return;
+    case K::VList: seq(v.list(), [&](const t::ValueP& x) { plainMichelson(out, *x, false); }); return;
+    case K::VSet: seq(v.set(), [&](const t::ValueP& x) { plainMichelson(out, *x, false); }); return;
+    case K::VMap:
+    case K::VBigMap:
+      seq(v.entries(), [&](const auto& kv) {
+        out += "Elt ";
+        plainMichelsonArg(out, *kv.key);
+        out += ' ';
+        plainMichelsonArg(out, *kv.value);
+      });
+      return;
+    default: core::renderDebugValue(out, core::DebugPrintMode::DpmNormal, nested, v); return;
+  }
+}
+
+struct RunEnd {
+  enum Kind { Succeed, ViewCall, Failure, Error } kind;
+  std::string a, b;
+};
+
+RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
+  if (k.size() != 1) return {RunEnd::Failure, {}, {}};
+  const t::Value& v = *k.front().value;
+  if (v.kind == t::ValueKind::VPair && v.left()->kind == t::ValueKind::VList) {
+    if (t::containsOp(v.right()->type)) return {RunEnd::Error, "Internal Error: Invalid storage type.", {}};
+    std::string ops;
+    const t::PList& list = v.left()->list();
+    if (list.empty()) ops = "[]\n";
+    for (const auto& op : list) {
+      std::string text = printTypedValueText(*op);
+      std::istringstream lines(text);
+      std::string line;
+      bool first = true;
+      while (std::getline(lines, line)) {
+        ops += (first ? "- " : "  ") + line + "\n";
+        first = false;
+      }
+    }
+    return {RunEnd::Succeed, std::move(ops), printTypedValueText(*v.right())};
+  }
+  if (t::containsOp(v.type)) return {RunEnd::Error, "Internal Error: unexpected type.", {}};
+  return {RunEnd::ViewCall, printTypedValueText(v), {}};
+}
+
+void reportRunEnd(HandlerContext& hc) {
+  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(current(hc)).first));
+  if (r.kind == RunEnd::Error) {
+    own::ErrorResponse e = own::defaultErrorResponse;
+    own::Message m = own::defaultMessage;
+    m.formatMessage = r.a;
+    e.bodyErrorResponse.errorErrorResponseBody = m;
+    sendResponse(hc, DAPSpecificResponse(std::move(e)));
+    return;
+  }
+  own::OutputEvent out = own::defaultOutputEvent;
+  auto& body = out.bodyOutputEvent;
+  switch (r.kind) {
+    case RunEnd::Succeed:
+      body.categoryOutputEventBody = "stdout";
+      body.outputOutputEventBody =
+          "Execution completed successfully.\n\nOperations:\n" + r.a + "\nStorage:\n" + r.b + "\n";
+      break;
+    case RunEnd::ViewCall:
+      body.categoryOutputEventBody = "stdout";
+      body.outputOutputEventBody = "Execution completed successfully.\n\nResult of executing view:\n" + r.a + "\n";
+      break;
+    default:
+      body.categoryOutputEventBody = "stderr";
+      body.outputOutputEventBody = "Exit due to an exception.";
+      break;
+  }
+  sendEvent(hc, DAPSpecificEvent(std::move(out)));
+  lib::TerminatedEvent terminated;
+  terminated.typeTerminatedEvent = "event";
+  terminated.eventTerminatedEvent = "terminated";
+  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+}
+
+}  // namespace
+
+void setTypedValuePrinter(TypedValuePrinter p) {
+  std::lock_guard lock(printerMutex);
+  typedValuePrinter = std::move(p);
+}
+
+std::string printTypedValueText(const t::Value& v) {
+  {
+    std::lock_guard lock(printerMutex);
+    if (typedValuePrinter) return typedValuePrinter(v);
+  }
+  std::string out;
+  plainMichelson(out, v, false);
+  return out;
+}
+
+core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<SnapshotP> run,
+                                             const t::InstrP& code) {
+  core::DebugSource ds;
+  t::DfsSettings settings = t::defaultDfsSettings();
+  settings.dsEnterValues = true;
+  t::foldInstrDepthFirst(
+      settings,
+      [&](const t::InstrP& i) {
+        if (i->op == t::InstrOp::WithLoc) ds._dsInstrLocations.insert(core::toSrcLoc(i->srcPos().unErrorSrcPos));
+      },
+      code);
+  core::MichelsonDebuggerState d{std::move(run), {}};
+  d._dsSources.emplace(source, std::move(ds));
+  return d;
+}
+
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state) {
+  return DAPSessionState{std::move(state), std::vector<core::SomeStackElem>{}, VariablesMap{}};
+}
+
+core::MichelsonDebuggerState& michelsonState(DAPSessionState& s) {
+  return *std::any_cast<core::MichelsonDebuggerState>(&s.dssDebuggerState);
+}
+
+StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParameter>& command) {
+  Traversed traversed;
+  MichelsonNav nav{core::Navigator<SnapshotP>(michelsonState(*hc.session), traversed)};
+  MichelsonNav::Result r = processStepCommand(nav, command);
+  StepOutcome out;
+  out.movement = static_cast<Movement>(r.index());
+  if (auto* f = std::get_if<core::MovedToException<core::RunFailure>>(&r)) out.payload = f->failure;
+  if (auto* m = std::get_if<core::MovedSuccessfully<core::PausedReason<>>>(&r)) out.payload = m->payload;
+  out.passedSteps = std::move(traversed);
+  return out;
+}
+
+void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) {
+  const auto* t = std::any_cast<Traversed>(&passedSteps);
+  if (!t) return;
+  for (const auto& step : *t)
+    for (const auto& line : step.pickNew->issLogs.unTarvekLogs) {
+      const core::InterpretSnapshot& now = current(hc);
+      const auto* r = std::get_if<core::InterpretRunningArg>(&now.issStatus);
+      if (!r) util::internalError("Unexpectedly no last position");
+      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", r->iraLastLocation)));
+    }
+}
+
+void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason) {
+  switch (reason.index()) {
+    case 0: {
+      const auto& f = std::any_cast<const core::RunFailure&>(std::get<ExceptionMet>(reason).failure);
+      std::string text = core::runFailureText(f);
+      const core::SourceLocation& at = lastPosition(current(hc));
+      own::StoppedEvent e = own::defaultStoppedEvent;
+      auto& b = e.bodyStoppedEvent;
+      b.reasonStoppedEventBody = "exception";
+      b.descriptionStoppedEventBody = "Paused on exception";
+      b.threadIdStoppedEventBody = 1;
+      b.textStoppedEventBody = text;
+      b.allThreadsStoppedStoppedEventBody = true;
+      sendEvent(hc, DAPSpecificEvent(std::move(e)));
+      sendEvent(hc, DAPSpecificEvent(outputAt("stderr", text + "\n", at)));
+      return;
+    }
+    case 1: {
+      const auto& p = std::get<Paused>(reason);
+      sendStoppedEvent(language, hc, std::any_cast<const core::PausedReason<>&>(p.pausedReason), p.reasonText);
+      return;
+    }
+    case 4: sendStoppedEvent(language, hc, core::PlainPaused{}, "entry"); return;
+    default: reportRunEnd(hc); return;
+  }
+}
+
+std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& s) {
+  std::vector<own::StackFrame> frames;
+  bool ok = std::holds_alternative<core::InterpretTerminatedOkArg>(s.issStatus);
+  std::int64_t id = 0;
+  for (const auto& f : s.issLastStackFrames) {
+    ++id;
+    if (!f._sfPosition) continue;
+    const core::SourceLocation& l = *f._sfPosition;
+    own::StackFrame d = own::defaultStackFrame;
+    d.idStackFrame = id;
+    d.nameStackFrame = f._sfName;
+    d.sourceStackFrame = toDapSource(l._slPath);
+    d.canRestartStackFrame = true;
+    VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart), end = toVSCodeSrcLoc(l._slEnd);
+    if (ok) {
+      d.lineStackFrame = d.endLineStackFrame = end.line;
+      d.columnStackFrame = d.endColumnStackFrame = 0;
+    } else {
+      d.lineStackFrame = start.line;
+      d.columnStackFrame = start.column;
+      d.endLineStackFrame = end.line;
+      d.endColumnStackFrame = end.column;
+    }
+    frames.push_back(std::move(d));
+  }
+  return frames;
+}
+
+void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q) {
+  const auto& tape = michelsonState(*hc.session)._dsSnapshots;
+  std::vector<own::StackFrame> frames;
+  if (const SnapshotP* next = tape.next())
+    frames = snapshotStackFrames(**next);
+  else if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus))
+    frames = snapshotStackFrames(*tape.current());
+  own::StackTraceResponse r = own::defaultStackTraceResponse;
+  r.request_seqStackTraceResponse = q.seqStackTraceRequest;
+  r.successStackTraceResponse = true;
+  r.bodyStackTraceResponse.totalFramesStackTraceResponseBody = static_cast<std::int64_t>(frames.size());
+  r.bodyStackTraceResponse.stackFramesStackTraceResponseBody = std::move(frames);
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
+void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q) {
+  auto [visible, named] = core::snapshotVisibleStack(current(hc));
+  auto [store, top] = buildStackVariables(core::stackElems(visible), named);
+  variablesStore(*hc.session) = std::move(store);
+  lib::ScopesResponse r;
+  r.typeScopesResponse = "response";
+  r.commandScopesResponse = "scopes";
+  r.request_seqScopesResponse = q.seqScopesRequest;
+  r.successScopesResponse = true;
+  lib::Scope stack, diff;
+  stack.nameScope = "stack";
+  stack.variablesReferenceScope = top;
+  diff.nameScope = "stack diff";
+  diff.variablesReferenceScope = kStackDiffReference;
+  r.bodyScopesResponse.scopesScopesResponseBody = {stack, diff};
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
+void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q) {
+  std::int64_t ref = q.argumentsVariablesRequest.variablesReferenceVariablesRequestArguments;
+  own::VariablesResponse ok = own::defaultVariablesResponse;
+  ok.request_seqVariablesResponse = q.seqVariablesRequest;
+  ok.successVariablesResponse = true;
+  const VariablesMap& store = variablesStore(*hc.session);
+  const auto& remembered = prevStack(*hc.session);
+  if (auto it = store.find(ref); it != store.end()) {
+    ok.bodyVariablesResponse.variablesVariablesResponseBody = it->second;
+  } else if (remembered.empty()) {
+  } else if (ref == kStackDiffReference) {
+    auto now = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+    auto diffs = core::stackDiff(remembered, now);
+    auto text = [](const core::SomeStackElem& c) { return core::debugValueText(core::DebugPrintMode::DpmNormal, *c.value); };
+    for (auto it = diffs.rbegin(); it != diffs.rend(); ++it) {
+      own::Variable v = own::defaultVariable;
+      const auto& [pos, d] = *it;
+      if (const auto* a = std::get_if<core::StackDiffAdd<core::SomeStackElem>>(&d)) {
+        v.nameVariable = "Added #" + std::to_string(pos);
+        v.valueVariable = text(a->added);
+      } else if (const auto* r = std::get_if<core::StackDiffRemove<core::SomeStackElem>>(&d)) {
+        v.nameVariable = "Removed #" + std::to_string(pos);
+        v.valueVariable = text(r->removed);
+      } else {
+        const auto& m = std::get<core::StackDiffModify<core::SomeStackElem>>(d);
+        v.nameVariable = "Modified #" + std::to_string(pos);
+        v.valueVariable = text(m.before) + " -> " + text(m.after);
+      }
+      ok.bodyVariablesResponse.variablesVariablesResponseBody.push_back(std::move(v));
+    }
+  } else {
+    own::ErrorResponse e = own::defaultErrorResponse;
+    e.request_seqErrorResponse = q.seqVariablesRequest;
+    e.commandErrorResponse = q.commandVariablesRequest;
+    sendResponse(hc, DAPSpecificResponse(std::move(e)));
+    return;
+  }
+  sendResponse(hc, DAPSpecificResponse(std::move(ok)));
+}
+
+void rememberStackBeforeStep(HandlerContext& hc) {
+  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+}
+
+}  // namespace tarvek::debugger::dap

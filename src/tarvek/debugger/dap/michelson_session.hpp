@@ -1,0 +1,43 @@
+#pragma once
+// The Michelson session: the debugger state of a recorded run, stepping over it, the stop
+// reports, the stack trace, the scopes and variables of the stack.
+
+#include <any>
+#include <functional>
+#include <string>
+
+#include "tarvek/debugger/core/collector.hpp"
+#include "tarvek/debugger/dap/types.hpp"
+#include "tarvek/debugger/dap/variables.hpp"
+
+namespace tarvek::debugger::dap {
+
+// The session's debugger state over a recorded run of the code: one source, no breakpoints,
+// the positions of every located instruction (inside lambdas and created contracts too).
+core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<core::SnapshotP> run,
+                                             const michelson::typed::InstrP& code);
+// The session state of a launch: the debugger state, no remembered stack, no variables.
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state);
+
+core::MichelsonDebuggerState& michelsonState(DAPSessionState& s);
+
+// The step command on the session's tape; the outcome carries the failure or the paused
+// reason, and the traversed snapshots.
+StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParameter>& command);
+void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps);
+void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason);
+void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q);
+void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q);
+void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q);
+void rememberStackBeforeStep(HandlerContext& hc);
+
+// The DAP frames of a snapshot.
+std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& s);
+
+// The Michelson text of a typed value as the end-of-run report shows it. Until the printer of
+// typed values is linked in, a one-line rendering of the common kinds is used.
+using TypedValuePrinter = std::function<std::string(const michelson::typed::Value&)>;
+void setTypedValuePrinter(TypedValuePrinter p);
+std::string printTypedValueText(const michelson::typed::Value& v);
+
+}  // namespace tarvek::debugger::dap

@@ -1,0 +1,120 @@
+// The snapshot collector over small typed programs.
+#include <gtest/gtest.h>
+
+#include "../michelson/interpret_test_util.hpp"
+#include "tarvek/debugger/core/collector.hpp"
+
+namespace {
+
+using namespace tarvek::debugger::core;
+namespace m = tarvek::michelson;
+namespace mt = tarvek::michelson::testing;
+namespace t = tarvek::michelson::typed;
+
+const MichelsonSource kSrc = MichelsonSource(m::parser::MSFile{"c.tz"});
+
+std::vector<SnapshotP> record(t::InstrP code, std::vector<t::ValueP> stack, std::uint64_t budget = 1000) {
+  auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(budget));
+  Tape<SnapshotP> tape = collectCodeSnapshots(kSrc, std::move(code), m::stackFromValues(stack), "code", env);
+  std::vector<SnapshotP> all{tape.current()};
+  for (auto& s : tape.future()) all.push_back(s);
+  return all;
+}
+
+std::string values(const SomeStack& s) {
+  std::string r;
+  for (const auto& v : m::stackToValues(s)) r += (r.empty() ? "" : " ") + t::showValue(*v);
+  return "[" + r + "]";
+}
+std::string loc(const SnapshotP& s) {
+  const auto* r = std::get_if<InterpretRunningArg>(&s->issStatus);
+  return r ? displaySrcLoc(r->iraLastLocation._slStart) : "-";
+}
+
+TEST(Collector, OneLocatedInstruction) {
+  auto snaps = record(mt::at(1, 2, t::DROP()), {t::VInt(1), t::VInt(2)});
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_EQ(loc(snaps[0]), "0:0");
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[0])), "[VInt 1 VInt 2]");
+  EXPECT_EQ(snaps[0]->issLastStackFrames.size(), 1u);
+  EXPECT_FALSE(snaps[0]->issLastStackFrames[0]._sfPosition);
+  EXPECT_EQ(loc(snaps[1]), "1:2");
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[1])), "[VInt 2]");
+  EXPECT_EQ(values(std::get<InterpretRunningArg>(snaps[1]->issStatus).iraPrevStack), "[VInt 1 VInt 2]");
+  ASSERT_TRUE(std::holds_alternative<InterpretTerminatedOkArg>(snaps[2]->issStatus));
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[2])), "[VInt 2]");
+  EXPECT_EQ(snaps[2]->issState.isRemainingSteps.unRemainingSteps, 998u);  // the wrapper and the instruction
+  for (std::size_t i = 0; i < snaps.size(); ++i) EXPECT_EQ(snaps[i]->issSnapNo, i);
+}
+
+TEST(Collector, FailuresAndTheBudget) {
+  auto failing = record(mt::at(0, 4, t::FAILWITH(t::TInt(), t::ConstantScope{t::TInt()})), {t::VInt(7), t::VInt(8)});
+  ASSERT_EQ(failing.size(), 2u);
+  const auto& f = std::get<InterpretFailedArg>(failing[1]->issStatus);
+  EXPECT_EQ(values(f.ifaPrevStack), "[VInt 7 VInt 8]");
+  EXPECT_EQ(values(snapshotCurrentStack(*failing[1])), "[VInt 8]");
+  EXPECT_EQ(displaySrcLoc(failing[1]->issLastStackFrames[0]._sfPosition->_slStart), "0:4");
+
+  auto none = record(mt::at(0, 4, t::DROP()), {t::VInt(1)}, 0);
+  ASSERT_EQ(none.size(), 2u);
+  const auto& g = std::get<InterpretFailedArg>(none[1]->issStatus);
+  EXPECT_EQ(runFailureText(g.ifaError).rfind("Gas limit exceeded on contract execution. This might be due to an infinite loop", 0), 0u);
+  EXPECT_EQ(values(snapshotCurrentStack(*none[1])), "[]");
+  // the wrapper costs a step: one step is not enough for one located instruction
+  auto one = record(mt::at(0, 4, t::DROP()), {t::VInt(1)}, 1);
+  EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(one.back()->issStatus));
+}
+
+TEST(Collector, BlocksAreRecordedWhenTheirBodyStarts) {
+  // IF_NONE {} { DROP } on Some 5
+  auto code = mt::at(0, 0, t::IF_NONE(t::Nop(), mt::at(1, 0, t::DROP())));
+  auto snaps = record(code, {t::VOption(t::TInt(), t::VInt(5)), t::VInt(9)});
+  ASSERT_EQ(snaps.size(), 4u);
+  EXPECT_EQ(snaps[1]->issNamedInstr, std::optional<std::string>("Some"));
+  EXPECT_EQ(loc(snaps[1]), "0:0");
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[1])), "[VInt 5 VInt 9]");
+  EXPECT_EQ(loc(snaps[2]), "1:0");
+  EXPECT_EQ(values(std::get<InterpretRunningArg>(snaps[2]->issStatus).iraPrevStack), "[VInt 5 VInt 9]");
+  auto [visible, named] = snapshotVisibleStack(*snaps[1]);
+  EXPECT_EQ(named, (std::optional<std::pair<std::size_t, std::string>>{{0, "Some"}}));
+
+  // an empty taken branch as the last instruction: the deferred snapshot is dropped
+  auto ifEmpty = record(mt::at(0, 0, t::IF(t::Nop(), t::Nop())), {t::VBool(true)});
+  EXPECT_EQ(ifEmpty.size(), 2u);
+}
+
+TEST(Collector, FramesOfDip) {
+  auto code = mt::at(0, 0, t::DIP(mt::at(0, 5, t::DROP())));
+  auto snaps = record(code, {t::VInt(1), t::VInt(2), t::VInt(3)});
+  ASSERT_EQ(snaps.size(), 4u);
+  // the DIP's own snapshot: the hidden cell shown above the body's stack, no DIP frame yet
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[1])), "[VInt 1 VInt 2 VInt 3]");
+  EXPECT_EQ(snaps[1]->issLastStackFrames.size(), 1u);
+  const auto& inside = snaps[2]->issLastStackFrames;
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_EQ(inside[0]._sfName, "DIP");
+  EXPECT_EQ(displaySrcLoc(inside[0]._sfPosition->_slStart), "0:5");
+  EXPECT_EQ(values(inside[0]._sfOuterStack), "[VInt 1]");
+  EXPECT_EQ(displaySrcLoc(inside[1]._sfPosition->_slStart), "0:0");
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[2])), "[VInt 3]");
+  EXPECT_EQ(values(snapshotVisibleStack(*snaps[2]).first), "[VInt 1 VInt 3]");
+}
+
+TEST(Collector, LoopLevelsAndOnDemandProduction) {
+  // PUSH bool True ; LOOP { PUSH bool False } : the body runs once at level 1
+  auto body = mt::at(1, 2, mt::pushBool(false));
+  auto code = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(body)));
+  auto snaps = record(code, {t::VUnit()});
+  std::vector<std::int64_t> levels;
+  for (const auto& s : snaps) levels.push_back(s->issLastMethodBlockLevel);
+  EXPECT_EQ(levels, (std::vector<std::int64_t>{0, 0, 0, 1, 0}));
+  // an endless loop runs out of budget only when the tape reaches it
+  auto forever = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(mt::at(1, 2, mt::pushBool(true)))));
+  auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(100000));
+  Tape<SnapshotP> tape = collectCodeSnapshots(kSrc, forever, m::stackFromValues({t::VUnit()}), "code", env);
+  EXPECT_EQ(tape.current()->issSnapNo, 0u);
+  auto rest = tape.future();
+  EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(rest.back()->issStatus));
+}
+
+}  // namespace
