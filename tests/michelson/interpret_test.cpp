@@ -347,3 +347,60 @@ TEST(Interpret, LogsAndStepsHelpers) {
 
 }  // namespace
 }  // namespace tarvek::michelson::testing
+
+namespace tarvek::michelson::testing {
+namespace {
+
+std::shared_ptr<const typed::Contract> viewContract() {
+  auto c = std::make_shared<typed::Contract>();
+  c->paramScope = ParameterScope{TUnit()};
+  c->storageScope = StorageScope{TInt()};
+  c->cParamNotes = paramNotesWithoutAnns(TUnit());
+  c->cStoreNotes = notesWithoutAnns(TInt());
+  auto add = std::make_shared<const View>(View{ViewName{"add"}, notesWithoutAnns(TInt()), notesWithoutAnns(TInt()),
+                                               Seq(AnnUNPAIR(defaultAnns(InstrOp::AnnUNPAIR)), addIntInt())});
+  auto bal = std::make_shared<const View>(View{ViewName{"bal"}, notesWithoutAnns(TInt()), notesWithoutAnns(TMutez()),
+                                               Seq(DROP(), plain(InstrOp::AnnBALANCE))});
+  auto boom = std::make_shared<const View>(View{ViewName{"boom"}, notesWithoutAnns(TInt()), notesWithoutAnns(TInt()),
+                                                Seq(AnnCAR(defaultAnns(InstrOp::AnnCAR)), at(9, 9, FAILWITH(TInt(), ConstantScope{TInt()})))});
+  c->cViews.unViewsSetF.emplace(ViewName{"add"}, SomeView{add});
+  c->cViews.unViewsSetF.emplace(ViewName{"bal"}, SomeView{bal});
+  c->cViews.unViewsSetF.emplace(ViewName{"boom"}, SomeView{boom});
+  return c;
+}
+
+TEST(Interpret, Views) {
+  ContractEnv env = testEnv();
+  auto callee = viewContract();
+  tezos::KindedAddress calleeAddr = testContractAddress(9);
+  env.envContractLookup = [&](const tezos::KindedAddress& k, InterpreterState&) -> std::optional<ContractState> {
+    if (k != calleeAddr) return std::nullopt;
+    return ContractState{callee->paramScope, callee->storageScope, callee, I(10), std::nullopt, tezos::Mutez{42}};
+  };
+  ValueP addr = VAddress(EpAddress{tezos::Address(calleeAddr), {}});
+  auto view = [](const char* name, T ret) {
+    return AnnVIEW(TInt(), ViewableScope{ret}, defaultAnns(InstrOp::AnnVIEW, {ret}), ViewName{name});
+  };
+  InterpreterState st{RemainingSteps{100}, GlobalCounter{0}, BigMapCounter{Integer(0)}};
+  interp::StepMeter meter;
+  {
+    interp::Machine<interp::StepMeter> m(env, st, meter);
+    m.start(view("add", TInt()), stackFromValues({I(5), addr}));
+    ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+    EXPECT_TRUE(eqValue(*interp::top(m.stack()), *VOption(TInt(), I(15))));
+    // VIEW, then UNPAIR and ADD of the view's code (its Seq is entered directly).
+    EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 97u);
+  }
+  expectStack(run(Seq(view("bal", TMutez()), plain(InstrOp::AnnBALANCE)), {I(5), addr}, env),
+              {M(100), VOption(TMutez(), M(42))});
+  expectStack(run(view("missing", TInt()), {I(5), addr}, env), {VOption(TInt(), nullptr)});
+  expectStack(run(view("add", TNat()), {I(5), addr}, env), {VOption(TNat(), nullptr)});
+  expectStack(run(view("add", TInt()), {I(5), VAddress(EpAddress{tezos::Address(testImplicitAddress()), {}})}, env),
+              {VOption(TInt(), nullptr)});
+  auto failed = run(at(1, 1, view("boom", TInt())), {I(5), addr}, env);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().mfwsErrorSrcPos, (ErrorSrcPos{SrcPos(9, 9)}));
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::testing
