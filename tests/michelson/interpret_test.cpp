@@ -404,3 +404,66 @@ TEST(Interpret, Views) {
 
 }  // namespace
 }  // namespace tarvek::michelson::testing
+
+namespace tarvek::michelson::testing {
+namespace {
+
+TEST(Interpret, OperationsCarryConsecutiveCounters) {
+  ContractEnv env = testEnv();
+  env.envOperationHash = michelson::OperationHash{std::vector<std::uint8_t>(32, 7)};
+  auto created = std::make_shared<typed::Contract>();
+  created->paramScope = ParameterScope{TUnit()};
+  created->storageScope = StorageScope{TInt()};
+  created->cCode = Nop();
+  InstrP create = AnnCREATE_CONTRACT(ParameterScope{TUnit()}, StorageScope{TInt()},
+                                     defaultAnns(InstrOp::AnnCREATE_CONTRACT), created);
+  InstrP emit = AnnEMIT(PackedValScope{TInt()}, defaultAnns(InstrOp::AnnEMIT), FieldAnn{"tag"}, std::nullopt);
+  InstrP implicit = plain(InstrOp::AnnIMPLICIT_ACCOUNT);
+  InstrP transfer = AnnTRANSFER_TOKENS(ParameterScope{TUnit()}, defaultAnns(InstrOp::AnnTRANSFER_TOKENS));
+  // IMPLICIT_ACCOUNT kh ; PUSH mutez 0 ; UNIT ; TRANSFER_TOKENS, then EMIT and CREATE_CONTRACT.
+  InstrP code = seqOf({implicit, pushValue(M(0)), plain(InstrOp::AnnUNIT), transfer, DIP(Seq(emit, DIP(create)))});
+  ValueP kh = VKeyHash(testImplicitAddress().hash);
+  InterpreterState st{RemainingSteps{100}, GlobalCounter{5}, BigMapCounter{Integer(0)}};
+  interp::StepMeter meter;
+  interp::Machine<interp::StepMeter> m(env, st, meter);
+  m.start(code, stackFromValues({kh, I(1), VOption(TKeyHash(), nullptr), M(3), I(0)}));
+  ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+  EXPECT_EQ(m.state().isGlobalCounter, GlobalCounter{8});
+  std::vector<ValueP> out = stackToValues(m.stack());
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0]->operation().counter(), GlobalCounter{6});
+  EXPECT_EQ(out[1]->operation().counter(), GlobalCounter{7});
+  const auto& emitted = std::get<OpEmit>(out[1]->operation().op).record;
+  EXPECT_EQ(emitted.emTag, "tag");
+  EXPECT_EQ(out[2]->operation().counter(), GlobalCounter{8});
+  // The originated address: BLAKE2b-160 of the operation hash and the counter.
+  EXPECT_EQ(out[3]->address().eaAddress.value,
+            deriveContractAddress(*env.envOperationHash, GlobalCounter{8}));
+  EXPECT_EQ(out[3]->address().eaAddress.value.kind, tezos::AddressKind::AddressKindContract);
+}
+
+TEST(Interpret, SelfAddressAndEntrypoints) {
+  ContractEnv env = testEnv();
+  auto epc = std::make_shared<const SomeEntrypointCallT>(
+      SomeEntrypointCallT{ParameterScope{TInt()},
+                          EntrypointCallT{ParameterScope{TInt()}, untyped::EpName{"foo"}, TInt(), {}}});
+  InstrP self = AnnSELF(ParameterScope{TInt()}, defaultAnns(InstrOp::AnnSELF), epc);
+  auto r = run(Seq(self, plain(InstrOp::AnnADDRESS)), {}, env);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value()[0]->address().eaAddress.value, env.envSelf);
+  EXPECT_EQ(r.value()[0]->address().eaEntrypoint.unEpName, "foo");
+  auto s = run(plain(InstrOp::AnnSENDER), {}, env);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s.value()[0]->address().eaAddress.value, testImplicitAddress());
+  EXPECT_TRUE(s.value()[0]->address().eaEntrypoint.unEpName.empty());
+}
+
+TEST(Interpret, SaplingIsUnsupported) {
+  auto r = run(at(0, 3, AnnSAPLING_EMPTY_STATE(defaultAnns(InstrOp::AnnSAPLING_EMPTY_STATE), util::SingNat{8})), {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(failureWithStackText(renderNoExt, r.error()),
+            "SAPLING_EMPTY_STATE instruction is not supported. at Error occurred on line 1 char 4.");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::testing

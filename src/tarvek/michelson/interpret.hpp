@@ -20,6 +20,7 @@
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/instr.hpp"
+#include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/core.hpp"
@@ -384,11 +385,7 @@ using VotingPowers = std::map<tezos::crypto::KeyHash, Integer>;
 std::optional<Integer> lookupVotingPower(const tezos::crypto::KeyHash& k, const VotingPowers& vp);
 Integer sumVotingPowers(Integer start, const VotingPowers& vp);
 
-// The hash of an operation (32 bytes).
-struct OperationHash {
-  std::vector<std::uint8_t> unOperationHash;
-  friend bool operator==(const OperationHash&, const OperationHash&) = default;
-};
+using typed::OperationHash;
 
 // The accounts of other contracts: the lookup may advance the state.
 using ContractLookup =

@@ -8,8 +8,6 @@ namespace tarvek::michelson::interp {
 // Environment, crypto, operations, tickets, chests and the unsupported instructions.
 bool evalChain(const Instr& i, Stack& s, OpContext& ctx);
 
-// The address of the contract originated by an operation with this hash and counter.
-tezos::KindedAddress originatedContractAddress(const OperationHash& h, GlobalCounter c);
 // The hash of an origination (balance, delegate, code, storage).
 OperationHash originationOperationHash(tezos::Mutez balance,
                                        const std::optional<tezos::crypto::KeyHash>& delegate,

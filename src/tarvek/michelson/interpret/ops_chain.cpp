@@ -94,7 +94,7 @@ bool evalCreateContract(const Instr& i, Stack& s, OpContext& ctx) {
   OperationHash h = ctx.env.envOperationHash
                         ? *ctx.env.envOperationHash
                         : originationOperationHash(balance, delegate, *contract, *g);
-  tezos::KindedAddress addr = originatedContractAddress(h, k);
+  tezos::KindedAddress addr = typed::deriveContractAddress(h, k);
   typed::Operation op{typed::OpCreateContract{typed::ParameterScope{i.ty1},
                                               typed::StorageScope{i.ty2}, std::move(cc)}};
   s = push(typed::VOp(std::move(op)), push(addressValue(addr), std::move(rest)));
@@ -102,14 +102,6 @@ bool evalCreateContract(const Instr& i, Stack& s, OpContext& ctx) {
 }
 
 }  // namespace
-
-tezos::KindedAddress originatedContractAddress(const OperationHash& h, GlobalCounter c) {
-  tezos::crypto::Bytes in = h.unOperationHash;
-  for (int sh = 56; sh >= 0; sh -= 8)
-    in.push_back(static_cast<std::uint8_t>(c.unGlobalCounter >> sh));
-  return tezos::ContractAddress(
-      tezos::crypto::Hash{tezos::crypto::HashContract{}, tezos::crypto::blake2b160(in)});
-}
 
 bool evalChain(const Instr& i, Stack& s, OpContext& ctx) {
   using namespace typed;
