@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/michelson/typed/polymorphic.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/internal_error.hpp"
 
@@ -247,10 +248,7 @@ ContractEnv mkContractEnv(tezos::Timestamp now, RemainingSteps budget, tezos::Mu
 // ---- values -----------------------------------------------------------------------------------
 
 ValueP liftEntrypointArg(const typed::EntrypointCallT& epc, ValueP arg) {
-  const auto& steps = epc.epcLiftSequence.steps;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-    arg = typed::VOr(it->l, it->r, it->right, std::move(arg));
-  return arg;
+  return typed::wrapEntrypointArg(epc, std::move(arg));
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tarvek/michelson/interpret.hpp"
+#include "tarvek/michelson/typed/polymorphic.hpp"
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::michelson::interp {
@@ -56,11 +57,12 @@ inline const Stack& below(const Stack& s) {
 // The text of PRINT pieces against a stack.
 std::string renderPrintComment(const typed::PrintComment& c, const Stack& s);
 
-// MAP over a container: its elements in order, and the container rebuilt from new elements.
-std::vector<ValueP> mapElements(const Value& container);
-ValueP mapRebuild(T newElem, const Value& container, const std::vector<ValueP>& elems);
-// ITER: the first element and the rest of the container (nothing when empty).
-std::optional<std::pair<ValueP, ValueP>> iterTakeFirst(const Value& container);
+// ITER's first element and the rest of the container (nothing when it is empty).
+inline std::optional<std::pair<ValueP, ValueP>> iterTakeFirst(const Value& c) {
+  typed::Detached d = typed::iterDetachFirst(c);
+  if (!d.elem) return std::nullopt;
+  return std::make_pair(std::move(d.elem), std::move(d.rest));
+}
 // APPLY: the lambda with its first argument bound.
 ValueP applyLambda(const Instr& apply, const ValueP& arg, const Value& lam);
 
@@ -245,7 +247,7 @@ private:
           cur_ = push(std::move(x), std::move(cur_));
           pushRun(body);
         } else {
-          cur_ = push(mapRebuild(m.newElem, *m.container, m.results), std::move(cur_));
+          cur_ = push(typed::mapRebuild(m.newElem, *m.container, m.results), std::move(cur_));
         }
         return;
       }
@@ -370,11 +372,11 @@ private:
         return;
       }
       case InstrOp::ITER: {
-        auto first = iterTakeFirst(*top(cur_));
+        typed::Detached first = typed::iterDetachFirst(*top(cur_));
         cur_ = below(cur_);
-        if (first) {
-          pushFrameRef(FrameKind::Again, ip).value = std::move(first->second);
-          cur_ = push(std::move(first->first), std::move(cur_));
+        if (first.elem) {
+          pushFrameRef(FrameKind::Again, ip).value = std::move(first.rest);
+          cur_ = push(std::move(first.elem), std::move(cur_));
           pushRun(i.c1);
         }
         return;
@@ -382,11 +384,11 @@ private:
       case InstrOp::AnnMAP: {
         auto m = std::make_shared<MapState>();
         m->container = top(cur_);
-        m->elems = mapElements(*m->container);
+        m->elems = typed::mapFlatten(*m->container);
         m->newElem = i.ty2;
         cur_ = below(cur_);
         if (m->elems.empty()) {
-          cur_ = push(mapRebuild(m->newElem, *m->container, {}), std::move(cur_));
+          cur_ = push(typed::mapRebuild(m->newElem, *m->container, {}), std::move(cur_));
           return;
         }
         ValueP x = m->elems[m->next++];

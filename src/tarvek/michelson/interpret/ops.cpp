@@ -6,6 +6,7 @@
 
 #include "tarvek/michelson/interpret/machine.hpp"
 #include "tarvek/michelson/typed/arith.hpp"
+#include "tarvek/michelson/typed/polymorphic.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/util/internal_error.hpp"
 
@@ -72,168 +73,12 @@ ValueP updateN(std::uint64_t n, const ValueP& w, const ValueP& v) {
   return acc;
 }
 
-std::size_t codePointCount(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-ValueP containerSize(const Value& x) {
-  switch (x.kind) {
-    case ValueKind::VList: return typed::VNat(Integer::fromU64(x.list().size()));
-    case ValueKind::VSet: return typed::VNat(Integer::fromU64(x.set().size()));
-    case ValueKind::VMap: return typed::VNat(Integer::fromU64(x.map().size()));
-    case ValueKind::VString: return typed::VNat(Integer::fromU64(codePointCount(x.string().unMText)));
-    case ValueKind::VBytes: return typed::VNat(Integer::fromU64(x.bytes().size()));
-    default: impossibleStackShape("SIZE");
-  }
-}
-
-bool containerMem(const Value& k, const Value& c) {
-  switch (c.kind) {
-    case ValueKind::VSet: return c.set().member(k);
-    case ValueKind::VMap:
-    case ValueKind::VBigMap: return c.entries().member(k);
-    default: impossibleStackShape("MEM");
-  }
-}
-
-ValueP containerGet(const Value& k, const Value& c) {
-  if (c.kind != ValueKind::VMap && c.kind != ValueKind::VBigMap) impossibleStackShape("GET");
-  return c.entries().lookup(k);
-}
-
-ValueP evalUpd(const ValueP& k, const ValueP& e, const ValueP& c) {
-  switch (c->kind) {
-    case ValueKind::VSet: {
-      typed::PSet s = e->boolean() ? c->set().insert(k) : c->set().erase(*k);
-      return typed::mkSet(c->type, std::move(s));
-    }
-    case ValueKind::VMap:
-    case ValueKind::VBigMap:
-      return typed::withEntries(*c, c->entries().update(k, e->option()));
-    default: impossibleStackShape("UPDATE");
-  }
-}
-
-ValueP concatPair(const Value& a, const Value& b) {
-  if (a.kind == ValueKind::VString)
-    return typed::VString(MText{a.string().unMText + b.string().unMText});
-  typed::Bytes r = a.bytes();
-  r.insert(r.end(), b.bytes().begin(), b.bytes().end());
-  return typed::VBytes(std::move(r));
-}
-
-ValueP concatList(const Value& l) {
-  bool strings = l.elemType().kind() == typed::TKind::TString;
-  if (strings) {
-    std::string r;
-    for (const ValueP& x : l.list()) r += x->string().unMText;
-    return typed::VString(MText{std::move(r)});
-  }
-  typed::Bytes r;
-  for (const ValueP& x : l.list()) r.insert(r.end(), x->bytes().begin(), x->bytes().end());
-  return typed::VBytes(std::move(r));
-}
-
-// The byte offset of code point `cp` in s (s.size() when past the end).
-std::size_t byteOffsetOfCodePoint(const std::string& s, std::size_t cp) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (n == cp) return i;
-      ++n;
-    }
-  }
-  return s.size();
-}
-
-ValueP sliceValue(const Value& o, const Value& n, const Value& s, T optType) {
-  T elem = optType.ty1();
-  mpz_class off = o.integer().toMpz(), len = n.integer().toMpz();
-  if (s.kind == ValueKind::VString) {
-    const std::string& str = s.string().unMText;
-    mpz_class L = static_cast<unsigned long>(codePointCount(str));
-    if (off >= L || off + len > L) return typed::VOption(elem, nullptr);
-    std::size_t a = byteOffsetOfCodePoint(str, off.get_ui());
-    std::size_t b = byteOffsetOfCodePoint(str, off.get_ui() + len.get_ui());
-    return typed::VOption(elem, typed::VString(MText{str.substr(a, b - a)}));
-  }
-  const typed::Bytes& bs = s.bytes();
-  mpz_class L = static_cast<unsigned long>(bs.size());
-  if (off >= L || off + len > L) return typed::VOption(elem, nullptr);
-  std::size_t a = off.get_ui(), c = len.get_ui();
-  return typed::VOption(elem, typed::VBytes(typed::Bytes(bs.begin() + a, bs.begin() + a + c)));
-}
-
 bool failArith(OpContext& ctx, const typed::ArithOp& op, typed::ArithError err) {
   ctx.failure = MichelsonArithError{op.left, op.right, std::move(err)};
   return false;
 }
 
 }  // namespace
-
-// ---- containers for MAP and ITER ----------------------------------------------------------
-
-std::vector<ValueP> mapElements(const Value& c) {
-  std::vector<ValueP> out;
-  switch (c.kind) {
-    case ValueKind::VOption:
-      if (c.option()) out.push_back(c.option());
-      break;
-    case ValueKind::VList:
-      out.reserve(c.list().size());
-      for (const ValueP& x : c.list()) out.push_back(x);
-      break;
-    case ValueKind::VMap: {
-      T pairT = typed::TPair(c.keyType(), c.valueType());
-      out.reserve(c.map().size());
-      for (const auto& n : c.map()) out.push_back(typed::mkPair(pairT, n.key, n.value));
-      break;
-    }
-    default: impossibleStackShape("MAP");
-  }
-  return out;
-}
-
-ValueP mapRebuild(T newElem, const Value& c, const std::vector<ValueP>& elems) {
-  switch (c.kind) {
-    case ValueKind::VOption:
-      return typed::VOption(newElem, elems.empty() ? nullptr : elems.front());
-    case ValueKind::VList:
-      return typed::VList(newElem, elems);
-    case ValueKind::VMap: {
-      std::vector<std::pair<ValueP, ValueP>> es;
-      es.reserve(elems.size());
-      std::size_t k = 0;
-      for (const auto& n : c.map()) es.emplace_back(n.key, elems.at(k++));
-      return typed::VMap(c.keyType(), newElem, typed::PMap::fromSortedUnique(es));
-    }
-    default: impossibleStackShape("MAP");
-  }
-}
-
-std::optional<std::pair<ValueP, ValueP>> iterTakeFirst(const Value& c) {
-  switch (c.kind) {
-    case ValueKind::VList: {
-      if (c.list().empty()) return std::nullopt;
-      return std::make_pair(c.list().head(), typed::mkList(c.type, c.list().tail()));
-    }
-    case ValueKind::VSet: {
-      const auto* n = c.set().tree().min();
-      if (!n) return std::nullopt;
-      return std::make_pair(n->key, typed::mkSet(c.type, c.set().erase(*n->key)));
-    }
-    case ValueKind::VMap: {
-      const auto* n = c.map().tree().min();
-      if (!n) return std::nullopt;
-      ValueP kv = typed::mkPair(typed::TPair(c.keyType(), c.valueType()), n->key, n->value);
-      return std::make_pair(std::move(kv), typed::withEntries(c, c.map().erase(*n->key)));
-    }
-    default: impossibleStackShape("ITER");
-  }
-}
 
 // ---- APPLY ----------------------------------------------------------------------------------
 
@@ -424,7 +269,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
     }
     // -- containers
     case InstrOp::AnnSIZE:
-      s = push(containerSize(*top(s)), below(s));
+      s = push(VNat(Integer(evalCount(*top(s)))), below(s));
       return true;
     case InstrOp::AnnEMPTY_SET:
       s = push(VSet(i.ty1, PSet()), std::move(s));
@@ -442,7 +287,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
     case InstrOp::AnnMEM: {
       const ValueP& k = top(s);
       const Stack& r = below(s);
-      bool b = containerMem(*k, *top(r));
+      bool b = evalMember(*k, *top(r));
       s = push(VBool(b), below(r));
       return true;
     }
@@ -450,8 +295,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       const ValueP& k = top(s);
       const Stack& r = below(s);
       const ValueP& c = top(r);
-      ValueP v = containerGet(*k, *c);
-      s = push(VOption(c->valueType(), std::move(v)), below(r));
+      s = push(evalGet(*k, *c), below(r));
       return true;
     }
     case InstrOp::AnnGETN: {
@@ -464,7 +308,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       const Stack& r1 = below(s);
       const ValueP& e = top(r1);
       const Stack& r2 = below(r1);
-      ValueP c = evalUpd(k, e, top(r2));
+      ValueP c = evalUpd(k, *e, *top(r2));
       s = push(std::move(c), below(r2));
       return true;
     }
@@ -481,9 +325,8 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       const ValueP& e = top(r1);
       const Stack& r2 = below(r1);
       const ValueP& c = top(r2);
-      ValueP old = VOption(c->valueType(), containerGet(*k, *c));
-      ValueP upd = evalUpd(k, e, c);
-      s = push(std::move(old), push(std::move(upd), below(r2)));
+      GetAndUpdate gu = evalGetAndUpdate(k, *e, *c);
+      s = push(std::move(gu.old), push(std::move(gu.container), below(r2)));
       return true;
     }
     case InstrOp::AnnPACK: {
@@ -499,12 +342,12 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
     case InstrOp::AnnCONCAT: {
       const ValueP& a = top(s);
       const Stack& r = below(s);
-      ValueP c = concatPair(*a, *top(r));
+      ValueP c = evalConcatPair(*a, *top(r));
       s = push(std::move(c), below(r));
       return true;
     }
     case InstrOp::AnnCONCAT_:
-      s = push(concatList(*top(s)), below(s));
+      s = push(evalConcatList(*top(s)), below(s));
       return true;
     case InstrOp::AnnSLICE: {
       const ValueP& o = top(s);
@@ -512,7 +355,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       const ValueP& n = top(r1);
       const Stack& r2 = below(r1);
       const ValueP& x = top(r2);
-      ValueP v = sliceValue(*o, *n, *x, TOption(x->type));
+      ValueP v = evalSliceRange(*o, *n, *x);
       s = push(std::move(v), below(r2));
       return true;
     }
