@@ -204,3 +204,47 @@ TEST(InterpretRunner, PauseAndResume) {
 
 }  // namespace
 }  // namespace tarvek::michelson::testing
+
+namespace tarvek::michelson::testing {
+namespace {
+
+// The control stack stays small however many turns a loop takes.
+struct DepthWatch {
+  using Ext = NoExt;
+  std::size_t maxFrames = 0;
+  interp::StepMeter meter;
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    maxFrames = std::max(maxFrames, m.frames().size());
+    return meter.enter(m, i);
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
+};
+
+TEST(InterpretRunner, LoopsRunInConstantControlDepth) {
+  ContractEnv env = testEnv();
+  InstrP neq = unary(InstrOp::AnnNEQ, ArithMarker::Neq, TInt());
+  InstrP dup = AnnDUP(DupableScope{TInt()}, defaultAnns(InstrOp::AnnDUP));
+  InstrP loop = at(1, 0, Nested(at(1, 2, LOOP(seqOf({at(2, 0, pushInt(-1)), at(2, 1, addIntInt()), at(2, 2, dup), at(2, 3, neq)})))));
+  InstrP iter = at(3, 0, ITER(TList(TInt()), at(3, 1, addIntInt())));
+  for (int turns : {10, 10000}) {
+    for (const InstrP& code : {loop, iter}) {
+      DepthWatch h;
+      Machine<DepthWatch> m(env, defaultInterpreterState(), h);
+      std::vector<ValueP> in;
+      if (code == loop) {
+        in = {VBool(true), VInt(Integer(std::int64_t(turns)))};
+      } else {
+        std::vector<ValueP> xs(turns, VInt(Integer(1)));
+        in = {VList(TInt(), xs), VInt(Integer(0))};
+      }
+      m.start(code, stackFromValues(in));
+      ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+      EXPECT_LE(h.maxFrames, 8u) << turns;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::testing

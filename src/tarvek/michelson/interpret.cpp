@@ -63,6 +63,10 @@ void showsPrec(std::string& out, int prec, const TarvekLogs& l) {
   util::showRecord(out, prec, "TarvekLogs", util::field("unTarvekLogs", l.unTarvekLogs));
 }
 
+void showsPrec(std::string& out, int prec, const StkEl& e) {
+  util::showRecord(out, prec, "StkEl", util::field("seValue", *e.seValue));
+}
+
 // ---- failures ---------------------------------------------------------------------------------
 
 bool eqBaseFailedAlt(const MichelsonFailedWith& a, const MichelsonFailedWith& b) {

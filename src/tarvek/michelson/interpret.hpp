@@ -96,6 +96,8 @@ struct StkEl {
   ValueP seValue;
 };
 inline bool operator==(const StkEl& a, const StkEl& b) { return typed::eqValue(*a.seValue, *b.seValue); }
+// "StkEl {seValue = ...}".
+void showsPrec(std::string& out, int prec, const StkEl& e);
 
 // ---- failures ---------------------------------------------------------------------------------
 
@@ -435,6 +437,12 @@ struct ResultStateLogs {
   InterpreterState rslState;
   TarvekLogs rslLogs;
 };
+// "ResultStateLogs {rslResult = ..., rslState = ..., rslLogs = ...}".
+template <class R>
+void showsPrec(std::string& out, int prec, const ResultStateLogs<R>& r) {
+  util::showRecord(out, prec, "ResultStateLogs", util::field("rslResult", r.rslResult),
+                   util::field("rslState", r.rslState), util::field("rslLogs", r.rslLogs));
+}
 template <class F, class R>
 auto mapResultStateLogs(F&& f, const ResultStateLogs<R>& r)
     -> ResultStateLogs<std::invoke_result_t<F&, const R&>> {
