@@ -337,6 +337,9 @@ TEST(Interpret, DeepLambdaRecursion) {
 }
 
 TEST(Interpret, LogsAndStepsHelpers) {
+  EXPECT_EQ(buildTarvekLogs(TarvekLogs{}), "[]\n");
+  EXPECT_EQ(buildTarvekLogs(TarvekLogs{{"a", "b\nc"}}), "- a\n- b\n  c\n");
+  EXPECT_EQ(buildTarvekLogs(TarvekLogs{{"", "\n", "x\n\ny"}}), "-\n- \n- x\n  \n  y\n");
   EXPECT_EQ(remainingStepsFromInteger(mpz_class(-1)).unRemainingSteps, ~0ull);
   EXPECT_EQ(remainingStepsFromInteger((mpz_class(1) << 64) + 5).unRemainingSteps, 5u);
   TarvekLogs a{{"x"}}, b{{"y"}};

@@ -67,6 +67,30 @@ void showsPrec(std::string& out, int prec, const StkEl& e) {
   util::showRecord(out, prec, "StkEl", util::field("seValue", *e.seValue));
 }
 
+std::string buildTarvekLogs(const TarvekLogs& l) {
+  if (l.unTarvekLogs.empty()) return "[]\n";
+  std::string out;
+  for (const std::string& line : l.unTarvekLogs) {
+    if (line.empty()) {
+      out += "-\n";
+      continue;
+    }
+    std::size_t start = 0;
+    bool first = true;
+    while (start < line.size()) {
+      std::size_t nl = line.find('\n', start);
+      std::size_t end = nl == std::string::npos ? line.size() : nl;
+      out += first ? "- " : "  ";
+      out.append(line, start, end - start);
+      out += '\n';
+      first = false;
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+  }
+  return out;
+}
+
 // ---- failures ---------------------------------------------------------------------------------
 
 bool eqBaseFailedAlt(const MichelsonFailedWith& a, const MichelsonFailedWith& b) {
@@ -179,6 +203,13 @@ void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonUnsupport
 
 // ---- views ------------------------------------------------------------------------------------
 
+util::Expected<typed::SomeView, ViewLookupError> getViewByName(const typed::Contract& c,
+                                                               const ViewName& name) {
+  const typed::SomeView* v = internal::findViewByName(name, c.cViews);
+  if (!v) return util::makeUnexpected(ViewLookupError{ViewNotFound{name}});
+  return *v;
+}
+
 util::Expected<typed::SomeView, ViewLookupError> getViewByNameAndType(T arg, T ret,
                                                                       const typed::ViewsSet& views,
                                                                       const ViewName& name) {
@@ -199,6 +230,16 @@ Stack stackFromValues(const std::vector<ValueP>& topFirst) {
   Stack s;
   for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) s = push(*it, std::move(s));
   return s;
+}
+Stack mkInitStack(ValueP param, ValueP storage) {
+  return push(typed::VPair(std::move(param), std::move(storage)), nullptr);
+}
+std::pair<std::vector<std::shared_ptr<const typed::Operation>>, ValueP> fromFinalStack(const Stack& s) {
+  if (!s || s->rest || s->seValue->kind != ValueKind::VPair)
+    util::internalError("fromFinalStack: the final stack is not one pair cell");
+  std::vector<std::shared_ptr<const typed::Operation>> ops;
+  for (const ValueP& o : s->seValue->left()->list()) ops.push_back(o->operationP());
+  return {std::move(ops), s->seValue->right()};
 }
 std::vector<ValueP> stackToValues(const Stack& s) {
   std::vector<ValueP> out;

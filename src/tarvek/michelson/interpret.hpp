@@ -90,6 +90,9 @@ TarvekLogs mconcatLogs(const std::vector<TarvekLogs>& ls);
 TarvekLogs stimesLogs(long long n, const TarvekLogs& l);
 // "TarvekLogs {unTarvekLogs = [...]}".
 void showsPrec(std::string& out, int prec, const TarvekLogs& l);
+// The lines as a bullet list ("- " and the line, continuation lines indented by two spaces);
+// "[]\n" for no lines.
+std::string buildTarvekLogs(const TarvekLogs& l);
 
 // One stack cell.
 struct StkEl {
@@ -232,6 +235,8 @@ struct ViewRetMismatch {
 };
 using ViewLookupError = std::variant<ViewNotFound, ViewArgMismatch, ViewRetMismatch>;
 
+util::Expected<typed::SomeView, ViewLookupError> getViewByName(const typed::Contract& c,
+                                                               const ViewName& name);
 // The view of that name whose argument and return types are `arg` and `ret`; the checks run
 // name, argument, return.
 util::Expected<typed::SomeView, ViewLookupError> getViewByNameAndType(T arg, T ret,
@@ -367,6 +372,10 @@ inline Stack push(ValueP v, Stack rest) {
   return std::make_shared<const StackNode>(StackNode{std::move(v), std::move(rest)});
 }
 Stack stackFromValues(const std::vector<ValueP>& topFirst);
+// The one-cell stack of a contract run: the pair (parameter, storage).
+Stack mkInitStack(ValueP param, ValueP storage);
+// The operations and the storage of a contract's one-cell final stack.
+std::pair<std::vector<std::shared_ptr<const typed::Operation>>, ValueP> fromFinalStack(const Stack& s);
 std::vector<ValueP> stackToValues(const Stack& s);
 std::size_t stackSize(const Stack& s);
 

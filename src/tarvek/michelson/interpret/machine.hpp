@@ -261,6 +261,8 @@ private:
         return;
       case FrameKind::AssertCheck: {
         const typed::TestAssert& ta = std::get<typed::TestAssert>(f.instr->ext().payload);
+        if (top(cur_)->kind != typed::ValueKind::VBool)
+          util::internalError("TEST_ASSERT: the check left no bool on top");
         bool ok = top(cur_)->boolean();
         cur_ = std::move(f.saved);
         if (!ok) {
