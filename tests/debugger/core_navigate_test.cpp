@@ -72,7 +72,7 @@ std::string showR(const auto& r) { return tarvek::util::show(r); }
 
 std::vector<int> ids(const TraversedSnapshots<Snap>& t) {
   std::vector<int> r;
-  for (const auto& s : traversedChain(t)) r.push_back(s.id);
+  for (const auto* s : traversedChain(t)) r.push_back(s->id);
   return r;
 }
 
@@ -279,12 +279,18 @@ TEST(CoreSources, OrderAndTexts) {
 }
 
 TEST(CoreTraversal, Projections) {
-  TraversedSnapshots<Snap> t{{Snap{1}, Snap{2}}, {Snap{2}, Snap{3}}};
-  EXPECT_EQ(tarvek::util::show(traversedChain(t)), "[S1,S2,S3]");
-  EXPECT_EQ(tarvek::util::show(traversedNews(t)), "[S2,S3]");
-  EXPECT_EQ(tarvek::util::show(traversedOlds(t)), "[S1,S2]");
+  Snap a{1}, b{2}, c{3};
+  TraversedSnapshots<Snap> t{{&a, &b}, {&b, &c}};
+  auto shown = [](const std::vector<const Snap*>& v) {
+    std::string r;
+    for (const auto* s : v) r += "S" + std::to_string(s->id);
+    return r;
+  };
+  EXPECT_EQ(shown(traversedChain(t)), "S1S2S3");
+  EXPECT_EQ(shown(traversedNews(t)), "S2S3");
+  EXPECT_EQ(shown(traversedOlds(t)), "S1S2");
   EXPECT_TRUE(traversedChain(TraversedSnapshots<Snap>{}).empty());
-  EXPECT_EQ(tarvek::util::show(t[0]), "OldNew {pickOld = S1, pickNew = S2}");
+  EXPECT_EQ(tarvek::util::show(OldNew<Snap>{a, b}), "OldNew {pickOld = S1, pickNew = S2}");
 }
 
 }  // namespace

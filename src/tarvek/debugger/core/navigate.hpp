@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,16 @@ std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLe
 
 // ---- the tape ----
 
+// What navigation reads of a snapshot, kept beside it in one contiguous table so that long
+// moves do not visit every snapshot's own memory.
+struct NavInfo {
+  std::uint8_t end = 0;  // 0 the run goes on, 1 it ended normally, 2 it failed
+  std::int64_t level = 0;
+  std::int64_t frames = 0;
+  const SourceLocation* location = nullptr;
+  bool output = false;  // the snapshot carries output of its own (log lines)
+};
+
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
 // run is not exhausted, the producer of the next one. Elements never move once produced.
 template <class S>
@@ -71,8 +82,8 @@ class History {
 public:
   using Producer = std::function<std::optional<S>()>;
   History(std::vector<S> first, Producer more = {}) : more_(std::move(more)) {
-    if (first.empty() && !pull()) util::internalError("a recorded history is never empty");
-    for (auto& s : first) items_.push_back(std::move(s));
+    for (auto& s : first) add(std::move(s));
+    if (items_.empty() && !pull()) util::internalError("a recorded history is never empty");
   }
   // Whether the run has a snapshot at index i (producing up to it).
   bool has(std::size_t i) {
@@ -81,9 +92,23 @@ public:
     return true;
   }
   const S& at(std::size_t i) const { return items_[i]; }
+  const NavInfo& info(std::size_t i) const { return info_[i]; }
   std::size_t known() const { return items_.size(); }
 
 private:
+  void add(S s) {
+    using Nav = SnapshotNav<S>;
+    items_.push_back(std::move(s));
+    const S& x = items_.back();
+    NavInfo n;
+    auto status = Nav::edgeStatus(x);
+    if (status.index() == 1) n.end = std::get<1>(status).failure ? 2 : 1;
+    n.level = Nav::methodBlockLevel(x);
+    n.frames = Nav::frameCount(x);
+    n.location = Nav::lastLocation(x);
+    if constexpr (requires { Nav::hasOutput(x); }) n.output = Nav::hasOutput(x);
+    info_.push_back(n);
+  }
   bool pull() {
     if (!more_) return false;
     std::optional<S> next = more_();
@@ -91,10 +116,11 @@ private:
       more_ = nullptr;
       return false;
     }
-    items_.push_back(std::move(*next));
+    add(std::move(*next));
     return true;
   }
   std::deque<S> items_;
+  std::deque<NavInfo> info_;
   Producer more_;
 };
 
@@ -105,6 +131,9 @@ class Tape {
 public:
   explicit Tape(std::shared_ptr<History<S>> run) : run_(std::move(run)) { run_->has(1); }
   const S& current() const { return run_->at(pos_); }
+  const NavInfo& currentInfo() const { return run_->info(pos_); }
+  // What navigation reads of the snapshot one step ahead; none at the end of the run.
+  const NavInfo* nextInfo() const { return run_->has(pos_ + 1) ? &run_->info(pos_ + 1) : nullptr; }
   std::size_t position() const { return pos_; }
   // The snapshot one step ahead, produced on demand; none at the end of the run.
   const S* next() const { return run_->has(pos_ + 1) ? &run_->at(pos_ + 1) : nullptr; }
@@ -290,25 +319,46 @@ void showsPrec(std::string& out, int prec, const OldNew<V>& o) {
   });
 }
 
-// The steps of a command, in the order taken.
+// The steps of a command, in the order taken. The snapshots are those of the recorded run,
+// which outlives the command: the entries point into it.
 template <class S>
-using TraversedSnapshots = std::vector<OldNew<S>>;
+class TraversedSnapshots {
+public:
+  TraversedSnapshots() = default;
+  TraversedSnapshots(std::initializer_list<OldNew<const S*>> steps) : steps_(steps), anyOutput_(true) {}
+  void push_back(OldNew<const S*> step, bool newHasOutput) {
+    steps_.push_back(step);
+    anyOutput_ = anyOutput_ || newHasOutput;
+  }
+  // Whether a snapshot reached may carry output (always, unless known to carry none).
+  bool anyOutput() const { return anyOutput_; }
+  std::size_t size() const { return steps_.size(); }
+  bool empty() const { return steps_.empty(); }
+  const OldNew<const S*>& operator[](std::size_t i) const { return steps_[i]; }
+  const OldNew<const S*>& front() const { return steps_.front(); }
+  auto begin() const { return steps_.begin(); }
+  auto end() const { return steps_.end(); }
+
+private:
+  std::vector<OldNew<const S*>> steps_;
+  bool anyOutput_ = false;
+};
 
 template <class S>
-std::vector<S> traversedOlds(const TraversedSnapshots<S>& t) {
-  std::vector<S> r;
+std::vector<const S*> traversedOlds(const TraversedSnapshots<S>& t) {
+  std::vector<const S*> r;
   for (const auto& o : t) r.push_back(o.pickOld);
   return r;
 }
 template <class S>
-std::vector<S> traversedNews(const TraversedSnapshots<S>& t) {
-  std::vector<S> r;
+std::vector<const S*> traversedNews(const TraversedSnapshots<S>& t) {
+  std::vector<const S*> r;
   for (const auto& o : t) r.push_back(o.pickNew);
   return r;
 }
 template <class S>
-std::vector<S> traversedChain(const TraversedSnapshots<S>& t) {
-  std::vector<S> r;
+std::vector<const S*> traversedChain(const TraversedSnapshots<S>& t) {
+  std::vector<const S*> r;
   if (t.empty()) return r;
   r.push_back(t.front().pickOld);
   for (const auto& o : t) r.push_back(o.pickNew);
@@ -337,21 +387,24 @@ struct Frozen {
   // The location of the instruction about to run: of the snapshot one step ahead; none at the
   // end of the tape and when the next snapshot is a final one.
   const SourceLocation* nextLocation() const {
-    const S* n = state._dsSnapshots.next();
-    return n ? Nav::lastLocation(*n) : nullptr;
+    const NavInfo* n = state._dsSnapshots.nextInfo();
+    return n ? n->location : nullptr;
   }
-  const SourceLocation* lastExecutedLocation() const { return Nav::lastLocation(currentSnapshot()); }
+  const SourceLocation* lastExecutedLocation() const { return state._dsSnapshots.currentInfo().location; }
   // Levels and frame counts one step ahead, or of the current snapshot at the end of the tape.
   std::int64_t nextMethodBlockLevel() const {
-    const S* n = state._dsSnapshots.next();
-    return Nav::methodBlockLevel(n ? *n : currentSnapshot());
+    const NavInfo* n = state._dsSnapshots.nextInfo();
+    return (n ? *n : state._dsSnapshots.currentInfo()).level;
   }
   std::int64_t nextFrameCount() const {
-    const S* n = state._dsSnapshots.next();
-    return Nav::frameCount(n ? *n : currentSnapshot());
+    const NavInfo* n = state._dsSnapshots.nextInfo();
+    return (n ? *n : state._dsSnapshots.currentInfo()).frames;
   }
   // The breakpoints at the instruction about to run; none when there are none.
   std::optional<std::vector<BreakpointId>> breakpointsAtNextLocation() const {
+    bool any = false;
+    for (const auto& [source, ds] : state._dsSources) any = any || !ds._dsBreakpoints.empty();
+    if (!any) return std::nullopt;
     const SourceLocation* loc = nextLocation();
     if (!loc) return std::nullopt;
     std::vector<BreakpointId> ids = breakpointsWithin(state._dsSources, *loc);
@@ -386,19 +439,20 @@ public:
   Result<Unit> move(Direction d) {
     Tape<S>& tape = state_._dsSnapshots;
     if (!(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
+    std::uint8_t end = tape.currentInfo().end;
+    if (end == 0) return MovedSuccessfully<Unit>{};
+    if (end == 1) return ReachedTerminatedOk{};
+    if (d == Direction::Backward) return MovedSuccessfully<Unit>{};
     auto status = Nav::edgeStatus(tape.current());
-    if (status.index() == 0) return MovedSuccessfully<Unit>{};
-    auto& end = std::get<1>(status);
-    if (!end.failure) return ReachedTerminatedOk{};
-    if (d == Direction::Forward) return MovedToException<Failure>{std::move(*end.failure)};
-    return MovedSuccessfully<Unit>{};
+    return MovedToException<Failure>{std::move(*std::get<1>(status).failure)};
   }
 
   // One recorded step.
   Result<Unit> navigateStepIn(Direction d) {
-    S old = state_._dsSnapshots.current();
+    const S* old = &state_._dsSnapshots.current();
     Result<Unit> r = move(d);
-    sink_.push_back(OldNew<S>{std::move(old), state_._dsSnapshots.current()});
+    const Tape<S>& tape = state_._dsSnapshots;
+    sink_.push_back(OldNew<const S*>{old, &tape.current()}, tape.currentInfo().output);
     return r;
   }
 

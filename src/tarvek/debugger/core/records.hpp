@@ -95,6 +95,7 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
     return r ? &r->iraLastLocation : nullptr;
   }
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
+  static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
   static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }
 };
 

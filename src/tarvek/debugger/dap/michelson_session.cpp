@@ -251,9 +251,9 @@ StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParam
 
 void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) {
   const auto* t = std::any_cast<Traversed>(&passedSteps);
-  if (!t) return;
+  if (!t || !t->anyOutput()) return;
   for (const auto& step : *t)
-    for (const auto& line : step.pickNew->issLogs.unTarvekLogs) {
+    for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs) {
       const core::InterpretSnapshot& now = current(hc);
       const auto* r = std::get_if<core::InterpretRunningArg>(&now.issStatus);
       if (!r) util::internalError("Unexpectedly no last position");

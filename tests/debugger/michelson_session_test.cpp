@@ -1,0 +1,149 @@
+// The Michelson session over a recorded run: stepping, stop reports, the end-of-run report,
+// the stack trace, scopes, variables and breakpoints, through the generic handlers.
+#include <gtest/gtest.h>
+
+#include "../michelson/interpret_test_util.hpp"
+#include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/debugger/dap/michelson_messages.hpp"
+#include "tarvek/debugger/dap/michelson_session.hpp"
+
+namespace {
+
+using namespace tarvek::debugger;
+using namespace tarvek::debugger::dap;
+namespace m = tarvek::michelson;
+namespace mt = tarvek::michelson::testing;
+namespace t = tarvek::michelson::typed;
+using tarvek::util::Json;
+
+const core::MichelsonSource kSrc = core::MichelsonSource(m::parser::MSFile{"dir/c.tz"});
+
+// CDR ; NIL operation ; PAIR on lines 0, 1 and 2, run on Pair 3 5.
+t::InstrP contractCode() {
+  return t::Seq(mt::at(0, 2, t::AnnCDR(t::defaultAnns(t::InstrOp::AnnCDR))),
+                t::Seq(mt::at(1, 2, t::AnnNIL(t::TOperation(), t::defaultAnns(t::InstrOp::AnnNIL, {t::TOperation()}))),
+                       mt::at(2, 2, t::AnnPAIR(t::defaultAnns(t::InstrOp::AnnPAIR)))));
+}
+
+class MichelsonSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(1000));
+    t::InstrP code = contractCode();
+    auto tape = core::collectCodeSnapshots(kSrc, code, m::stackFromValues({t::VPair(t::VInt(3), t::VInt(5))}), "code", env);
+    session_ = mkMichelsonSession(mkDebuggerState(kSrc, std::move(tape), code));
+  }
+
+  // Runs one handler and gives the JSON of what it sent.
+  std::vector<Json> run(const std::function<void(HandlerContext&)>& h) {
+    Outbox outbox(rio_.rcOutputChan, true);
+    HandlerEnv env{&outbox, rio_.rcLanguageServerState, false, {}};
+    HandlerContext hc{rio_, env, session_};
+    h(hc);
+    std::vector<Json> out;
+    for (const auto& msg : outbox.pending()) out.push_back(dapOutputMessageToJson(msg));
+    return out;
+  }
+  std::vector<Json> step(RequestStepCommand c, const char* command = "next") {
+    return run([&](HandlerContext& hc) {
+      if (c.index() <= 2) language_.beforeStep(hc);
+      handleStepCommand(language_, hc, RequestBase{7, command}, c);
+    });
+  }
+  static std::string at(const Json& j, std::initializer_list<const char*> path) {
+    const Json* cur = &j;
+    for (const char* k : path) {
+      cur = cur->find(k);
+      if (!cur) return "<none>";
+    }
+    return cur->isString() ? cur->asString() : tarvek::util::encodeCompact(*cur);
+  }
+
+  RioContext rio_ = newRioContext();
+  std::optional<DAPSessionState> session_;
+  MichelsonSpecificMessages language_;
+};
+
+using G = std::optional<std::string>;
+
+TEST_F(MichelsonSession, InstructionPositionsAndStackTrace) {
+  const auto& ds = michelsonState(*session_)._dsSources.at(kSrc);
+  EXPECT_EQ(ds._dsInstrLocations, (std::set<core::SrcLoc>{{0, 2}, {1, 2}, {2, 2}}));
+  auto out = run([&](HandlerContext& hc) {
+    lib::StackTraceRequest q;
+    q.seqStackTraceRequest = 4;
+    handleMichelsonStackTrace(hc, q);
+  });
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(at(out[0], {"body", "stackFrames"}),
+            R"([{"canRestart":true,"column":3,"endColumn":3,"endLine":1,"id":1,"line":1,"name":"code","source":{"name":"c.tz","path":"dir/c.tz"}}])");
+  EXPECT_EQ(at(out[0], {"body", "totalFrames"}), "1");
+}
+
+TEST_F(MichelsonSession, SteppingToTheEndReportsTheRun) {
+  auto first = step(CNext<G>{core::Direction::Forward, std::nullopt});
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(at(first[0], {"command"}), "next");
+  EXPECT_EQ(at(first[1], {"body", "reason"}), "step");
+  auto back = step(CNext<G>{core::Direction::Backward, std::nullopt}, "stepBack");
+  auto again = step(CNext<G>{core::Direction::Backward, std::nullopt}, "stepBack");
+  EXPECT_EQ(at(again[1], {"body", "reason"}), "entry");
+  auto end = step(CContinue{core::Direction::Forward}, "continue");
+  ASSERT_EQ(end.size(), 3u);
+  EXPECT_EQ(at(end[1], {"body", "category"}), "stdout");
+  EXPECT_EQ(at(end[1], {"body", "output"}), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n5\n");
+  EXPECT_EQ(at(end[2], {"event"}), "terminated");
+  auto past = step(CContinue{core::Direction::Forward}, "continue");
+  EXPECT_EQ(past.size(), 3u);  // the report again
+  auto trace = run([&](HandlerContext& hc) { handleMichelsonStackTrace(hc, lib::StackTraceRequest{}); });
+  EXPECT_EQ(at(trace[0], {"body", "totalFrames"}), "0");
+  auto refused = step(CNext<G>{core::Direction::Forward, std::string("instruction")});
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(at(refused[0], {"body", "error", "format"}),
+            "Unexpected stepping granularity: No custom value is allowed, but 'instruction' was passed");
+}
+
+TEST_F(MichelsonSession, BreakpointsStopContinue) {
+  auto placed = run([&](HandlerContext& hc) {
+    lib::SetBreakpointsRequest q;
+    q.argumentsSetBreakpointsRequest.sourceSetBreakpointsRequestArguments.pathSource = "dir/c.tz";
+    lib::SourceBreakpoint b;
+    b.lineSourceBreakpoint = 3;
+    q.argumentsSetBreakpointsRequest.breakpointsSetBreakpointsRequestArguments = {b};
+    handleSetBreakpoints(language_, hc, q);
+  });
+  EXPECT_EQ(at(placed[0], {"body", "breakpoints"}),
+            R"([{"column":3,"id":0,"line":3,"message":"","source":{"path":"dir/c.tz"},"verified":true}])");
+  auto stop = step(CContinue{core::Direction::Forward}, "continue");
+  ASSERT_EQ(stop.size(), 2u);
+  EXPECT_EQ(at(stop[1], {"body", "reason"}), "breakpoint");
+  EXPECT_EQ(at(stop[1], {"body", "hitBreakpointIds"}), "[0]");
+  // the instruction about to run is the PAIR at line 3
+  auto trace = run([&](HandlerContext& hc) { handleMichelsonStackTrace(hc, lib::StackTraceRequest{}); });
+  EXPECT_EQ(at(trace[0], {"body", "stackFrames"}).find(R"("line":3)") != std::string::npos, true);
+}
+
+TEST_F(MichelsonSession, ScopesAndStackDifferences) {
+  auto scopes = run([&](HandlerContext& hc) { handleMichelsonScopes(hc, lib::ScopesRequest{}); });
+  EXPECT_EQ(at(scopes[0], {"body", "scopes"}),
+            R"([{"expensive":false,"name":"stack","variablesReference":2},{"expensive":false,"name":"stack diff","variablesReference":1000}])");
+  auto vars = [&](std::int64_t ref) {
+    return run([&](HandlerContext& hc) {
+      lib::VariablesRequest q;
+      q.commandVariablesRequest = "variables";
+      q.argumentsVariablesRequest.variablesReferenceVariablesRequestArguments = ref;
+      handleMichelsonVariables(hc, q);
+    });
+  };
+  EXPECT_EQ(at(vars(2)[0], {"body", "variables"}).find(R"("name":"Cell 0")") != std::string::npos, true);
+  EXPECT_EQ(at(vars(1000)[0], {"body", "variables"}), "[]");
+  step(CNext<G>{core::Direction::Forward, std::nullopt});  // CDR: Pair 3 5 becomes 5
+  auto diff = vars(1000);
+  EXPECT_EQ(at(diff[0], {"body", "variables"}),
+            R"([{"name":"Modified #0","type":"","value":"(3, 5) -> 5","variablesReference":0}])");
+  auto bad = vars(77);
+  EXPECT_EQ(at(bad[0], {"success"}), "false");
+  EXPECT_EQ(at(bad[0], {"command"}), "variables");
+}
+
+}  // namespace
