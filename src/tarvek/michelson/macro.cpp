@@ -1,0 +1,340 @@
+#include "tarvek/michelson/macro.hpp"
+
+#include <string>
+
+namespace tarvek::michelson {
+
+namespace u = untyped;
+using Ops = std::vector<ExpandedOp>;
+
+const char* const macroConNames[macroCount] = {
+    "CMP",         "IFX",         "IFCMP",       "FAIL",         "PAPAIR",     "UNPAPAIR",
+    "CADR",        "CARN",        "CDRN",        "SET_CADR",     "MAP_CADR",   "DIIP",
+    "DUUP",        "ASSERT",      "ASSERTX",     "ASSERT_CMP",   "ASSERT_NONE", "ASSERT_SOME",
+    "ASSERT_LEFT", "ASSERT_RIGHT", "IF_SOME",    "IF_RIGHT"};
+
+// ---- shapes -------------------------------------------------------------------------------------
+
+namespace {
+
+PairStruct annotateLeaves(const PairStruct& s, const std::vector<FieldAnn>& anns, std::size_t& next) {
+  if (std::holds_alternative<PairStruct::F>(s.v)) {
+    if (next < anns.size()) return PairLeaf(anns[next++]);
+    return PairLeaf(FieldAnn{});
+  }
+  const auto& p = std::get<PairStruct::P>(s.v);
+  PairStruct l = annotateLeaves(*p.left, anns, next);
+  PairStruct r = annotateLeaves(*p.right, anns, next);
+  return PairNode(std::move(l), std::move(r));
+}
+
+}  // namespace
+
+std::pair<PairStruct, std::vector<FieldAnn>> annotatePairLeaves(const PairStruct& s,
+                                                               std::vector<FieldAnn> anns) {
+  std::size_t next = 0;
+  PairStruct r = annotateLeaves(s, anns, next);
+  anns.erase(anns.begin(), anns.begin() + static_cast<std::ptrdiff_t>(next));
+  return {std::move(r), std::move(anns)};
+}
+
+PairStruct fillPairLeaves(std::vector<FieldAnn> anns, const PairStruct& s) {
+  return annotatePairLeaves(s, std::move(anns)).first;
+}
+
+// ---- expansion ----------------------------------------------------------------------------------
+
+MacroExpansionTooDeep::MacroExpansionTooDeep()
+    : std::runtime_error("macro expansion: nesting too deep: more than " +
+                         std::to_string(maxExpansionDepth) + " levels") {}
+
+namespace {
+
+thread_local std::size_t expansionDepth = 0;
+
+// One level of the recursion over the input.
+class DepthLevel {
+ public:
+  DepthLevel() {
+    if (++expansionDepth > maxExpansionDepth) {
+      --expansionDepth;
+      throw MacroExpansionTooDeep();
+    }
+  }
+  ~DepthLevel() { --expansionDepth; }
+  DepthLevel(const DepthLevel&) = delete;
+  DepthLevel& operator=(const DepthLevel&) = delete;
+};
+
+ExpandedOp prim(ExpandedInstr i) { return u::PrimExOp(std::move(i)); }
+
+const VarAnn& noVar() { return u::noAnn<u::AnnTag::VarTag>(); }
+const FieldAnn& noField() { return u::noAnn<u::AnnTag::FieldTag>(); }
+const TypeAnn& noType() { return u::noAnn<u::AnnTag::TypeTag>(); }
+// "@%%" and "%@": made from their texts directly.
+const VarAnn& varPercentPercent() {
+  static const VarAnn a = u::UnsafeAnnotation<u::AnnTag::VarTag>("%%");
+  return a;
+}
+const FieldAnn& fieldAt() {
+  static const FieldAnn a = u::UnsafeAnnotation<u::AnnTag::FieldTag>("@");
+  return a;
+}
+
+ExpandedInstr expandInstr(const ParsedInstr& i) {
+  return u::fmapInstr([](const ParsedOp& op) { return expandParsedOp(op); }, i);
+}
+
+ExpandedOp car(const VarAnn& v, const FieldAnn& f) { return prim(u::CAR<ExpandedOp>{v, f}); }
+ExpandedOp cdr(const VarAnn& v, const FieldAnn& f) { return prim(u::CDR<ExpandedOp>{v, f}); }
+ExpandedOp dup() { return prim(u::DUP<ExpandedOp>{noVar()}); }
+ExpandedOp dip(Ops ops) { return prim(u::DIP<ExpandedOp>{std::move(ops)}); }
+ExpandedOp swap() { return prim(u::SWAP<ExpandedOp>{}); }
+ExpandedOp drop() { return prim(u::DROP<ExpandedOp>{}); }
+ExpandedOp pair(const VarAnn& v, const FieldAnn& l, const FieldAnn& r) {
+  return prim(u::PAIR<ExpandedOp>{noType(), v, l, r});
+}
+void append(Ops& out, Ops more) {
+  for (auto& op : more) out.push_back(std::move(op));
+}
+
+Ops cmpExpansion(const Macro::CMP& m) {
+  return {prim(u::COMPARE<ExpandedOp>{m.va}), prim(expandInstr(m.cmp))};
+}
+Ops ifxExpansion(const Macro::IFX& m) {
+  return {prim(expandInstr(m.cmp)),
+          prim(u::IF<ExpandedOp>{expandParsedOps(m.ops), expandParsedOps(m.ops2)})};
+}
+Ops ifcmpExpansion(const Macro::IFCMP& m) {
+  return {prim(u::COMPARE<ExpandedOp>{m.va}), prim(expandInstr(m.cmp)),
+          prim(u::IF<ExpandedOp>{expandParsedOps(m.ops), expandParsedOps(m.ops2)})};
+}
+
+// The comparison macro with an empty first branch and FAIL (at the macro's position) in the
+// second, expanded as a parsed op of its own.
+Ops assertThrough(SrcPos pos, Macro inner) { return {expandParsedOp(MacOp(std::move(inner), pos))}; }
+
+// The steps before the last one of a path nest one DIP each.
+using Path = std::vector<CadrStruct>;
+
+Ops pathSet(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f) {
+  if (i >= path.size()) return {};
+  DepthLevel level;
+  bool left = path[i] == CadrStruct::A;
+  if (i + 1 == path.size()) {
+    if (left)
+      return {dup(), car(noVar(), f), drop(), cdr(varPercentPercent(), noField()), swap(),
+              pair(v, f, fieldAt())};
+    return {dup(), cdr(noVar(), f), drop(), car(varPercentPercent(), noField()),
+            pair(v, fieldAt(), f)};
+  }
+  Ops inner{left ? car(varPercentPercent(), noField()) : cdr(varPercentPercent(), noField())};
+  append(inner, pathSet(path, i + 1, noVar(), f));
+  Ops out{dup(), dip(std::move(inner))};
+  if (left) {
+    out.push_back(cdr(varPercentPercent(), noField()));
+    out.push_back(swap());
+  } else {
+    out.push_back(car(varPercentPercent(), noField()));
+  }
+  out.push_back(pair(v, fieldAt(), fieldAt()));
+  return out;
+}
+
+Ops pathMap(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f,
+            const std::vector<ParsedOp>& code) {
+  if (i >= path.size()) return {};
+  DepthLevel level;
+  bool left = path[i] == CadrStruct::A;
+  if (i + 1 == path.size()) {
+    ExpandedOp k = u::SeqExOp(expandParsedOps(code));
+    if (left)
+      return {dup(), cdr(varPercentPercent(), noField()), dip({car(noVar(), f), std::move(k)}),
+              swap(), pair(v, f, fieldAt())};
+    return {dup(), cdr(noVar(), f), std::move(k), swap(), car(varPercentPercent(), noField()),
+            pair(v, fieldAt(), f)};
+  }
+  Ops inner{left ? car(varPercentPercent(), noField()) : cdr(varPercentPercent(), noField())};
+  append(inner, pathMap(path, i + 1, noVar(), f, code));
+  Ops out{dup(), dip(std::move(inner))};
+  if (left) {
+    out.push_back(cdr(varPercentPercent(), noField()));
+    out.push_back(swap());
+  } else {
+    out.push_back(car(varPercentPercent(), noField()));
+  }
+  out.push_back(pair(v, fieldAt(), fieldAt()));
+  return out;
+}
+
+}  // namespace
+
+const std::vector<ExpandedOp>& failSequence() {
+  static const Ops f{prim(u::UNIT<ExpandedOp>{noType(), noVar()}), prim(u::FAILWITH<ExpandedOp>{})};
+  return f;
+}
+
+ExpandedOp expandParsedOp(const ParsedOp& op) {
+  DepthLevel level;
+  return std::visit(
+      [](const auto& x) -> ExpandedOp {
+        using X = std::decay_t<decltype(x)>;
+        ErrorSrcPos at{x.pos};
+        if constexpr (std::is_same_v<X, Prim>) {
+          return u::WithSrcExOp(at, prim(expandInstr(x.instr)));
+        } else if constexpr (std::is_same_v<X, Mac>) {
+          MacroExpansion e = expandMacro(x.pos, *x.macro);
+          if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcExOp(at, prim(std::move(*i)));
+          return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
+        } else {
+          return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(x.ops)));
+        }
+      },
+      op.v);
+}
+
+std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
+  Ops out;
+  out.reserve(ops.size());
+  for (const auto& op : ops) out.push_back(expandParsedOp(op));
+  return out;
+}
+
+std::vector<ExpandedOp> expansionToOps(MacroExpansion e) {
+  if (auto* i = std::get_if<ExpandedInstr>(&e)) return {prim(std::move(*i))};
+  return std::get<Ops>(std::move(e));
+}
+
+std::vector<ExpandedOp> expandMacroToOps(SrcPos pos, const Macro& m) {
+  return expansionToOps(expandMacro(pos, m));
+}
+
+MacroExpansion expandMacro(SrcPos pos, const Macro& m) {
+  using M = Macro;
+  return std::visit(
+      [pos](const auto& x) -> MacroExpansion {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, M::CMP>) {
+          return cmpExpansion(x);
+        } else if constexpr (std::is_same_v<X, M::IFX>) {
+          return ifxExpansion(x);
+        } else if constexpr (std::is_same_v<X, M::IFCMP>) {
+          return ifcmpExpansion(x);
+        } else if constexpr (std::is_same_v<X, M::FAIL>) {
+          return failSequence();
+        } else if constexpr (std::is_same_v<X, M::PAPAIR>) {
+          if (const auto* p = std::get_if<PairStruct::P>(&x.shape.v)) {
+            const auto* a = std::get_if<PairStruct::F>(&p->left->v);
+            const auto* b = std::get_if<PairStruct::F>(&p->right->v);
+            if (a && b) return ExpandedInstr(u::PAIR<ExpandedOp>{x.ta, x.va, a->ann, b->ann});
+          }
+          return expandPairStruct(pos, x.shape, x.ta, x.va);
+        } else if constexpr (std::is_same_v<X, M::UNPAPAIR>) {
+          return expandUnpairStruct(pos, x.shape);
+        } else if constexpr (std::is_same_v<X, M::CADR>) {
+          return expandPathAccess(pos, x.path, x.va, x.fa);
+        } else if constexpr (std::is_same_v<X, M::CARN>) {
+          return Ops{prim(u::GETN<ExpandedOp>{x.va, (x.n << 1) + 1})};
+        } else if constexpr (std::is_same_v<X, M::CDRN>) {
+          return Ops{prim(u::GETN<ExpandedOp>{x.va, x.n << 1})};
+        } else if constexpr (std::is_same_v<X, M::SET_CADR>) {
+          return expandPathSet(pos, x.path, x.va, x.fa);
+        } else if constexpr (std::is_same_v<X, M::MAP_CADR>) {
+          return expandPathMap(pos, x.path, x.va, x.fa, x.ops);
+        } else if constexpr (std::is_same_v<X, M::DIIP>) {
+          return ExpandedInstr(u::DIPN<ExpandedOp>{x.n, expandParsedOps(x.ops)});
+        } else if constexpr (std::is_same_v<X, M::DUUP>) {
+          return ExpandedInstr(u::DUPN<ExpandedOp>{x.va, x.n});
+        } else if constexpr (std::is_same_v<X, M::ASSERT>) {
+          return Ops{prim(u::IF<ExpandedOp>{{}, failSequence()})};
+        } else if constexpr (std::is_same_v<X, M::ASSERTX>) {
+          return assertThrough(pos, M::IFX{x.cmp, {}, {MacOp(M::FAIL{}, pos)}});
+        } else if constexpr (std::is_same_v<X, M::ASSERT_CMP>) {
+          return assertThrough(pos, M::IFCMP{x.cmp, VarAnn{}, {}, {MacOp(M::FAIL{}, pos)}});
+        } else if constexpr (std::is_same_v<X, M::ASSERT_NONE>) {
+          return Ops{prim(u::IF_NONE<ExpandedOp>{{}, failSequence()})};
+        } else if constexpr (std::is_same_v<X, M::ASSERT_SOME>) {
+          return Ops{prim(u::IF_NONE<ExpandedOp>{failSequence(), {}})};
+        } else if constexpr (std::is_same_v<X, M::ASSERT_LEFT>) {
+          return Ops{prim(u::IF_LEFT<ExpandedOp>{{}, failSequence()})};
+        } else if constexpr (std::is_same_v<X, M::ASSERT_RIGHT>) {
+          return Ops{prim(u::IF_LEFT<ExpandedOp>{failSequence(), {}})};
+        } else if constexpr (std::is_same_v<X, M::IF_SOME>) {
+          return Ops{prim(u::IF_NONE<ExpandedOp>{expandParsedOps(x.ops2), expandParsedOps(x.ops)})};
+        } else {
+          static_assert(std::is_same_v<X, M::IF_RIGHT>);
+          return Ops{prim(u::IF_LEFT<ExpandedOp>{expandParsedOps(x.ops2), expandParsedOps(x.ops)})};
+        }
+      },
+      m.v);
+}
+
+std::vector<ExpandedOp> expandPairStruct(SrcPos pos, const PairStruct& s, const TypeAnn& ta,
+                                         const VarAnn& va) {
+  const auto* p = std::get_if<PairStruct::P>(&s.v);
+  if (!p) return {};
+  DepthLevel level;
+  Ops out;
+  FieldAnn la, ra;
+  if (const auto* a = std::get_if<PairStruct::F>(&p->left->v))
+    la = a->ann;
+  else
+    out = expandMacroToOps(pos, Macro::PAPAIR{*p->left, TypeAnn{}, VarAnn{}});
+  if (const auto* b = std::get_if<PairStruct::F>(&p->right->v))
+    ra = b->ann;
+  else
+    out.push_back(dip(expandMacroToOps(pos, Macro::PAPAIR{*p->right, TypeAnn{}, VarAnn{}})));
+  out.push_back(prim(u::PAIR<ExpandedOp>{ta, va, std::move(la), std::move(ra)}));
+  return out;
+}
+
+std::vector<ExpandedOp> expandUnpairStruct(SrcPos pos, const UnpairStruct& s) {
+  const auto* p = std::get_if<UnpairStruct::UP>(&s.v);
+  if (!p) return {};
+  DepthLevel level;
+  Ops out{prim(u::UNPAIR<ExpandedOp>{VarAnn{}, VarAnn{}, FieldAnn{}, FieldAnn{}})};
+  if (std::holds_alternative<UnpairStruct::UP>(p->right->v))
+    out.push_back(dip(expandUnpairStruct(pos, *p->right)));
+  if (std::holds_alternative<UnpairStruct::UP>(p->left->v))
+    append(out, expandUnpairStruct(pos, *p->left));
+  return out;
+}
+
+std::vector<ExpandedOp> expandPathAccess(SrcPos, const std::vector<CadrStruct>& path,
+                                         const VarAnn& va, const FieldAnn& fa) {
+  // The result is flat: one CAR or CDR per step, only the last annotated.
+  Ops out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    bool last = i + 1 == path.size();
+    const VarAnn& v = last ? va : noVar();
+    const FieldAnn& f = last ? fa : noField();
+    out.push_back(path[i] == CadrStruct::A ? car(v, f) : cdr(v, f));
+  }
+  return out;
+}
+
+std::vector<ExpandedOp> expandPathSet(SrcPos, const std::vector<CadrStruct>& path,
+                                      const VarAnn& va, const FieldAnn& fa) {
+  return pathSet(path, 0, va, fa);
+}
+
+std::vector<ExpandedOp> expandPathMap(SrcPos, const std::vector<CadrStruct>& path,
+                                      const VarAnn& va, const FieldAnn& fa,
+                                      const std::vector<ParsedOp>& code) {
+  return pathMap(path, 0, va, fa, code);
+}
+
+untyped::Value<ExpandedOp> expandValue(const untyped::Value<ParsedOp>& v) {
+  return u::fmapValue([](const ParsedOp& op) { return expandParsedOp(op); }, v);
+}
+
+untyped::Contract<ExpandedOp> expandContract(const untyped::Contract<ParsedOp>& c) {
+  return u::fmapContract<ExpandedOp>([](const ParsedOp& op) { return expandParsedOp(op); }, c);
+}
+
+util::Doc renderParsedOp(util::RenderContext, const ParsedOp& op) {
+  return u::renderExpandedOp(expandParsedOp(op));
+}
+
+}  // namespace tarvek::michelson
