@@ -182,7 +182,9 @@ struct Value {
   const ContractRef& contract() const {
     return *std::get<std::shared_ptr<const ContractRef>>(payload);
   }
-  const Ticket& ticket() const { return *std::get<std::shared_ptr<const Ticket>>(payload); }
+  const Ticket& ticket() const {
+    return *std::get<std::shared_ptr<const Ticket>>(payload);
+  }
   const Operation& operation() const {
     return *std::get<std::shared_ptr<const Operation>>(payload);
   }
