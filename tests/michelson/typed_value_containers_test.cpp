@@ -113,6 +113,32 @@ TEST(TypedPolymorphic, ConcatAndSlice) {
   EXPECT_FALSE(evalSliceRange(*nat(0), *huge, *str("abc"))->option());
 }
 
+TEST(TypedPolymorphic, FocusedAccess) {
+  ValueP m = natMap({{1, 10}});
+  EXPECT_EQ(atView(*m, *nat(2)), nullptr);
+  EXPECT_TRUE(eqValue(*atSet(*m, nat(2), nullptr), *m));
+  EXPECT_EQ(showValue(*atSet(*m, nat(1), nat(5))), "VMap (fromList [(VNat 1,VNat 5)])");
+  ValueP bm = VBigMap(TNat(), TNat(), Integer(3), PMap{});
+  EXPECT_EQ(showValue(*atSet(*bm, nat(1), nat(5))), "VBigMap (Just 3) (fromList [(VNat 1,VNat 5)])");
+  int calls = 0;
+  auto inc = [&](const ValueP& v) {
+    ++calls;
+    return VNat(v->integer() + Integer(1));
+  };
+  EXPECT_EQ(ixOver(m, nat(7), inc), m);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(showValue(*ixOver(m, nat(1), inc)), "VMap (fromList [(VNat 1,VNat 11)])");
+  ValueP s = VSet(TNat(), PSet::fromUnsorted({nat(1)}));
+  EXPECT_EQ(showValue(*atView(*s, *nat(1))), "VUnit");
+  EXPECT_TRUE(eqValue(*atSet(*s, nat(1), VUnit()), *s));
+  EXPECT_EQ(showValue(*atSet(*s, nat(1), nullptr)), "VSet (fromList [])");
+  ValueP l = VList(TNat(), std::vector<ValueP>{nat(1), nat(2), nat(3)});
+  EXPECT_EQ(showValue(*ixList(l, 2, inc)), "VList [VNat 1,VNat 2,VNat 4]");
+  EXPECT_EQ(showValue(*ixList(l, 0, inc)), "VList [VNat 2,VNat 2,VNat 3]");
+  EXPECT_EQ(ixList(l, -1, inc), l);
+  EXPECT_EQ(ixList(l, 3, inc), l);
+}
+
 TEST(TypedPolymorphic, WrapEntrypointArgument) {
   EpLiftSequence path{{EpLiftStep{false, TOr(TInt(), TNat()), TUnit()}, EpLiftStep{true, TInt(), TNat()}}};
   ValueP v = wrapByLiftSequence(path, nat(1));

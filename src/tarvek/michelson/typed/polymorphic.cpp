@@ -202,6 +202,29 @@ ValueP evalSliceRange(const Value& offset, const Value& length, const Value& s) 
                                         b.begin() + static_cast<std::ptrdiff_t>(o + l))));
 }
 
+ValueP atView(const Value& c, const Value& key) {
+  switch (c.kind) {
+    case ValueKind::VSet: return c.set().member(key) ? VUnit() : nullptr;
+    case ValueKind::VMap:
+    case ValueKind::VBigMap: return c.entries().lookup(key);
+    default: badOperand("at");
+  }
+}
+
+ValueP atSet(const Value& c, const ValueP& key, ValueP item) {
+  switch (c.kind) {
+    case ValueKind::VSet: {
+      const PSet& s = c.set();
+      bool member = s.member(*key);
+      if (member == static_cast<bool>(item)) return mkSet(c.type, s);
+      return mkSet(c.type, item ? s.insert(key) : s.erase(*key));
+    }
+    case ValueKind::VMap:
+    case ValueKind::VBigMap: return withEntries(c, c.entries().update(key, std::move(item)));
+    default: badOperand("at");
+  }
+}
+
 ValueP wrapByLiftSequence(const EpLiftSequence& path, ValueP arg) {
   ValueP v = std::move(arg);
   for (auto it = path.steps.rbegin(); it != path.steps.rend(); ++it)

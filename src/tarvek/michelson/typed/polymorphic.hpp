@@ -59,6 +59,33 @@ ValueP evalConcatList(const Value& list);
 // Some piece of `length` characters or bytes from `offset`, or None when it does not fit.
 ValueP evalSliceRange(const Value& offset, const Value& length, const Value& s);
 
+// ---- focused access (at / ix) ------------------------------------------------------------------
+
+// The item at a key of a map or big map, or unit for a member of a set; null when absent.
+ValueP atView(const Value& container, const Value& key);
+// The container with the item at the key replaced (null: removed); a set takes any non-null
+// item as presence. The type, and the id of a big map, are kept.
+ValueP atSet(const Value& container, const ValueP& key, ValueP item);
+// The item at the key replaced by f(item) when present; otherwise the container unchanged.
+template <class F>
+ValueP ixOver(const ValueP& container, const ValueP& key, F&& f) {
+  ValueP cur = atView(*container, *key);
+  if (!cur) return container;
+  return atSet(*container, key, f(cur));
+}
+// The element at a 0-based position of a list replaced by f(element) when it exists.
+template <class F>
+ValueP ixList(const ValueP& list, std::int64_t pos, F&& f) {
+  const PList& l = list->list();
+  if (pos < 0 || static_cast<std::size_t>(pos) >= l.size()) return list;
+  std::vector<ValueP> front;
+  PList rest = l;
+  for (std::int64_t i = 0; i < pos; ++i, rest = rest.tail()) front.push_back(rest.head());
+  PList out = PList::cons(f(rest.head()), rest.tail());
+  for (auto it = front.rbegin(); it != front.rend(); ++it) out = PList::cons(*it, out);
+  return mkList(list->type, out);
+}
+
 // ---- entrypoint arguments -------------------------------------------------------------------------
 
 struct EpLiftSequence;
