@@ -118,6 +118,15 @@ TEST(Interpret, InstructionTable) {
       {"NOW, LEVEL, AMOUNT, BALANCE", seqOf({plain(InstrOp::AnnNOW), plain(InstrOp::AnnLEVEL), plain(InstrOp::AnnAMOUNT), plain(InstrOp::AnnBALANCE)}),
        {}, {M(100), M(5), N(7), VTimestamp(tezos::Timestamp{mpz_class(0)})}},
       {"TOTAL_VOTING_POWER empty", plain(InstrOp::AnnTOTAL_VOTING_POWER), {}, {N(0)}},
+      {"SHA256 of nothing", plain(InstrOp::AnnSHA256), {B({})},
+       {B({0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4, 0xc8, 0x99, 0x6f, 0xb9, 0x24,
+           0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b, 0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55})}},
+      {"PAIRING_CHECK of nothing", plain(InstrOp::AnnPAIRING_CHECK),
+       {VList(TPair(TBls12381G1(), TBls12381G2()), PList())}, {VBool(true)}},
+      {"VOTING_POWER unknown", plain(InstrOp::AnnVOTING_POWER), {VKeyHash(testImplicitAddress().hash)}, {N(0)}},
+      {"READ_TICKET keeps the ticket", Seq(AnnTICKET_DEPRECATED(Comparable{TInt()}, defaultAnns(InstrOp::AnnTICKET_DEPRECATED)),
+                                           Seq(plain(InstrOp::AnnREAD_TICKET), Seq(AnnCDR(defaultAnns(InstrOp::AnnCDR)), DIP(DROP())))),
+       {I(4), N(2)}, {VPair(I(4), N(2))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
