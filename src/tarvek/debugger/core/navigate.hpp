@@ -72,7 +72,31 @@ struct NavInfo {
   std::int64_t level = 0;
   std::int64_t frames = 0;
   const SourceLocation* location = nullptr;
+  // The location's span and its source, numbered in the order the run met them.
+  SrcLoc spanStart, spanEnd;
+  std::uint32_t source = UINT32_MAX;
   bool output = false;  // the snapshot carries output of its own (log lines)
+};
+
+// An append-only sequence in large fixed blocks: elements never move, and neighbours share
+// cache lines and pages.
+template <class T>
+class BlockSeq {
+public:
+  static constexpr std::size_t kBlock = 4096;
+  void push_back(T x) {
+    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<std::vector<T>>()), blocks_.back()->reserve(kBlock);
+    blocks_.back()->push_back(std::move(x));
+    ++size_;
+  }
+  const T& operator[](std::size_t i) const { return (*blocks_[i / kBlock])[i % kBlock]; }
+  const T& back() const { return blocks_.back()->back(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+private:
+  std::vector<std::unique_ptr<std::vector<T>>> blocks_;
+  std::size_t size_ = 0;
 };
 
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
@@ -93,9 +117,17 @@ public:
   }
   const S& at(std::size_t i) const { return items_[i]; }
   const NavInfo& info(std::size_t i) const { return info_[i]; }
+  const MichelsonSource& source(std::uint32_t i) const { return sources_[i]; }
   std::size_t known() const { return items_.size(); }
 
 private:
+  std::uint32_t intern(const MichelsonSource& s) {
+    if (!sources_.empty() && sources_.back() == s) return static_cast<std::uint32_t>(sources_.size() - 1);
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+      if (sources_[i] == s) return static_cast<std::uint32_t>(i);
+    sources_.push_back(s);
+    return static_cast<std::uint32_t>(sources_.size() - 1);
+  }
   void add(S s) {
     using Nav = SnapshotNav<S>;
     items_.push_back(std::move(s));
@@ -106,6 +138,11 @@ private:
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
     n.location = Nav::lastLocation(x);
+    if (n.location) {
+      n.spanStart = n.location->_slStart;
+      n.spanEnd = n.location->_slEnd;
+      n.source = intern(n.location->_slPath);
+    }
     if constexpr (requires { Nav::hasOutput(x); }) n.output = Nav::hasOutput(x);
     info_.push_back(n);
   }
@@ -119,8 +156,9 @@ private:
     add(std::move(*next));
     return true;
   }
-  std::deque<S> items_;
-  std::deque<NavInfo> info_;
+  BlockSeq<S> items_;
+  BlockSeq<NavInfo> info_;
+  std::vector<MichelsonSource> sources_;
   Producer more_;
 };
 
@@ -134,6 +172,7 @@ public:
   const NavInfo& currentInfo() const { return run_->info(pos_); }
   // What navigation reads of the snapshot one step ahead; none at the end of the run.
   const NavInfo* nextInfo() const { return run_->has(pos_ + 1) ? &run_->info(pos_ + 1) : nullptr; }
+  const MichelsonSource& source(std::uint32_t i) const { return run_->source(i); }
   std::size_t position() const { return pos_; }
   // The snapshot one step ahead, produced on demand; none at the end of the run.
   const S* next() const { return run_->has(pos_ + 1) ? &run_->at(pos_ + 1) : nullptr; }
@@ -512,12 +551,33 @@ public:
   }
 
   // Runs to the first position whose next instruction holds breakpoints.
+  // The breakpoints at the next location, as breakpointsAtNextLocation gives them; the sources
+  // do not change during a move, so each source of the run is looked up once.
   template <class X = std::monostate>
   Result<PausedReason<X>> continueToBreakpoint(Direction d = Direction::Forward) {
-    return moveTill(d, [](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
-      auto ids = f.breakpointsAtNextLocation();
-      if (!ids) return std::nullopt;
-      return PausedReason<X>(BreakpointPaused{std::move(*ids)});
+    bool any = false;
+    for (const auto& [source, ds] : state_._dsSources) any = any || !ds._dsBreakpoints.empty();
+    std::vector<const std::map<SrcLoc, BreakpointId>*> bySource;
+    std::vector<bool> resolved;
+    return moveTill(d, [&](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
+      if (!any) return std::nullopt;
+      const NavInfo* n = f.state._dsSnapshots.nextInfo();
+      if (!n || n->source == UINT32_MAX) return std::nullopt;
+      if (n->source >= resolved.size()) {
+        resolved.resize(n->source + 1, false);
+        bySource.resize(n->source + 1, nullptr);
+      }
+      if (!resolved[n->source]) {
+        auto it = f.state._dsSources.find(f.state._dsSnapshots.source(n->source));
+        bySource[n->source] = it == f.state._dsSources.end() ? nullptr : &it->second._dsBreakpoints;
+        resolved[n->source] = true;
+      }
+      const auto* bps = bySource[n->source];
+      if (!bps || bps->empty()) return std::nullopt;
+      std::vector<BreakpointId> ids;
+      for (auto b = bps->lower_bound(n->spanStart); b != bps->end() && b->first <= n->spanEnd; ++b) ids.push_back(b->second);
+      if (ids.empty()) return std::nullopt;
+      return PausedReason<X>(BreakpointPaused{std::move(ids)});
     });
   }
   template <class X = std::monostate>

@@ -1,0 +1,59 @@
+#include "tarvek/debugger/dap/contract_env.hpp"
+
+namespace tarvek::debugger::dap {
+
+namespace c = tezos::crypto;
+
+tezos::KindedAddress defaultContractAddress() {
+  return tezos::ContractAddress(c::Hash{c::HashContract{}, c::Bytes(20, 0x42)});
+}
+
+tezos::KindedAddress defaultImplicitAddress() {
+  return tezos::ImplicitAddress(c::Hash{c::HashKey{c::KeyTypeEd25519}, c::Bytes(20, 0x24)});
+}
+
+michelson::VotingPowers defaultVotingPowers() {
+  michelson::VotingPowers vp;
+  vp.emplace(c::Hash{c::HashKey{c::KeyTypeEd25519}, c::Bytes(20, 0x17)}, michelson::typed::Integer(100));
+  return vp;
+}
+
+michelson::ContractEnv buildContractEnv(const std::optional<TarvekContractEnvArguments>& given,
+                                        std::shared_ptr<const michelson::typed::Contract> contract,
+                                        michelson::typed::ValueP storage) {
+  TarvekContractEnvArguments a = given.value_or(TarvekContractEnvArguments{});
+  tezos::Timestamp now = a.nowTarvekContractEnvArguments ? a.nowTarvekContractEnvArguments->unMichelsonJson
+                                                        : tezos::getCurrentTime();
+  michelson::VotingPowers votingPowers = defaultVotingPowers();
+  if (a.votingPowersTarvekContractEnvArguments) {
+    votingPowers.clear();
+    for (const auto& [k, n] : std::get<SimpleVotingPowers>(*a.votingPowersTarvekContractEnvArguments).info.contentsSimpleVotingPowersInfo)
+      votingPowers.insert_or_assign(k.unMichelsonJson, michelson::typed::Integer(n.unMichelsonJson));
+  }
+  michelson::RemainingSteps budget{kDefaultInstrLimit};
+  if (a.instrLimitTarvekContractEnvArguments)
+    budget = michelson::remainingStepsFromInteger(a.instrLimitTarvekContractEnvArguments->unMichelsonJson);
+  tezos::KindedAddress self = a.selfTarvekContractEnvArguments.value_or(defaultContractAddress());
+  tezos::KindRestrictedAddress implicit(tezos::constrainAddressKindDict(), defaultImplicitAddress());
+  michelson::ContractState launched{contract->paramScope, contract->storageScope, contract, std::move(storage),
+                                    std::nullopt, tezos::Mutez{0}};
+  michelson::ContractLookup lookup = [self, launched](const tezos::KindedAddress& addr,
+                                                      michelson::InterpreterState&) -> std::optional<michelson::ContractState> {
+    if (addr == self) return launched;
+    return std::nullopt;
+  };
+  auto mutez = [](const std::optional<MichelsonJson<Mutez>>& m, std::uint64_t d) {
+    return m ? m->unMichelsonJson : Mutez{d};
+  };
+  return michelson::mkContractEnv(
+      now, budget, mutez(a.balanceTarvekContractEnvArguments, 1000000), std::move(lookup), self,
+      a.sourceTarvekContractEnvArguments.value_or(implicit), a.senderTarvekContractEnvArguments.value_or(implicit),
+      mutez(a.amountTarvekContractEnvArguments, 0), std::move(votingPowers),
+      a.chainIdTarvekContractEnvArguments ? a.chainIdTarvekContractEnvArguments->unMichelsonJson : tezos::dummyChainId(),
+      std::nullopt,
+      a.levelTarvekContractEnvArguments ? michelson::typed::Integer(a.levelTarvekContractEnvArguments->unMichelsonJson)
+                                        : michelson::typed::Integer(10000),
+      michelson::ErrorSrcPos{}, michelson::typed::Integer(0), nullptr);
+}
+
+}  // namespace tarvek::debugger::dap
