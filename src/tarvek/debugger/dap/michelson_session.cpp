@@ -30,7 +30,8 @@ const core::InterpretSnapshot& current(HandlerContext& hc) {
   return *michelsonState(*hc.session)._dsSnapshots.current();
 }
 
-// The location of the current snapshot; for a final snapshot, the innermost frame's position.
+// The location of the current snapshot; a final snapshot records none, and then the innermost
+// frame's position stands for it.
 const core::SourceLocation& lastPosition(const core::InterpretSnapshot& s) {
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
   for (const auto& f : s.issLastStackFrames)
@@ -253,12 +254,8 @@ void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) 
   const auto* t = std::any_cast<Traversed>(&passedSteps);
   if (!t || !t->anyOutput()) return;
   for (const auto& step : *t)
-    for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs) {
-      const core::InterpretSnapshot& now = current(hc);
-      const auto* r = std::get_if<core::InterpretRunningArg>(&now.issStatus);
-      if (!r) util::internalError("Unexpectedly no last position");
-      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", r->iraLastLocation)));
-    }
+    for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs)
+      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(current(hc)))));
 }
 
 void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason) {
