@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/michelson/untyped/value.hpp"
 #include "tarvek/util/doc.hpp"
+#include "tarvek/util/json.hpp"
+#include "tarvek/util/json_decode.hpp"
 #include "tarvek/util/render.hpp"
 
 namespace tarvek::michelson {
@@ -91,11 +95,15 @@ class ShapeRef {
 struct PairStruct {
   struct F {
     FieldAnn ann;
+    auto fields() const { return std::tie(ann); }
+    auto fields() { return std::tie(ann); }
     friend bool operator==(const F&, const F&) = default;
   };
   struct P {
     ShapeRef<PairStruct> left;
     ShapeRef<PairStruct> right;
+    auto fields() const { return std::tie(left, right); }
+    auto fields() { return std::tie(left, right); }
     friend bool operator==(const P&, const P&) = default;
   };
   std::variant<F, P> v;
@@ -109,11 +117,15 @@ inline PairStruct PairNode(PairStruct l, PairStruct r) {
 // The shape of an unpair macro.
 struct UnpairStruct {
   struct UF {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const UF&, const UF&) = default;
   };
   struct UP {
     ShapeRef<UnpairStruct> left;
     ShapeRef<UnpairStruct> right;
+    auto fields() const { return std::tie(left, right); }
+    auto fields() { return std::tie(left, right); }
     friend bool operator==(const UP&, const UP&) = default;
   };
   std::variant<UF, UP> v;
@@ -144,12 +156,16 @@ struct Macro {
   struct CMP {
     ParsedInstr cmp;
     VarAnn va;
+    auto fields() const { return std::tie(cmp, va); }
+    auto fields() { return std::tie(cmp, va); }
     friend bool operator==(const CMP&, const CMP&) = default;
   };
   struct IFX {
     ParsedInstr cmp;
     ParsedOps ops;   // when the comparison holds
     ParsedOps ops2;  // otherwise
+    auto fields() const { return std::tie(cmp, ops, ops2); }
+    auto fields() { return std::tie(cmp, ops, ops2); }
     friend bool operator==(const IFX&, const IFX&) = default;
   };
   struct IFCMP {
@@ -157,41 +173,57 @@ struct Macro {
     VarAnn va;
     ParsedOps ops;
     ParsedOps ops2;
+    auto fields() const { return std::tie(cmp, va, ops, ops2); }
+    auto fields() { return std::tie(cmp, va, ops, ops2); }
     friend bool operator==(const IFCMP&, const IFCMP&) = default;
   };
   struct FAIL {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const FAIL&, const FAIL&) = default;
   };
   struct PAPAIR {
     PairStruct shape;
     TypeAnn ta;
     VarAnn va;
+    auto fields() const { return std::tie(shape, ta, va); }
+    auto fields() { return std::tie(shape, ta, va); }
     friend bool operator==(const PAPAIR&, const PAPAIR&) = default;
   };
   struct UNPAPAIR {
     UnpairStruct shape;
+    auto fields() const { return std::tie(shape); }
+    auto fields() { return std::tie(shape); }
     friend bool operator==(const UNPAPAIR&, const UNPAPAIR&) = default;
   };
   struct CADR {
     std::vector<CadrStruct> path;
     VarAnn va;
     FieldAnn fa;
+    auto fields() const { return std::tie(path, va, fa); }
+    auto fields() { return std::tie(path, va, fa); }
     friend bool operator==(const CADR&, const CADR&) = default;
   };
   struct CARN {
     VarAnn va;
     std::uint64_t n = 0;
+    auto fields() const { return std::tie(va, n); }
+    auto fields() { return std::tie(va, n); }
     friend bool operator==(const CARN&, const CARN&) = default;
   };
   struct CDRN {
     VarAnn va;
     std::uint64_t n = 0;
+    auto fields() const { return std::tie(va, n); }
+    auto fields() { return std::tie(va, n); }
     friend bool operator==(const CDRN&, const CDRN&) = default;
   };
   struct SET_CADR {
     std::vector<CadrStruct> path;
     VarAnn va;
     FieldAnn fa;
+    auto fields() const { return std::tie(path, va, fa); }
+    auto fields() { return std::tie(path, va, fa); }
     friend bool operator==(const SET_CADR&, const SET_CADR&) = default;
   };
   struct MAP_CADR {
@@ -199,49 +231,73 @@ struct Macro {
     VarAnn va;
     FieldAnn fa;
     ParsedOps ops;
+    auto fields() const { return std::tie(path, va, fa, ops); }
+    auto fields() { return std::tie(path, va, fa, ops); }
     friend bool operator==(const MAP_CADR&, const MAP_CADR&) = default;
   };
   struct DIIP {
     std::uint64_t n = 0;
     ParsedOps ops;
+    auto fields() const { return std::tie(n, ops); }
+    auto fields() { return std::tie(n, ops); }
     friend bool operator==(const DIIP&, const DIIP&) = default;
   };
   struct DUUP {
     std::uint64_t n = 0;
     VarAnn va;
+    auto fields() const { return std::tie(n, va); }
+    auto fields() { return std::tie(n, va); }
     friend bool operator==(const DUUP&, const DUUP&) = default;
   };
   struct ASSERT {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT&, const ASSERT&) = default;
   };
   struct ASSERTX {
     ParsedInstr cmp;
+    auto fields() const { return std::tie(cmp); }
+    auto fields() { return std::tie(cmp); }
     friend bool operator==(const ASSERTX&, const ASSERTX&) = default;
   };
   struct ASSERT_CMP {
     ParsedInstr cmp;
+    auto fields() const { return std::tie(cmp); }
+    auto fields() { return std::tie(cmp); }
     friend bool operator==(const ASSERT_CMP&, const ASSERT_CMP&) = default;
   };
   struct ASSERT_NONE {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_NONE&, const ASSERT_NONE&) = default;
   };
   struct ASSERT_SOME {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_SOME&, const ASSERT_SOME&) = default;
   };
   struct ASSERT_LEFT {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_LEFT&, const ASSERT_LEFT&) = default;
   };
   struct ASSERT_RIGHT {
+    std::tuple<> fields() const { return {}; }
+    std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_RIGHT&, const ASSERT_RIGHT&) = default;
   };
   struct IF_SOME {
     ParsedOps ops;   // for a present value
     ParsedOps ops2;  // for an absent one
+    auto fields() const { return std::tie(ops, ops2); }
+    auto fields() { return std::tie(ops, ops2); }
     friend bool operator==(const IF_SOME&, const IF_SOME&) = default;
   };
   struct IF_RIGHT {
     ParsedOps ops;   // for a right value
     ParsedOps ops2;  // for a left one
+    auto fields() const { return std::tie(ops, ops2); }
+    auto fields() { return std::tie(ops, ops2); }
     friend bool operator==(const IF_RIGHT&, const IF_RIGHT&) = default;
   };
 
@@ -316,5 +372,68 @@ untyped::Contract<ExpandedOp> expandContract(const untyped::Contract<ParsedOp>& 
 util::Doc renderParsedOp(util::RenderContext ctx, const ParsedOp& op);
 inline util::Doc toDoc(util::RenderContext ctx, const ParsedOp& op) { return renderParsedOp(ctx, op); }
 inline bool isPrintable(const ParsedOp&) { return true; }
+
+// ---- text forms -------------------------------------------------------------------------------
+
+// Debug text: constructor application, every field written out, positions included.
+void showsPrec(std::string& out, int prec, const PairStruct& s);
+void showsPrec(std::string& out, int prec, const UnpairStruct& s);
+void showsPrec(std::string& out, int prec, CadrStruct s);
+void showsPrec(std::string& out, int prec, const ParsedOp& op);
+void showsPrec(std::string& out, int prec, const Macro& m);
+
+// One-line text of the tree as parsed ("<Mac: <CMP: EQ, @>>"); positions are not written and
+// code inside a primitive instruction is shown as the Michelson text of its expansion.
+void buildParsedOp(std::string& out, const ParsedOp& op);
+void buildMacro(std::string& out, const Macro& m);
+void buildPairStruct(std::string& out, const PairStruct& s);
+void buildUnpairStruct(std::string& out, const UnpairStruct& s);
+void buildCadrStruct(std::string& out, CadrStruct s);
+std::string buildParsedOp(const ParsedOp& op);
+std::string buildMacro(const Macro& m);
+
+// ---- JSON -------------------------------------------------------------------------------------
+
+// {"tag": NAME, "contents": field or [fields]}; no "contents" without fields; a CadrStruct is the
+// string "A" or "D". The toEncoding forms write "tag" first.
+util::Json toJSONParsedOp(const ParsedOp& op);
+util::Json toJSONMacro(const Macro& m);
+util::Json toJSONPairStruct(const PairStruct& s);
+util::Json toJSONUnpairStruct(const UnpairStruct& s);
+util::Json toJSONCadrStruct(CadrStruct s);
+util::Json toJSONListParsedOp(const std::vector<ParsedOp>& ops);
+util::Json toJSONListMacro(const std::vector<Macro>& ms);
+util::Json toJSONListPairStruct(const std::vector<PairStruct>& ss);
+util::Json toJSONListUnpairStruct(const std::vector<UnpairStruct>& ss);
+util::Json toJSONListCadrStruct(const std::vector<CadrStruct>& ss);
+void toEncodingParsedOp(std::string& out, const ParsedOp& op);
+void toEncodingMacro(std::string& out, const Macro& m);
+void toEncodingPairStruct(std::string& out, const PairStruct& s);
+void toEncodingUnpairStruct(std::string& out, const UnpairStruct& s);
+void toEncodingCadrStruct(std::string& out, CadrStruct s);
+void toEncodingListParsedOp(std::string& out, const std::vector<ParsedOp>& ops);
+void toEncodingListMacro(std::string& out, const std::vector<Macro>& ms);
+void toEncodingListPairStruct(std::string& out, const std::vector<PairStruct>& ss);
+void toEncodingListUnpairStruct(std::string& out, const std::vector<UnpairStruct>& ss);
+void toEncodingListCadrStruct(std::string& out, const std::vector<CadrStruct>& ss);
+
+inline constexpr std::string_view parsedOpTypeName = "Tarvek.Michelson.Macro.ParsedOp";
+inline constexpr std::string_view macroTypeName = "Tarvek.Michelson.Macro.Macro";
+inline constexpr std::string_view pairStructTypeName = "Tarvek.Michelson.Macro.PairStruct";
+inline constexpr std::string_view unpairStructTypeName = "Tarvek.Michelson.Macro.UnpairStruct";
+inline constexpr std::string_view cadrStructTypeName = "Tarvek.Michelson.Macro.CadrStruct";
+
+// The readers of that form; a tree nested deeper than maxExpansionDepth fails with
+// "nesting too deep: more than N levels".
+util::Decoded<ParsedOp> parseJSONParsedOp(const util::JsonCursor& c);
+util::Decoded<Macro> parseJSONMacro(const util::JsonCursor& c);
+util::Decoded<PairStruct> parseJSONPairStruct(const util::JsonCursor& c);
+util::Decoded<UnpairStruct> parseJSONUnpairStruct(const util::JsonCursor& c);
+util::Decoded<CadrStruct> parseJSONCadrStruct(const util::JsonCursor& c);
+util::Decoded<std::vector<ParsedOp>> parseJSONListParsedOp(const util::JsonCursor& c);
+util::Decoded<std::vector<Macro>> parseJSONListMacro(const util::JsonCursor& c);
+util::Decoded<std::vector<PairStruct>> parseJSONListPairStruct(const util::JsonCursor& c);
+util::Decoded<std::vector<UnpairStruct>> parseJSONListUnpairStruct(const util::JsonCursor& c);
+util::Decoded<std::vector<CadrStruct>> parseJSONListCadrStruct(const util::JsonCursor& c);
 
 }  // namespace tarvek::michelson
