@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
@@ -172,6 +173,24 @@ TEST(TypedValue, EqualityRules) {
   EXPECT_TRUE(eqValue(*VBls12381G1(tz::crypto::Bls12381G1{}), *VBls12381G1(tz::crypto::Bls12381G1{})));
   EXPECT_FALSE(eqValue(*VBls12381G1(tz::crypto::Bls12381G1{}),
                        *VBls12381G1(tz::crypto::Bls12381G1{tz::crypto::G1Point::generator()})));
+}
+
+TEST(TypedValue, LambdasCompareTheirCodeStructurally) {
+  auto code = [](std::int64_t n) {
+    return Seq(AnnPUSH(ConstantScope{TNat()}, defaultAnns(InstrOp::AnnPUSH, {TNat()}), nat(n)), DROP());
+  };
+  auto a = makeLambda(TNat(), TNat(), RemFailKind::RfNormal, code(1));
+  auto b = makeLambda(TNat(), TNat(), RemFailKind::RfAlwaysFails, code(1));
+  auto c = makeLambda(TNat(), TNat(), RemFailKind::RfNormal, code(2));
+  EXPECT_TRUE(eqValue(*a, *b));
+  EXPECT_FALSE(eqValue(*a, *c));
+  // A long sequence compares without deep recursion.
+  InstrP x = DROP(), y = DROP();
+  for (int i = 0; i < 200000; ++i) {
+    x = Seq(SWAP(), x);
+    y = Seq(SWAP(), y);
+  }
+  EXPECT_TRUE(eqInstrStructural(*x, *y));
 }
 
 TEST(PersistentContainers, TreeKeepsOrderAndSizesAcrossUpdates) {

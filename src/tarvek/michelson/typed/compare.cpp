@@ -2,7 +2,9 @@
 
 #include <compare>
 
+#include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
@@ -183,5 +185,92 @@ bool eqLambdaCode(const LambdaCode& a, const LambdaCode& b) {
 }
 
 bool eqValueAnyType(const Value& a, const Value& b) { return a.type == b.type && eqValue(a, b); }
+
+// ---- structural equality of typed instructions ------------------------------------------------
+
+namespace {
+
+bool eqExt(const ExtInstr& a, const ExtInstr& b, std::vector<std::pair<const Instr*, const Instr*>>& todo) {
+  if (a.kind != b.kind || a.payload.index() != b.payload.index()) return false;
+  switch (a.payload.index()) {
+    case 0: {
+      const auto& x = std::get<TestAssert>(a.payload);
+      const auto& y = std::get<TestAssert>(b.payload);
+      if (x.name != y.name || !(x.comment == y.comment)) return false;
+      if (x.instr != y.instr) {
+        if (!x.instr || !y.instr) return false;
+        todo.emplace_back(x.instr.get(), y.instr.get());
+      }
+      return true;
+    }
+    case 1: return std::get<PrintComment>(a.payload) == std::get<PrintComment>(b.payload);
+    case 2: return std::get<SomeDocItem>(a.payload).item == std::get<SomeDocItem>(b.payload).item;
+    case 3: return std::get<CommentType>(a.payload) == std::get<CommentType>(b.payload);
+    default:
+      return std::get<4>(a.payload) == std::get<4>(b.payload);
+  }
+}
+
+bool eqExtra(const InstrExtra& a, const InstrExtra& b,
+             std::vector<std::pair<const Instr*, const Instr*>>& todo) {
+  if (a.index() != b.index()) return false;
+  switch (a.index()) {
+    case 0: return true;
+    case 1: return std::get<ErrorSrcPos>(a) == std::get<ErrorSrcPos>(b);
+    case 2: return std::get<SomeMeta>(a).value == std::get<SomeMeta>(b).value;
+    case 3: {
+      const auto& x = std::get<std::shared_ptr<const ExtInstr>>(a);
+      const auto& y = std::get<std::shared_ptr<const ExtInstr>>(b);
+      return x == y || (x && y && eqExt(*x, *y, todo));
+    }
+    case 4: return std::get<DocGrouping>(a).grouping == std::get<DocGrouping>(b).grouping;
+    case 5: {
+      const ValueP& x = std::get<ValueP>(a);
+      const ValueP& y = std::get<ValueP>(b);
+      return x == y || (x && y && eqValueAnyType(*x, *y));
+    }
+    case 6: return std::get<ViewName>(a) == std::get<ViewName>(b);
+    case 7: return std::get<EpNameField>(a) == std::get<EpNameField>(b);
+    case 8: {
+      const auto& x = std::get<std::shared_ptr<const SomeEntrypointCallT>>(a);
+      const auto& y = std::get<std::shared_ptr<const SomeEntrypointCallT>>(b);
+      return x == y || (x && y && *x == *y);
+    }
+    case 9: {
+      const auto& x = std::get<std::shared_ptr<const Contract>>(a);
+      const auto& y = std::get<std::shared_ptr<const Contract>>(b);
+      return x == y || (x && y && eqTypedContract(*x, *y));
+    }
+    case 10: return std::get<std::vector<AnyAnn>>(a) == std::get<std::vector<AnyAnn>>(b);
+    default: {
+      const auto& x = std::get<EmitField>(a);
+      const auto& y = std::get<EmitField>(b);
+      return x.tag == y.tag && x.notes == y.notes;
+    }
+  }
+}
+
+}  // namespace
+
+// Field by field, children included; iterative, so long sequences do not recurse.
+bool eqInstrStructural(const Instr& a, const Instr& b) {
+  std::vector<std::pair<const Instr*, const Instr*>> todo{{&a, &b}};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x == y) continue;
+    if (x->op != y->op || x->alwaysFails != y->alwaysFails || x->n != y->n || !(x->ty1 == y->ty1) ||
+        !(x->ty2 == y->ty2) || x->arith != y->arith)
+      return false;
+    if (x->anns != y->anns && (!x->anns || !y->anns || !(*x->anns == *y->anns))) return false;
+    if (!eqExtra(x->extra, y->extra, todo)) return false;
+    for (auto [cx, cy] : {std::pair{x->c1.get(), y->c1.get()}, std::pair{x->c2.get(), y->c2.get()}}) {
+      if (cx == cy) continue;
+      if (!cx || !cy) return false;
+      todo.emplace_back(cx, cy);
+    }
+  }
+  return true;
+}
 
 }  // namespace tarvek::michelson::typed

@@ -188,13 +188,6 @@ void showsPrec(std::string& out, int prec, const Operation& op) {
 
 namespace {
 
-bool eqViews(const ViewsSet& a, const ViewsSet& b);
-
-bool eqTypedContract(const Contract& a, const Contract& b) {
-  return a.cParamNotes == b.cParamNotes && a.cStoreNotes == b.cStoreNotes &&
-         eqViews(a.cViews, b.cViews) && eqInstrHook(a.cCode, b.cCode);
-}
-
 bool eqViews(const ViewsSet& a, const ViewsSet& b) {
   auto xs = viewsOf(a);
   auto ys = viewsOf(b);
@@ -210,6 +203,11 @@ bool eqViews(const ViewsSet& a, const ViewsSet& b) {
 }
 
 }  // namespace
+
+bool eqTypedContract(const Contract& a, const Contract& b) {
+  return a.cParamNotes == b.cParamNotes && a.cStoreNotes == b.cStoreNotes &&
+         eqViews(a.cViews, b.cViews) && eqInstrHook(a.cCode, b.cCode);
+}
 
 bool operator==(const TransferTokens& a, const TransferTokens& b) {
   return eqValue(*a.ttTransferArgument, *b.ttTransferArgument) &&

@@ -85,6 +85,8 @@ void showsPrec(std::string& out, int prec, const SetDelegate& s);
 void showsPrec(std::string& out, int prec, const CreateContract& c);
 void showsPrec(std::string& out, int prec, const Emit& e);
 
+// Parameter and storage notes, views and code.
+bool eqTypedContract(const Contract& a, const Contract& b);
 // Equality: counters and fields; hidden types decided first.
 bool operator==(const Operation& a, const Operation& b);
 bool operator==(const TransferTokens& a, const TransferTokens& b);

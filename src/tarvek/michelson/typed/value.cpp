@@ -222,7 +222,7 @@ bool eqInstrHook(const InstrP& a, const InstrP& b) {
   if (a == b) return true;
   if (!a || !b) return false;
   InstrEq f = instrEq.load();
-  return f ? f(*a, *b) : false;
+  return f ? f(*a, *b) : eqInstrStructural(*a, *b);
 }
 
 // ---- debug text -------------------------------------------------------------------------------

@@ -306,8 +306,11 @@ using ValueBuilder = void (*)(std::string& out, const Value& v);
 // at start-up; until then lambdas show their code as "<instr>".
 using InstrShows = void (*)(std::string& out, int prec, const Instr& i);
 void setInstrShows(InstrShows f);
-// The equality of typed instructions used for lambda code (default: pointer identity).
+// The equality of typed instructions used for lambda code and contract code; by default
+// `eqInstrStructural`.
 using InstrEq = bool (*)(const Instr& a, const Instr& b);
 void setInstrEq(InstrEq f);
+// Field by field, children, values and contracts included.
+bool eqInstrStructural(const Instr& a, const Instr& b);
 
 }  // namespace tarvek::michelson::typed
