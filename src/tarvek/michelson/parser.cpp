@@ -1,5 +1,7 @@
 #include "tarvek/michelson/parser.hpp"
 
+#include "tarvek/michelson/parser/instr.hpp"
+
 namespace tarvek::michelson {
 
 bool endOfInput(parser::Ctx& c) {
@@ -31,6 +33,174 @@ util::Expected<untyped::Ty, ParseErrorBundle> parseRawType(const MichelsonSource
 util::Expected<untyped::Ty, ParserException> parseUntypedType(const MichelsonSource& src,
                                                               std::string_view text) {
   return toParserException(parseRawType(src, text));
+}
+
+// ---- the op grammar --------------------------------------------------------------------------
+
+namespace {
+
+using parser::Ctx;
+using parser::Instr;
+using ParsedOps = std::vector<ParsedOp>;
+
+bool contractParserFn(Ctx& c, untyped::Contract<ParsedOp>& out) { return contractParser(c, out); }
+
+// An instruction parser whose result becomes `Prim` at the given position.
+template <class P>
+bool primAt(Ctx& c, SrcPos pos, P&& p, ParsedOp& out) {
+  Instr i;
+  if (!p(c, i)) return false;
+  out = PrimOp(std::move(i), pos);
+  return true;
+}
+
+// Any failure of `p` counts as one without consumed input.
+template <class P>
+auto backtracking(P p) {
+  return [p](Ctx& c, ParsedOp& o) { return parser::kernel::tryP(c, p, o); };
+}
+
+// ---- macros (until the macro grammar is in place, no macro starts) ----
+
+bool macroAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool ifCmpAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool mapCadrAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool papairAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool duupAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool carnAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool cdrnAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool cadrAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
+bool ifxOp(Ctx& c, SrcPos, Instr, ParsedOps, ParsedOps, ParsedOp&) {
+  return c.failMessage(U"IF with a comparison is not supported yet");
+}
+
+// "IF", then a comparison and two blocks (the IFX macro) or two blocks (the IF instruction).
+bool ifParser(Ctx& c, SrcPos pos, ParsedOp& out) {
+  struct CmpOrBlock {
+    bool isCmp = false;
+    Instr cmp;
+    ParsedOps block;
+  };
+  auto comparisonOrBlock = [](Ctx& cc, CmpOrBlock& o) {
+    return parser::kernel::alt(
+        cc, o,
+        [](Ctx& c2, CmpOrBlock& x) {
+          x.isCmp = true;
+          return parser::comparisonParser(c2, x.cmp);
+        },
+        [](Ctx& c2, CmpOrBlock& x) {
+          x.isCmp = false;
+          return parsedOps(c2, x.block);
+        });
+  };
+  parser::kernel::Seq s(c);
+  CmpOrBlock first;
+  if (!s([](Ctx& cc) { return parser::symbol(cc, U"IF"); }) || !s(comparisonOrBlock, first))
+    return false;
+  if (first.isCmp) {
+    ParsedOps a, b;
+    if (!s(parsedOps, a) || !s(parsedOps, b)) return false;
+    return ifxOp(c, pos, std::move(first.cmp), std::move(a), std::move(b), out);
+  }
+  ParsedOps b;
+  if (!s(parsedOps, b)) return false;
+  out = PrimOp(untyped::IF<ParsedOp>{std::move(first.block), std::move(b)}, pos);
+  return true;
+}
+
+bool sharedPrefixAlternatives(Ctx& c, SrcPos pos, ParsedOp& out) {
+  namespace k = parser::kernel;
+  auto prim = [pos](bool (*p)(Ctx&, Instr&)) {
+    return [pos, p](Ctx& cc, ParsedOp& o) { return primAt(cc, pos, p, o); };
+  };
+  auto mac = [pos](bool (*p)(Ctx&, SrcPos, ParsedOp&)) {
+    return [pos, p](Ctx& cc, ParsedOp& o) { return p(cc, pos, o); };
+  };
+  return k::alt(
+      c, out, mac(ifCmpAlt), mac(ifParser), mac(mapCadrAlt),
+      [pos](Ctx& cc, ParsedOp& o) {
+        return primAt(cc, pos, [](Ctx& c2, Instr& i) {
+          return parser::mapInstrParser(c2, opParser, i);
+        }, o);
+      },
+      backtracking(prim(parser::pairInstrParser)), backtracking(prim(parser::pairNInstrParser)),
+      mac(papairAlt), backtracking(mac(duupAlt)), prim(parser::dupInstrParser),
+      backtracking(mac(carnAlt)), backtracking(mac(cdrnAlt)), backtracking(mac(cadrAlt)),
+      prim(parser::carInstrParser), prim(parser::cdrInstrParser));
+}
+
+}  // namespace
+
+bool sharedPrefixChoice(Ctx& c, ParsedOp& out) {
+  SrcPos pos = currentSrcPos(c);
+  return parser::kernel::hidden(
+      c, [pos](Ctx& cc, ParsedOp& o) { return sharedPrefixAlternatives(cc, pos, o); }, out);
+}
+
+bool parsedOps(Ctx& c, ParsedOps& out) { return parser::opsBlock(c, opParser, out); }
+
+bool bracedOpSequence(Ctx& c, ParsedOps& out) {
+  parser::kernel::Seq s(c);
+  return s(contract_detail::braceAhead) && s(parsedOps, out);
+}
+
+bool opParser(Ctx& c, ParsedOp& out) {
+  namespace k = parser::kernel;
+  k::DepthGuard<Ctx> g(c);
+  if (!g.ok()) return false;
+  SrcPos pos = currentSrcPos(c);
+  return k::alt(
+      c, out,
+      [pos](Ctx& cc, ParsedOp& o) {
+        return primAt(cc, pos, [](Ctx& c2, Instr& i) {
+          return parser::primInstrParser(c2, contractParserFn, opParser, i);
+        }, o);
+      },
+      [pos](Ctx& cc, ParsedOp& o) { return macroAlt(cc, pos, o); },
+      sharedPrefixChoice,
+      [pos](Ctx& cc, ParsedOp& o) {
+        ParsedOps ops;
+        if (!bracedOpSequence(cc, ops)) return false;
+        o = SeqOp(std::move(ops), pos);
+        return true;
+      },
+      [](Ctx& cc, ParsedOp&) { return cc.failEmpty(); });
+}
+
+bool contractParser(Ctx& c, untyped::Contract<ParsedOp>& out) {
+  return contractParser<ParsedOp>(c, parsedOps, out);
+}
+
+bool valueParser(Ctx& c, untyped::Value<ParsedOp>& out) {
+  return parser::valueLiteralParser<ParsedOp>(c, opParser, out);
+}
+
+bool contractText(Ctx& c, untyped::Contract<ParsedOp>& out) {
+  parser::kernel::Seq s(c);
+  return s(parser::skipSpaceAndComments) &&
+         s([](Ctx& cc, untyped::Contract<ParsedOp>& o) { return contractParser(cc, o); }, out);
+}
+
+// ---- entry points ----------------------------------------------------------------------------
+
+util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const MichelsonSource& src,
+                                                                         std::string_view text) {
+  return parseFromSource<untyped::Value<ParsedOp>>(valueParser, src, text);
+}
+
+util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(
+    const MichelsonSource& src, std::string_view text) {
+  return toParserException(parseRawValue(src, text));
+}
+
+util::Expected<untyped::Contract<ParsedOp>, ParseErrorBundle> parseRawContract(
+    const MichelsonSource& src, std::string_view text) {
+  return parseFromSource<untyped::Contract<ParsedOp>>(contractText, src, text);
+}
+
+util::Expected<untyped::Contract<ParsedOp>, ParserException> parseUntypedContract(
+    const MichelsonSource& src, std::string_view text) {
+  return toParserException(parseRawContract(src, text));
 }
 
 }  // namespace tarvek::michelson

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvek/michelson/error_pos.hpp"
+#include "tarvek/michelson/macro.hpp"
 #include "tarvek/michelson/parser/common.hpp"
 #include "tarvek/michelson/parser/error.hpp"
 #include "tarvek/michelson/parser/lexer.hpp"
@@ -14,6 +15,7 @@
 #include "tarvek/michelson/parser/types.hpp"
 #include "tarvek/michelson/parser/value.hpp"
 #include "tarvek/michelson/untyped/contract.hpp"
+#include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/text.hpp"
 
@@ -247,5 +249,40 @@ util::Expected<untyped::Contract<Op>, ParseErrorBundle> parseContractWith(
       },
       src, text);
 }
+
+// ---- the op grammar ----------------------------------------------------------------------------
+//
+// The one op parser of the front end and the parsers that tie the recursive grammar together:
+// ops hold blocks, CREATE_CONTRACT holds a contract, values hold lambdas.
+
+// One op with the position of its first character: a primitive instruction, a macro, one of the
+// instructions and macros sharing a keyword prefix, or a braced sequence.
+bool opParser(parser::Ctx& c, ParsedOp& out);
+// "{" ops "}" (or one op without braces), read with `opParser`.
+bool parsedOps(parser::Ctx& c, std::vector<ParsedOp>& out);
+// A look-ahead for "{", then `parsedOps`.
+bool bracedOpSequence(parser::Ctx& c, std::vector<ParsedOp>& out);
+// IFCMP, IF, MAP_CADR, MAP, PAIR, PAIR n, PAPAIR, DUUP, DUP, CAR k, CDR k, CADR, CAR, CDR, in
+// this order; hidden from error reports.
+bool sharedPrefixChoice(parser::Ctx& c, ParsedOp& out);
+// A whole contract with its code read by `parsedOps`.
+bool contractParser(parser::Ctx& c, untyped::Contract<ParsedOp>& out);
+
+// One value literal whose lambdas are read with `opParser`.
+bool valueParser(parser::Ctx& c, untyped::Value<ParsedOp>& out);
+// The space consumer, then `contractParser`.
+bool contractText(parser::Ctx& c, untyped::Contract<ParsedOp>& out);
+
+// ---- entry points --------------------------------------------------------------------------
+
+util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const MichelsonSource& src,
+                                                                         std::string_view text);
+util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(
+    const MichelsonSource& src, std::string_view text);
+// A contract text to its end (`contractText`, then the end of input).
+util::Expected<untyped::Contract<ParsedOp>, ParseErrorBundle> parseRawContract(
+    const MichelsonSource& src, std::string_view text);
+util::Expected<untyped::Contract<ParsedOp>, ParserException> parseUntypedContract(
+    const MichelsonSource& src, std::string_view text);
 
 }  // namespace tarvek::michelson

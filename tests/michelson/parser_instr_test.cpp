@@ -1,0 +1,264 @@
+// The instruction parser and the op grammar: the primitive instructions, blocks, counts, the
+// instructions sharing a keyword prefix, positions and error texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "parser_test_util.hpp"
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/parser/instr.hpp"
+#include "tarvek/util/render.hpp"
+
+namespace {
+
+namespace m = tarvek::michelson;
+namespace p = tarvek::michelson::parser;
+namespace u = tarvek::michelson::untyped;
+using parser_test::run;
+using parser_test::runThenFail;
+
+// The parsed tree without macros as an expanded tree, for printing.
+u::ExpandedOp toEx(const m::ParsedOp& op) {
+  if (const auto* pr = std::get_if<m::Prim>(&op.v)) return u::PrimExOp(u::fmapInstr(toEx, pr->instr));
+  if (const auto* sq = std::get_if<m::Seq>(&op.v)) {
+    std::vector<u::ExpandedOp> ops;
+    for (const auto& x : sq->ops) ops.push_back(toEx(x));
+    return u::SeqExOp(std::move(ops));
+  }
+  ADD_FAILURE() << "unexpected macro";
+  return u::SeqExOp({});
+}
+
+std::string printOp(const m::ParsedOp& op) {
+  return tarvek::util::printDocument(true, u::renderExpandedOp(toEx(op)));
+}
+
+// One op to the end of the input, printed on one line, or the error report.
+std::string op1(std::string_view text) {
+  auto r = m::parseFromSource<m::ParsedOp>(m::opParser, p::MSName{""}, text);
+  if (!r) return "error: " + p::renderErrorBundle(r.error());
+  return printOp(*r);
+}
+
+std::string tagOf(std::string_view text) {
+  auto r = m::parseFromSource<m::ParsedOp>(m::opParser, p::MSName{""}, text);
+  if (!r) return "error: " + p::renderErrorBundle(r.error());
+  if (const auto* pr = std::get_if<m::Prim>(&r->v)) return std::string(u::instrConName(pr->instr.tag()));
+  if (std::holds_alternative<m::Seq>(r->v)) return "Seq";
+  return "Mac";
+}
+
+TEST(ParserInstr, EveryPrimitiveKeyword) {
+  struct Case {
+    const char* text;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"DROP", "DROP"}, {"DROP 2", "DROPN"}, {"SWAP", "SWAP"}, {"DIG 1", "DIG"}, {"DUG 0", "DUG"},
+      {"PUSH int 1", "PUSH"}, {"SOME", "SOME"}, {"NONE nat", "NONE"}, {"UNIT", "UNIT"},
+      {"IF_NONE {} {}", "IF_NONE"}, {"LEFT int", "LEFT"}, {"RIGHT int", "RIGHT"},
+      {"IF_LEFT {} {}", "IF_LEFT"}, {"NIL int", "NIL"}, {"CONS", "CONS"},
+      {"IF_CONS {} {}", "IF_CONS"}, {"SIZE", "SIZE"}, {"EMPTY_SET int", "EMPTY_SET"},
+      {"EMPTY_MAP int int", "EMPTY_MAP"}, {"EMPTY_BIG_MAP int int", "EMPTY_BIG_MAP"},
+      {"ITER {}", "ITER"}, {"MEM", "MEM"}, {"GET_AND_UPDATE", "GET_AND_UPDATE"}, {"GET", "GET"},
+      {"GET 3", "GETN"}, {"UPDATE", "UPDATE"}, {"UPDATE 3", "UPDATEN"},
+      {"LOOP_LEFT {}", "LOOP_LEFT"}, {"LOOP {}", "LOOP"}, {"LAMBDA int int {}", "LAMBDA"},
+      {"EXEC", "EXEC"}, {"APPLY", "APPLY"}, {"DIP {}", "DIP"}, {"DIP 2 {}", "DIPN"},
+      {"FAILWITH", "FAILWITH"}, {"CAST int", "CAST"}, {"RENAME", "RENAME"}, {"LEVEL", "LEVEL"},
+      {"CONCAT", "CONCAT"}, {"PACK", "PACK"}, {"UNPACK int", "UNPACK"}, {"SLICE", "SLICE"},
+      {"ISNAT", "ISNAT"}, {"ADDRESS", "ADDRESS"}, {"SELF_ADDRESS", "SELF_ADDRESS"},
+      {"ADD", "ADD"}, {"SUB", "SUB"}, {"SUB_MUTEZ", "SUB_MUTEZ"}, {"MUL", "MUL"},
+      {"EDIV", "EDIV"}, {"ABS", "ABS"}, {"NEG", "NEG"}, {"LSL", "LSL"}, {"LSR", "LSR"},
+      {"OR", "OR"}, {"AND", "AND"}, {"XOR", "XOR"}, {"NOT", "NOT"}, {"COMPARE", "COMPARE"},
+      {"EQ", "EQ"}, {"NEQ", "NEQ"}, {"LT", "LT"}, {"LE", "LE"}, {"GT", "GT"}, {"GE", "GE"},
+      {"INT", "INT"}, {"VIEW \"v\" int", "VIEW"}, {"SELF", "SELF"}, {"CONTRACT int", "CONTRACT"},
+      {"TRANSFER_TOKENS", "TRANSFER_TOKENS"}, {"SET_DELEGATE", "SET_DELEGATE"},
+      {"CREATE_CONTRACT { parameter unit; storage unit; code {} }", "CREATE_CONTRACT"},
+      {"IMPLICIT_ACCOUNT", "IMPLICIT_ACCOUNT"}, {"NOW", "NOW"}, {"AMOUNT", "AMOUNT"},
+      {"BALANCE", "BALANCE"}, {"CHECK_SIGNATURE", "CHECK_SIGNATURE"}, {"SHA256", "SHA256"},
+      {"SHA512", "SHA512"}, {"BLAKE2B", "BLAKE2B"}, {"HASH_KEY", "HASH_KEY"},
+      {"PAIRING_CHECK", "PAIRING_CHECK"}, {"SOURCE", "SOURCE"}, {"SENDER", "SENDER"},
+      {"CHAIN_ID", "CHAIN_ID"}, {"SHA3", "SHA3"}, {"KECCAK", "KECCAK"}, {"NEVER", "NEVER"},
+      {"VOTING_POWER", "VOTING_POWER"}, {"TOTAL_VOTING_POWER", "TOTAL_VOTING_POWER"},
+      {"UNPAIR 3", "UNPAIRN"}, {"UNPAIR", "UNPAIR"}, {"TICKET", "TICKET"},
+      {"TICKET_DEPRECATED", "TICKET_DEPRECATED"}, {"READ_TICKET", "READ_TICKET"},
+      {"SPLIT_TICKET", "SPLIT_TICKET"}, {"JOIN_TICKETS", "JOIN_TICKETS"},
+      {"OPEN_CHEST", "OPEN_CHEST"}, {"SAPLING_EMPTY_STATE 8", "SAPLING_EMPTY_STATE"},
+      {"SAPLING_VERIFY_UPDATE", "SAPLING_VERIFY_UPDATE"}, {"MIN_BLOCK_TIME", "MIN_BLOCK_TIME"},
+      {"EMIT", "EMIT"}, {"LAMBDA_REC int int {}", "LAMBDA_REC"}, {"NAT", "NAT"},
+      {"BYTES", "BYTES"},
+      // read by the op parser itself
+      {"PAIR", "PAIR"}, {"PAIR 3", "PAIRN"}, {"DUP", "DUP"}, {"DUP 2", "DUPN"}, {"CAR", "CAR"},
+      {"CDR", "CDR"}, {"MAP {}", "MAP"}, {"IF {} {}", "IF"}, {"{}", "Seq"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tagOf(k.text), k.tag) << k.text;
+}
+
+TEST(ParserInstr, FieldsAndAnnotations) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"PUSH @x (pair int nat) (Pair 1 2)", "PUSH @x (pair int nat) (Pair 1 2)"},
+      {"PUSH (lambda int int) { DROP ; PUSH int 1 }", "PUSH (lambda int int) { DROP; PUSH int 1 }"},
+      {"NIL @v :t int", "NIL :t @v int"},
+      {"NIL :t @v int", "NIL :t @v int"},
+      {"LEFT %a %b @v :t nat", "LEFT :t %a %b @v nat"},
+      {"UNPAIR %x %y @a @b", "UNPAIR %x %y @a @b"},
+      {"PAIR @v %a %b :t", "PAIR :t %a %b @v"},
+      {"SELF @s %e", "SELF %e @s"},
+      {"CONTRACT @c %e unit", "CONTRACT %e @c unit"},
+      {"EMIT %tag nat", "EMIT %tag nat"},
+      {"MIN_BLOCK_TIME @a :t %f @b", "MIN_BLOCK_TIME @a :t %f @b"},
+      {"DROP 18446744073709551617", "DROP 1"},
+      {"DIG 007", "DIG 7"},
+      {"SAPLING_EMPTY_STATE @s 18446744073709551616", "SAPLING_EMPTY_STATE @s 18446744073709551616"},
+      {"DUP @d 2", "DUP @d 2"},
+      {"IF_CONS DROP { SWAP }", "IF_CONS { DROP } { SWAP }"},
+      {"IF_NONE { {} DROP } {}", "IF_NONE { {  }; DROP } {  }"},
+      {"CREATE_CONTRACT @a @b { { parameter unit ; storage unit ; code { FAILWITH } } }",
+       "CREATE_CONTRACT @a @b { parameter unit;storage unit;code { FAILWITH }; }"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(op1(k.text), k.printed) << k.text;
+}
+
+// The primitive choice alone: committed failures keep their items, empty ones carry the label.
+TEST(ParserInstr, PrimitiveChoiceFailures) {
+  auto prim = [](p::Ctx& c, p::Instr& o) {
+    return p::primInstrParser(c, m::contractParser, m::opParser, o);
+  };
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"SUB_MUTEZ", "ok@9"},
+      {"drop", "fail@0 empty: unexpected \"drop\" | expecting primitive instruction"},
+      {"", "fail@0 empty: unexpected end of input | expecting primitive instruction"},
+      {"SWAPX", "fail@4 empty: unexpected 'X' | expecting primitive instruction"},
+      {"DROP#c", "fail@4 empty: unexpected \"#c\" | expecting primitive instruction"},
+      {"SUB@a", "fail@3 empty: unexpected \"@a\" | expecting primitive instruction"},
+      {"PAIR", "fail@0 empty: unexpected \"PAIR\" | expecting primitive instruction"},
+      {"SAPLING_VERIFY_UPDATES_AND_MORE",
+       "fail@21 empty: unexpected \"S_\" | expecting primitive instruction"},
+      {"DIG x", "fail@4 consumed: unexpected 'x' | expecting integer"},
+      {"NIL ;", "fail@4 consumed: unexpected ';' | expecting ':', '@', or type"},
+      {"NIL :a :b int", "fail@7 consumed: unexpected \":b int\" | expecting '@' or type"},
+      {"ADD /* open", "fail@11 empty: unexpected end of input | expecting primitive instruction"},
+  };
+  for (const auto& k : cases) {
+    p::Instr i;
+    EXPECT_EQ(run(prim, k.text, i), k.result) << k.text;
+  }
+  p::Instr i;
+  EXPECT_EQ(run(prim, "VERYLONGUNKNOWNWORDXYZ", i),
+            "fail@0 empty: unexpected \"VERYLONGUNKNOWNWORDXY\" | expecting primitive instruction");
+}
+
+TEST(ParserInstr, HintsAfterInstructions) {
+  auto prim = [](p::Ctx& c, p::Instr& o) {
+    return p::primInstrParser(c, m::contractParser, m::opParser, o);
+  };
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"EXEC 5", "ok@5 then fail@5 empty: expecting '@'"},
+      {"DROP x", "ok@5 then fail@5 empty: expecting integer"},
+      {"DROP 3;", "ok@6 then fail@6 empty: expecting ')', ',', ']', '{', '|', '}', or digit"},
+      {"MIN_BLOCK_TIME @a ;", "ok@18 then fail@18 empty: expecting '%', ':', or '@'"},
+  };
+  for (const auto& k : cases) {
+    p::Instr i;
+    EXPECT_EQ(runThenFail(prim, k.text, i), k.result) << k.text;
+  }
+}
+
+TEST(ParserInstr, OpsBlock) {
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"{ }", "ok@3"},
+      {"{ DROP ; }", "ok@10"},
+      {"{ {} {} }", "ok@9"},
+      {"DROP ;", "ok@5"},
+      {"{ DROP DUP }", "fail@7 consumed: unexpected 'D' | expecting ';', '}', or integer"},
+      {"{ ; }", "fail@2 consumed: unexpected ';' | expecting '{', '}', or primitive instruction"},
+      {"{ DROP\n", "fail@7 consumed: unexpected end of input | expecting ';', '}', or integer"},
+  };
+  for (const auto& k : cases) {
+    std::vector<m::ParsedOp> ops;
+    EXPECT_EQ(run(m::parsedOps, k.text, ops), k.result) << k.text;
+  }
+}
+
+TEST(ParserInstr, SharedPrefixForms) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"PAIR @p 2", "PAIR @p 2"},
+      {"PAIR :t", "PAIR :t"},
+      {"DUP", "DUP"},
+      {"CAR %f @v", "CAR %f @v"},
+      {"MAP DROP", "MAP { DROP }"},
+      {"IF { DROP } { SWAP ; }", "IF { DROP } { SWAP }"},
+      {"IF {} DROP", "IF {  } { DROP }"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(op1(k.text), k.printed) << k.text;
+  EXPECT_NE(op1("IF { DROP } ;").find("expecting '{'"), std::string::npos);
+}
+
+TEST(ParserInstr, ErrorReports) {
+  EXPECT_EQ(op1("DIG "),
+            "error: 1:5:\n  |\n1 | DIG \n  |     ^\nunexpected end of input\nexpecting integer\n");
+  EXPECT_EQ(op1("IF DROP\n"),
+            "error: 2:1:\n  |\n2 | <empty line>\n  | ^\nunexpected end of input\n"
+            "expecting '{', integer, or primitive instruction\n");
+}
+
+// Positions: 0-based line and column of each op's first character.
+TEST(ParserInstr, SourcePositions) {
+  std::string text =
+      "parameter unit;\n"
+      "storage unit;\n"
+      "code { DROP ; # comment\n"
+      "\tUNIT ;/* c */ NIL operation;\n"
+      "       { PAIR } ; IF_NONE { DIP { SWAP } } {} }";
+  auto r = m::parseRawContract(p::MSName{"x"}, text);
+  ASSERT_TRUE(r) << p::renderErrorBundle(r.error());
+  const auto& code = r->contractCode;
+  ASSERT_EQ(code.size(), 5u);
+  auto pos = [](const m::ParsedOp& o) {
+    m::SrcPos s = m::parsedOpPos(o);
+    return std::to_string(s.srcLine.unPos) + ":" + std::to_string(s.srcCol.unPos);
+  };
+  EXPECT_EQ(pos(code[0]), "2:7");
+  EXPECT_EQ(pos(code[1]), "3:8");  // after a tab
+  EXPECT_EQ(pos(code[2]), "3:22");
+  EXPECT_EQ(pos(code[3]), "4:7");  // the "{" of a nested sequence
+  EXPECT_EQ(pos(std::get<m::Seq>(code[3].v).ops[0]), "4:9");
+  EXPECT_EQ(pos(code[4]), "4:18");
+  const auto& ifNone = std::get<m::Prim>(code[4].v).instr;
+  const auto* in = ifNone.get<u::IF_NONE<m::ParsedOp>>();
+  ASSERT_NE(in, nullptr);
+  const auto& dip = in->ops[0];
+  EXPECT_EQ(pos(dip), "4:28");
+  EXPECT_EQ(pos(std::get<m::Prim>(dip.v).instr.get<u::DIP<m::ParsedOp>>()->ops[0]), "4:34");
+}
+
+TEST(ParserInstr, PositionsCountCodePoints) {
+  auto l = m::parseRawValue(p::MSName{""}, "{ /*\xF0\x9F\x98\x80*/ DROP ; DROP }");
+  ASSERT_TRUE(l) << p::renderErrorBundle(l.error());
+  ASSERT_EQ(l->kind(), u::ValueKind::ValueLambda);
+  EXPECT_EQ(m::parsedOpPos(l->ops()[1]), m::SrcPos(0, 15));
+}
+
+}  // namespace
