@@ -149,6 +149,18 @@ bool opParser(Ctx& c, ParsedOp& out) {
   k::DepthGuard<Ctx> g(c);
   if (!g.ok()) return false;
   SrcPos pos = currentSrcPos(c);
+  auto sequence = [pos](Ctx& cc, ParsedOp& o) {
+    ParsedOps ops;
+    if (!bracedOpSequence(cc, ops)) return false;
+    o = SeqOp(std::move(ops), pos);
+    return true;
+  };
+  // No instruction or macro starts with "{", and once the sequence has read it, the failures
+  // of the other alternatives at the op's start can no longer show: go to the sequence at once.
+  if (!c.atEnd() && c.input[c.offset] == U'{') {
+    c.hints.clear();
+    return sequence(c, out);
+  }
   return k::alt(
       c, out,
       [pos](Ctx& cc, ParsedOp& o) {
@@ -157,14 +169,7 @@ bool opParser(Ctx& c, ParsedOp& out) {
         }, o);
       },
       [pos](Ctx& cc, ParsedOp& o) { return macroAlt(cc, pos, o); },
-      sharedPrefixChoice,
-      [pos](Ctx& cc, ParsedOp& o) {
-        ParsedOps ops;
-        if (!bracedOpSequence(cc, ops)) return false;
-        o = SeqOp(std::move(ops), pos);
-        return true;
-      },
-      [](Ctx& cc, ParsedOp&) { return cc.failEmpty(); });
+      sharedPrefixChoice, sequence, [](Ctx& cc, ParsedOp&) { return cc.failEmpty(); });
 }
 
 bool contractParser(Ctx& c, untyped::Contract<ParsedOp>& out) {

@@ -243,20 +243,30 @@ class Ctx {
   bool atEnd() const { return offset >= input.size(); }
   std::u32string_view rest() const { return input.substr(std::min(offset, input.size())); }
 
-  // Position of an offset: the line from a table of line starts (built on first use), the
-  // column by walking that line.
+  // Position of an offset: the line from a table of line starts, the column from the tabs
+  // between the line start and the offset (both tables built on first use), so that a query
+  // costs no walk over a long line.
   SourcePos posAt(std::size_t off) {
     off = std::min(off, input.size());
     if (!linesBuilt_) {
       lineStarts_.push_back(0);
-      for (std::size_t i = 0; i < input.size(); ++i)
+      for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] == U'\n') lineStarts_.push_back(i + 1);
+        if (input[i] == U'\t') tabs_.push_back(i);
+      }
       linesBuilt_ = true;
     }
     auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
     std::size_t line = static_cast<std::size_t>(it - lineStarts_.begin());
+    std::size_t from = *(it - 1);
     SourcePos p{line, 1};
-    for (std::size_t i = *(it - 1); i < off; ++i) advancePos(p, input[i]);
+    for (auto t = std::lower_bound(tabs_.begin(), tabs_.end(), from); t != tabs_.end() && *t < off;
+         ++t) {
+      p.column += *t - from;
+      advancePos(p, U'\t');
+      from = *t + 1;
+    }
+    p.column += off - from;
     return p;
   }
   SourcePos currentPos() { return posAt(offset); }
@@ -307,6 +317,7 @@ class Ctx {
 
  private:
   std::vector<std::size_t> lineStarts_;
+  std::vector<std::size_t> tabs_;
   bool linesBuilt_ = false;
 };
 
