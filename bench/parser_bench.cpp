@@ -1,6 +1,10 @@
-// Throughput of the Michelson lexer, type and value parsers on large synthetic texts.
+// Throughput of the Michelson parsers: whole contracts of the fixtures parsed and expanded, and
+// the lexer, type and value parsers on large synthetic texts.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tarvek/michelson/parser.hpp"
@@ -41,6 +45,30 @@ std::string bigType() {
   return s;
 }
 
+// A fixture contract, read once; empty when $TARVEK_FIXTURES is unset.
+std::string fixture(const char* name) {
+  const char* dir = std::getenv("TARVEK_FIXTURES");
+  if (!dir) return {};
+  std::ifstream in(std::string(dir) + "/mini_scenarios/" + name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void BM_Contract(benchmark::State& state, const char* name) {
+  std::string text = fixture(name);
+  if (text.empty()) {
+    state.SkipWithError("set TARVEK_FIXTURES to the fixtures folder");
+    return;
+  }
+  for (auto _ : state) {
+    auto r = m::parseExpandContract(p::MSFile{name}, text);
+    if (!r) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_Value(benchmark::State& state, std::string text) {
   for (auto _ : state) {
     auto r = m::parseRawValueWith<NoOp>(NoOps{}, p::MSUnspecified{}, text);
@@ -71,6 +99,10 @@ void BM_SpaceConsumer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+BENCHMARK_CAPTURE(BM_Contract, large_flat_contract, "large_flat_contract.tz")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Contract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Contract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Value, sequence_of_pairs, bigValue())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Value, map, bigMap())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Type)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-// Real contracts: every well-typed contract of the fixtures parses; the ill-typed ones parse or
+// Real contracts: every well-typed contract of the fixtures parses and expands; the ill-typed ones parse or
 // fail with a positioned report; none crashes.
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvek/michelson/parser.hpp"
@@ -38,16 +38,20 @@ std::string readFile(const fs::path& p) {
   return ss.str();
 }
 
-// Until the macro grammar is in place, only the files without macros are checked.
-bool mentionsMacro(const std::string& text) {
-  static const std::regex macro(
-      R"(\b(CMP[A-Z]+|IF(CMP)?(EQ|NEQ|LT|GT|LE|GE)|ASSERT[A-Z_]*|FAIL|IF_SOME|IF_RIGHT|DII+P|DUU+P|)"
-      R"(C[AD]{2,}R|SET_C[AD]+R|MAP_C[AD]+R|P[PAI]+R|UNP[PAI]+R|(CAR|CDR)\s+[0-9]+)\b)");
-  return std::regex_search(text, macro);
+// Files the grammar refuses on purpose, with a piece of the expected report: a bare code block
+// ("code FAILWITH"), an annotation after ASSERT_SOME (a macro without annotations), and the
+// transaction-rollup address type.
+const char* expectedRefusal(const fs::path& f) {
+  static const std::pair<const char*, const char*> refusals[] = {
+      {"always_fails.tz", ":3:6:\n"},
+      {"ticket_wallet_fungible.tz", ":78:32:\n"},
+      {"tx_rollup_deposit_013_014.tz", "Transaction rollups are not supported"},
+      {"tx_rollup_deposit_015_015.tz", "Transaction rollups are not supported"},
+  };
+  for (const auto& [name, text] : refusals)
+    if (f.filename() == name) return text;
+  return nullptr;
 }
-
-// A code block is always braced: "code FAILWITH" is refused at the instruction, expecting "{".
-bool bareCodeBlock(const fs::path& f) { return f.filename() == "always_fails.tz"; }
 
 class ParserCorpus : public ::testing::TestWithParam<const char*> {};
 
@@ -57,11 +61,10 @@ TEST_P(ParserCorpus, EveryContractParses) {
   ASSERT_FALSE(files.empty()) << GetParam();
   for (const auto& f : files) {
     std::string text = readFile(f);
-    if (mentionsMacro(text)) continue;
-    auto r = m::parseUntypedContract(p::MSFile{f.string()}, text);
-    if (bareCodeBlock(f)) {
-      ASSERT_FALSE(r);
-      EXPECT_NE(p::buildParserException(r.error()).find(":3:6:"), std::string::npos);
+    auto r = m::parseExpandContract(p::MSFile{f.string()}, text);
+    if (const char* refusal = expectedRefusal(f)) {
+      ASSERT_FALSE(r) << f;
+      EXPECT_NE(p::buildParserException(r.error()).find(refusal), std::string::npos) << f;
       continue;
     }
     EXPECT_TRUE(r.hasValue()) << f << "\n" << (r ? "" : p::buildParserException(r.error()));
@@ -77,7 +80,7 @@ TEST(ParserCorpusIllTyped, ParseOrReportWithPosition) {
   auto files = contractsIn("ill_typed");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    auto r = m::parseUntypedContract(p::MSFile{f.string()}, readFile(f));
+    auto r = m::parseExpandContract(p::MSFile{f.string()}, readFile(f));
     if (r) continue;
     std::string report = p::buildParserException(r.error());
     // The report starts with "<path>:<line>:<col>:".

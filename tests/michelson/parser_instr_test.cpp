@@ -47,7 +47,7 @@ std::string tagOf(std::string_view text) {
   if (!r) return "error: " + p::renderErrorBundle(r.error());
   if (const auto* pr = std::get_if<m::Prim>(&r->v)) return std::string(u::instrConName(pr->instr.tag()));
   if (std::holds_alternative<m::Seq>(r->v)) return "Seq";
-  return "Mac";
+  return std::string("Mac ") + m::macroConName(*std::get<m::Mac>(r->v).macro);
 }
 
 TEST(ParserInstr, EveryPrimitiveKeyword) {
@@ -189,7 +189,8 @@ TEST(ParserInstr, OpsBlock) {
       {"{ {} {} }", "ok@9"},
       {"DROP ;", "ok@5"},
       {"{ DROP DUP }", "fail@7 consumed: unexpected 'D' | expecting ';', '}', or integer"},
-      {"{ ; }", "fail@2 consumed: unexpected ';' | expecting '{', '}', or primitive instruction"},
+      {"{ ; }",
+       "fail@2 consumed: unexpected ';' | expecting '{', '}', macro, or primitive instruction"},
       {"{ DROP\n", "fail@7 consumed: unexpected end of input | expecting ';', '}', or integer"},
   };
   for (const auto& k : cases) {
@@ -221,7 +222,30 @@ TEST(ParserInstr, ErrorReports) {
             "error: 1:5:\n  |\n1 | DIG \n  |     ^\nunexpected end of input\nexpecting integer\n");
   EXPECT_EQ(op1("IF DROP\n"),
             "error: 2:1:\n  |\n2 | <empty line>\n  | ^\nunexpected end of input\n"
-            "expecting '{', integer, or primitive instruction\n");
+            "expecting '{', integer, macro, or primitive instruction\n");
+}
+
+// Macros and instructions whose keywords share a prefix, in the fixed order of the choice.
+TEST(ParserInstr, MacrosAndSharedPrefixes) {
+  struct Case {
+    const char* text;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"IFCMPEQ {} {}", "Mac IFCMP"}, {"IFEQ {} {}", "Mac IFX"}, {"IF EQ {} {}", "Mac IFX"},
+      {"IF /* c */ GT @g {} {}", "Mac IFX"}, {"IF_LEFT {} {}", "IF_LEFT"},
+      {"MAP_CAR {}", "Mac MAP_CADR"}, {"MAP @m {}", "MAP"}, {"PAPAIR", "Mac PAPAIR"},
+      {"PAIR", "PAIR"}, {"PAIR 2", "PAIRN"}, {"DUUP", "Mac DUUP"}, {"DUP 3", "DUPN"},
+      {"CAR 2", "Mac CARN"}, {"CDR 0", "Mac CDRN"}, {"CADR", "Mac CADR"}, {"CAR", "CAR"},
+      {"CDR @x", "CDR"}, {"CMPEQ", "Mac CMP"}, {"IF_SOME {} {}", "Mac IF_SOME"},
+      {"ASSERT_CMPLT", "Mac ASSERT_CMP"}, {"DIIP {}", "Mac DIIP"}, {"UNPAIR", "UNPAIR"},
+      {"UNPAPAIR", "Mac UNPAPAIR"}, {"FAIL", "Mac FAIL"}, {"FAILWITH", "FAILWITH"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tagOf(k.text), k.tag) << k.text;
+  // DUUP backtracks from "DU": its error, after the two letters, is the one reported.
+  EXPECT_EQ(op1("DUX"), "error: 1:3:\n  |\n1 | DUX\n  |   ^\nunexpected 'X'\n");
+  // "IF" is not given back.
+  EXPECT_NE(op1("IFFY").find("1:3:"), std::string::npos);
 }
 
 // Positions: 0-based line and column of each op's first character.
@@ -252,6 +276,24 @@ TEST(ParserInstr, SourcePositions) {
   const auto& dip = in->ops[0];
   EXPECT_EQ(pos(dip), "4:28");
   EXPECT_EQ(pos(std::get<m::Prim>(dip.v).instr.get<u::DIP<m::ParsedOp>>()->ops[0]), "4:34");
+}
+
+// Expanded code keeps each op's position, macros included.
+TEST(ParserInstr, ExpandedPositions) {
+  auto r = m::parseExpandContract(p::MSName{"x"},
+                                  "parameter unit; storage unit; code { CMPEQ ;\n  DROP }");
+  ASSERT_TRUE(r) << p::buildParserException(r.error());
+  const auto& code = r->contractCode;
+  ASSERT_EQ(code.size(), 2u);
+  EXPECT_EQ(std::get<u::WithSrcEx>(code[0].v).pos, m::ErrorSrcPos{m::SrcPos(0, 37)});
+  EXPECT_EQ(std::get<u::WithSrcEx>(code[1].v).pos, m::ErrorSrcPos{m::SrcPos(1, 2)});
+  auto v = m::parseExpandValue(p::MSName{"v"}, "{ DUUP ; DROP }");
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->kind(), u::ValueKind::ValueLambda);
+  EXPECT_EQ(std::get<u::WithSrcEx>(v->ops()[1].v).pos, m::ErrorSrcPos{m::SrcPos(0, 9)});
+  auto bad = m::parseExpandValue(p::MSName{"v"}, "{ DUUP ; DROP");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), m::parseUntypedValue(p::MSName{"v"}, "{ DUUP ; DROP").error());
 }
 
 TEST(ParserInstr, PositionsCountCodePoints) {

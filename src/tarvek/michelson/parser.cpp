@@ -1,6 +1,7 @@
 #include "tarvek/michelson/parser.hpp"
 
 #include "tarvek/michelson/parser/instr.hpp"
+#include "tarvek/michelson/parser/macro.hpp"
 
 namespace tarvek::michelson {
 
@@ -60,18 +61,45 @@ auto backtracking(P p) {
   return [p](Ctx& c, ParsedOp& o) { return parser::kernel::tryP(c, p, o); };
 }
 
-// ---- macros (until the macro grammar is in place, no macro starts) ----
+// ---- macros: their blocks are read with `parsedOps`, their comparisons with the comparison
+// instruction parser ----
 
-bool macroAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool ifCmpAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool mapCadrAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool papairAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool duupAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool carnAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool cdrnAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool cadrAlt(Ctx& c, SrcPos, ParsedOp&) { return c.failEmpty(); }
-bool ifxOp(Ctx& c, SrcPos, Instr, ParsedOps, ParsedOps, ParsedOp&) {
-  return c.failMessage(U"IF with a comparison is not supported yet");
+bool comparisonReader(Ctx& c, Instr& out) { return parser::comparisonParser(c, out); }
+
+// A macro parser whose result becomes `Mac` at the given position.
+template <class P>
+bool macAt(Ctx& c, SrcPos pos, P&& p, ParsedOp& out) {
+  Macro m;
+  if (!p(c, m)) return false;
+  out = MacOp(std::move(m), pos);
+  return true;
+}
+
+bool macroAlt(Ctx& c, SrcPos pos, ParsedOp& out) {
+  return macAt(c, pos, [](Ctx& cc, Macro& m) {
+    return parser::macroParser(cc, parsedOps, comparisonReader, m);
+  }, out);
+}
+bool ifCmpAlt(Ctx& c, SrcPos pos, ParsedOp& out) {
+  return macAt(c, pos, [](Ctx& cc, Macro& m) {
+    return parser::ifCmpMacroParser(cc, parsedOps, comparisonReader, m);
+  }, out);
+}
+bool mapCadrAlt(Ctx& c, SrcPos pos, ParsedOp& out) {
+  return macAt(c, pos, [](Ctx& cc, Macro& m) {
+    return parser::mapCadrMacroParser(cc, parsedOps, m);
+  }, out);
+}
+bool papairAlt(Ctx& c, SrcPos pos, ParsedOp& out) {
+  return macAt(c, pos, parser::papairMacroParser, out);
+}
+bool duupAlt(Ctx& c, SrcPos pos, ParsedOp& out) { return macAt(c, pos, parser::duupMacroParser, out); }
+bool carnAlt(Ctx& c, SrcPos pos, ParsedOp& out) { return macAt(c, pos, parser::carnMacroParser, out); }
+bool cdrnAlt(Ctx& c, SrcPos pos, ParsedOp& out) { return macAt(c, pos, parser::cdrnMacroParser, out); }
+bool cadrAlt(Ctx& c, SrcPos pos, ParsedOp& out) { return macAt(c, pos, parser::cadrMacroParser, out); }
+bool ifxOp(Ctx&, SrcPos pos, Instr cmp, ParsedOps a, ParsedOps b, ParsedOp& out) {
+  out = MacOp(Macro::IFX{std::move(cmp), std::move(a), std::move(b)}, pos);
+  return true;
 }
 
 // "IF", then a comparison and two blocks (the IFX macro) or two blocks (the IF instruction).
@@ -188,6 +216,24 @@ bool contractText(Ctx& c, untyped::Contract<ParsedOp>& out) {
 
 // ---- entry points ----------------------------------------------------------------------------
 
+namespace {
+
+// Expansion refused for its depth: a message error at the start of the text.
+ParserException expansionTooDeep(const MichelsonSource& src, std::string_view text,
+                                 const MacroExpansionTooDeep& e) {
+  ParseErrorBundle b;
+  parser::ParseError err;
+  err.fancy = true;
+  err.messages.insert(parser::kernel::MessageItem<parser::CustomParserException>{
+      util::decodeUtf8(e.what())});
+  b.errors.push_back(std::move(err));
+  b.input = util::decodeUtf8(text);
+  b.sourceName = parser::renderMichelsonSource(src);
+  return ParserException(std::move(b));
+}
+
+}  // namespace
+
 util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const MichelsonSource& src,
                                                                          std::string_view text) {
   return parseFromSource<untyped::Value<ParsedOp>>(valueParser, src, text);
@@ -198,6 +244,21 @@ util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(
   return toParserException(parseRawValue(src, text));
 }
 
+util::Expected<untyped::Value<untyped::ExpandedOp>, ParserException> expandValueOps(
+    util::Expected<untyped::Value<ParsedOp>, ParserException> v) {
+  if (!v) return util::makeUnexpected(std::move(v).error());
+  return expandValue(*v);
+}
+
+util::Expected<untyped::Value<untyped::ExpandedOp>, ParserException> parseExpandValue(
+    const MichelsonSource& src, std::string_view text) {
+  try {
+    return expandValueOps(parseUntypedValue(src, text));
+  } catch (const MacroExpansionTooDeep& e) {
+    return util::makeUnexpected(expansionTooDeep(src, text, e));
+  }
+}
+
 util::Expected<untyped::Contract<ParsedOp>, ParseErrorBundle> parseRawContract(
     const MichelsonSource& src, std::string_view text) {
   return parseFromSource<untyped::Contract<ParsedOp>>(contractText, src, text);
@@ -206,6 +267,17 @@ util::Expected<untyped::Contract<ParsedOp>, ParseErrorBundle> parseRawContract(
 util::Expected<untyped::Contract<ParsedOp>, ParserException> parseUntypedContract(
     const MichelsonSource& src, std::string_view text) {
   return toParserException(parseRawContract(src, text));
+}
+
+util::Expected<untyped::Contract<untyped::ExpandedOp>, ParserException> parseExpandContract(
+    const MichelsonSource& src, std::string_view text) {
+  auto r = parseUntypedContract(src, text);
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  try {
+    return expandContract(*r);
+  } catch (const MacroExpansionTooDeep& e) {
+    return util::makeUnexpected(expansionTooDeep(src, text, e));
+  }
 }
 
 }  // namespace tarvek::michelson

@@ -279,10 +279,20 @@ util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const M
                                                                          std::string_view text);
 util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(
     const MichelsonSource& src, std::string_view text);
+// The value with the macros of its lambdas expanded; a failure passes unchanged.
+util::Expected<untyped::Value<untyped::ExpandedOp>, ParserException> expandValueOps(
+    util::Expected<untyped::Value<ParsedOp>, ParserException> v);
+// Parsed, then expanded. Expansion nested too deeply fails with a message at the text's start.
+util::Expected<untyped::Value<untyped::ExpandedOp>, ParserException> parseExpandValue(
+    const MichelsonSource& src, std::string_view text);
+
 // A contract text to its end (`contractText`, then the end of input).
 util::Expected<untyped::Contract<ParsedOp>, ParseErrorBundle> parseRawContract(
     const MichelsonSource& src, std::string_view text);
 util::Expected<untyped::Contract<ParsedOp>, ParserException> parseUntypedContract(
+    const MichelsonSource& src, std::string_view text);
+// Parsed, then expanded, as parseExpandValue.
+util::Expected<untyped::Contract<untyped::ExpandedOp>, ParserException> parseExpandContract(
     const MichelsonSource& src, std::string_view text);
 
 }  // namespace tarvek::michelson
