@@ -254,6 +254,8 @@ FromExp<Ty> orBranch(const Exp& arg) {
 }  // namespace
 
 FromExp<Ty> fromExpUntypedTy(const Exp& e) {
+  DecodeNestingGuard guard;
+  if (!guard.ok()) return nestedTooDeeply(e);
   if (!e.isPrim()) return fromExpFail(e, "Expected a type");
   AnnotationSet anns = splitExpAnnotations(e.prim().mpaAnnots);
   if (anns.asTypes.size() >= 2 && !anns.asTypes[1].empty())

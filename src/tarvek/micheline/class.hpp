@@ -83,6 +83,22 @@ FromExp<mpz_class> fromExpNatural(const Exp& e);
 // 0 .. 2^64 - 1, else nothing.
 std::optional<std::uint64_t> integerToWordChecked(const mpz_class& n);
 
+// Deepest nesting of the recursive readers (types, values, instructions) on one thread; deeper
+// input fails with "Expression nested too deeply" rather than exhausting the native stack.
+inline constexpr std::size_t kMaxDecodeNesting = 2000;
+inline thread_local std::size_t decodeNesting = 0;
+class DecodeNestingGuard {
+public:
+  DecodeNestingGuard() { ++decodeNesting; }
+  ~DecodeNestingGuard() { --decodeNesting; }
+  DecodeNestingGuard(const DecodeNestingGuard&) = delete;
+  DecodeNestingGuard& operator=(const DecodeNestingGuard&) = delete;
+  bool ok() const { return decodeNesting <= kMaxDecodeNesting; }
+};
+inline util::Unexpected<FromExpError> nestedTooDeeply(const Exp& e) {
+  return fromExpFail(e, "Expression nested too deeply");
+}
+
 // ---- annotations ------------------------------------------------------------------------------
 
 // By kind, each list in input order.
@@ -233,6 +249,8 @@ FromExp<untyped::Elt<Op>> fromExpElt(R&& readOp, const Exp& e) {
 template <class Op, class R>
 FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e) {
   using V = untyped::Value<Op>;
+  DecodeNestingGuard guard;
+  if (!guard.ok()) return nestedTooDeeply(e);
   auto value = [&](const Exp& x) { return fromExpUntypedValue<Op>(readOp, x); };
   switch (e.kind()) {
     case ExpKind::ExpInt: return untyped::ValueInt<Op>(e.integer());
