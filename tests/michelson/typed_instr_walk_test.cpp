@@ -108,7 +108,7 @@ TEST(TypedInstrWalk, CreatedContractCodeThenViewsByName) {
         View{ViewName{name}, notesWithoutAnns(TUnit()), notesWithoutAnns(TUnit()), code})};
   };
   Contract c{ParameterScope{TUnit()}, StorageScope{TUnit()}, loc(1, Nop()),
-             ParamNotes{notesWithoutAnns(TUnit()), FieldAnn{}}, notesWithoutAnns(TUnit()), {}};
+             ParamNotes{notesWithoutAnns(TUnit()), FieldAnn{}}, notesWithoutAnns(TUnit()), {}, {}};
   c.cViews.unViewsSetF.emplace(ViewName{"b"}, view("b", loc(3, SWAP())));
   c.cViews.unViewsSetF.emplace(ViewName{"a"}, view("a", loc(2, DROP())));
   InstrP cc = AnnCREATE_CONTRACT(ParameterScope{TUnit()}, StorageScope{TUnit()},

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "tarvek/michelson/typed/untype.hpp"
+
 namespace tarvek::micheline {
 
 using untyped::AnnotationSet;
@@ -424,6 +426,21 @@ Exp contractToExpression(const UContract& c) {
       [](const std::vector<ExpandedOp>& code) { return codeBlockToExpression(code); },
       [](const UView& v) { return viewToExpression(v); }));
 }
+
+Exp toExpression(const michelson::typed::Contract& c) { return contractToExpression(michelson::typed::contractToUntyped(c)); }
+
+Exp toExpression(const michelson::typed::Instr& i) { return opsToExpression(michelson::typed::optimizedInstrToOps(i)); }
+
+Exp toExpression(const michelson::typed::Value& v) {
+  return untypedValueToExpression(michelson::typed::optimizedValueToUntyped(v), expandedOpToExpression);
+}
+
+Exp toExpression(michelson::typed::Notes n) {
+  auto [t, ann] = michelson::typed::notesToUntypedT(n);
+  return appendExpAnnotations(untypedTypeToExpression(t), {ann}, {}, {});
+}
+
+Exp toExpression(michelson::typed::T t) { return tyToExpression(michelson::typed::tToUntypedT(t)); }
 
 // ---- reading ----------------------------------------------------------------------------------
 

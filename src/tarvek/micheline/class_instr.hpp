@@ -17,6 +17,14 @@
 #include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/michelson/untyped/view.hpp"
 
+namespace tarvek::michelson::typed {
+struct Contract;
+struct Instr;
+struct Value;
+class Notes;
+class T;
+}  // namespace tarvek::michelson::typed
+
 namespace tarvek::micheline {
 
 using untyped::ExpandedOp;
@@ -42,6 +50,13 @@ inline Exp toExpression(const UContract& c) { return contractToExpression(c); }
 inline Exp toExpression(const UValue& v) { return untypedValueToExpression(v, expandedOpToExpression); }
 inline Exp toExpression(const untyped::Ty& t) { return tyToExpression(t); }
 inline Exp toExpression(const untyped::T& t) { return untypedTypeToExpression(t); }
+// Typed objects through their untyped forms: contracts with Readable code, instructions (always
+// a sequence) and values Optimized, types with their root annotation only.
+Exp toExpression(const michelson::typed::Contract& c);
+Exp toExpression(const michelson::typed::Instr& i);
+Exp toExpression(const michelson::typed::Value& v);
+Exp toExpression(michelson::typed::Notes n);
+Exp toExpression(michelson::typed::T t);
 inline Exp toExpression(const Exp& e) { return e; }
 inline Exp toExpression(const std::string& s) { return ExpString(s); }
 template <class X>

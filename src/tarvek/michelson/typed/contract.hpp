@@ -8,6 +8,7 @@
 #include "tarvek/michelson/typed/annotation.hpp"
 #include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
+#include "tarvek/michelson/untyped/contract.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -41,6 +42,19 @@ struct Contract {
   ParamNotes cParamNotes;
   Notes cStoreNotes;
   ViewsSet cViews;
+  untyped::EntriesOrder cEntriesOrder{};  // the blocks' written positions
+};
+
+// A typed contract of any parameter and storage type.
+struct SomeContract {
+  std::shared_ptr<const Contract> contract;
+};
+// A typed contract with a storage value of its storage type.
+struct SomeContractAndStorage {
+  StorageScope storageScope;
+  ParameterScope paramScope;
+  std::shared_ptr<const Contract> contract;
+  ValueP storage;
 };
 
 }  // namespace tarvek::michelson::typed
