@@ -90,23 +90,11 @@ inline SomeTcInstr ruleResult(const HST& s, const RuleOut& r) {
   return SomeTcInstr{s, withOutput(r.instr, out)};
 }
 
-inline InstrP stackTypeComment(std::optional<std::vector<T>> ts) {
-  typed::ExtInstr e{typed::ExtInstrKind::COMMENT_ITEM,
-                    typed::CommentType{typed::CommentTypeKind::StackTypeComment, "", std::move(ts)}};
-  return typed::Ext(std::move(e));
-}
-
-// The comment before an instruction that does something, listing its input stack.
-inline SomeTcInstr commentBefore(const TypeCheckOptions& o, const SomeTcInstr& r) {
-  if (!o.tcoStackTypeComments || isNopOrExtOnly(*r.out.instr)) return r;
-  InstrP i = typed::Seq(stackTypeComment(hstToTs(r.input)), r.out.instr);
-  return SomeTcInstr{r.input, SomeTcInstrOut{i, r.out.output}};
-}
-
+// The per-op comment before an instruction that does something, listing its input stack.
 template <class Op>
 TypeCheckedSeq<Op> commentBeforeSeq(const TypeCheckOptions& o, TypeCheckedSeq<Op> r) {
   if (!o.tcoStackTypeComments) return r;
-  return mapSeqInstr([&](const SomeTcInstr& x) { return commentBefore(o, x); }, r);
+  return mapSeqInstr([&](const SomeTcInstr& x) { return withStackTypeComment(o, x.input, x.out); }, r);
 }
 
 template <class Op>

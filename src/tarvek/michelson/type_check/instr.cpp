@@ -15,19 +15,4 @@ template TypeCheckedSeq<ExpandedOp> typeCheckPrimInstr<ExpandedOp>(
     const OpChecker<ExpandedOp>&, const untyped::InstrAbstract<ExpandedOp>&, const HST&,
     const TcCtx<ExpandedOp>&);
 
-typed::ValueP InstrOpServices<ExpandedOp>::value(T, const untyped::Value<ExpandedOp>&,
-                                                 const OpChecker<ExpandedOp>&,
-                                                 const TcCtx<ExpandedOp>&) {
-  util::internalError("PUSH: value typechecking is not available");
-}
-std::shared_ptr<const typed::Contract> InstrOpServices<ExpandedOp>::contract(
-    const untyped::Contract<ExpandedOp>&, const OpChecker<ExpandedOp>&, const TcCtx<ExpandedOp>&) {
-  util::internalError("CREATE_CONTRACT: contract typechecking is not available");
-}
-TypeCheckedSeq<ExpandedOp> InstrOpServices<ExpandedOp>::ext(const untyped::ExtInstrAbstract<ExpandedOp>&,
-                                                            const HST&, const OpChecker<ExpandedOp>&,
-                                                            const TcCtx<ExpandedOp>&) {
-  util::internalError("EXT: extension typechecking is not available");
-}
-
 }  // namespace tarvek::michelson::type_check
