@@ -1,6 +1,6 @@
 # One static library per layer; sources are collected from the layer's folders.
 function(tarvek_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;EXTRA;DEPS" ${ARGN})
+  cmake_parse_arguments(L "HEAVY" "" "DIRS;EXCLUDE;EXTRA;DEPS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/tarvek/${d}/*.cpp")
@@ -22,11 +22,14 @@ function(tarvek_layer name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
+  if(L_HEAVY)
+    set_property(TARGET ${name} PROPERTY JOB_POOL_COMPILE tarvek_heavy)
+  endif()
 endfunction()
 
 # Register one test executable per layer: tests/<layer>/*_test.cpp.
 function(tarvek_layer_tests name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "HEAVY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")
   if(NOT srcs)
     return()
@@ -37,6 +40,9 @@ function(tarvek_layer_tests name)
   target_compile_options(${name}_tests PRIVATE -Wall -Wextra -O1 -g1)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_HEAVY)
+    set_property(TARGET ${name}_tests PROPERTY JOB_POOL_COMPILE tarvek_heavy)
+  endif()
   target_compile_definitions(${name}_tests PRIVATE
     TARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEK_BINARY_DIR="${CMAKE_BINARY_DIR}")
