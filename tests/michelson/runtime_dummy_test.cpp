@@ -87,7 +87,7 @@ TEST(RuntimeDummy, AccountRunsTheDummyCode) {
   ContractEnv env = dummyEnv();
   auto out = runInstrDefault(env, dummyContractCode(),
                              {typed::VPair(typed::VNat(Integer(5)), typed::VUnit())});
-  ASSERT_TRUE(out.has_value());
+  ASSERT_TRUE(out.hasValue());
   auto vals = stackToValues(*out);
   ASSERT_EQ(vals.size(), 1u);
   auto [ops, storage] = fromFinalStack(*out);
