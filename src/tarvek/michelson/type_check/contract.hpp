@@ -153,6 +153,7 @@ SomeContract typeCheckContractImpl(const TcCtx<Op>& ctx, const OpTypeChecker<Op>
   tc->cParamNotes = *notes;
   tc->cStoreNotes = store.notes;
   tc->cViews = std::move(views);
+  tc->cEntriesOrder = c.entriesOrder;
   return tc;
 }
 

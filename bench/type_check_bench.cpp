@@ -1,0 +1,52 @@
+// Typechecking the largest fixture contracts (parsed and expanded once, outside the timing).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+
+namespace {
+
+namespace p = tarvek::michelson::parser;
+namespace m = tarvek::michelson;
+namespace tc = tarvek::michelson::type_check;
+
+std::string fixture(const char* name) {
+  const char* dir = std::getenv("TARVEK_FIXTURES");
+  if (!dir) return {};
+  std::ifstream in(std::string(dir) + "/mini_scenarios/" + name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void BM_TypeCheckContract(benchmark::State& state, const char* name) {
+  std::string text = fixture(name);
+  if (text.empty()) {
+    state.SkipWithError("set TARVEK_FIXTURES to the fixtures folder");
+    return;
+  }
+  auto c = m::parseExpandContract(p::MSFile{name}, text);
+  if (!c) {
+    state.SkipWithError("parse failed");
+    return;
+  }
+  for (auto _ : state) {
+    auto r = tc::typeCheckContract(*c, tc::defaultTypeCheckOptions);
+    if (!r) state.SkipWithError("typecheck failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK_CAPTURE(BM_TypeCheckContract, large_flat_contract, "large_flat_contract.tz")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeCheckContract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeCheckContract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeCheckContract, lqt_fa12, "lqt_fa12.mligo.tz")->Unit(benchmark::kMillisecond);
+
+}  // namespace

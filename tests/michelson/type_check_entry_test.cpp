@@ -1,0 +1,149 @@
+// The typechecker's entries over ExpandedOp: positioned ops, nested blocks, values and contracts
+// from parsed texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/michelson/typed/instr.hpp"
+
+namespace {
+
+using namespace tarvek::michelson;
+using namespace tarvek::michelson::type_check;
+using untyped::ExpandedOp;
+namespace ty = typed;
+namespace p = tarvek::michelson::parser;
+
+untyped::Contract<ExpandedOp> contract(const std::string& text) {
+  auto c = parseExpandContract(p::MSName{"test"}, text);
+  if (!c) throw std::runtime_error(p::buildParserException(c.error()));
+  return *c;
+}
+untyped::Value<ExpandedOp> value(const std::string& text) {
+  auto v = parseExpandValue(p::MSName{"test"}, text);
+  if (!v) throw std::runtime_error(p::buildParserException(v.error()));
+  return *v;
+}
+ExpandedOp prim(untyped::InstrAbstract<ExpandedOp> i) { return untyped::PrimExOp(std::move(i)); }
+ErrorSrcPos at(std::uint64_t line, std::uint64_t col) { return ErrorSrcPos{SrcPos(line, col)}; }
+
+const TcFailedOnInstr<ExpandedOp>& onInstr(const TcError& e) {
+  const auto* f = e.get<TcFailedOnInstr>();
+  if (!f) throw std::runtime_error("not a failure on an instruction: " + buildTcError(e));
+  return *f;
+}
+
+TcCtx<ExpandedOp> testCtx() { return mkTestTcCtx<ExpandedOp>(defaultTypeCheckOptions); }
+
+TEST(TypeCheckExpandedOp, InnermostPositionWinsForFailuresAndLocations) {
+  ExpandedOp drop = prim(untyped::DROP<ExpandedOp>{});
+  ExpandedOp twice = untyped::WithSrcExOp(at(1, 2), untyped::WithSrcExOp(at(3, 4), drop));
+  auto bad = typeCheckExpandedOp(twice, SNil(), testCtx());
+  ASSERT_NE(bad.error(), nullptr);
+  EXPECT_EQ(onInstr(*bad.error()).pos, at(3, 4));
+
+  HST one = SNil().push(ty::TInt());
+  auto good = typeCheckExpandedOp(twice, one, testCtx());
+  ASSERT_NE(good.wellTyped(), nullptr);
+  const ty::InstrP& i = good.wellTyped()->out.instr;
+  ASSERT_EQ(i->op, ty::InstrOp::WithLoc);
+  EXPECT_EQ(i->srcPos(), at(3, 4));
+  EXPECT_NE(i->c1->op, ty::InstrOp::WithLoc);
+}
+
+TEST(TypeCheckExpandedOp, NestedBlockKeepsItsTypedPrefixInNested) {
+  ExpandedOp block = untyped::SeqExOp({prim(untyped::DROP<ExpandedOp>{}), prim(untyped::DROP<ExpandedOp>{})});
+  auto r = typeCheckNestedSeq({block}, SNil().push(ty::TInt()), testCtx());
+  ASSERT_NE(r.error(), nullptr);
+  EXPECT_EQ(onInstr(*r.error()).instr, untyped::InstrAbstract<ExpandedOp>(untyped::DROP<ExpandedOp>{}));
+  auto ok = typeCheckNestedSeq({prim(untyped::DROP<ExpandedOp>{})}, SNil().push(ty::TInt()), testCtx());
+  ASSERT_NE(ok.wellTyped(), nullptr);
+  EXPECT_EQ(ok.wellTyped()->out.instr->op, ty::InstrOp::Nested);
+}
+
+TEST(TypeCheckValueEntry, ValuesAndLambdas) {
+  auto v = typeCheckValue(ty::TPair(ty::TInt(), ty::TString()), value("Pair 3 \"a\""), defaultTypeCheckOptions);
+  ASSERT_TRUE(v.hasValue()) << buildTcError(v.error());
+  EXPECT_EQ((*v)->type, ty::TPair(ty::TInt(), ty::TString()));
+
+  auto lam = typeCheckValue(ty::TLambda(ty::TInt(), ty::TInt()), value("{ PUSH int 1; ADD }"), defaultTypeCheckOptions);
+  EXPECT_TRUE(lam.hasValue()) << buildTcError(lam.error());
+
+  auto wrong = typeCheckValue(ty::TInt(), value("\"a\""), defaultTypeCheckOptions);
+  EXPECT_FALSE(wrong.hasValue());
+}
+
+TEST(TypeCheckValueEntry, InstructionFailureInAnUnpositionedLambdaIsAtTheStart) {
+  untyped::Value<ExpandedOp> lam = untyped::ValueLambda<ExpandedOp>({prim(untyped::DROP<ExpandedOp>{}), prim(untyped::DROP<ExpandedOp>{})});
+  auto r = typeCheckValue(ty::TLambda(ty::TInt(), ty::TInt()), lam, defaultTypeCheckOptions);
+  ASSERT_FALSE(r.hasValue());
+  // Positions are shown from 1.
+  EXPECT_NE(buildTcError(r.error()).find("Error occurred on line 1 char 1."), std::string::npos)
+      << buildTcError(r.error());
+}
+
+TEST(TypeCheckValueEntry, OfAnUntypedType) {
+  auto r = typeCheckValueOfType(nullptr, ty::tToUntypedT(ty::TOption(ty::TNat())), value("Some 4"),
+                                defaultTypeCheckOptions);
+  ASSERT_TRUE(r.hasValue()) << buildTcError(r.error());
+  EXPECT_EQ(r->first, ty::TOption(ty::TNat()));
+}
+
+const char* counter =
+    "parameter (or (int %add) (unit %reset));\n"
+    "storage int;\n"
+    "code { UNPAIR; IF_LEFT { ADD } { DROP 2; PUSH int 0 }; NIL operation; PAIR }";
+
+TEST(TypeCheckContractEntry, ContractWithItsBlockOrder) {
+  auto r = typeCheckContract(contract(counter), defaultTypeCheckOptions);
+  ASSERT_TRUE(r.hasValue()) << buildTcError(r.error());
+  EXPECT_EQ((*r)->paramScope.sing, ty::TOr(ty::TInt(), ty::TUnit()));
+  EXPECT_EQ((*r)->storageScope.sing, ty::TInt());
+  EXPECT_EQ((*r)->cEntriesOrder, contract(counter).entriesOrder);
+}
+
+TEST(TypeCheckContractEntry, PushAndCreateContractLiterals) {
+  const char* text =
+      "parameter unit; storage (option address);\n"
+      "code { DROP; PUSH (list nat) { 1; 2 }; DROP; PUSH nat 0; PUSH mutez 0; NONE key_hash;\n"
+      "       CREATE_CONTRACT { parameter nat; storage nat; code { CAR; NIL operation; PAIR } };\n"
+      "       DIP { SOME }; NIL operation; SWAP; CONS; PAIR }";
+  auto r = typeCheckContract(contract(text), defaultTypeCheckOptions);
+  EXPECT_TRUE(r.hasValue()) << buildTcError(r.error());
+}
+
+TEST(TypeCheckContractEntry, FailureCarriesTheOpPosition) {
+  auto r = typeCheckContract(contract("parameter unit;\nstorage int;\ncode { CDR; PUSH string \"a\"; ADD; NIL operation; PAIR }"),
+                             defaultTypeCheckOptions);
+  ASSERT_FALSE(r.hasValue());
+  const auto& f = onInstr(r.error());
+  EXPECT_EQ(f.instr, untyped::InstrAbstract<ExpandedOp>(untyped::ADD<ExpandedOp>{}));
+  EXPECT_EQ(f.pos.unErrorSrcPos.srcLine.unPos, 2u);
+}
+
+TEST(TypeCheckContractEntry, WithStorageAndWithTypes) {
+  auto s = typeCheckContractWithStorage(contract(counter), value("7"), defaultTypeCheckOptions);
+  ASSERT_TRUE(s.hasValue()) << buildTcError(s.error());
+  EXPECT_EQ(s->storage->type, ty::TInt());
+  EXPECT_FALSE(typeCheckContractWithStorage(contract(counter), value("Unit"), defaultTypeCheckOptions).hasValue());
+
+  EXPECT_TRUE(typeCheckContractWithTypes(ty::TOr(ty::TInt(), ty::TUnit()), ty::TInt(), contract(counter),
+                                         defaultTypeCheckOptions)
+                  .hasValue());
+  auto bad = typeCheckContractWithTypes(ty::TOr(ty::TInt(), ty::TUnit()), ty::TNat(), contract(counter),
+                                        defaultTypeCheckOptions);
+  ASSERT_FALSE(bad.hasValue());
+  EXPECT_NE(buildTcError(bad.error()).find("storage"), std::string::npos) << buildTcError(bad.error());
+}
+
+TEST(TypeCheckContractEntry, IllegalParameterDeclaration) {
+  auto r = typeCheckContract(contract("parameter (or (int %a) (nat %a)); storage unit; code { CDR; NIL operation; PAIR }"),
+                             defaultTypeCheckOptions);
+  ASSERT_FALSE(r.hasValue());
+  EXPECT_NE(buildTcError(r.error()).find("illegal parameter declaration"), std::string::npos)
+      << buildTcError(r.error());
+}
+
+}  // namespace
