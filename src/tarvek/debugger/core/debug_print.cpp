@@ -1,7 +1,6 @@
 #include "tarvek/debugger/core/debug_print.hpp"
 
-#include <atomic>
-
+#include "tarvek/michelson/printer.hpp"
 #include "tarvek/michelson/text.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/tezos/address.hpp"
@@ -15,7 +14,12 @@ using t::ValueKind;
 
 namespace {
 
-std::atomic<LambdaEvaluatedText> lambdaEvaluated{nullptr};
+// The lambda's type, then its code, each in the page layout.
+void lambdaEvaluatedText(std::string& out, const t::Value& lambda) {
+  out += util::printDocument(false, michelson::untyped::renderTy(t::singToUntypedTy(lambda.type), false));
+  out += ' ';
+  out += michelson::printTypedValue(false, lambda);
+}
 
 void hexBytes(std::string& out, const std::vector<std::uint8_t>& b) {
   static const char* digits = "0123456789abcdef";
@@ -56,8 +60,6 @@ void joined(std::string& out, const Range& r, F&& each) {
 }
 
 }  // namespace
-
-void setLambdaEvaluatedText(LambdaEvaluatedText f) { lambdaEvaluated.store(f); }
 
 void renderDebugOperation(std::string& out, DebugPrintMode mode, const t::Operation& op) {
   auto value = [&](const t::ValueP& v) { renderDebugValue(out, mode, false, *v); };
@@ -160,13 +162,10 @@ void renderDebugValue(std::string& out, DebugPrintMode mode, bool parens, const 
       });
       return;
     case ValueKind::VLam:
-      if (mode == DebugPrintMode::DpmEvaluated) {
-        if (LambdaEvaluatedText f = lambdaEvaluated.load()) {
-          f(out, v);
-          return;
-        }
-      }
-      out += "<code>";
+      if (mode == DebugPrintMode::DpmEvaluated)
+        lambdaEvaluatedText(out, v);
+      else
+        out += "<code>";
       return;
     case ValueKind::VMap: entries(v.map()); return;
     case ValueKind::VBigMap: entries(v.bigMap().entries); return;

@@ -1,7 +1,8 @@
 #pragma once
 // The debugger's own notation for values shown to the user: pairs in parentheses, unit as
 // "()", options as "Some x" or "None", lists in brackets, sets and maps in braces, operations as
-// sentences in angle brackets. Two modes differ only in how lambdas show.
+// sentences in angle brackets. Two modes differ only in how lambdas show: "<code>", or the
+// lambda's type and its Michelson code.
 
 #include <string>
 
@@ -23,10 +24,5 @@ struct DebugPrint {
 void renderDebugValue(std::string& out, DebugPrintMode mode, bool parens, const michelson::typed::Value& v);
 std::string debugValueText(DebugPrintMode mode, const michelson::typed::Value& v);
 void renderDebugOperation(std::string& out, DebugPrintMode mode, const michelson::typed::Operation& op);
-
-// The text of a lambda in the evaluated mode: its type and its Michelson code. Until the
-// printer of typed values is linked in, the evaluated mode shows lambdas as the normal one.
-using LambdaEvaluatedText = void (*)(std::string& out, const michelson::typed::Value& lambda);
-void setLambdaEvaluatedText(LambdaEvaluatedText f);
 
 }  // namespace tarvek::debugger::core

@@ -1,11 +1,11 @@
 #include "tarvek/debugger/dap/michelson_session.hpp"
 
-#include <mutex>
 #include <sstream>
 
 #include "tarvek/debugger/core/debug_print.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
-#include "tarvek/michelson/text.hpp"
+#include "tarvek/michelson/printer.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/michelson/typed/util.hpp"
 #include "tarvek/util/internal_error.hpp"
@@ -70,70 +70,6 @@ struct MichelsonNav {
 
 // ---- the end-of-run report ----
 
-std::mutex printerMutex;
-TypedValuePrinter typedValuePrinter;
-
-void plainMichelson(std::string& out, const t::Value& v, bool nested);
-
-void plainMichelsonArg(std::string& out, const t::Value& v) { plainMichelson(out, v, true); }
-
-void plainMichelson(std::string& out, const t::Value& v, bool nested) {
-  auto app = [&](const char* con, const t::Value& x) {
-    if (nested) out += '(';
-    out += con;
-    out += ' ';
-    plainMichelsonArg(out, x);
-    if (nested) out += ')';
-  };
-  auto seq = [&](const auto& range, auto each) {
-    out += '{';
-    bool first = true;
-    for (const auto& x : range) {
-      out += first ? " " : " ; ";
-      first = false;
-      each(x);
-    }
-    out += first ? "}" : " }";
-  };
-  using K = t::ValueKind;
-  switch (v.kind) {
-    case K::VUnit: out += "Unit"; return;
-    case K::VBool: out += v.boolean() ? "True" : "False"; return;
-    case K::VInt:
-    case K::VNat: out += v.integer().toString(); return;
-    case K::VMutez: out += std::to_string(v.mutez().unMutez); return;
-    case K::VString: out += "\"" + michelson::escapeMText(v.string()) + "\""; return;
-    case K::VOption:
-      if (!v.option()) {
-        out += "None";
-        return;
-      }
-      app("Some", *v.option());
-      return;
-    case K::VOr: app(v.orValue().isRight ? "Right" : "Left", *v.orValue().value); return;
-    case K::VPair:
-      if (nested) out += '(';
-      out += "Pair ";
-      plainMichelsonArg(out, *v.left());
-      out += ' ';
-      plainMichelson(out, *v.right(), true);
-      if (nested) out += ')';
-      return;
-    case K::VList: seq(v.list(), [&](const t::ValueP& x) { plainMichelson(out, *x, false); }); return;
-    case K::VSet: seq(v.set(), [&](const t::ValueP& x) { plainMichelson(out, *x, false); }); return;
-    case K::VMap:
-    case K::VBigMap:
-      seq(v.entries(), [&](const auto& kv) {
-        out += "Elt ";
-        plainMichelsonArg(out, *kv.key);
-        out += ' ';
-        plainMichelsonArg(out, *kv.value);
-      });
-      return;
-    default: core::renderDebugValue(out, core::DebugPrintMode::DpmNormal, nested, v); return;
-  }
-}
-
 struct RunEnd {
   enum Kind { Succeed, ViewCall, Failure, Error } kind;
   std::string a, b;
@@ -148,7 +84,7 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
     const t::PList& list = v.left()->list();
     if (list.empty()) ops = "[]\n";
     for (const auto& op : list) {
-      std::string text = printTypedValueText(*op);
+      std::string text = t::buildTypedValue(*op);
       std::istringstream lines(text);
       std::string line;
       bool first = true;
@@ -157,10 +93,10 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
         first = false;
       }
     }
-    return {RunEnd::Succeed, std::move(ops), printTypedValueText(*v.right())};
+    return {RunEnd::Succeed, std::move(ops), michelson::printTypedValue(false, *v.right())};
   }
   if (t::containsOp(v.type)) return {RunEnd::Error, "Internal Error: unexpected type.", {}};
-  return {RunEnd::ViewCall, printTypedValueText(v), {}};
+  return {RunEnd::ViewCall, michelson::printTypedValue(false, v), {}};
 }
 
 void reportRunEnd(HandlerContext& hc) {
@@ -198,21 +134,6 @@ void reportRunEnd(HandlerContext& hc) {
 }
 
 }  // namespace
-
-void setTypedValuePrinter(TypedValuePrinter p) {
-  std::lock_guard lock(printerMutex);
-  typedValuePrinter = std::move(p);
-}
-
-std::string printTypedValueText(const t::Value& v) {
-  {
-    std::lock_guard lock(printerMutex);
-    if (typedValuePrinter) return typedValuePrinter(v);
-  }
-  std::string out;
-  plainMichelson(out, v, false);
-  return out;
-}
 
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<SnapshotP> run,
                                              const t::InstrP& code) {

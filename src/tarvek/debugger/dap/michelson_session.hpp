@@ -3,7 +3,6 @@
 // reports, the stack trace, the scopes and variables of the stack.
 
 #include <any>
-#include <functional>
 #include <string>
 
 #include "tarvek/debugger/core/collector.hpp"
@@ -33,11 +32,5 @@ void rememberStackBeforeStep(HandlerContext& hc);
 
 // The DAP frames of a snapshot.
 std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& s);
-
-// The Michelson text of a typed value as the end-of-run report shows it. Until the printer of
-// typed values is linked in, a one-line rendering of the common kinds is used.
-using TypedValuePrinter = std::function<std::string(const michelson::typed::Value&)>;
-void setTypedValuePrinter(TypedValuePrinter p);
-std::string printTypedValueText(const michelson::typed::Value& v);
 
 }  // namespace tarvek::debugger::dap
