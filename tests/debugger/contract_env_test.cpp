@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvek/debugger/dap/contract_env.hpp"
+#include "tarvek/michelson/runtime/dummy.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace {
@@ -30,6 +31,10 @@ TEST(ContractEnv, Defaults) {
     EXPECT_EQ(e.envSelf, defaultContractAddress());
     ASSERT_EQ(e.envVotingPowers.size(), 1u);
     EXPECT_EQ(e.envVotingPowers.begin()->second, t::Integer(100));
+    // The runtime's placeholder accounts; the delegate is not the source.
+    EXPECT_EQ(e.envSelf, m::runtime::dummySelfAddress());
+    EXPECT_EQ(e.envSource.value, m::runtime::genesisAddress());
+    EXPECT_NE(tarvek::tezos::KindedAddress(tarvek::tezos::ImplicitAddress(e.envVotingPowers.begin()->first)), e.envSource.value);
     m::InterpreterState st = m::defaultInterpreterState();
     auto self = e.envContractLookup(e.envSelf, st);
     ASSERT_TRUE(self);

@@ -1,21 +1,22 @@
 #include "tarvek/debugger/dap/contract_env.hpp"
 
+#include <utility>
+#include <vector>
+
+#include "tarvek/michelson/runtime/dummy.hpp"
+#include "tarvek/michelson/runtime/genesis.hpp"
+
 namespace tarvek::debugger::dap {
 
-namespace c = tezos::crypto;
+namespace rt = michelson::runtime;
 
-tezos::KindedAddress defaultContractAddress() {
-  return tezos::ContractAddress(c::Hash{c::HashContract{}, c::Bytes(20, 0x42)});
-}
+tezos::KindedAddress defaultContractAddress() { return rt::dummySelfAddress(); }
 
-tezos::KindedAddress defaultImplicitAddress() {
-  return tezos::ImplicitAddress(c::Hash{c::HashKey{c::KeyTypeEd25519}, c::Bytes(20, 0x24)});
-}
+tezos::KindedAddress defaultImplicitAddress() { return rt::genesisAddress(); }
 
+// A delegate other than the default source.
 michelson::VotingPowers defaultVotingPowers() {
-  michelson::VotingPowers vp;
-  vp.emplace(c::Hash{c::HashKey{c::KeyTypeEd25519}, c::Bytes(20, 0x17)}, michelson::typed::Integer(100));
-  return vp;
+  return rt::mkVotingPowers({{rt::genesisKeyHashes()[1], michelson::typed::Integer(100)}});
 }
 
 michelson::ContractEnv buildContractEnv(const std::optional<TarvekContractEnvArguments>& given,
@@ -24,11 +25,14 @@ michelson::ContractEnv buildContractEnv(const std::optional<TarvekContractEnvArg
   TarvekContractEnvArguments a = given.value_or(TarvekContractEnvArguments{});
   tezos::Timestamp now = a.nowTarvekContractEnvArguments ? a.nowTarvekContractEnvArguments->unMichelsonJson
                                                         : tezos::getCurrentTime();
-  michelson::VotingPowers votingPowers = defaultVotingPowers();
+  michelson::VotingPowers votingPowers;
   if (a.votingPowersTarvekContractEnvArguments) {
-    votingPowers.clear();
+    std::vector<std::pair<tezos::crypto::KeyHash, michelson::typed::Integer>> pairs;
     for (const auto& [k, n] : std::get<SimpleVotingPowers>(*a.votingPowersTarvekContractEnvArguments).info.contentsSimpleVotingPowersInfo)
-      votingPowers.insert_or_assign(k.unMichelsonJson, michelson::typed::Integer(n.unMichelsonJson));
+      pairs.emplace_back(k.unMichelsonJson, michelson::typed::Integer(n.unMichelsonJson));
+    votingPowers = rt::mkVotingPowers(pairs);
+  } else {
+    votingPowers = defaultVotingPowers();
   }
   michelson::RemainingSteps budget{kDefaultInstrLimit};
   if (a.instrLimitTarvekContractEnvArguments)

@@ -13,8 +13,8 @@ namespace tarvek::debugger::dap {
 
 inline constexpr std::uint64_t kDefaultInstrLimit = 10000;
 
-// The defaults: a contract address for self, one implicit address for source and sender, one
-// delegate with 100 voting power.
+// The defaults: the runtime's placeholder contract address for self, the first genesis account
+// for source and sender, the second genesis key with 100 voting power.
 tezos::KindedAddress defaultContractAddress();
 tezos::KindedAddress defaultImplicitAddress();
 michelson::VotingPowers defaultVotingPowers();
