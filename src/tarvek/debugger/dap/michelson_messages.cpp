@@ -1,16 +1,30 @@
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
+#include "tarvek/debugger/core/collector.hpp"
+#include "tarvek/debugger/core/typecheck.hpp"
 #include "tarvek/debugger/dap/codec.hpp"
+#include "tarvek/debugger/dap/contract_env.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
+#include "tarvek/debugger/dap/language_server.hpp"
 #include "tarvek/debugger/dap/michelson_session.hpp"
-#include "tarvek/util/internal_error.hpp"
+#include "tarvek/michelson/parser.hpp"
+#if __has_include("tarvek/michelson/type_check/entry.hpp")
+#include "tarvek/michelson/type_check/entry.hpp"
+#define TARVEK_TC_ENTRY 1
+#endif
+#include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 
 namespace tarvek::debugger::dap {
 
 namespace tv = tarvek::debugger::dap;
+namespace t = michelson::typed;
+namespace u = michelson::untyped;
+namespace tc = michelson::type_check;
 
 namespace {
 
@@ -59,32 +73,80 @@ private:
   Json json_;
 };
 
-// What a launch still needs from the layers below: the contract reader, the typechecker and
-// the interpreter's snapshot collector.
-[[noreturn]] void cannotRunYet() {
-  util::internalError("running contracts is not available in this build: the contract reader, "
-                      "typechecker and interpreter are not linked in yet");
-}
-
 void putExtraResponse(const RioContext& rio, Json json) {
   rio.rcOutputChan->put(
       DAPResponse{DAPSpecificResponse(ExtraResponse{std::make_shared<ResponsePayload>(std::move(json))})});
 }
 
+const michelson::MichelsonSource& unspecifiedSource() {
+  static const michelson::MichelsonSource s{michelson::parser::MSUnspecified{}};
+  return s;
+}
+
+#ifdef TARVEK_TC_ENTRY
+// A type text of parseValue, or the short text of its first parse error.
+util::Expected<u::Ty, std::string> parseTypeText(const std::string& text) {
+  auto t = michelson::parseUntypedType(michelson::MichelsonSource(michelson::parser::MSName{""}), text);
+  if (!t) return util::makeUnexpected(firstParseErrorText(t.error()));
+  return std::move(t).value();
+}
+#endif
+
+// The typed value of a parseValue request, or the text of why there is none.
+util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const tv::TarvekParseValueRequestArguments& a) {
+  const auto* ls = std::any_cast<LanguageServerState>(&state);
+  if (ls == nullptr) return util::makeUnexpected(std::string("Internal error: no LanguageServer instance"));
+  auto v = michelson::parseExpandValue(unspecifiedSource(), a.valueTarvekParseValueRequestArguments);
+  if (!v) return util::makeUnexpected(firstParseErrorText(v.error()));
+#ifdef TARVEK_TC_ENTRY
+  const std::string& category = a.categoryTarvekParseValueRequestArguments;
+  auto ofType = [&](const tc::OriginatedContracts* known, const u::Ty& ty) -> util::Expected<t::ValueP, std::string> {
+    auto r = core::typeCheckForDebugger(
+        [&](tc::TypeCheckOptions o) { return tc::typeCheckValueOfType(known, ty, *v, o); });
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return std::move(r).value().second;
+  };
+  if (category == "address" || category == "contract")
+    return core::typeCheckForDebugger([&](tc::TypeCheckOptions o) { return tc::typeCheckValue(t::TAddress(), *v, o); });
+  if (category == "parameter") {
+    u::Ty ty = ls->lsContract.contractParameter.ty;
+    const auto& typeText = a.onChainViewTypeTarvekParseValueRequestArguments
+                               ? a.onChainViewTypeTarvekParseValueRequestArguments
+                               : a.entrypointTypeTarvekParseValueRequestArguments;
+    if (typeText) {
+      auto parsed = parseTypeText(*typeText);
+      if (!parsed) return util::makeUnexpected(std::move(parsed).error());
+      ty = std::move(parsed).value();
+    }
+    const tc::OriginatedContracts none;
+    return ofType(&none, ty);
+  }
+  if (category == "storage") return ofType(nullptr, ls->lsContract.contractStorage);
+  return util::makeUnexpected("Internal error: unknown key prefix: " + category);
+#else
+  return util::makeUnexpected(std::string("typechecker not linked"));
+#endif
+}
+
 void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& q) {
-  std::optional<std::string> failure;
-  if (!rio.rcLanguageServerState->read().has_value()) failure = "Internal error: no LanguageServer instance";
-  else cannotRunYet();  // a loaded contract needs the contract reader
+  const auto& a = q.argumentsTarvekParseValueRequest;
+  std::any state = rio.rcLanguageServerState->read();
+  auto result = parsedValue(state, a);
   own::Response r = own::defaultResponse;
   r.request_seqResponse = q.seqTarvekParseValueRequest;
   r.successResponse = true;
-  std::string message = *failure;
-  if (auto cut = message.find("Error occurred on"); cut != std::string::npos) message.resize(cut);
-  while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
-  r.messageResponse = message;
+  if (!result) {
+    std::string message = result.error();
+    if (auto cut = message.find("Error occurred on"); cut != std::string::npos) message.resize(cut);
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+    r.messageResponse = message;
+  }
   putExtraResponse(rio, recordToJson(r));
-  logMessage(rio, "Parsing value " + q.argumentsTarvekParseValueRequest.valueTarvekParseValueRequestArguments +
-                      " finished: <Left: " + *failure + ">");
+  logMessageWith(rio, [&] {
+    return "Parsing value " + a.valueTarvekParseValueRequestArguments + " finished: " +
+           (result ? "<Right: " + michelson::typed::buildTypedValue(*result.value()) + ">"
+                   : "<Left: " + result.error() + ">");
+  });
 }
 
 void handleGetContractMetadata(const RioContext& rio, const tv::TarvekGetContractMetadataRequest& q) {
@@ -92,18 +154,44 @@ void handleGetContractMetadata(const RioContext& rio, const tv::TarvekGetContrac
   const std::string& file = a.fileTarvekGetContractMetadataRequestArguments;
   if (a.logDirTarvekGetContractMetadataRequestArguments)
     openLogFile(rio, contractLogPath(*a.logDirTarvekGetContractMetadataRequestArguments, file));
-  if (std::optional<own::Message> m = checkContractFile(file)) {
+  auto loaded = initLanguageServerState(file);
+  if (!loaded) {
+    const own::Message& m = loaded.error();
     own::ErrorResponse e = own::defaultErrorResponse;
     e.request_seqErrorResponse = q.seqTarvekGetContractMetadataRequest;
     e.commandErrorResponse = q.commandTarvekGetContractMetadataRequest;
-    e.messageErrorResponse = m->formatMessage;
-    e.bodyErrorResponse.errorErrorResponseBody = *m;
+    e.messageErrorResponse = m.formatMessage;
+    e.bodyErrorResponse.errorErrorResponseBody = m;
     rio.rcOutputChan->put(DAPResponse{DAPSpecificResponse(std::move(e))});
-    logMessage(rio, "Getting metadata for a contract " + file + " finished: <Left: " + own::show(*m) + ">");
+    logMessage(rio, "Getting metadata for a contract " + file + " finished: <Left: " + own::show(m) + ">");
     return;
   }
-  cannotRunYet();
+  tv::TarvekGetContractMetadataResponse r;
+  r.seqTarvekGetContractMetadataResponse = 0;
+  r.request_seqTarvekGetContractMetadataResponse = q.seqTarvekGetContractMetadataRequest;
+  r.successTarvekGetContractMetadataResponse = true;
+  r.contractMetadataTarvekGetContractMetadataResponse = contractMetadata(loaded.value().lsContract);
+  rio.rcLanguageServerState->write(std::any(std::move(loaded).value()));
+  putExtraResponse(rio, getContractMetadataResponseToJson(r));
+  logMessage(rio, "Getting metadata for a contract " + file + " finished: <Right: ()>");
 }
+
+template <class X>
+util::Expected<X, own::Message> orFail(util::Expected<X, std::string> r, std::string_view summary) {
+  if (!r) return util::makeUnexpected(own::mkMessage(summary, r.error()));
+  return std::move(r).value();
+}
+
+template <class X>
+util::Expected<X, own::Message> parsedOrFail(util::Expected<X, michelson::ParserException> r, std::string_view summary) {
+  if (!r) return util::makeUnexpected(own::mkMessage(summary, michelson::parser::buildParserException(r.error())));
+  return std::move(r).value();
+}
+
+#ifdef TARVEK_TC_ENTRY
+std::shared_ptr<const t::Contract> contractOf(const std::shared_ptr<const t::Contract>& c) { return c; }
+std::shared_ptr<const t::Contract> contractOf(const t::SomeContract& c) { return c.contract; }
+#endif
 
 }  // namespace
 
@@ -133,14 +221,84 @@ util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(con
   return std::move(decoded).value();
 }
 
+util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments) {
+  auto prepared = prepareLaunch(arguments);
+  if (!prepared) return util::makeUnexpected(std::move(prepared).error());
+  const tv::TarvekLaunchRequestArguments& args = prepared.value();
+  const std::string& path = *args.programTarvekLaunchRequestArguments;
+  const michelson::MichelsonSource source{michelson::parser::MSFile{path}};
+
+  auto contract = parsedOrFail(michelson::parseExpandContract(source, readContractFile(path)), "Could not parse contract");
+  if (!contract) return util::makeUnexpected(std::move(contract).error());
+  for (const auto& op : contract.value().contractCode) logMessageWith(rio, [&] { return u::buildExpandedOp(op); });
+  auto parameter = parsedOrFail(michelson::parseExpandValue(source, *args.parameterTarvekLaunchRequestArguments),
+                                "Could not parse parameter");
+  if (!parameter) return util::makeUnexpected(std::move(parameter).error());
+  auto storage = parsedOrFail(michelson::parseExpandValue(source, *args.storageTarvekLaunchRequestArguments),
+                              "Could not parse storage");
+  if (!storage) return util::makeUnexpected(std::move(storage).error());
+  auto nameType = tv::parseNameType(args.entrypointOrOnChainViewTarvekLaunchRequestArguments);
+  if (!nameType) return util::makeUnexpected(std::move(nameType).error());
+
+#ifdef TARVEK_TC_ENTRY
+  auto checked = orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) { return tc::typeCheckContract(contract.value(), o); }),
+                        "Could not typecheck contract");
+  if (!checked) return util::makeUnexpected(std::move(checked).error());
+  std::shared_ptr<const t::Contract> typed = contractOf(checked.value());
+  logMessageWith(rio, [&] { return t::buildTypedInstr(*typed->cCode); });
+  auto typedStorage = orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
+                               return tc::typeCheckValue(typed->storageScope.sing, storage.value(), o);
+                             }),
+                             "Storage does not typecheck");
+  if (!typedStorage) return util::makeUnexpected(std::move(typedStorage).error());
+  auto env = std::make_shared<const michelson::ContractEnv>(
+      buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value()));
+
+  const tc::OriginatedContracts none;
+  auto argumentOf = [&](t::T type, std::string_view summary) {
+    return orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
+                    return tc::typeCheckValueWithContracts(&none, type, parameter.value(), o);
+                  }),
+                  summary);
+  };
+  auto run = [&]() -> util::Expected<core::Tape<core::SnapshotP>, own::Message> {
+    if (const auto* e = std::get_if<tv::EntrypointName>(&nameType.value())) {
+      auto call = t::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
+      if (!call) return util::makeUnexpected(own::mkMessage("Entrypoint not found", u::buildEpName(e->name)));
+      auto argument = argumentOf(call->argScope.sing, "Parameter does not typecheck");
+      if (!argument) return util::makeUnexpected(std::move(argument).error());
+      return core::collectContractSnapshots(source, typed, call->call, argument.value(), typedStorage.value(), env);
+    }
+    const auto& v = std::get<tv::ViewName>(nameType.value()).name;
+    const t::SomeView* view = michelson::internal::findViewByName(v, typed->cViews);
+    if (view == nullptr) return util::makeUnexpected(own::mkMessage("On-chain view not found", v.unViewName));
+    auto argument = argumentOf(t::notesToT((*view)->vArgument), "View argument does not typecheck");
+    if (!argument) return util::makeUnexpected(std::move(argument).error());
+    return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env);
+  }();
+  if (!run) return util::makeUnexpected(std::move(run).error());
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), typed->cCode));
+#else
+  return util::makeUnexpected(own::mkMessage("Could not typecheck contract", "typechecker not linked"));
+#endif
+}
+
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {
   const auto& q = static_cast<const Payload<tv::TarvekLaunchRequest>&>(request).value();
-  auto prepared = prepareLaunch(q.argumentsTarvekLaunchRequest);
-  if (!prepared) {
-    sendErrorResponse(hc, RequestBase{q.seqTarvekLaunchRequest, q.commandTarvekLaunchRequest}, prepared.error());
+  auto session = prepareSession(hc.rio, q.argumentsTarvekLaunchRequest);
+  if (!session) {
+    sendErrorResponse(hc, RequestBase{q.seqTarvekLaunchRequest, q.commandTarvekLaunchRequest}, session.error());
     return;
   }
-  cannotRunYet();
+  logMessage(hc.rio, "Launching contract with arguments\n");
+  logMessageWith(hc.rio, [&] { return logText(q.argumentsTarvekLaunchRequest) + "\n"; });
+  hc.session = std::move(session).value();
+  lib::LaunchResponse r;
+  r.typeLaunchResponse = "response";
+  r.commandLaunchResponse = "launch";
+  r.request_seqLaunchResponse = q.seqTarvekLaunchRequest;
+  r.successLaunchResponse = true;
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
 }
 
 void MichelsonSpecificMessages::reportStepOutput(HandlerContext& hc, const std::any& passedSteps) const {

@@ -25,8 +25,13 @@ public:
 };
 
 // The steps of a launch that can fail, in order; the first failure is the launch's answer.
-// Yields the launch configuration when every implemented step passed.
+// Yields the launch configuration when the configuration checks passed.
 util::Expected<TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments);
+
+// Every step of a launch after it: the contract read, parsed and typechecked, the parameter
+// and the storage parsed and typechecked, the run recorded. The first failure is the answer;
+// a failing run is not a failure. Writes the contract's code to the log.
+util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments);
 
 // The log file for a contract file inside a directory: "<dir>/<file name>.log".
 std::string contractLogPath(const std::string& dir, const std::string& contractFile);

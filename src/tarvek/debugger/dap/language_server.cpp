@@ -1,0 +1,50 @@
+#include "tarvek/debugger/dap/language_server.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "tarvek/debugger/dap/michelson_messages.hpp"
+#include "tarvek/michelson/untyped/entrypoints.hpp"
+
+namespace tarvek::debugger::dap {
+
+namespace u = michelson::untyped;
+
+std::string readContractFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot open the file");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error(path + ": cannot read the file");
+  return text;
+}
+
+util::Expected<LanguageServerState, own::Message> initLanguageServerState(const std::string& path) {
+  if (auto missing = checkContractFile(path)) return util::makeUnexpected(std::move(*missing));
+  std::string text = readContractFile(path);
+  auto parsed = michelson::parseExpandContract(michelson::MichelsonSource(michelson::parser::MSFile{path}), text);
+  if (!parsed)
+    return util::makeUnexpected(own::mkMessage("Could not parse contract", michelson::parser::buildParserException(parsed.error())));
+  return LanguageServerState{std::move(parsed).value(), path};
+}
+
+std::string firstParseErrorText(const michelson::ParserException& e) {
+  if (e.bundle.errors.empty()) return "";
+  return michelson::parser::errorMessageBlock(e.bundle.errors.front());
+}
+
+ContractMetadata contractMetadata(const u::Contract<u::ExpandedOp>& c) {
+  ContractMetadata m;
+  m.parameterTypeContractMetadata = u::buildType(c.contractParameter);
+  m.storageTypeContractMetadata = u::buildTy(c.contractStorage);
+  for (const auto& [name, view] : c.contractViews.unViewsSet)
+    m.onChainViewsContractMetadata.emplace(name.unViewName, u::buildTy(view.viewArgument));
+  std::map<u::EpName, u::Ty> eps = u::collectEntrypoints(u::WithoutImplicitDefaultEp, c.contractParameter);
+  bool addDefault = eps.count(u::defaultEpName()) == 0 && eps.count(u::UnsafeEpName("root")) == 0 &&
+                    (!eps.empty() || !c.contractViews.unViewsSet.empty());
+  for (const auto& [name, ty] : eps) m.entrypointsContractMetadata.emplace(name, u::buildTy(ty));
+  if (addDefault) m.entrypointsContractMetadata.emplace(u::defaultEpName(), u::buildTy(c.contractParameter.ty));
+  return m;
+}
+
+}  // namespace tarvek::debugger::dap
