@@ -13,13 +13,6 @@
 #include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/untyped/ext.hpp"
 
-namespace tarvek::michelson::typed {
-// A stack-type assertion keeps its pattern as written.
-struct StackTypePatternBox {
-  untyped::StackTypePattern pattern;
-};
-}  // namespace tarvek::michelson::typed
-
 namespace tarvek::michelson::type_check {
 
 // The variables bound by the pattern and the rest of the stack it leaves open.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tarvek/michelson/type_check/value_impl.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 
 namespace tarvek::michelson::type_check {
 
@@ -23,7 +24,7 @@ std::string valueText(const typed::Value& v) {
     b(out, v);
     return out;
   }
-  typed::showsPrec(out, 0, v);
+  typed::buildTypedValue(out, v);
   return out;
 }
 

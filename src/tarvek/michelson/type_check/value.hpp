@@ -31,7 +31,8 @@ typed::ValueP typeCheckValueImpl(const TcCtx<Op>& ctx, T t, const OriginatedCont
                                  const OpTypeChecker<Op>& check, const SeqTypeChecker<Op>& seq,
                                  const untyped::Value<Op>& v);
 
-// The Michelson text of typed values in the ordering messages ("Entries are unordered (...)").
+// The Michelson text of typed values in the ordering messages ("Entries are unordered (...)"):
+// `buildTypedValue` unless another builder is set.
 void setValueTextBuilder(typed::ValueBuilder b);
 std::string valueText(const typed::Value& v);
 

@@ -57,4 +57,11 @@ struct SomeContractAndStorage {
   ValueP storage;
 };
 
+// Debug texts; code through the instruction text hook of lambda code (value.hpp).
+void showsPrecView(std::string& out, int prec, const View& v);
+void showsPrecSomeView(std::string& out, int prec, const SomeView& v);
+void showsPrecViewsSet(std::string& out, int prec, const ViewsSet& s);
+// "Contract {cCode = ContractCode {unContractCode = ...}, cParamNotes = ..., cEntriesOrder = ...}".
+void showsPrecTypedContract(std::string& out, int prec, const Contract& c);
+
 }  // namespace tarvek::michelson::typed

@@ -17,6 +17,7 @@
 #include "tarvek/michelson/typed/classify.hpp"
 #include "tarvek/michelson/typed/instr_op.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
+#include "tarvek/michelson/untyped/ext.hpp"
 #include "tarvek/util/peano_natural.hpp"
 
 namespace tarvek::michelson::typed {
@@ -58,15 +59,18 @@ struct CommentType {
   friend bool operator==(const CommentType&, const CommentType&) = default;
 };
 
-// Opaque payloads that nothing in the system creates: documentation items and groupings, the
-// stack-type pattern of the untyped layer, metadata values.
+// A stack-type assertion keeps its pattern as written.
+struct StackTypePatternBox {
+  untyped::StackTypePattern pattern;
+};
+// Opaque payloads that nothing in the system creates: documentation items and groupings,
+// metadata values.
 struct SomeDocItem {
   std::shared_ptr<const void> item;
 };
 struct DocGrouping {
   std::shared_ptr<const void> grouping;
 };
-struct StackTypePatternBox;  // holds the untyped pattern
 // Metadata: a value with its text form (full evaluation is a no-op for immutable values).
 struct MetaValue {
   virtual ~MetaValue() = default;
@@ -253,6 +257,20 @@ inline const Instr* matchPlain(InstrOp op, const InstrP& i) {
 }
 // The shared default instruction of an op whose only field is its annotation list.
 const InstrP& plainShared(InstrOp op);
+
+// ---- debug texts -------------------------------------------------------------------------------
+
+// "Seq (AnnCAR AnnsNil) (DIPN (PN (SS SZ) 1) DROP)": the op's name, then its data fields at
+// precedence 11; evidence is not written. Iterative along Seq chains.
+void showsPrecInstr(std::string& out, int prec, const Instr& i);
+// Through the instruction text hook of lambda code (value.hpp).
+void showsPrec(std::string& out, int prec, const Instr& i);
+std::string showInstr(const Instr& i);
+void showsPrecExtInstr(std::string& out, int prec, const ExtInstr& e);
+void showsPrec(std::string& out, int prec, const StackRef& r);
+void showsPrec(std::string& out, int prec, const PrintComment& c);
+void showsPrec(std::string& out, int prec, const CommentType& c);
+void showsPrec(std::string& out, int prec, const TestAssert& t);
 
 // ---- always failing --------------------------------------------------------------------------
 

@@ -99,50 +99,6 @@ void buildOperation(std::string& out, ValueBuilder value, const Operation& op) {
 
 // ---- debug texts ------------------------------------------------------------------------------
 
-namespace {
-
-// Instruction text through the lambda-code hook, without the RfNormal constructor.
-void showsPrecCode(std::string& out, int prec, const InstrP& code) {
-  std::string body;
-  showsPrecRemFail(body, 0, RemFailKind::RfNormal, code);
-  body.erase(0, std::string_view("RfNormal ").size());
-  (void)prec;
-  out += body;
-}
-
-void showsPrecTypedContract(std::string& out, int prec, const Contract& c) {
-  util::showParen(out, prec >= util::appPrec1, [&] {
-    out += "Contract {cCode = ";
-    showsPrecCode(out, 0, c.cCode);
-    out += ", cParamNotes = UnsafeParamNotes {pnNotes = ";
-    showsPrec(out, 0, c.cParamNotes.pnNotes);
-    out += ", pnRootAnn = ";
-    util::showsAt(out, 0, c.cParamNotes.pnRootAnn);
-    out += "}, cStoreNotes = ";
-    showsPrec(out, 0, c.cStoreNotes);
-    out += ", cViews = ViewsSetF {unViewsSetF = fromList [";
-    bool first = true;
-    for (const auto& [name, v] : c.cViews) {
-      if (!first) out += ',';
-      first = false;
-      out += '(';
-      util::showsAt(out, 0, name);
-      out += ",View {vName = ";
-      util::showsAt(out, 0, v->vName);
-      out += ", vArgument = ";
-      showsPrec(out, 0, v->vArgument);
-      out += ", vReturn = ";
-      showsPrec(out, 0, v->vReturn);
-      out += ", vCode = ";
-      showsPrecCode(out, 0, v->vCode);
-      out += "})";
-    }
-    out += "]}}";
-  });
-}
-
-}  // namespace
-
 void showsPrec(std::string& out, int prec, const TransferTokens& t) {
   util::showRecord(out, prec, "TransferTokens",
                    util::field("ttTransferArgument", *t.ttTransferArgument),

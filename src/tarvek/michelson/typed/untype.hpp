@@ -28,11 +28,6 @@ namespace tarvek::michelson::typed {
 using untyped::ExpandedOp;
 using UValue = untyped::Value<ExpandedOp>;
 
-// The untyped pattern of a STACKTYPE extension instruction.
-struct StackTypePatternBox {
-  untyped::StackTypePattern pattern;
-};
-
 // ---- options ----------------------------------------------------------------------------------
 
 // Readable: keys, hashes, signatures, chain ids, addresses, contracts and timestamps as text,

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
@@ -251,12 +252,6 @@ void showsPrecEntrypointCall(std::string& out, int prec, const EntrypointCallT& 
                    util::field("epcLiftSequence", ShowLift{c.epcLiftSequence}));
 }
 
-void showsPrecSomeEntrypointCall(std::string& out, int prec, const SomeEntrypointCallT& c) {
-  util::showParen(out, prec >= util::appPrec1, [&] {
-    out += "SomeEpc ";
-    showsPrecEntrypointCall(out, util::appPrec1, c.call);
-  });
-}
 
 void showConstrainedAddress(std::string& out, const Address& a) {
   util::showsAt(out, util::appPrec1, a);
@@ -281,12 +276,26 @@ void showMapBody(std::string& out, int prec, const PMap& m) {
 
 }  // namespace
 
+void showsPrecSomeEntrypointCall(std::string& out, int prec, const SomeEntrypointCallT& c) {
+  util::showParen(out, prec >= util::appPrec1, [&] {
+    out += "SomeEpc ";
+    showsPrecEntrypointCall(out, util::appPrec1, c.call);
+  });
+}
+
+void showsPrecInstrHook(std::string& out, int prec, const Instr& i) {
+  if (InstrShows f = instrShows.load()) {
+    f(out, prec, i);
+  } else {
+    showsPrecInstr(out, prec, i);
+  }
+}
+
 void showsPrecRemFail(std::string& out, int prec, RemFailKind rf, const InstrP& code) {
   util::showParen(out, prec >= util::appPrec1, [&] {
     out += rf == RemFailKind::RfAlwaysFails ? "RfAlwaysFails " : "RfNormal ";
-    InstrShows f = instrShows.load();
-    if (f && code) {
-      f(out, util::appPrec1, *code);
+    if (code) {
+      showsPrecInstrHook(out, util::appPrec1, *code);
     } else {
       out += "<instr>";
     }

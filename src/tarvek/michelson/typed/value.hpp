@@ -302,10 +302,13 @@ void showsPrecRemFail(std::string& out, int prec, RemFailKind rf, const InstrP& 
 // of operations and arithmetic errors).
 using ValueBuilder = void (*)(std::string& out, const Value& v);
 
-// The debug text of typed instructions, used for lambda code. The instruction printer sets it
-// at start-up; until then lambdas show their code as "<instr>".
+// The debug text of typed instructions used for lambda and contract code: `showsPrecInstr`
+// unless another is set.
 using InstrShows = void (*)(std::string& out, int prec, const Instr& i);
 void setInstrShows(InstrShows f);
+void showsPrecInstrHook(std::string& out, int prec, const Instr& i);
+// "SomeEpc (EntrypointCall {...})".
+void showsPrecSomeEntrypointCall(std::string& out, int prec, const SomeEntrypointCallT& c);
 // The equality of typed instructions used for lambda code and contract code; by default
 // `eqInstrStructural`.
 using InstrEq = bool (*)(const Instr& a, const Instr& b);
