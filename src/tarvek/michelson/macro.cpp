@@ -117,6 +117,22 @@ Ops assertThrough(SrcPos pos, Macro inner) { return {expandParsedOp(MacOp(std::m
 // The steps before the last one of a path nest one DIP each.
 using Path = std::vector<CadrStruct>;
 
+// One level down a path: the deeper steps run on the chosen component under DIP, then the pair
+// is rebuilt around their result.
+Ops descend(bool left, const VarAnn& v, Ops deeper) {
+  Ops inner{left ? car(varPercentPercent(), noField()) : cdr(varPercentPercent(), noField())};
+  append(inner, std::move(deeper));
+  Ops out{dup(), dip(std::move(inner))};
+  if (left) {
+    out.push_back(cdr(varPercentPercent(), noField()));
+    out.push_back(swap());
+  } else {
+    out.push_back(car(varPercentPercent(), noField()));
+  }
+  out.push_back(pair(v, fieldAt(), fieldAt()));
+  return out;
+}
+
 Ops pathSet(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f) {
   if (i >= path.size()) return {};
   DepthLevel level;
@@ -128,17 +144,7 @@ Ops pathSet(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f)
     return {dup(), cdr(noVar(), f), drop(), car(varPercentPercent(), noField()),
             pair(v, fieldAt(), f)};
   }
-  Ops inner{left ? car(varPercentPercent(), noField()) : cdr(varPercentPercent(), noField())};
-  append(inner, pathSet(path, i + 1, noVar(), f));
-  Ops out{dup(), dip(std::move(inner))};
-  if (left) {
-    out.push_back(cdr(varPercentPercent(), noField()));
-    out.push_back(swap());
-  } else {
-    out.push_back(car(varPercentPercent(), noField()));
-  }
-  out.push_back(pair(v, fieldAt(), fieldAt()));
-  return out;
+  return descend(left, v, pathSet(path, i + 1, noVar(), f));
 }
 
 Ops pathMap(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f,
@@ -154,17 +160,7 @@ Ops pathMap(const Path& path, std::size_t i, const VarAnn& v, const FieldAnn& f,
     return {dup(), cdr(noVar(), f), std::move(k), swap(), car(varPercentPercent(), noField()),
             pair(v, fieldAt(), f)};
   }
-  Ops inner{left ? car(varPercentPercent(), noField()) : cdr(varPercentPercent(), noField())};
-  append(inner, pathMap(path, i + 1, noVar(), f, code));
-  Ops out{dup(), dip(std::move(inner))};
-  if (left) {
-    out.push_back(cdr(varPercentPercent(), noField()));
-    out.push_back(swap());
-  } else {
-    out.push_back(car(varPercentPercent(), noField()));
-  }
-  out.push_back(pair(v, fieldAt(), fieldAt()));
-  return out;
+  return descend(left, v, pathMap(path, i + 1, noVar(), f, code));
 }
 
 }  // namespace
