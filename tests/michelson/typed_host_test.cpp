@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/host.hpp"
 
 namespace {
 
 using namespace tarvek::michelson::typed;
 using namespace tarvek::michelson::typed::host;
+using tarvek::michelson::typed::host::BigMap;
+using tarvek::michelson::typed::host::ContractRef;
 using tarvek::michelson::typed::host::Ticket;
 using tarvek::michelson::MText;
 namespace tz = tarvek::tezos;
@@ -80,6 +83,115 @@ TEST(HostValue, Collections) {
 
 TEST(HostValue, WrongConstructorIsAnInternalError) {
   EXPECT_THROW(fromVal<Natural>(*VUnit()), tarvek::util::InternalError);
+}
+
+TEST(HostValue, OptionsAlternativesTuplesAndWrappers) {
+  ValueP none = toVal(std::optional<mpz_class>{});
+  EXPECT_EQ(none->type, TOption(TInt()));
+  EXPECT_EQ(showValue(*none), "VOption Nothing");
+  roundTrip(std::optional<mpz_class>{});
+  roundTrip(std::optional<mpz_class>{mpz_class(4)});
+
+  using Alt = std::variant<mpz_class, MText>;
+  ValueP left = toVal(Alt{mpz_class(1)});
+  EXPECT_EQ(left->type, TOr(TInt(), TString()));
+  EXPECT_EQ(showValue(*left), "VOr (Left (VInt 1))");
+  roundTrip(Alt{mpz_class(1)});
+  roundTrip(Alt{MText{"r"}});
+  // Two branches of one type stay apart.
+  using Same = std::variant<bool, bool>;
+  EXPECT_EQ(fromVal<Same>(*toVal(Same{std::in_place_index<1>, true})).index(), 1u);
+
+  auto i = [](int n) { return mpz_class(n); };
+  ValueP three = toVal(std::tuple{i(1), i(2), i(3)});
+  EXPECT_EQ(three->type, TPair(TInt(), TPair(TInt(), TInt())));
+  EXPECT_EQ(showValue(*three), "VPair (VInt 1,VPair (VInt 2,VInt 3))");
+  EXPECT_EQ((fromVal<std::pair<mpz_class, std::pair<mpz_class, mpz_class>>>(*three)),
+            (std::pair{i(1), std::pair{i(2), i(3)}}));
+  roundTrip(std::tuple{i(1), i(2), i(3)});
+  roundTrip(std::pair{i(1), MText{"x"}});
+
+  struct Layout {
+    T type;
+    T want;
+  };
+  const T t = TInt(), s = TString(), n = TNat();
+  const Layout layouts[] = {
+      {isoTSing<std::tuple<mpz_class, MText, Natural, bool>>(), TPair(TPair(t, s), TPair(n, TBool()))},
+      {isoTSing<std::tuple<mpz_class, MText, Natural, bool, Bytes>>(),
+       TPair(TPair(t, s), TPair(n, TPair(TBool(), TBytes())))},
+      {isoTSing<std::tuple<mpz_class, MText, Natural, bool, Bytes, Mutez>>(),
+       TPair(TPair(t, TPair(s, n)), TPair(TBool(), TPair(TBytes(), TMutez())))},
+      {isoTSing<std::tuple<mpz_class, MText, Natural, bool, Bytes, Mutez, Unit>>(),
+       TPair(TPair(t, TPair(s, n)), TPair(TPair(TBool(), TBytes()), TPair(TMutez(), TUnit())))},
+  };
+  for (const auto& l : layouts) EXPECT_EQ(l.type, l.want) << showT(l.type);
+  auto seven = std::tuple{i(1), MText{"2"}, Natural{3}, true, Bytes{4}, Mutez{5}, Unit{}};
+  roundTrip(seven);
+  // The fourth component is right, left, left.
+  EXPECT_EQ(showValue(*toVal(seven)->right()->left()->left()), "VBool True");
+
+  using Wrapped = tarvek::util::NamedF<"w", mpz_class>;
+  EXPECT_EQ(showValue(*toVal(Wrapped{i(7)})), showValue(*toVal(i(7))));
+  roundTrip(Wrapped{i(7)});
+  using WrappedOpt = tarvek::util::NamedOptional<"o", mpz_class>;
+  EXPECT_EQ(isoTSing<WrappedOpt>(), TOption(TInt()));
+  roundTrip(WrappedOpt{std::nullopt});
+}
+
+TEST(HostValue, BigMapsAndContractReferences) {
+  BigMap<Natural, MText> empty = emptyBigMap<Natural, MText>();
+  ValueP ev = toVal(empty);
+  EXPECT_EQ(ev->type, TBigMap(TNat(), TString()));
+  EXPECT_EQ(showValue(*ev), "VBigMap Nothing (fromList [])");
+  auto back = fromVal<BigMap<Natural, MText>>(*ev);
+  EXPECT_FALSE(back.bmId);
+  EXPECT_TRUE(back.bmMap.empty());
+  EXPECT_EQ(tarvek::util::show(empty), "BigMap {bmId = Nothing, bmMap = fromList []}");
+
+  BigMap<Natural, MText> m{BigMapId{Natural{5}}, {{Natural{2}, MText{"b"}}, {Natural{1}, MText{"a"}}}};
+  ValueP mv = toVal(m);
+  EXPECT_EQ(showValue(*mv), "VBigMap (Just 5) (fromList [(VNat 1,VString (UnsafeMText {unMText = \"a\"})),(VNat 2,VString (UnsafeMText {unMText = \"b\"}))])");
+  auto mb = fromVal<BigMap<Natural, MText>>(*mv);
+  ASSERT_TRUE(mb.bmId);
+  EXPECT_EQ(*mb.bmId, *m.bmId);
+  EXPECT_EQ(mb.bmMap, m.bmMap);
+  EXPECT_EQ(tarvek::util::show(m),
+            "BigMap {bmId = Just (BigMapId {unBigMapId = 5}), bmMap = fromList [(1,UnsafeMText {unMText = \"a\"}),(2,UnsafeMText {unMText = \"b\"})]}");
+  EXPECT_EQ(tarvek::util::showPrec(11, BigMapId{Natural{5}}), "(BigMapId {unBigMapId = 5})");
+  // Host keys meeting as one typed key keep the later value.
+  BigMap<mpz_class, bool> dup{std::nullopt, {{mpz_class(1), false}}};
+  EXPECT_EQ((fromVal<BigMap<mpz_class, bool>>(*toVal(dup)).bmMap.size()), 1u);
+
+  ParameterScope unit{TUnit()};
+  auto epc = std::make_shared<const SomeEntrypointCallT>(sepcCallRootChecked(unit));
+  ContractRef<Unit> c{tz::toAddress(contractAddr(3)), epc};
+  ValueP cv = toVal(c);
+  EXPECT_EQ(cv->type, TContract(TUnit()));
+  EXPECT_TRUE(fromVal<ContractRef<Unit>>(*cv) == c);
+  EXPECT_TRUE(contractRefToEpAddress(c).eaEntrypoint == EpName{});
+  ContractRef<Unit> other{tz::toAddress(contractAddr(4)), epc};
+  EXPECT_FALSE(other == c);
+  EXPECT_EQ(tarvek::util::show(c).rfind("ContractRef {crAddress = Constrained (ContractAddress ", 0), 0u);
+  EXPECT_NE(tarvek::util::show(c).find(", crEntrypoint = SomeEpc (EntrypointCall {"), std::string::npos);
+
+  Ticket<Natural> t{tz::toAddress(contractAddr(2)), Natural{5}, Natural{1}};
+  Ticket<Natural> t2 = t;
+  t2.tAmount = Natural{2};
+  EXPECT_FALSE(t == t2);
+  EXPECT_NE(tarvek::util::show(t).find(", tData = 5, tAmount = 1}"), std::string::npos);
+}
+
+TEST(HostValue, StacksConvertCellByCellTopFirst) {
+  EXPECT_TRUE(toValStack(std::tuple<>{}).empty());
+  auto s = std::tuple{mpz_class(5), MText{"x"}};
+  std::vector<ValueP> cells = toValStack(s);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(showValue(*cells[0]), "VInt 5");
+  EXPECT_EQ(showValue(*cells[1]), "VString (UnsafeMText {unMText = \"x\"})");
+  EXPECT_EQ((IsoValuesStack<mpz_class, MText>::fromValStack(cells)), s);
+  EXPECT_EQ((IsoValuesStack<mpz_class, MText>::isoTs()), (std::vector<T>{TInt(), TString()}));
+  EXPECT_THROW((IsoValuesStack<mpz_class>::fromValStack(cells)), tarvek::util::InternalError);
 }
 
 }  // namespace

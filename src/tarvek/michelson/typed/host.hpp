@@ -6,17 +6,26 @@
 // (plain `std::string` among them: Michelson strings are `MText`) is refused at build time.
 
 #include <concepts>
+#include <cstddef>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
 #include "tarvek/tezos/crypto/timelock.hpp"
+#include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/named.hpp"
+#include "tarvek/util/show.hpp"
 
 // The mapping has its own namespace: its host records (`Ticket`, later `ContractRef` and
 // `BigMap`) share their names with the payloads of typed values.
@@ -84,7 +93,7 @@ using Unit = std::monostate;
 struct Never {
   Never() = delete;
 };
-// A ticket: ticketer, contents, amount.
+// A ticket: ticketer, contents, amount. Equal when ticketer, then contents, then amount are.
 template <class A>
 struct Ticket {
   Address tTicketer;
@@ -92,6 +101,59 @@ struct Ticket {
   Natural tAmount;
   friend bool operator==(const Ticket&, const Ticket&) = default;
 };
+// A big map: its id (none before it is stored) and its entries.
+template <class K, class V>
+struct BigMap {
+  std::optional<BigMapId> bmId;
+  std::map<K, V> bmMap;
+};
+template <class K, class V>
+BigMap<K, V> emptyBigMap() {
+  return {};
+}
+// A reference to an entrypoint of a contract whose argument type is the Michelson type of P.
+template <class P>
+struct ContractRef {
+  Address crAddress;
+  std::shared_ptr<const SomeEntrypointCallT> crEntrypoint;
+  // The addresses first; the entrypoint calls only when they are equal.
+  friend bool operator==(const ContractRef& a, const ContractRef& b) {
+    if (!(a.crAddress == b.crAddress)) return false;
+    if (a.crEntrypoint == b.crEntrypoint) return true;
+    return a.crEntrypoint && b.crEntrypoint && *a.crEntrypoint == *b.crEntrypoint;
+  }
+};
+// The address with the entrypoint of the call.
+template <class P>
+EpAddress contractRefToEpAddress(const ContractRef<P>& c) {
+  return EpAddress{c.crAddress, c.crEntrypoint->call.epcName};
+}
+// The same reference under another host parameter type of the same Michelson type.
+template <class Q, class P>
+ContractRef<Q> castContractRef(const ContractRef<P>& c) {
+  return ContractRef<Q>{c.crAddress, c.crEntrypoint};
+}
+
+// ---- debug texts of the host records --------------------------------------------------------------
+
+inline void showsPrec(std::string& out, int, const Natural& n) { out += n.unNatural.get_str(); }
+inline void showsPrec(std::string& out, int prec, const BigMapId& i) {
+  util::showRecord(out, prec, "BigMapId", util::field("unBigMapId", i.unBigMapId));
+}
+template <class K, class V>
+void showsPrec(std::string& out, int prec, const BigMap<K, V>& m) {
+  util::showRecord(out, prec, "BigMap", util::field("bmId", m.bmId), util::field("bmMap", m.bmMap));
+}
+template <class P>
+void showsPrec(std::string& out, int prec, const ContractRef<P>& c) {
+  auto epc = util::showsWith([&](std::string& o, int p) { showsPrecSomeEntrypointCall(o, p, *c.crEntrypoint); });
+  util::showRecord(out, prec, "ContractRef", util::field("crAddress", c.crAddress), util::field("crEntrypoint", epc));
+}
+template <class A>
+void showsPrec(std::string& out, int prec, const Ticket<A>& t) {
+  util::showRecord(out, prec, "Ticket", util::field("tTicketer", t.tTicketer), util::field("tData", t.tData),
+                   util::field("tAmount", t.tAmount));
+}
 
 // ---- fixed instances --------------------------------------------------------------------------
 
@@ -218,5 +280,186 @@ struct IsoValue<Ticket<A>> {
     return Ticket<A>{t.ticketer, host::fromVal<A>(*t.contents), Natural{t.amount.toMpz()}};
   }
 };
+
+// ---- options, alternatives, tuples and wrappers ---------------------------------------------------
+
+template <HasIsoValue E>
+struct IsoValue<std::optional<E>> {
+  static T isoT() {
+    static const T t = TOption(isoTSing<E>());
+    return t;
+  }
+  static ValueP toVal(const std::optional<E>& x) {
+    return VOption(isoTSing<E>(), x ? host::toVal(*x) : nullptr);
+  }
+  static std::optional<E> fromVal(const Value& v) {
+    expectKind("fromVal option", v, ValueKind::VOption);
+    if (!v.option()) return std::nullopt;
+    return host::fromVal<E>(*v.option());
+  }
+};
+
+// An alternative: index 0 is the left branch, 1 the right one.
+template <HasIsoValue L, HasIsoValue R>
+struct IsoValue<std::variant<L, R>> {
+  static T isoT() {
+    static const T t = TOr(isoTSing<L>(), isoTSing<R>());
+    return t;
+  }
+  static ValueP toVal(const std::variant<L, R>& x) {
+    if (x.index() == 0) return VOr(isoTSing<L>(), isoTSing<R>(), false, host::toVal(std::get<0>(x)));
+    return VOr(isoTSing<L>(), isoTSing<R>(), true, host::toVal(std::get<1>(x)));
+  }
+  static std::variant<L, R> fromVal(const Value& v) {
+    expectKind("fromVal or", v, ValueKind::VOr);
+    const OrValue& o = v.orValue();
+    if (o.isRight) return std::variant<L, R>(std::in_place_index<1>, host::fromVal<R>(*o.value));
+    return std::variant<L, R>(std::in_place_index<0>, host::fromVal<L>(*o.value));
+  }
+};
+
+template <HasIsoValue A, HasIsoValue B>
+struct IsoValue<std::pair<A, B>> {
+  static T isoT() {
+    static const T t = TPair(isoTSing<A>(), isoTSing<B>());
+    return t;
+  }
+  static ValueP toVal(const std::pair<A, B>& x) { return VPair(host::toVal(x.first), host::toVal(x.second)); }
+  static std::pair<A, B> fromVal(const Value& v) {
+    expectKind("fromVal pair", v, ValueKind::VPair);
+    return {host::fromVal<A>(*v.left()), host::fromVal<B>(*v.right())};
+  }
+};
+
+// Tuples: components [I, I + N) split into a left group of N / 2 and a right group of the rest,
+// each group of two or more split again; a group of one is that component.
+namespace tuple_layout {
+
+template <class Tup, std::size_t I, std::size_t N>
+T isoT() {
+  if constexpr (N == 1) {
+    return isoTSing<std::tuple_element_t<I, Tup>>();
+  } else {
+    return TPair(isoT<Tup, I, N / 2>(), isoT<Tup, I + N / 2, N - N / 2>());
+  }
+}
+
+template <class Tup, std::size_t I, std::size_t N>
+ValueP toVal(const Tup& x) {
+  if constexpr (N == 1) {
+    return host::toVal(std::get<I>(x));
+  } else {
+    return VPair(toVal<Tup, I, N / 2>(x), toVal<Tup, I + N / 2, N - N / 2>(x));
+  }
+}
+
+template <class Tup, std::size_t I, std::size_t N>
+void fromVal(const Value& v, Tup& out) {
+  if constexpr (N == 1) {
+    std::get<I>(out) = host::fromVal<std::tuple_element_t<I, Tup>>(v);
+  } else {
+    expectKind("fromVal tuple", v, ValueKind::VPair);
+    fromVal<Tup, I, N / 2>(*v.left(), out);
+    fromVal<Tup, I + N / 2, N - N / 2>(*v.right(), out);
+  }
+}
+
+}  // namespace tuple_layout
+
+// Tuples of two to seven components; their components need default values to be rebuilt.
+template <HasIsoValue... Ts>
+  requires(sizeof...(Ts) >= 2 && sizeof...(Ts) <= 7)
+struct IsoValue<std::tuple<Ts...>> {
+  using Tup = std::tuple<Ts...>;
+  static constexpr std::size_t N = sizeof...(Ts);
+  static T isoT() {
+    static const T t = tuple_layout::isoT<Tup, 0, N>();
+    return t;
+  }
+  static ValueP toVal(const Tup& x) { return tuple_layout::toVal<Tup, 0, N>(x); }
+  static Tup fromVal(const Value& v) {
+    Tup out{};
+    tuple_layout::fromVal<Tup, 0, N>(v, out);
+    return out;
+  }
+};
+
+// A named value is its content (a named optional value is an option).
+template <util::FixedString Name, HasIsoValue E>
+struct IsoValue<util::NamedF<Name, E>> {
+  static T isoT() { return isoTSing<E>(); }
+  static ValueP toVal(const util::NamedF<Name, E>& x) { return host::toVal(x.content); }
+  static util::NamedF<Name, E> fromVal(const Value& v) { return util::NamedF<Name, E>{host::fromVal<E>(v)}; }
+};
+
+// ---- big maps and contract references -------------------------------------------------------------
+
+// Entries are rebuilt by ordered insertion under the target order; of two keys that meet, the
+// later one's value stays.
+template <HasIsoValue K, HasIsoValue V>
+struct IsoValue<BigMap<K, V>> {
+  static T isoT() {
+    static const T t = TBigMap(isoTSing<K>(), isoTSing<V>());
+    return t;
+  }
+  static ValueP toVal(const BigMap<K, V>& m) {
+    PMap out;
+    for (const auto& [k, x] : m.bmMap) out = out.insert(host::toVal(k), host::toVal(x));
+    std::optional<Integer> id;
+    if (m.bmId) id = Integer(m.bmId->unBigMapId.unNatural);
+    return mkBigMap(isoT(), std::move(id), out);
+  }
+  static BigMap<K, V> fromVal(const Value& v) {
+    expectKind("fromVal big_map", v, ValueKind::VBigMap);
+    BigMap<K, V> out;
+    if (v.bigMap().id) out.bmId = BigMapId{Natural{v.bigMap().id->toMpz()}};
+    for (const auto& e : v.entries()) out.bmMap.insert_or_assign(host::fromVal<K>(*e.key), host::fromVal<V>(*e.value));
+    return out;
+  }
+};
+
+template <HasIsoValue P>
+struct IsoValue<ContractRef<P>> {
+  static T isoT() {
+    static const T t = TContract(isoTSing<P>());
+    return t;
+  }
+  static ValueP toVal(const ContractRef<P>& c) { return VContract(isoTSing<P>(), c.crAddress, c.crEntrypoint); }
+  static ContractRef<P> fromVal(const Value& v) {
+    expectKind("fromVal contract", v, ValueKind::VContract);
+    return ContractRef<P>{v.contract().address, v.contract().entrypoint};
+  }
+};
+
+// ---- stacks -----------------------------------------------------------------------------------
+
+// A stack of host values, top first, and the typed values of its cells in the same order (the
+// interpreter's stack is built from such a list).
+template <HasIsoValue... Xs>
+struct IsoValuesStack {
+  static std::vector<ValueP> toValStack(const std::tuple<Xs...>& s) {
+    std::vector<ValueP> out;
+    out.reserve(sizeof...(Xs));
+    std::apply([&](const Xs&... x) { (out.push_back(host::toVal(x)), ...); }, s);
+    return out;
+  }
+  // `s` holds one typed value per host type, top first.
+  static std::tuple<Xs...> fromValStack(const std::vector<ValueP>& s) {
+    if (s.size() != sizeof...(Xs)) util::internalError("fromValStack: the stack has another length");
+    return fromCells(s, std::index_sequence_for<Xs...>{});
+  }
+  // The Michelson types of the cells.
+  static std::vector<T> isoTs() { return {isoTSing<Xs>()...}; }
+
+private:
+  template <std::size_t... I>
+  static std::tuple<Xs...> fromCells(const std::vector<ValueP>& s, std::index_sequence<I...>) {
+    return std::tuple<Xs...>{host::fromVal<Xs>(*s[I])...};
+  }
+};
+template <HasIsoValue... Xs>
+std::vector<ValueP> toValStack(const std::tuple<Xs...>& s) {
+  return IsoValuesStack<Xs...>::toValStack(s);
+}
 
 }  // namespace tarvek::michelson::typed::host
