@@ -98,6 +98,17 @@ private:
   std::string pending_;
 };
 
+const char* kAdd =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       DUP;\n"
+    "       PUSH nat 0;\n"
+    "       IFCMPEQ { PUSH string \"zero\"; FAILWITH } {};\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
+
 std::string str(const Json& v, const char* key) {
   const Json* m = v.find(key);
   return m != nullptr && m->isString() ? m->asString() : "<none>";
@@ -209,6 +220,227 @@ protected:
   std::int64_t seq_ = 0;
   std::int64_t written_ = 0;
 };
+
+TEST_F(E2eSession, AWholeSession) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  Json launched = launch(launchArgs(add, "3", "5"));
+  EXPECT_TRUE(at(launched, "success").asBool()) << util::encodeCompact(launched);
+  EXPECT_EQ(str(launched, "command"), "launch");
+
+  Json bps = ask("setBreakpoints", R"({"source":{"path":")" + add + R"("},"breakpoints":[{"line":7}]})");
+  const auto& list = at(at(bps, "body"), "breakpoints").asArray();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(at(list[0], "verified").asBool());
+  EXPECT_EQ(num(list[0], "line"), 7);
+
+  auto entry = askUntil("configurationDone", "stopped");
+  ASSERT_EQ(entry.size(), 2u);
+  EXPECT_EQ(str(at(entry[1], "body"), "reason"), "entry");
+  EXPECT_EQ(topLine(), 3);
+
+  Json scopes = ask("scopes", R"({"frameId":1})");
+  const auto& sc = at(at(scopes, "body"), "scopes").asArray();
+  ASSERT_EQ(sc.size(), 2u);
+  EXPECT_EQ(str(sc[0], "name"), "stack");
+  EXPECT_EQ(str(sc[1], "name"), "stack diff");
+  Json vars = ask("variables", R"({"variablesReference":)" + std::to_string(num(sc[0], "variablesReference")) + "}");
+  const auto& cells = at(at(vars, "body"), "variables").asArray();
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(str(cells[0], "value"), "(3, 5)");
+
+  auto step = askUntil("next", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(step.front(), "command"), "next");
+  EXPECT_EQ(str(at(step.back(), "body"), "reason"), "step");
+  EXPECT_EQ(topLine(), 4);
+  // After a step the stack diff shows what changed.
+  Json diff = ask("variables", R"({"variablesReference":)" + std::to_string(num(sc[1], "variablesReference")) + "}");
+  EXPECT_FALSE(at(at(diff, "body"), "variables").asArray().empty()) << util::encodeCompact(diff);
+
+  auto toBreakpoint = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(toBreakpoint.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 7);
+
+  auto back = askUntil("stepBack", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(back.back(), "body"), "reason"), "step");
+  EXPECT_LT(topLine(), 7);
+
+  auto reverse = askUntil("reverseContinue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(topLine(), 3);
+
+  // A notice, the step's answer and stop, then the restartFrame answer of its own.
+  int responses = 0;
+  auto restart = exchange("restartFrame", R"({"frameId":1})",
+                          [&](const Json& j) { return str(j, "type") == "response" && ++responses == 2; });
+  ASSERT_EQ(restart.size(), 4u);
+  EXPECT_EQ(str(at(restart[0], "body"), "output"), "Restart frame request was sent.");
+  EXPECT_TRUE(isEvent(restart[2], "stopped"));
+  for (const auto& j : {restart[1], restart[3]}) {
+    EXPECT_EQ(str(j, "command"), "restartFrame");
+    EXPECT_TRUE(at(j, "success").asBool());
+  }
+  EXPECT_EQ(topLine(), 3);
+
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(topLine(), 7);
+  auto end = askUntil("continue", "terminated", R"({"threadId":1})");
+  ASSERT_GE(end.size(), 3u);
+  const Json& output = end[end.size() - 2];
+  ASSERT_TRUE(isEvent(output, "output"));
+  EXPECT_EQ(str(at(output, "body"), "category"), "stdout");
+  EXPECT_EQ(str(at(output, "body"), "output"),
+            "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n8\n");
+
+  auto terminated = askUntil("terminate", "terminated");
+  EXPECT_EQ(str(terminated.front(), "command"), "terminate");
+  Json bye = ask("disconnect");
+  EXPECT_TRUE(at(bye, "success").asBool());
+}
+
+TEST_F(E2eSession, AFailwithStopsOnAnException) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(add, "0", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  // The stop, then the failure as error output.
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  EXPECT_EQ(str(at(stop.back(), "body"), "category"), "stderr");
+  const Json& body = at(stop[stop.size() - 2], "body");
+  EXPECT_EQ(str(body, "reason"), "exception");
+  EXPECT_NE(str(body, "text").find("with \"zero\""), std::string::npos) << str(body, "text");
+  EXPECT_EQ(topLine(), 6);
+  // The run cannot go on: the next continue reports the exception's end.
+  auto after = askUntil("continue", "terminated", R"({"threadId":1})");
+  bool stderrOutput = false;
+  for (const auto& j : after)
+    if (isEvent(j, "output") && str(at(j, "body"), "output") == "Exit due to an exception.") stderrOutput = true;
+  EXPECT_TRUE(stderrOutput);
+}
+
+TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
+  std::string loop = write("loop.tz",
+                           "parameter unit;\nstorage unit;\n"
+                           "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":500})")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
+  EXPECT_FALSE(str(at(stop[stop.size() - 2], "body"), "text").empty());
+}
+
+TEST_F(E2eSession, AViewRunReportsItsResult) {
+  std::string c = write("view.tz",
+                        "parameter unit;\nstorage nat;\ncode { CDR; NIL operation; PAIR };\n"
+                        "view \"plus\" nat nat { UNPAIR; ADD }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "2", "40", R"(,"entrypointOrOnChainView":"plus,on-chain view")")), "success")
+                  .asBool());
+  askUntil("configurationDone", "stopped");
+  auto end = askUntil("continue", "terminated", R"({"threadId":1})");
+  ASSERT_GE(end.size(), 2u);
+  EXPECT_EQ(str(at(end[end.size() - 2], "body"), "output"),
+            "Execution completed successfully.\n\nResult of executing view:\n42\n");
+}
+
+TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
+  std::string add = write("add.tz", kAdd);
+  std::string bad = write("bad.tz", "parameter nat;\nstorage nat;\ncode { UNPAIR; ADD; NIL operation; PAIR ;\n");
+  std::string illTyped = write("ill.tz", "parameter nat;\nstorage nat;\ncode { UNPAIR; ADD; NIL operation; SWAP; PAIR }\n");
+  std::string eps = write("eps.tz",
+                          "parameter (or (nat %a) (string %b));\nstorage nat;\n"
+                          "code { CDR; NIL operation; PAIR };\nview \"v\" nat nat { CAR }\n");
+  struct Case {
+    std::string arguments;
+    std::string format;  // the start of the message
+  } cases[] = {
+      {R"({"storage":"5","parameter":"3"})", R"(Required configuration option "program" not found in launch.json.)"},
+      {launchArgs(dir_.string() + "/none.tz", "3", "5"), "Contract file not found: " + dir_.string() + "/none.tz"},
+      {launchArgs(bad, "3", "5"), "Could not parse contract: " + bad + ":4:"},
+      {launchArgs(add, "3 3", "5"), "Could not parse parameter: " + add + ":1:"},
+      {launchArgs(add, "3", "{"), "Could not parse storage: " + add + ":1:"},
+      {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"default,entrypoint")"), "Could not parse entrypoint: "},
+      {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"a!b,on-chain view")"), "Could not parse on-chain view: "},
+      {launchArgs(illTyped, "3", "5"), "Could not typecheck contract: "},
+      {launchArgs(add, "3", "\\\"x\\\""), "Storage does not typecheck: "},
+      {launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"c,entrypoint")"), "Entrypoint not found: c"},
+      {launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")"), "Parameter does not typecheck: "},
+      {launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"w,on-chain view")"), "On-chain view not found: w"},
+      {launchArgs(eps, "Unit", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")"), "View argument does not typecheck: "},
+  };
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Json r = launch(c.arguments);
+    EXPECT_FALSE(at(r, "success").asBool());
+    EXPECT_EQ(str(r, "command"), "launch");
+    EXPECT_EQ(errorFormat(r).rfind(c.format, 0), 0u) << errorFormat(r);
+  }
+  // None of them left a session behind: session requests get no answer.
+  adapter().send(request(++seq_, "threads"));
+  EXPECT_FALSE(adapter().next(std::chrono::milliseconds(300)));
+  // Named entrypoints and views that exist run.
+  EXPECT_TRUE(at(launch(launchArgs(eps, "\\\"s\\\"", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")")), "success").asBool());
+  EXPECT_TRUE(at(launch(launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")")), "success").asBool());
+}
+
+TEST_F(E2eSession, AFailedLaunchKeepsTheSession) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  EXPECT_FALSE(at(launch(launchArgs(add, "3", "Unit")), "success").asBool());
+  Json threads = ask("threads");
+  EXPECT_EQ(at(at(threads, "body"), "threads").asArray().size(), 1u);
+}
+
+TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
+  std::string c = write("meta.tz",
+                        "parameter (or (nat %a) (string %b));\nstorage nat;\n"
+                        "code { CDR; NIL operation; PAIR };\nview \"v\" int nat { CDR }\n");
+  initialize();
+  adapter().send(request(++seq_, "getContractMetadata", R"({"file":")" + c + R"(","logDir":")" + dir_.string() + R"("})"));
+  auto got = adapter().next();
+  ASSERT_TRUE(got);
+  Json meta = checked(*got);
+  EXPECT_EQ(util::encodeCompact(meta),
+            R"x({"contractMetadata":{"entrypoints":{"a":"nat","b":"string","default":"or (nat %a) (string %b)"},)x"
+            R"x("onChainViews":{"v":"int"},"parameterType":"or (nat %a) (string %b)","storageType":"nat"},)x"
+            R"("request_seq":)" + std::to_string(seq_) + R"(,"seq":)" + std::to_string(written_ - 1) + R"(,"success":true})");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {R"({"value":"5","category":"storage"})", ""},
+      {R"({"value":"Unit","category":"storage"})", "<typecheck>"},
+      {R"({"value":"Left 1","category":"parameter"})", ""},
+      {R"({"value":"7","category":"parameter","entrypointType":"nat"})", ""},
+      {R"({"value":"7","category":"parameter","onChainViewType":"string","entrypointType":"nat"})", "<typecheck>"},
+      {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"address"})", ""},
+      {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"contract"})", ""},
+      {R"({"value":"1","category":"address"})", "<typecheck>"},
+      {R"({"value":"1","category":"Parameter"})", "Internal error: unknown key prefix: Parameter"},
+      {R"({"value":"(","category":"Parameter"})", "<parse>"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.arguments);
+    Json r = ask("parseValue", k.arguments);
+    EXPECT_TRUE(at(r, "success").asBool());
+    std::string m = str(r, "message");
+    if (k.message == "<typecheck>" || k.message == "<parse>") {
+      EXPECT_FALSE(m.empty());
+      EXPECT_EQ(m.find("Error occurred on"), std::string::npos) << m;
+      EXPECT_NE(m.back(), '\n');
+    } else {
+      EXPECT_EQ(m == "<none>" ? "" : m, k.message);
+    }
+  }
+  std::ifstream log(dir_ / "meta.tz.log");
+  std::string all((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(all.find("Getting metadata for a contract " + c + " finished: <Right: ()>"), std::string::npos) << all;
+  EXPECT_NE(all.find("Parsing value 5 finished: <Right: 5>"), std::string::npos) << all;
+}
 
 // Every well-typed contract of the corpus answers getContractMetadata, in one adapter run.
 TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {

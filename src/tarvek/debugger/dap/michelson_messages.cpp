@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "tarvek/debugger/core/collector.hpp"
 #include "tarvek/debugger/core/typecheck.hpp"
@@ -11,11 +12,9 @@
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/language_server.hpp"
 #include "tarvek/debugger/dap/michelson_session.hpp"
+#include "tarvek/michelson/interpret.hpp"
 #include "tarvek/michelson/parser.hpp"
-#if __has_include("tarvek/michelson/type_check/entry.hpp")
 #include "tarvek/michelson/type_check/entry.hpp"
-#define TARVEK_TC_ENTRY 1
-#endif
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 
@@ -83,14 +82,12 @@ const michelson::MichelsonSource& unspecifiedSource() {
   return s;
 }
 
-#ifdef TARVEK_TC_ENTRY
 // A type text of parseValue, or the short text of its first parse error.
 util::Expected<u::Ty, std::string> parseTypeText(const std::string& text) {
   auto t = michelson::parseUntypedType(michelson::MichelsonSource(michelson::parser::MSName{""}), text);
   if (!t) return util::makeUnexpected(firstParseErrorText(t.error()));
   return std::move(t).value();
 }
-#endif
 
 // The typed value of a parseValue request, or the text of why there is none.
 util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const tv::TarvekParseValueRequestArguments& a) {
@@ -98,7 +95,6 @@ util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const 
   if (ls == nullptr) return util::makeUnexpected(std::string("Internal error: no LanguageServer instance"));
   auto v = michelson::parseExpandValue(unspecifiedSource(), a.valueTarvekParseValueRequestArguments);
   if (!v) return util::makeUnexpected(firstParseErrorText(v.error()));
-#ifdef TARVEK_TC_ENTRY
   const std::string& category = a.categoryTarvekParseValueRequestArguments;
   auto ofType = [&](const tc::OriginatedContracts* known, const u::Ty& ty) -> util::Expected<t::ValueP, std::string> {
     auto r = core::typeCheckForDebugger(
@@ -123,9 +119,6 @@ util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const 
   }
   if (category == "storage") return ofType(nullptr, ls->lsContract.contractStorage);
   return util::makeUnexpected("Internal error: unknown key prefix: " + category);
-#else
-  return util::makeUnexpected(std::string("typechecker not linked"));
-#endif
 }
 
 void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& q) {
@@ -188,10 +181,6 @@ util::Expected<X, own::Message> parsedOrFail(util::Expected<X, michelson::Parser
   return std::move(r).value();
 }
 
-#ifdef TARVEK_TC_ENTRY
-std::shared_ptr<const t::Contract> contractOf(const std::shared_ptr<const t::Contract>& c) { return c; }
-std::shared_ptr<const t::Contract> contractOf(const t::SomeContract& c) { return c.contract; }
-#endif
 
 }  // namespace
 
@@ -204,6 +193,18 @@ std::optional<own::Message> checkContractFile(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec) && !ec) return std::nullopt;
   return own::mkMessage("Contract file not found", path);
+}
+
+namespace {
+void buildValueText(std::string& out, const t::Value& v) { t::buildTypedValue(out, v); }
+}  // namespace
+
+MichelsonSpecificMessages::MichelsonSpecificMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    michelson::setFailureValueBuilder(&buildValueText);
+    tc::setValueTextBuilder(&buildValueText);
+  });
 }
 
 util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments) {
@@ -240,11 +241,10 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   auto nameType = tv::parseNameType(args.entrypointOrOnChainViewTarvekLaunchRequestArguments);
   if (!nameType) return util::makeUnexpected(std::move(nameType).error());
 
-#ifdef TARVEK_TC_ENTRY
   auto checked = orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) { return tc::typeCheckContract(contract.value(), o); }),
                         "Could not typecheck contract");
   if (!checked) return util::makeUnexpected(std::move(checked).error());
-  std::shared_ptr<const t::Contract> typed = contractOf(checked.value());
+  std::shared_ptr<const t::Contract> typed = checked.value();
   logMessageWith(rio, [&] { return t::buildTypedInstr(*typed->cCode); });
   auto typedStorage = orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
                                return tc::typeCheckValue(typed->storageScope.sing, storage.value(), o);
@@ -278,9 +278,6 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
   return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), typed->cCode));
-#else
-  return util::makeUnexpected(own::mkMessage("Could not typecheck contract", "typechecker not linked"));
-#endif
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {

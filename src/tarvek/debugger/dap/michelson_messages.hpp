@@ -9,6 +9,9 @@ namespace tarvek::debugger::dap {
 
 class MichelsonSpecificMessages final : public HasSpecificMessages {
 public:
+  // Installs, once, the Michelson text of values in the interpreter's failure texts and the
+  // typechecker's messages.
+  MichelsonSpecificMessages();
   bool supportsSteppingGranularityFlag() const override { return false; }
   bool supportsRestartFrameFlag() const override { return true; }
   void handleLaunch(HandlerContext& hc, const LanguageMessage& request) const override;
