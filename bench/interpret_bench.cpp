@@ -1,4 +1,5 @@
-// Interpreter speed: a long LOOP of charged steps, UPDATE on large maps, lambda recursion.
+// Interpreter speed: a long LOOP of charged steps, UPDATE on large maps, lambda recursion,
+// PACK and UNPACK of a long list.
 #include <benchmark/benchmark.h>
 
 #include "tarvek/michelson/interpret.hpp"
@@ -89,5 +90,40 @@ void BM_LambdaRec(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LambdaRec)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A list of 10,000 pairs (int, string).
+ValueP pairList() {
+  std::vector<ValueP> xs;
+  for (std::int64_t k = 0; k < 10000; ++k)
+    xs.push_back(VPair(VInt(Integer(k * 7919 - 20000)), VString(MText{"item" + std::to_string(k)})));
+  return VList(TPair(TInt(), TString()), xs);
+}
+
+void BM_PackList10k(benchmark::State& state) {
+  ContractEnv env = benchEnv();
+  ValueP v = pairList();
+  InstrP pack = AnnPACK(PackedValScope{v->type}, defaultAnns(InstrOp::AnnPACK));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    Outcome<Stack> r = runInstrDefault(env, pack, {v});
+    size = r.value()->seValue->bytes().size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PackList10k)->Unit(benchmark::kMillisecond);
+
+void BM_UnpackList10k(benchmark::State& state) {
+  ContractEnv env = benchEnv();
+  ValueP v = pairList();
+  ValueP packed = VBytes(packTypedValue(*v));
+  InstrP unpack = AnnUNPACK(UnpackedValScope{v->type}, v->type, defaultAnns(InstrOp::AnnUNPACK, {v->type}));
+  for (auto _ : state) {
+    Outcome<Stack> r = runInstrDefault(env, unpack, {packed});
+    if (!r.value()->seValue->option()) state.SkipWithError("UNPACK gave None");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_UnpackList10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

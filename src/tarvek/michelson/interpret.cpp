@@ -1,9 +1,8 @@
 #include "tarvek/michelson/interpret.hpp"
 
-#include <atomic>
-
 #include "tarvek/michelson/interpret/machine.hpp"
 #include "tarvek/michelson/typed/polymorphic.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/internal_error.hpp"
 
@@ -100,15 +99,7 @@ bool eqBaseFailedAlt(const MichelsonArithError& a, const MichelsonArithError& b)
   return a.left == b.left && a.right == b.right && a.error == b.error;
 }
 
-namespace {
-
-void debugValueText(std::string& out, const Value& v) { typed::showsPrec(out, 0, v); }
-std::atomic<typed::ValueBuilder> valueBuilder{&debugValueText};
-
-}  // namespace
-
-void buildFailureValue(std::string& out, const Value& v) { valueBuilder.load()(out, v); }
-void setFailureValueBuilder(typed::ValueBuilder b) { valueBuilder.store(b ? b : &debugValueText); }
+void buildFailureValue(std::string& out, const Value& v) { typed::buildTypedValue(out, v); }
 
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedWith& f) {
   out += "Reached FAILWITH instruction with ";

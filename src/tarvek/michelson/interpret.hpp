@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "tarvek/micheline/binary.hpp"
 #include "tarvek/michelson/error_pos.hpp"
 #include "tarvek/michelson/internal/view_name.hpp"
 #include "tarvek/michelson/typed/arith.hpp"
@@ -22,6 +24,8 @@
 #include "tarvek/michelson/typed/instr.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/value.hpp"
+#include "tarvek/michelson/untyped/instr.hpp"
+#include "tarvek/michelson/untyped/value.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/core.hpp"
 #include "tarvek/util/expected.hpp"
@@ -245,11 +249,8 @@ util::Expected<typed::SomeView, ViewLookupError> getViewByNameAndType(T arg, T r
 
 // ---- failure texts ----------------------------------------------------------------------------
 
-// The one-line Michelson text of a typed value, as failure texts show it.
+// The one-line Michelson text of a typed value, as failure texts and PRINT show it.
 void buildFailureValue(std::string& out, const Value& v);
-// The writer of value texts; the untyping layer installs the Michelson printer (until then
-// values show in their debug text).
-void setFailureValueBuilder(typed::ValueBuilder b);
 
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedWith& f);
 void buildBaseFailedAlt(std::string& out, const MichelsonArithError& f);
@@ -489,9 +490,21 @@ ValueP liftEntrypointArg(const typed::EntrypointCallT& epc, ValueP arg);
 // or it has none yet; returns the value and the next free identifier.
 std::pair<ValueP, Integer> assignBigMapIds(bool overwrite, const ValueP& v, Integer next);
 
+// ---- packing ----------------------------------------------------------------------------------
+
+using micheline::UnpackError;
+
 // PACK: 0x05 and the Micheline bytes of the value's hashable untyped form.
 std::vector<std::uint8_t> packTypedValue(const Value& v);
-// UNPACK into the type; nothing when the bytes do not decode to a value of it.
-ValueP unpackTypedValue(T t, const std::vector<std::uint8_t>& bytes);
+// UNPACK into the type: "Empty bytes", "Unexpected tag: 'N'. '0x05' tag expected.", the binary
+// decoder's failure, or the text of a conversion or typecheck failure.
+util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes);
+util::Expected<ValueP, UnpackError> runUnpack(T t, std::span<const std::uint8_t> bytes);
+// The same checks and decoding; the expression read as an untyped value, or as a sequence of
+// instructions.
+util::Expected<untyped::Value<untyped::ExpandedOp>, UnpackError> unpackUntypedValue(
+    std::span<const std::uint8_t> bytes);
+util::Expected<std::vector<untyped::ExpandedOp>, UnpackError> unpackInstructions(
+    std::span<const std::uint8_t> bytes);
 
 }  // namespace tarvek::michelson

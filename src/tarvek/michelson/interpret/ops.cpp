@@ -335,7 +335,7 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       return true;
     }
     case InstrOp::AnnUNPACK: {
-      ValueP v = unpackTypedValue(i.ty1, top(s)->bytes());
+      ValueP v = unpackOrNone(i.ty1, top(s)->bytes());
       s = push(VOption(i.ty1, std::move(v)), below(s));
       return true;
     }

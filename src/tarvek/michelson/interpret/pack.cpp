@@ -1,24 +1,109 @@
 // PACK and UNPACK, and the origination hash: typed values through their untyped form and the
 // Micheline binary encoding.
 
+#include "tarvek/micheline/binary.hpp"
+#include "tarvek/micheline/class.hpp"
+#include "tarvek/micheline/class_instr.hpp"
 #include "tarvek/michelson/interpret/ops.hpp"
-#include "tarvek/util/internal_error.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::michelson {
 
-std::vector<std::uint8_t> packTypedValue(const Value&) {
-  util::internalError("packTypedValue: the untyping of typed values is not available");
+namespace {
+
+constexpr std::uint8_t kPackTag = 0x05;
+
+micheline::Exp untypedExpression(const untyped::Value<untyped::ExpandedOp>& u) {
+  return micheline::untypedValueToExpression(u, micheline::expandedOpToExpression);
 }
 
-ValueP unpackTypedValue(T, const std::vector<std::uint8_t>&) {
-  util::internalError("unpackTypedValue: value typechecking is not available");
+// The tag and empty-input checks, then the one expression filling the rest.
+util::Expected<micheline::Exp, UnpackError> decodePacked(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return util::makeUnexpected(UnpackError("Empty bytes"));
+  if (bytes[0] != kPackTag)
+    return util::makeUnexpected(UnpackError("Unexpected tag: '" + std::to_string(bytes[0]) +
+                                            "'. '0x05' tag expected."));
+  return micheline::decodeExpression(bytes.subspan(1));
+}
+
+// The expression with the expected type and the typechecker's report.
+micheline::FromExpError typeCheckFailure(const micheline::Exp& e, T t, const type_check::TcError& err) {
+  std::string message = "Failed to typecheck expression as a value of type:\n";
+  message += micheline::indentText(2, util::renderOneLine(typed::toDoc(util::RenderContext{false}, t)));
+  message += "\nTypechecker error:\n";
+  message += micheline::indentText(2, type_check::buildTcError(err));
+  return micheline::FromExpError(e, std::move(message));
+}
+
+UnpackError conversionFailure(const micheline::FromExpError& e) {
+  return UnpackError(micheline::renderFromExpError(e));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> packTypedValue(const Value& v) {
+  micheline::Bytes enc = micheline::encodeExpressionBytes(untypedExpression(typed::hashableValueToUntyped(v)));
+  std::vector<std::uint8_t> out;
+  out.reserve(enc.size() + 1);
+  out.push_back(kPackTag);
+  out.insert(out.end(), enc.begin(), enc.end());
+  return out;
+}
+
+util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes) {
+  auto e = decodePacked(bytes);
+  if (!e) return util::makeUnexpected(std::move(e).error());
+  auto u = micheline::fromExpValue(e.value());
+  if (!u) return util::makeUnexpected(conversionFailure(u.error()));
+  auto v = type_check::typeCheckValue(t, u.value(), type_check::defaultTypeCheckOptions);
+  if (!v) return util::makeUnexpected(conversionFailure(typeCheckFailure(e.value(), t, v.error())));
+  return std::move(v).value();
+}
+
+util::Expected<ValueP, UnpackError> runUnpack(T t, std::span<const std::uint8_t> bytes) {
+  return unpackTypedValue(t, bytes);
+}
+
+util::Expected<untyped::Value<untyped::ExpandedOp>, UnpackError> unpackUntypedValue(
+    std::span<const std::uint8_t> bytes) {
+  auto e = decodePacked(bytes);
+  if (!e) return util::makeUnexpected(std::move(e).error());
+  auto u = micheline::fromExpValue(e.value());
+  if (!u) return util::makeUnexpected(conversionFailure(u.error()));
+  return std::move(u).value();
+}
+
+util::Expected<std::vector<untyped::ExpandedOp>, UnpackError> unpackInstructions(
+    std::span<const std::uint8_t> bytes) {
+  auto e = decodePacked(bytes);
+  if (!e) return util::makeUnexpected(std::move(e).error());
+  auto ops = micheline::fromExpSeq(micheline::fromExpOp, e.value());
+  if (!ops) return util::makeUnexpected(conversionFailure(ops.error()));
+  return std::move(ops).value();
 }
 
 namespace interp {
 
-OperationHash originationOperationHash(tezos::Mutez, const std::optional<tezos::crypto::KeyHash>&,
-                                       const typed::Contract&, const Value&) {
-  util::internalError("originationOperationHash: the untyping of typed values is not available");
+ValueP unpackOrNone(T t, std::span<const std::uint8_t> bytes) {
+  auto e = decodePacked(bytes);
+  if (!e) return nullptr;
+  auto u = micheline::fromExpValue(e.value());
+  if (!u) return nullptr;
+  auto v = type_check::typeCheckValue(t, u.value(), type_check::defaultTypeCheckOptions);
+  return v ? std::move(v).value() : nullptr;
+}
+
+OperationHash originationOperationHash(tezos::Mutez balance, const std::optional<tezos::crypto::KeyHash>& delegate,
+                                       const typed::Contract& contract, const Value& storage) {
+  std::vector<micheline::Exp> code;
+  for (const untyped::ExpandedOp& op : typed::optimizedInstrToOps(*contract.cCode))
+    code.push_back(micheline::expandedOpToExpression(op));
+  micheline::Bytes encodedCode = micheline::encodeExpressionBytes(micheline::ExpSeq(std::move(code)));
+  micheline::Bytes encodedStorage =
+      micheline::encodeExpressionBytes(untypedExpression(typed::optimizedValueToUntyped(storage)));
+  return typed::originationOperationHash(balance, delegate, encodedCode, encodedStorage);
 }
 
 }  // namespace interp

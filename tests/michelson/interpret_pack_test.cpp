@@ -1,0 +1,286 @@
+// PACK and UNPACK: the packed bytes, the unpacking failures and their texts, round trips, the
+// instructions on the stack; the origination hash of CREATE_CONTRACT; failure value texts.
+
+#include <gtest/gtest.h>
+
+#include "interpret_test_util.hpp"
+#include "tarvek/michelson/interpret/ops.hpp"
+#include "tarvek/michelson/typed/operation.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::michelson::testing {
+namespace {
+
+using util::show;
+
+ValueP I(std::int64_t n) { return VInt(Integer(n)); }
+ValueP N(std::int64_t n) { return VNat(Integer(n)); }
+ValueP S(std::string s) { return VString(MText{std::move(s)}); }
+ValueP B(std::vector<std::uint8_t> b) { return VBytes(std::move(b)); }
+
+std::string hex(const std::vector<std::uint8_t>& b) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t x : b) {
+    out += digits[x >> 4];
+    out += digits[x & 15];
+  }
+  return out;
+}
+std::vector<std::uint8_t> unhex(std::string_view s) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t k = 0; k + 1 < s.size(); k += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(s.substr(k, 2)), nullptr, 16)));
+  return out;
+}
+
+std::string rep(const std::string& s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+ValueP lambdaIntInt(InstrP code) { return makeLambda(TInt(), TInt(), RemFailKind::RfNormal, std::move(code)); }
+
+struct PackCase {
+  std::string name;
+  ValueP value;
+  std::string bytes;
+};
+
+std::vector<PackCase> packCases() {
+  ValueP kt1 = VAddress(EpAddress{tezos::Address(testContractAddress(1)), {}});
+  ValueP kh = VKeyHash(testImplicitAddress(2).hash);
+  T pairII = TPair(TInt(), TInt());
+  return {
+      {"Unit", VUnit(), "05030b"},
+      {"True", VBool(true), "05030a"},
+      {"False", VBool(false), "050303"},
+      {"int 0", I(0), "050000"},
+      {"int 1", I(1), "050001"},
+      {"int -1", I(-1), "050041"},
+      {"int 64", I(64), "05008001"},
+      {"int -64", I(-64), "0500c001"},
+      {"nat 300", N(300), "0500ac04"},
+      {"string", S("abc"), "050100000003616263"},
+      {"empty string", S(""), "050100000000"},
+      {"bytes", B({0xab, 0xcd}), "050a00000002abcd"},
+      {"empty bytes", B({}), "050a00000000"},
+      {"Pair 1 2", VPair(I(1), I(2)), "050707" "0001" "0002"},
+      // A right comb stays nested pairs, never a sequence.
+      {"Pair 1 2 3", VPair(I(1), VPair(I(2), I(3))), "050707" "0001" "0707" "0002" "0003"},
+      {"Some 1", VOption(TInt(), I(1)), "050509" "0001"},
+      {"None", VOption(TInt(), nullptr), "050306"},
+      {"Left 1", VLeft(TInt(), TNat(), I(1)), "050505" "0001"},
+      {"Right 1", VRight(TInt(), TNat(), N(1)), "050508" "0001"},
+      {"list", VList(TInt(), std::vector<ValueP>{I(1), I(2)}), "050200000004" "0001" "0002"},
+      {"empty list", VList(TInt(), std::vector<ValueP>{}), "050200000000"},
+      {"map", VMap(TInt(), TInt(), PMap::fromUnsorted({{I(2), I(3)}, {I(0), I(1)}})),
+       "05020000000c" "070400000001" "070400020003"},
+      {"list of pairs", VList(pairII, std::vector<ValueP>{VPair(I(1), I(2))}), "050200000006" "070700010002"},
+      // Addresses, key hashes and timestamps are written as bytes and integers.
+      {"address", kt1, "050a00000016" "01" + rep("01", 20) + "00"},
+      {"key hash", kh, "050a00000015" "00" + rep("02", 20)},
+      {"timestamp", VTimestamp(tezos::secondsToTimestamp(mpz_class(1))), "050001"},
+      {"lambda { PUSH int 1 ; ADD }", lambdaIntInt(Seq(pushInt(1), addIntInt())),
+       "050200000008" "0743035b0001" "0312"},
+      {"lambda {}", lambdaIntInt(Nop()), "050200000000"},
+  };
+}
+
+TEST(InterpretPack, GoldenBytes) {
+  for (const PackCase& c : packCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hex(packTypedValue(*c.value)), c.bytes);
+  }
+}
+
+TEST(InterpretPack, RoundTrips) {
+  std::vector<ValueP> extra = {
+      I(-123456789012345678), VInt(Integer(mpz_class("-1234567890123456789012345678901234567890"))),
+      VSet(TInt(), PSet::fromUnsorted({I(3), I(1)})),
+      VOption(TOption(TString()), VOption(TString(), S("x"))),
+  };
+  std::vector<ValueP> values;
+  for (const PackCase& c : packCases()) values.push_back(c.value);
+  values.insert(values.end(), extra.begin(), extra.end());
+  for (const ValueP& v : values) {
+    SCOPED_TRACE(showValue(*v));
+    auto back = unpackTypedValue(v->type, packTypedValue(*v));
+    ASSERT_TRUE(back) << back.error().unUnpackError;
+    EXPECT_TRUE(eqValue(*back.value(), *v)) << showValue(*back.value());
+  }
+}
+
+TEST(InterpretPack, UnpackFailures) {
+  struct F {
+    std::string name;
+    std::string bytes;
+    T type;
+    std::string text;  // exact text, or the prefix when `prefixOnly`
+    bool prefixOnly = false;
+  };
+  std::vector<F> cases = {
+      {"empty", "", TInt(), "Empty bytes"},
+      {"tag 6", "060001", TInt(), "Unexpected tag: '6'. '0x05' tag expected."},
+      {"tag 255", "ff", TInt(), "Unexpected tag: '255'. '0x05' tag expected."},
+      {"tag 0", "00", TInt(), "Unexpected tag: '0'. '0x05' tag expected."},
+      {"tag alone", "05", TInt(), "not enough bytes"},
+      {"trailing byte", "05000100", TInt(), "Expected end of entry, unconsumed bytes (", true},
+      {"bad expression tag", "050b", TInt(), "invalid Micheline expression tag"},
+      {"not a value", "050320", TInt(), "Failed to convert expression:\n", true},
+  };
+  for (const F& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = unpackTypedValue(c.type, unhex(c.bytes));
+    ASSERT_FALSE(r);
+    if (c.prefixOnly)
+      EXPECT_EQ(r.error().unUnpackError.rfind(c.text, 0), 0u) << r.error().unUnpackError;
+    else
+      EXPECT_EQ(r.error().unUnpackError, c.text);
+  }
+  // The packed 1 read as a string: the typecheck report inside the conversion text.
+  auto r = unpackTypedValue(TString(), unhex("050001"));
+  ASSERT_FALSE(r);
+  const std::string& t = r.error().unUnpackError;
+  EXPECT_EQ(t.rfind("Failed to convert expression:\n  1\n\nError:\n"
+                    "  Failed to typecheck expression as a value of type:\n    string\n  \n"
+                    "  Typechecker error:\n",
+                    0),
+            0u)
+      << t;
+  EXPECT_TRUE(t.ends_with("\n")) << t;
+}
+
+TEST(InterpretPack, UnpackUntypedAndInstructions) {
+  auto u = unpackUntypedValue(unhex("050707" "0001" "0002"));
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u.value(), (untyped::ValuePair<untyped::ExpandedOp>(untyped::ValueInt<untyped::ExpandedOp>(mpz_class(1)),
+                                                                untyped::ValueInt<untyped::ExpandedOp>(mpz_class(2)))));
+  auto none = unpackInstructions(unhex("050200000000"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none.value().empty());
+  auto two = unpackInstructions(unhex("050200000004" "0320" "034f"));
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two.value().size(), 2u);
+  auto notSeq = unpackInstructions(unhex("050001"));
+  ASSERT_FALSE(notSeq);
+  EXPECT_NE(notSeq.error().unUnpackError.find("'ExpressionSeq' expected"), std::string::npos)
+      << notSeq.error().unUnpackError;
+  EXPECT_EQ(unpackInstructions({}).error().unUnpackError, "Empty bytes");
+}
+
+TEST(InterpretPack, Instructions) {
+  InstrP pack = AnnPACK(PackedValScope{TInt()}, defaultAnns(InstrOp::AnnPACK));
+  InstrP unpackInt = AnnUNPACK(UnpackedValScope{TInt()}, TInt(), defaultAnns(InstrOp::AnnUNPACK, {TInt()}));
+  ContractEnv env = testEnv();
+  // PACK then UNPACK: Some 1, one step each, the counters unchanged.
+  InterpreterState st{RemainingSteps{10}, GlobalCounter{3}, BigMapCounter{Integer(4)}};
+  interp::StepMeter meter;
+  interp::Machine<interp::StepMeter> m(env, st, meter);
+  m.start(Seq(pack, unpackInt), stackFromValues({I(1), S("below")}));
+  ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+  EXPECT_EQ(m.state(), (InterpreterState{RemainingSteps{8}, GlobalCounter{3}, BigMapCounter{Integer(4)}}));
+  std::vector<ValueP> out = stackToValues(m.stack());
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_TRUE(out[0]->option());
+  EXPECT_TRUE(eqValue(*out[0]->option(), *I(1)));
+  EXPECT_TRUE(eqValue(*out[1], *S("below")));
+
+  auto packed = runInstrDefaultValues(env, pack, {I(1)});
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(hex(packed.value()[0]->bytes()), "050001");
+
+  // Every failure pushes None and the run goes on.
+  InstrP unpackString =
+      AnnUNPACK(UnpackedValScope{TString()}, TString(), defaultAnns(InstrOp::AnnUNPACK, {TString()}));
+  for (const std::string& b : {"", "06", "05", "05000100", "050001"}) {
+    SCOPED_TRACE(b);
+    auto r = runInstrDefaultValues(env, unpackString, {B(unhex(b))});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.value()[0]->type, TOption(TString()));
+    EXPECT_FALSE(r.value()[0]->option());
+  }
+}
+
+// ---- CREATE_CONTRACT without an operation hash ---------------------------------------------
+
+TEST(InterpretPack, OriginationAddressFromTheOriginationHash) {
+  auto created = std::make_shared<typed::Contract>();
+  created->paramScope = ParameterScope{TUnit()};
+  created->storageScope = StorageScope{TInt()};
+  created->cCode = Seq(plain(InstrOp::AnnCDR), plain(InstrOp::AnnUNIT));
+  InstrP create = AnnCREATE_CONTRACT(ParameterScope{TUnit()}, StorageScope{TInt()},
+                                     defaultAnns(InstrOp::AnnCREATE_CONTRACT), created);
+  auto originate = [&](std::uint64_t balance, std::int64_t storage, GlobalCounter counter) {
+    ContractEnv env = testEnv();
+    InterpreterState st{RemainingSteps{10}, counter, BigMapCounter{Integer(0)}};
+    interp::StepMeter meter;
+    interp::Machine<interp::StepMeter> m(env, st, meter);
+    m.start(create, stackFromValues({VOption(TKeyHash(), nullptr), VMutez(tezos::Mutez{balance}), I(storage)}));
+    EXPECT_EQ(m.run(), interp::MachineStatus::Finished);
+    return stackToValues(m.stack())[1]->address().eaAddress.value;
+  };
+  tezos::KindedAddress a = originate(10, 1, GlobalCounter{0});
+  EXPECT_EQ(a.kind, tezos::AddressKind::AddressKindContract);
+  EXPECT_EQ(originate(10, 1, GlobalCounter{0}), a);
+  EXPECT_NE(originate(11, 1, GlobalCounter{0}), a);
+  EXPECT_NE(originate(10, 2, GlobalCounter{0}), a);
+  EXPECT_NE(originate(10, 1, GlobalCounter{1}), a);
+
+  // The hash digests balance, delegate, the code and the storage: the address is derived from it
+  // and the counter after the bump.
+  OperationHash h = interp::originationOperationHash(tezos::Mutez{10}, std::nullopt, *created, *I(1));
+  EXPECT_EQ(h.unOperationHash.size(), 32u);
+  EXPECT_EQ(deriveContractAddress(h, GlobalCounter{1}), a);
+  OperationHash withDelegate =
+      interp::originationOperationHash(tezos::Mutez{10}, testImplicitAddress().hash, *created, *I(1));
+  EXPECT_NE(withDelegate, h);
+  auto other = std::make_shared<typed::Contract>(*created);
+  other->cCode = Seq(plain(InstrOp::AnnCDR), Seq(Nop(), plain(InstrOp::AnnUNIT)));
+  // Sequence structure and Nop do not change the flattened code.
+  EXPECT_EQ(interp::originationOperationHash(tezos::Mutez{10}, std::nullopt, *other, *I(1)), h);
+}
+
+// ---- failure value texts --------------------------------------------------------------------
+
+TEST(InterpretPack, FailureTextsShowMichelsonValues) {
+  struct C {
+    ValueP value;
+    std::string text;
+  };
+  ValueP comb = VPair(I(1), VPair(I(2), I(3)));
+  std::vector<C> cases = {
+      {VUnit(), "Unit"},
+      {I(-3), "-3"},
+      {VPair(I(1), S("a")), "Pair 1 \"a\""},
+      {VOption(comb->type, comb), "Some (Pair 1 (Pair 2 3))"},
+      {VList(TInt(), std::vector<ValueP>{I(1), I(2)}), "{ 1; 2 }"},
+      {B({0xab}), "0xab"},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.text);
+    T t = c.value->type;
+    auto r = runInstrDefaultValues(testEnv(), Seq(pushValue(c.value), at(2, 4, FAILWITH(t, ConstantScope{t}))), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(failureWithStackText(renderNoExt, r.error()),
+              "Reached FAILWITH instruction with " + c.text + " at Error occurred on line 3 char 5.");
+  }
+  ValueP max = VMutez(tezos::Mutez{9223372036854775807ull});
+  auto overflow = runInstrDefaultValues(testEnv(), arith(InstrOp::AnnADD, ArithMarker::Add, TMutez(), TMutez()),
+                                        {max, VMutez(tezos::Mutez{1})});
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(buildMichelsonFailed(renderNoExt, overflow.error().mfwsFailed),
+            "Mutez add overflow with 9223372036854775807, 1");
+  // PRINT writes values in the same form.
+  InstrP print = Ext(ExtInstr{ExtInstrKind::PRINT, PrintComment{{std::string("top: "), StackRef{util::peanoNatural(0)}}}});
+  ContractEnv env = testEnv();
+  interp::StepMeter meter;
+  interp::Machine<interp::StepMeter> m(env, defaultInterpreterState(), meter);
+  m.start(print, stackFromValues({VPair(I(1), S("a"))}));
+  ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+  EXPECT_EQ(m.takeLogs(), (std::vector<std::string>{"top: Pair 1 \"a\""}));
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::testing
