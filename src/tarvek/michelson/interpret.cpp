@@ -1,5 +1,7 @@
 #include "tarvek/michelson/interpret.hpp"
 
+#include <atomic>
+
 #include "tarvek/michelson/interpret/machine.hpp"
 #include "tarvek/michelson/typed/polymorphic.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
@@ -99,7 +101,13 @@ bool eqBaseFailedAlt(const MichelsonArithError& a, const MichelsonArithError& b)
   return a.left == b.left && a.right == b.right && a.error == b.error;
 }
 
-void buildFailureValue(std::string& out, const Value& v) { typed::buildTypedValue(out, v); }
+namespace {
+void printedValueText(std::string& out, const Value& v) { typed::buildTypedValue(out, v); }
+std::atomic<typed::ValueBuilder> valueBuilder{&printedValueText};
+}  // namespace
+
+void buildFailureValue(std::string& out, const Value& v) { valueBuilder.load()(out, v); }
+void setFailureValueBuilder(typed::ValueBuilder b) { valueBuilder.store(b ? b : &printedValueText); }
 
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedWith& f) {
   out += "Reached FAILWITH instruction with ";

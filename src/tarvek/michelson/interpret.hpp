@@ -251,6 +251,8 @@ util::Expected<typed::SomeView, ViewLookupError> getViewByNameAndType(T arg, T r
 
 // The one-line Michelson text of a typed value, as failure texts and PRINT show it.
 void buildFailureValue(std::string& out, const Value& v);
+// Replaces the value writer (null: back to the Michelson printer, the default).
+void setFailureValueBuilder(typed::ValueBuilder b);
 
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedWith& f);
 void buildBaseFailedAlt(std::string& out, const MichelsonArithError& f);
