@@ -1,0 +1,340 @@
+#include "tarvek/michelson/runtime/gstate.hpp"
+
+#include <utility>
+
+#include "tarvek/michelson/runtime/genesis.hpp"
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::michelson::runtime {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+std::string addressText(const KindedAddress& a) { return tezos::formatAddress(a); }
+
+// "(ticketer, contents, type)" on one line.
+std::string buildTicketKey(const TicketKey& k) {
+  std::string out = "(";
+  out += addressText(k.tkTicketer);
+  out += ", ";
+  out += untyped::buildValue<untyped::ExpandedOp>(untyped::ExpandedOpRender{}, k.tkContents);
+  out += ", ";
+  out += untyped::buildTy(k.tkType);
+  out += ")";
+  return out;
+}
+
+}  // namespace
+
+// ---- tickets ----------------------------------------------------------------------------------
+
+util::Json toJSONTicketKey(const TicketKey& k) {
+  auto opJson = [](const untyped::ExpandedOp& op) { return untyped::toJSONExpandedOp(op); };
+  return util::Json(util::JsonArray{util::Json(addressText(k.tkTicketer)),
+                                    untyped::toJSONValue(opJson, k.tkContents),
+                                    untyped::toJSONTy(k.tkType)});
+}
+
+std::size_t TicketKeyHash::operator()(const TicketKey& k) const {
+  return std::hash<std::string>{}(util::encodeCompact(toJSONTicketKey(k)));
+}
+
+std::optional<Integer> lookupTicketAmount(const TicketKey& k, const TicketTable& t) {
+  auto it = t.find(k);
+  if (it == t.end()) return std::nullopt;
+  return it->second;
+}
+
+TicketTable ticketTableFromList(const std::vector<std::pair<TicketKey, Integer>>& pairs) {
+  TicketTable t;
+  for (const auto& [k, n] : pairs) t.insert_or_assign(k, n);
+  return t;
+}
+
+// ---- aliases ----------------------------------------------------------------------------------
+
+void AliasTable::insert(const tezos::address::Alias& alias, const KindedAddress& address) {
+  if (auto it = byAlias.find(alias); it != byAlias.end()) {
+    byAddress.erase(it->second);
+    byAlias.erase(it);
+  }
+  if (auto it = byAddress.find(address); it != byAddress.end()) {
+    byAlias.erase(it->second);
+    byAddress.erase(it);
+  }
+  byAlias.emplace(alias, address);
+  byAddress.emplace(address, alias);
+}
+
+// ---- refusal texts ----------------------------------------------------------------------------
+
+std::string buildGStateUpdateError(const GStateUpdateError& e) {
+  return std::visit(
+      Overload{
+          [](const GStateAddressExists& x) { return "Address already exists: " + addressText(x.address); },
+          [](const GStateUnknownAddress& x) { return "Unknown address: " + addressText(x.address); },
+          [](const GStateStorageNotMatch& x) {
+            return "Storage type does not match the contract in run-time state when updating new "
+                   "storage value to address: " +
+                   addressText(x.address);
+          },
+          [](const GStateNotDelegate& x) {
+            return "Address " + addressText(x.address) + " is not registered as delegate.";
+          },
+          [](const GStateCantDeleteDelegate& x) {
+            return "Delegate deletion is forbidden for " + addressText(x.address);
+          },
+          [](const GStateNoBLSDelegate& x) {
+            return "Can not set delegate for " + addressText(x.address) +
+                   ": tz4 addresses can't be delegates: " + tezos::crypto::formatHash(x.delegate) + "\n";
+          },
+          [](const GStateAlreadySetDelegate& x) {
+            return "Already set delegate for " + addressText(x.address) + " to " +
+                   (x.delegate ? tezos::crypto::formatHash(*x.delegate) : std::string("<nothing>"));
+          },
+          [](const GStateInsufficientTickets& x) {
+            return "Address " + addressText(x.address) + " does not have enough tickets of type " +
+                   buildTicketKey(x.key) + ": has " + x.has.toString() + ", needs " + x.needs.toString();
+          },
+      },
+      e);
+}
+
+// ---- accounts ---------------------------------------------------------------------------------
+
+GState putAccount(GState s, const KindedAddress& a, ImplicitState acc) {
+  s.gsImplicitAddresses.insert_or_assign(a, std::move(acc));
+  return s;
+}
+GState putAccount(GState s, const KindedAddress& a, ContractState acc) {
+  s.gsContractAddresses.insert_or_assign(a, std::move(acc));
+  return s;
+}
+
+util::Expected<GState, GStateUpdateError> updateAccount(const KindedAddress& a,
+                                                        const AccountStep& step, const GState& s) {
+  std::optional<Account> held;
+  if (a.kind == tezos::AddressKind::AddressKindImplicit) {
+    if (auto it = s.gsImplicitAddresses.find(a); it != s.gsImplicitAddresses.end()) held = it->second;
+  } else if (a.kind == tezos::AddressKind::AddressKindContract) {
+    if (auto it = s.gsContractAddresses.find(a); it != s.gsContractAddresses.end()) held = it->second;
+  }
+  if (!held) return util::makeUnexpected(GStateUpdateError(GStateUnknownAddress{a}));
+  auto next = step(*held);
+  if (!next) return util::makeUnexpected(std::move(next).error());
+  return std::visit([&](auto&& acc) { return putAccount(s, a, std::move(acc)); }, std::move(*next));
+}
+
+std::optional<tezos::Mutez> lookupBalance(const KindedAddress& a, const GState& s) {
+  if (auto it = s.gsImplicitAddresses.find(a); it != s.gsImplicitAddresses.end())
+    return it->second.isBalance;
+  if (auto it = s.gsContractAddresses.find(a); it != s.gsContractAddresses.end())
+    return it->second.csBalance;
+  return std::nullopt;
+}
+
+// ---- delegates --------------------------------------------------------------------------------
+
+bool isRegisteredDelegate(const KindedAddress& a,
+                          const std::map<KindedAddress, ImplicitState>& implicits) {
+  auto it = implicits.find(a);
+  return it != implicits.end() && it->second.isDelegate && *it->second.isDelegate == a.hash;
+}
+
+Integer votingPowerOf(const KeyHash& k, const VotingPowers& vp) {
+  auto it = vp.find(k);
+  return it == vp.end() ? Integer(0) : it->second;
+}
+
+namespace {
+
+AccountStep setAccountDelegate(std::optional<KeyHash> d) {
+  return [d = std::move(d)](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
+    Account next = acc;
+    std::visit(Overload{[&](ImplicitState& i) { i.isDelegate = d; },
+                        [&](ContractState& c) { c.csDelegate = d; }},
+               next);
+    return next;
+  };
+}
+
+bool isBLS(const KeyHash& k) {
+  const auto* t = std::get_if<tezos::crypto::HashKey>(&k.hTag);
+  return t && t->keyType == tezos::crypto::KeyType::KeyTypeBLS;
+}
+
+}  // namespace
+
+util::Expected<GState, GStateUpdateError> applySetDelegate(const KindedAddress& a,
+                                                           const std::optional<KeyHash>& delegate,
+                                                           const GState& s) {
+  std::optional<KeyHash> current;
+  if (auto it = s.gsImplicitAddresses.find(a); it != s.gsImplicitAddresses.end())
+    current = it->second.isDelegate;
+  else if (auto jt = s.gsContractAddresses.find(a); jt != s.gsContractAddresses.end())
+    current = jt->second.csDelegate;
+  if (current && delegate && *current == *delegate)
+    return util::makeUnexpected(GStateUpdateError(GStateAlreadySetDelegate{a, delegate}));
+  if (a.kind == tezos::AddressKind::AddressKindImplicit && isRegisteredDelegate(a, s.gsImplicitAddresses))
+    return util::makeUnexpected(GStateUpdateError(GStateCantDeleteDelegate{a}));
+  if (delegate && isBLS(*delegate))
+    return util::makeUnexpected(GStateUpdateError(GStateNoBLSDelegate{a, *delegate}));
+  if (!delegate) return updateAccount(a, setAccountDelegate(std::nullopt), s);
+  KindedAddress delegateAddress = tezos::ImplicitAddress(*delegate);
+  if (isRegisteredDelegate(delegateAddress, s.gsImplicitAddresses) || delegateAddress == a)
+    return updateAccount(a, setAccountDelegate(delegate), s);
+  return util::makeUnexpected(GStateUpdateError(GStateNotDelegate{delegateAddress}));
+}
+
+// ---- updates ----------------------------------------------------------------------------------
+
+namespace {
+
+AccountStep onImplicit(std::function<util::Expected<ImplicitState, GStateUpdateError>(ImplicitState)> f,
+                       const KindedAddress& a) {
+  return [f = std::move(f), a](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
+    const auto* i = std::get_if<ImplicitState>(&acc);
+    if (!i) return util::makeUnexpected(GStateUpdateError(GStateUnknownAddress{a}));
+    auto r = f(*i);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return Account(std::move(*r));
+  };
+}
+
+}  // namespace
+
+util::Expected<GState, GStateUpdateError> applyUpdate(const GStateUpdate& u, const GState& s) {
+  using R = util::Expected<GState, GStateUpdateError>;
+  auto fail = [](GStateUpdateError e) -> R { return util::makeUnexpected(std::move(e)); };
+  return std::visit(
+      Overload{
+          [&](const GSAddImplicitAddress& x) -> R {
+            if (x.address.kind != tezos::AddressKind::AddressKindImplicit)
+              util::internalError("an implicit account added under a non-implicit address");
+            if (s.gsImplicitAddresses.contains(x.address)) return fail(GStateAddressExists{x.address});
+            return putAccount(s, x.address,
+                              ImplicitState{x.balance, ticketTableFromList(x.tickets), std::nullopt});
+          },
+          [&](const GSAddContractAddress& x) -> R {
+            if (x.address.kind != tezos::AddressKind::AddressKindContract)
+              util::internalError("a contract account added under a non-contract address");
+            if (s.gsContractAddresses.contains(x.address)) return fail(GStateAddressExists{x.address});
+            return putAccount(s, x.address, x.state);
+          },
+          [&](const GSAddContractAddressAlias& x) -> R {
+            GState n = s;
+            n.gsContractAddressAliases.insert(x.alias, x.address);
+            return n;
+          },
+          [&](const GSSetStorageValue& x) -> R {
+            if (x.address.kind != tezos::AddressKind::AddressKindContract)
+              return fail(GStateUnknownAddress{x.address});
+            return updateAccount(
+                x.address,
+                [&](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
+                  ContractState c = std::get<ContractState>(acc);
+                  if (!(typed::storageScopeSing(c.storageScope) == typed::storageScopeSing(x.scope)))
+                    return util::makeUnexpected(GStateUpdateError(GStateStorageNotMatch{x.address}));
+                  c.csStorage = x.value;
+                  return Account(std::move(c));
+                },
+                s);
+          },
+          [&](const GSSetBalance& x) -> R {
+            return updateAccount(
+                x.address.value,
+                [&](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
+                  Account next = acc;
+                  std::visit(Overload{[&](ImplicitState& i) { i.isBalance = x.balance; },
+                                      [&](ContractState& c) { c.csBalance = x.balance; }},
+                             next);
+                  return next;
+                },
+                s);
+          },
+          [&](const GSAddTickets& x) -> R {
+            return updateAccount(
+                x.address,
+                onImplicit(
+                    [&](ImplicitState i) -> util::Expected<ImplicitState, GStateUpdateError> {
+                      auto held = lookupTicketAmount(x.key, i.isTickets);
+                      i.isTickets.insert_or_assign(x.key, held ? *held + x.amount : x.amount);
+                      return i;
+                    },
+                    x.address),
+                s);
+          },
+          [&](const GSRemoveTickets& x) -> R {
+            return updateAccount(
+                x.address,
+                onImplicit(
+                    [&](ImplicitState i) -> util::Expected<ImplicitState, GStateUpdateError> {
+                      auto held = lookupTicketAmount(x.key, i.isTickets);
+                      if (!held || *held < x.amount)
+                        return util::makeUnexpected(GStateUpdateError(GStateInsufficientTickets{
+                            x.address, x.key, x.amount, held ? *held : Integer(0)}));
+                      Integer rest = *held - x.amount;
+                      if (rest.isZero())
+                        i.isTickets.erase(x.key);
+                      else
+                        i.isTickets.insert_or_assign(x.key, rest);
+                      return i;
+                    },
+                    x.address),
+                s);
+          },
+          [&](const GSIncrementCounter&) -> R {
+            GState n = s;
+            n.gsCounter.unGlobalCounter += 1;
+            return n;
+          },
+          [&](const GSUpdateCounter& x) -> R {
+            GState n = s;
+            n.gsCounter = x.counter;
+            return n;
+          },
+          [&](const GSSetBigMapCounter& x) -> R {
+            GState n = s;
+            n.gsBigMapCounter = x.counter;
+            return n;
+          },
+          [&](const GSSetDelegate& x) -> R { return applySetDelegate(x.address.value, x.delegate, s); },
+      },
+      u);
+}
+
+util::Expected<GState, GStateUpdateError> applyUpdates(const std::vector<GStateUpdate>& us,
+                                                       const GState& s) {
+  GState cur = s;
+  for (const auto& u : us) {
+    auto r = applyUpdate(u, cur);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    cur = std::move(*r);
+  }
+  return cur;
+}
+
+// ---- the initial chain state ------------------------------------------------------------------
+
+ImplicitState genesisAccount() { return ImplicitState{genesisBalance(), {}, std::nullopt}; }
+
+const GState& initGState() {
+  static const GState g = [] {
+    GState s;
+    s.gsChainId = tezos::dummyChainId();
+    for (const auto& a : genesisAddresses()) s.gsImplicitAddresses.insert_or_assign(a, genesisAccount());
+    s.gsVotingPowers = genesisVotingPowers();
+    s.gsCounter = GlobalCounter{0};
+    s.gsBigMapCounter = BigMapCounter{Integer(0)};
+    return s;
+  }();
+  return g;
+}
+
+}  // namespace tarvek::michelson::runtime
