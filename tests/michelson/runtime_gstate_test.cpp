@@ -26,7 +26,15 @@ tezos::KindRestrictedAddress restricted(const KindedAddress& a) {
 
 template <class E>
 const E& refusal(const R& r) {
-  EXPECT_FALSE(r.hasValue());
+  static const E none{};
+  if (r.hasValue()) {
+    ADD_FAILURE() << "no refusal";
+    return none;
+  }
+  if (!std::holds_alternative<E>(r.error())) {
+    ADD_FAILURE() << "another refusal: " << buildGStateUpdateError(r.error());
+    return none;
+  }
   return std::get<E>(r.error());
 }
 
@@ -129,8 +137,11 @@ TEST(RuntimeGState, Delegates) {
   auto follow = applyUpdate(GSSetDelegate{restricted(genesisAddresses()[1]), hs[0]}, *reg);
   ASSERT_TRUE(follow.hasValue());
   EXPECT_EQ(implicitAt(*follow, genesisAddresses()[1]).isDelegate, hs[0]);
-  auto notDelegate = applyUpdate(GSSetDelegate{restricted(genesisAddresses()[1]), hs[2]}, *reg);
-  EXPECT_EQ(refusal<GStateNotDelegate>(notDelegate).address, genesisAddresses()[2]);
+  // The genesis keys are on several curves: ask for one that is not BLS.
+  std::size_t other = 2;
+  while (std::get<tezos::crypto::HashKey>(hs[other].hTag).keyType == tezos::crypto::KeyType::KeyTypeBLS) ++other;
+  auto notDelegate = applyUpdate(GSSetDelegate{restricted(genesisAddresses()[1]), hs[other]}, *reg);
+  EXPECT_EQ(refusal<GStateNotDelegate>(notDelegate).address, genesisAddresses()[other]);
 
   auto none = applyUpdate(GSSetDelegate{restricted(genesisAddresses()[3]), std::nullopt}, g);
   ASSERT_TRUE(none.hasValue());
@@ -187,6 +198,150 @@ TEST(RuntimeGState, RefusalTexts) {
   EXPECT_EQ(buildGStateUpdateError(GStateCantDeleteDelegate{a}), "Delegate deletion is forbidden for " + t);
   EXPECT_EQ(buildGStateUpdateError(GStateAlreadySetDelegate{a, std::nullopt}),
             "Already set delegate for " + t + " to <nothing>");
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::runtime
+
+namespace tarvek::michelson::runtime {
+namespace {
+
+ContractState unitAccount() {
+  return dummyAccountFor(typed::ParameterScope{typed::TUnit()}, typed::paramNotesWithoutAnns(typed::TUnit()));
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == '\n')
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+TEST(RuntimeGStateText, ContractState) {
+  ContractState acc = unitAccount();
+  auto ls = lines(buildContractState(acc));
+  ASSERT_EQ(ls.size(), 5u);
+  EXPECT_EQ(ls[0], "Contractstate:");
+  EXPECT_EQ(ls[1], " Balance: 100 μꜩ");
+  EXPECT_EQ(ls[2], "  Storage: Unit");
+  EXPECT_EQ(ls[3].rfind("  Contract: parameter unit;", 0), 0u);
+  EXPECT_NE(ls[3].find("PAIR"), std::string::npos);
+  EXPECT_EQ(ls[4], "  Delegate: ");
+  acc.csDelegate = genesisKeyHashes()[0];
+  EXPECT_EQ(lines(buildContractState(acc))[4], "  Delegate: " + tezos::crypto::formatHash(genesisKeyHashes()[0]));
+}
+
+TEST(RuntimeGStateText, Updates) {
+  auto a = genesisAddress1();
+  std::string t = tezos::formatAddress(a);
+  std::string k = "(" + tezos::formatAddress(dummySelfAddress()) + ", 1, int)";
+  auto restricted = [](const KindedAddress& x) {
+    return tezos::KindRestrictedAddress(tezos::constrainAddressKindDict(), x);
+  };
+  mpz_class big("123456789012345678901234567890");
+  struct Case {
+    GStateUpdate u;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {GSAddImplicitAddress{a, tezos::Mutez{0}, {{key(1), Integer(3)}}}, "Add implicit address " + t + " with balance 0 μꜩ"},
+      {GSAddContractAddressAlias{tezos::address::ContractAlias("my alias!"), dummySelfAddress()},
+       "Add an alias my alias! for address " + tezos::formatAddress(dummySelfAddress())},
+      {GSSetStorageValue{dummySelfAddress(), typed::VNat(Integer(7)), typed::StorageScope{typed::TNat()}},
+       "Set storage value of address " + tezos::formatAddress(dummySelfAddress()) + " to 7"},
+      {GSSetBalance{restricted(a), tezos::Mutez{1000000}}, "Set balance of address " + t + " to 1000000 μꜩ"},
+      {GSAddTickets{a, key(1), Integer(1)}, "Add 1 tickets to " + t + " type " + k},
+      {GSRemoveTickets{a, key(1), Integer(big)}, "Remove " + big.get_str() + " tickets from " + t + " type " + k},
+      {GSIncrementCounter{}, "Increment internal counter after operation"},
+      {GSUpdateCounter{GlobalCounter{0}}, "Set internal counter to 0 after interpreting several 'CREATE_CONTRACT' instructions"},
+      {GSSetBigMapCounter{BigMapCounter{Integer(big)}}, "Increment internal big_map counter by: " + big.get_str()},
+      {GSSetDelegate{restricted(a), std::nullopt}, "Set delegate for " + t + " to <nobody>"},
+      {GSSetDelegate{restricted(a), genesisKeyHashes()[2]},
+       "Set delegate for " + t + " to " + tezos::crypto::formatHash(genesisKeyHashes()[2])},
+  };
+  for (const auto& c : cases) EXPECT_EQ(buildGStateUpdate(c.u), c.text);
+  EXPECT_EQ(buildGStateUpdate(GSAddContractAddress{dummySelfAddress(), unitAccount()}),
+            "Add contract address " + tezos::formatAddress(dummySelfAddress()) + " with state " +
+                buildContractState(unitAccount()));
+}
+
+TEST(RuntimeGStateEquality, ContractAccountsAndStates) {
+  ContractState a = unitAccount();
+  ContractState b = unitAccount();
+  EXPECT_TRUE(eqContractState(a, b));
+  EXPECT_FALSE(neContractState(a, b));
+  b.csBalance = tezos::Mutez{1};
+  EXPECT_FALSE(eqContractState(a, b));
+  b = unitAccount();
+  b.csDelegate = genesisKeyHashes()[0];
+  EXPECT_FALSE(eqContractState(a, b));
+  ContractState nat = dummyAccountFor(typed::ParameterScope{typed::TNat()}, typed::paramNotesWithoutAnns(typed::TNat()));
+  EXPECT_FALSE(eqContractState(a, nat));
+
+  GState g = initGState();
+  EXPECT_TRUE(g == initGState());
+  auto with = applyUpdate(GSAddContractAddress{dummySelfAddress(), a}, g);
+  ASSERT_TRUE(with.hasValue());
+  EXPECT_FALSE(*with == g);
+  auto again = applyUpdate(GSAddContractAddress{dummySelfAddress(), unitAccount()}, g);
+  EXPECT_TRUE(*with == *again);
+  GState c = g;
+  c.gsCounter = GlobalCounter{1};
+  EXPECT_FALSE(c == g);
+  c = g;
+  c.gsImplicitAddressAliases.insert(tezos::address::ImplicitAlias("x"), genesisAddress());
+  EXPECT_FALSE(c == g);
+}
+
+TEST(RuntimeGStateKeys, OrdersAndOriginatedTypes) {
+  // tz1 accounts before tz4 ones, whatever the bytes; same bytes on another curve is another key.
+  KeyHash ed = genesisKeyHashes()[0];
+  KeyHash bls = ed;
+  bls.hTag = tezos::crypto::HashKey{tezos::crypto::KeyType::KeyTypeBLS};
+  bls.hBytes.assign(20, 0);
+  std::map<KindedAddress, ImplicitState> m;
+  m[tezos::ImplicitAddress(bls)] = genesisAccount();
+  m[tezos::ImplicitAddress(ed)] = genesisAccount();
+  EXPECT_EQ(m.begin()->first, tezos::ImplicitAddress(ed));
+  KeyHash bls2 = ed;
+  bls2.hTag = bls.hTag;
+  VotingPowers vp = mkVotingPowers({{ed, Integer(3)}, {bls2, Integer(1)}, {ed, Integer(4)}});
+  EXPECT_EQ(vp.size(), 2u);
+  EXPECT_EQ(votingPowerOf(ed, vp), Integer(7));
+
+  EXPECT_TRUE(originatedContractTypes(initGState()).empty());
+  GState g = initGState();
+  for (int i = 2; i >= 0; --i) {
+    KindedAddress a = dummySelfAddress();
+    a.hash.hBytes[0] = static_cast<std::uint8_t>(i);
+    g = putAccount(g, a, unitAccount());
+  }
+  auto t = originatedContractTypes(g);
+  ASSERT_EQ(t.size(), 3u);
+  std::uint8_t expect = 0;
+  for (const auto& [h, p] : t) {
+    EXPECT_EQ(h.hBytes[0], expect++);
+    EXPECT_EQ(p.scope.sing, typed::TUnit());
+  }
+}
+
+}  // namespace
+}  // namespace tarvek::michelson::runtime
+
+namespace tarvek::michelson::runtime {
+namespace {
+
+TEST(RuntimeGStateTickets, KeyOfATicketValue) {
+  auto ticket = typed::VTicket(typed::TNat(), tezos::Address(dummySelfAddress()), typed::VNat(Integer(5)), Integer(0));
+  auto [k, n] = ticketKeyAndAmount(*ticket);
+  EXPECT_EQ(k, (TicketKey{dummySelfAddress(), untyped::ValueInt<ExpandedOp>(mpz_class(5)), untyped::natTy()}));
+  EXPECT_EQ(n, Integer(0));
+  auto other = typed::VTicket(typed::TNat(), tezos::Address(genesisAddress()), typed::VNat(Integer(5)), Integer(9));
+  EXPECT_FALSE(ticketKeyAndAmount(*other).first == k);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "tarvek/michelson/printer.hpp"
 #include "tarvek/michelson/runtime/genesis.hpp"
+#include "tarvek/michelson/typed/operation.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -18,7 +21,10 @@ Overload(F...) -> Overload<F...>;
 
 std::string addressText(const KindedAddress& a) { return tezos::formatAddress(a); }
 
-// "(ticketer, contents, type)" on one line.
+}  // namespace
+
+// ---- texts ----------------------------------------------------------------------------------
+
 std::string buildTicketKey(const TicketKey& k) {
   std::string out = "(";
   out += addressText(k.tkTicketer);
@@ -30,9 +36,118 @@ std::string buildTicketKey(const TicketKey& k) {
   return out;
 }
 
+namespace {
+
+std::string mutezText(tezos::Mutez m) {
+  std::string out;
+  tezos::buildMutez(out, m);
+  return out;
+}
+
+std::string storageText(const typed::Value& v) {
+  auto u = typed::valueToUntyped(typed::UntypingOptions::Readable, v.type, v);
+  return untyped::buildValue<untyped::ExpandedOp>(untyped::ExpandedOpRender{}, u);
+}
+
 }  // namespace
 
+std::string buildContractState(const ContractState& s) {
+  std::string out = "Contractstate:\n Balance: ";
+  out += mutezText(s.csBalance);
+  out += "\n  Storage: ";
+  out += storageText(*s.csStorage);
+  out += "\n  Contract: ";
+  out += printUntypedContract(true, typed::contractToUntyped(*s.csContract));
+  out += "\n  Delegate: ";
+  if (s.csDelegate) out += tezos::crypto::formatHash(*s.csDelegate);
+  return out;
+}
+
+std::string buildGStateUpdate(const GStateUpdate& u) {
+  return std::visit(
+      Overload{
+          [](const GSAddImplicitAddress& x) {
+            return "Add implicit address " + addressText(x.address) + " with balance " + mutezText(x.balance);
+          },
+          [](const GSAddContractAddress& x) {
+            return "Add contract address " + addressText(x.address) + " with state " + buildContractState(x.state);
+          },
+          [](const GSAddContractAddressAlias& x) {
+            return "Add an alias " + x.alias.name + " for address " + addressText(x.address);
+          },
+          [](const GSSetStorageValue& x) {
+            return "Set storage value of address " + addressText(x.address) + " to " + storageText(*x.value);
+          },
+          [](const GSSetBalance& x) {
+            return "Set balance of address " + addressText(x.address.value) + " to " + mutezText(x.balance);
+          },
+          [](const GSAddTickets& x) {
+            return "Add " + x.amount.toString() + " tickets to " + addressText(x.address) + " type " +
+                   buildTicketKey(x.key);
+          },
+          [](const GSRemoveTickets& x) {
+            return "Remove " + x.amount.toString() + " tickets from " + addressText(x.address) + " type " +
+                   buildTicketKey(x.key);
+          },
+          [](const GSIncrementCounter&) { return std::string("Increment internal counter after operation"); },
+          [](const GSUpdateCounter& x) {
+            return "Set internal counter to " + std::to_string(x.counter.unGlobalCounter) +
+                   " after interpreting several 'CREATE_CONTRACT' instructions";
+          },
+          [](const GSSetBigMapCounter& x) {
+            return "Increment internal big_map counter by: " + x.counter._bigMapCounter.toString();
+          },
+          [](const GSSetDelegate& x) {
+            return "Set delegate for " + addressText(x.address.value) + " to " +
+                   (x.delegate ? tezos::crypto::formatHash(*x.delegate) : std::string("<nobody>"));
+          },
+      },
+      u);
+}
+
+// ---- equality ---------------------------------------------------------------------------------
+
+bool eqContractState(const ContractState& a, const ContractState& b) {
+  return a.csBalance == b.csBalance &&
+         typed::parameterScopeSing(a.paramScope) == typed::parameterScopeSing(b.paramScope) &&
+         typed::storageScopeSing(a.storageScope) == typed::storageScopeSing(b.storageScope) &&
+         typed::eqTypedContract(*a.csContract, *b.csContract) && typed::eqValue(*a.csStorage, *b.csStorage) &&
+         a.csDelegate == b.csDelegate;
+}
+
+bool eqContractAccounts(const std::map<KindedAddress, ContractState>& a,
+                        const std::map<KindedAddress, ContractState>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+    if (!(i->first == j->first) || !eqContractState(i->second, j->second)) return false;
+  return true;
+}
+
+bool operator==(const GState& a, const GState& b) {
+  return a.gsChainId == b.gsChainId && a.gsImplicitAddresses == b.gsImplicitAddresses &&
+         eqContractAccounts(a.gsContractAddresses, b.gsContractAddresses) &&
+         a.gsSmartRollupAddresses == b.gsSmartRollupAddresses && a.gsVotingPowers == b.gsVotingPowers &&
+         a.gsCounter == b.gsCounter && a.gsBigMapCounter == b.gsBigMapCounter &&
+         a.gsImplicitAddressAliases == b.gsImplicitAddressAliases &&
+         a.gsContractAddressAliases == b.gsContractAddressAliases;
+}
+
+type_check::OriginatedContracts originatedContractTypes(const GState& s) {
+  type_check::OriginatedContracts out;
+  for (const auto& [a, acc] : s.gsContractAddresses)
+    out.emplace_hint(out.end(), a.hash, type_check::SomeParamType{acc.paramScope, acc.csContract->cParamNotes});
+  return out;
+}
+
 // ---- tickets ----------------------------------------------------------------------------------
+
+std::pair<TicketKey, Integer> ticketKeyAndAmount(const typed::Value& ticket) {
+  const typed::Ticket& t = ticket.ticket();
+  const typed::Value& contents = *t.contents;
+  return {TicketKey{t.ticketer.value, typed::valueToUntyped(typed::UntypingOptions::Readable, contents.type, contents),
+                    typed::singToUntypedTy(contents.type)},
+          t.amount};
+}
 
 util::Json toJSONTicketKey(const TicketKey& k) {
   auto opJson = [](const untyped::ExpandedOp& op) { return untyped::toJSONExpandedOp(op); };

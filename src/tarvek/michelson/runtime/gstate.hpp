@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarvek/michelson/interpret.hpp"
+#include "tarvek/michelson/type_check/value.hpp"
 #include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/michelson/untyped/type.hpp"
 #include "tarvek/michelson/untyped/value.hpp"
@@ -33,6 +34,8 @@ struct TicketKey {
   untyped::Ty tkType;
   friend bool operator==(const TicketKey&, const TicketKey&) = default;
 };
+// The key of a ticket value (contents readable, type without annotations) and its amount.
+std::pair<TicketKey, Integer> ticketKeyAndAmount(const typed::Value& ticket);
 // [ticketer text, contents, type].
 util::Json toJSONTicketKey(const TicketKey& k);
 struct TicketKeyHash {
@@ -64,6 +67,12 @@ struct SmartRollupEntry {
   friend bool operator==(SmartRollupEntry, SmartRollupEntry) { return true; }
 };
 
+// Balance, parameter and storage types, contract, storage, then delegate.
+bool eqContractState(const ContractState& a, const ContractState& b);
+inline bool neContractState(const ContractState& a, const ContractState& b) { return !eqContractState(a, b); }
+bool eqContractAccounts(const std::map<KindedAddress, ContractState>& a,
+                        const std::map<KindedAddress, ContractState>& b);
+
 struct GState {
   tezos::ChainId gsChainId;
   std::map<KindedAddress, ImplicitState> gsImplicitAddresses;
@@ -74,7 +83,12 @@ struct GState {
   BigMapCounter gsBigMapCounter;
   AliasTable gsImplicitAddressAliases;
   AliasTable gsContractAddressAliases;
+  // Field by field, in declaration order.
+  friend bool operator==(const GState& a, const GState& b);
 };
+
+// Contract hash to the contract's parameter type, one entry per contract account.
+type_check::OriginatedContracts originatedContractTypes(const GState& s);
 
 // ---- updates ----------------------------------------------------------------------------------
 
@@ -172,6 +186,15 @@ using GStateUpdateError =
 
 // The readable message of a refusal.
 std::string buildGStateUpdateError(const GStateUpdateError& e);
+
+// ---- texts ------------------------------------------------------------------------------------
+
+// "(ticketer, contents, type)" on one line.
+std::string buildTicketKey(const TicketKey& k);
+// Five lines: the heading, then balance, storage, contract and delegate.
+std::string buildContractState(const ContractState& s);
+// One line per update (the contract account of an added contract spans several).
+std::string buildGStateUpdate(const GStateUpdate& u);
 
 // ---- operations -------------------------------------------------------------------------------
 

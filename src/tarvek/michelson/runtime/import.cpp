@@ -1,0 +1,163 @@
+#include "tarvek/michelson/runtime/import.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "tarvek/micheline/binary/internal.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace tarvek::michelson::runtime {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+void buildErrorSourceLine(std::string& out, const MichelsonSource& src) {
+  if (std::holds_alternative<parser::MSUnspecified>(src.v)) return;
+  out += "Error at ";
+  parser::buildMichelsonSource(out, src);
+  out += "\n";
+}
+
+std::string report(const MichelsonSource& src, std::string_view headline, const ParserException& e) {
+  std::string out;
+  buildErrorSourceLine(out, src);
+  out += headline;
+  out += parser::buildParserException(e);
+  out += "\n";
+  return out;
+}
+
+std::string report(const MichelsonSource& src, std::string_view headline, const TcError& e) {
+  std::string out;
+  buildErrorSourceLine(out, src);
+  out += headline;
+  out += type_check::buildTcError(e);
+  out += "\n";
+  return out;
+}
+
+template <class F>
+void showForm(std::string& out, int prec, std::string_view name, const MichelsonSource& src, const F& failure) {
+  util::showCon(out, prec, name, src, failure);
+}
+
+}  // namespace
+
+// ---- read errors ------------------------------------------------------------------------------
+
+ContractReadError::ContractReadError(CREParse e)
+    : v_(std::move(e)) {
+  const auto& x = std::get<CREParse>(v_);
+  report_ = report(x.source, "Failed to parse the contract: ", x.failure);
+}
+ContractReadError::ContractReadError(CRETypeCheck e) : v_(std::move(e)) {
+  const auto& x = std::get<CRETypeCheck>(v_);
+  report_ = report(x.source, "The contract is ill-typed: ", x.failure);
+}
+const MichelsonSource& ContractReadError::source() const {
+  return std::visit([](const auto& x) -> const MichelsonSource& { return x.source; }, v_);
+}
+
+bool operator==(const ContractReadError& a, const ContractReadError& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  if (!(a.source() == b.source())) return false;
+  if (const auto* p = std::get_if<CREParse>(&a.v_)) return p->failure == std::get<CREParse>(b.v_).failure;
+  return std::get<CRETypeCheck>(a.v_).failure == std::get<CRETypeCheck>(b.v_).failure;
+}
+
+ValueReadError::ValueReadError(VREParse e) : v_(std::move(e)) {
+  const auto& x = std::get<VREParse>(v_);
+  report_ = report(x.source, "Failed to parse the value: ", x.failure);
+}
+ValueReadError::ValueReadError(VRETypeCheck e) : v_(std::move(e)) {
+  const auto& x = std::get<VRETypeCheck>(v_);
+  report_ = report(x.source, "Invalid value for required type: ", x.failure);
+}
+const MichelsonSource& ValueReadError::source() const {
+  return std::visit([](const auto& x) -> const MichelsonSource& { return x.source; }, v_);
+}
+
+bool operator==(const ValueReadError& a, const ValueReadError& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  if (!(a.source() == b.source())) return false;
+  if (const auto* p = std::get_if<VREParse>(&a.v_)) return p->failure == std::get<VREParse>(b.v_).failure;
+  return std::get<VRETypeCheck>(a.v_).failure == std::get<VRETypeCheck>(b.v_).failure;
+}
+
+std::string buildContractReadError(const ContractReadError& e) { return e.what(); }
+std::string buildValueReadError(const ValueReadError& e) { return e.what(); }
+
+void showsPrec(std::string& out, int prec, const ContractReadError& e) {
+  std::visit(Overload{[&](const CREParse& x) { showForm(out, prec, "CREParse", x.source, x.failure); },
+                      [&](const CRETypeCheck& x) { showForm(out, prec, "CRETypeCheck", x.source, x.failure); }},
+             e.value());
+}
+void showsPrec(std::string& out, int prec, const ValueReadError& e) {
+  std::visit(Overload{[&](const VREParse& x) { showForm(out, prec, "VREParse", x.source, x.failure); },
+                      [&](const VRETypeCheck& x) { showForm(out, prec, "VRETypeCheck", x.source, x.failure); }},
+             e.value());
+}
+
+void throwContractReadError(const ContractReadError& e) { throw e; }
+std::exception_ptr toExceptionContractReadError(const ContractReadError& e) { return std::make_exception_ptr(e); }
+
+void raiseContractParseFailure(const std::string& path, const ParserException& e) {
+  throwContractReadError(CREParse{MichelsonSource(parser::MSFile{path}), e});
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+std::string readUtf8File(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) throw std::system_error(errno, std::generic_category(), path);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    out.append(buf, n);
+    if (n < sizeof buf) {
+      if (std::ferror(f.get())) throw std::system_error(errno ? errno : EIO, std::generic_category(), path);
+      break;
+    }
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
+  if (micheline::binary::firstInvalidUtf8(bytes, out.size()) != out.size())
+    throw std::system_error(EILSEQ, std::generic_category(), path + ": invalid UTF-8");
+  return out;
+}
+
+// ---- contracts --------------------------------------------------------------------------------
+
+util::Expected<untyped::Contract<untyped::ExpandedOp>, ContractReadError> untypedContractFromText(
+    const MichelsonSource& src, std::string_view text) {
+  auto r = parseExpandContract(src, text);
+  if (!r) return util::makeUnexpected(ContractReadError(CREParse{src, std::move(r).error()}));
+  return std::move(r).value();
+}
+
+untyped::Contract<untyped::ExpandedOp> untypedContractFromFile(const std::string& path) {
+  std::string text = readUtf8File(path);
+  auto r = parseExpandContract(MichelsonSource(parser::MSFile{path}), text);
+  if (!r) raiseContractParseFailure(path, r.error());
+  return std::move(r).value();
+}
+
+// ---- values -----------------------------------------------------------------------------------
+
+untyped::Value<untyped::ExpandedOp> untypedValueFromFile(const std::string& path) {
+  std::string text = readUtf8File(path);
+  MichelsonSource src(parser::MSFile{path});
+  auto r = parseExpandValue(src, text);
+  if (!r) throw ValueReadError(VREParse{src, std::move(r).error()});
+  return std::move(r).value();
+}
+
+}  // namespace tarvek::michelson::runtime
