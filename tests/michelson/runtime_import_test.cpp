@@ -9,6 +9,7 @@
 
 #include "tarvek/michelson/runtime/contract_reader.hpp"
 #include "tarvek/michelson/runtime/import.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -138,6 +139,68 @@ TEST(RuntimeImport, Files) {
   };
   EXPECT_THROW(runReaderOnFile(run, bad), ContractReadError);
   for (const auto& f : {good, bad, notUtf8, value}) ::unlink(f.c_str());
+}
+
+TEST(RuntimeImport, TypedReaders) {
+  auto nat = readTypedValue(typed::TNat(), debuggerInputSource(), "5");
+  ASSERT_TRUE(nat.hasValue());
+  EXPECT_TRUE(typed::eqValue(**nat, *typed::VNat(typed::Integer(5))));
+  auto lambda = readTypedValue(typed::TLambda(typed::TInt(), typed::TInt()), debuggerInputSource(), "{ DUP ; DROP }");
+  EXPECT_TRUE(lambda.hasValue());
+
+  auto wrongType = readTypedValue(typed::TNat(), debuggerInputSource(), "\"x\"");
+  ASSERT_FALSE(wrongType.hasValue());
+  ASSERT_TRUE(std::holds_alternative<VRETypeCheck>(wrongType.error().value()));
+  const auto& tc = std::get<VRETypeCheck>(wrongType.error().value());
+  EXPECT_EQ(buildValueReadError(wrongType.error()),
+            "Error at debugger input\nInvalid value for required type: " + type_check::buildTcError(tc.failure) + "\n");
+  auto noParse = readTypedValue(typed::TNat(), debuggerInputSource(), "(");
+  ASSERT_FALSE(noParse.hasValue());
+  EXPECT_TRUE(std::holds_alternative<VREParse>(noParse.error().value()));
+  EXPECT_FALSE(readTypedValue(typed::TNat(), debuggerInputSource(), "").hasValue());
+
+  auto some = someContractFromText({}, kGood);
+  ASSERT_TRUE(some.hasValue());
+  EXPECT_EQ((*some)->paramScope.sing, typed::TUnit());
+  auto ill = someContractFromText({}, "parameter nat; storage unit; code { CAR ; NIL operation ; PAIR }");
+  ASSERT_FALSE(ill.hasValue());
+  ASSERT_TRUE(std::holds_alternative<CRETypeCheck>(ill.error().value()));
+  EXPECT_EQ(buildContractReadError(ill.error()).rfind("The contract is ill-typed: ", 0), 0u);
+
+  EXPECT_TRUE(typedContractFromText(typed::TUnit(), typed::TUnit(), {}, kGood).hasValue());
+  // Both types wrong: the parameter is reported, and the same error as the typechecker gives.
+  auto both = typedContractFromText(typed::TNat(), typed::TNat(), {}, kGood);
+  ASSERT_FALSE(both.hasValue());
+  const auto& mismatch = std::get<CRETypeCheck>(both.error().value()).failure;
+  auto direct = type_check::typeCheckContractWithTypes(typed::TNat(), typed::TNat(), *untypedContractFromText({}, kGood),
+                                                       type_check::strictTypeCheckOptions);
+  ASSERT_FALSE(direct.hasValue());
+  EXPECT_TRUE(mismatch == direct.error());
+  EXPECT_NE(type_check::buildTcError(mismatch).find("parameter"), std::string::npos);
+}
+
+TEST(RuntimeImport, TypedFiles) {
+  std::string good = writeTemp("typed.tz", kGood);
+  EXPECT_EQ(someContractFromFile(good)->storageScope.sing, typed::TUnit());
+  EXPECT_EQ(typedContractFromFile(typed::TUnit(), typed::TUnit(), good)->paramScope.sing, typed::TUnit());
+  try {
+    typedContractFromFile(typed::TNat(), typed::TUnit(), good);
+    FAIL() << "no throw";
+  } catch (const ContractReadError& e) {
+    EXPECT_TRUE(std::holds_alternative<CRETypeCheck>(e.value()));
+    EXPECT_EQ(e.source(), MichelsonSource(parser::MSFile{good}));
+  }
+  std::string value = writeTemp("typed_value.tz", "Pair 1 \"a\"");
+  auto pairTy = typed::TPair(typed::TInt(), typed::TString());
+  EXPECT_TRUE(typed::eqValue(*typedValueFromFile(pairTy, value), **readTypedValue(pairTy, {}, "Pair 1 \"a\"")));
+  EXPECT_THROW(typedValueFromFile(typed::TNat(), value), ValueReadError);
+  auto parsedTy = parseUntypedType({}, "pair int string");
+  ASSERT_TRUE(parsedTy.hasValue());
+  auto [t, v] = valueOfTypeFromFile(*parsedTy, value);
+  EXPECT_EQ(t, pairTy);
+  EXPECT_THROW(valueOfTypeFromFile(*parseUntypedType({}, "nat"), value), ValueReadError);
+  ::unlink(good.c_str());
+  ::unlink(value.c_str());
 }
 
 TEST(RuntimeContractReader, ParseAndLoad) {

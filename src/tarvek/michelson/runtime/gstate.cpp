@@ -166,6 +166,27 @@ std::optional<Integer> lookupTicketAmount(const TicketKey& k, const TicketTable&
   return it->second;
 }
 
+TicketTable insertTicketAmount(const TicketKey& k, Integer n, TicketTable t) {
+  t.insert_or_assign(k, std::move(n));
+  return t;
+}
+
+TicketTable deleteTicketKey(const TicketKey& k, TicketTable t) {
+  t.erase(k);
+  return t;
+}
+
+TicketTable alterTicketAmount(const TicketKey& k,
+                              const std::function<std::optional<Integer>(std::optional<Integer>)>& f,
+                              TicketTable t) {
+  auto next = f(lookupTicketAmount(k, t));
+  if (next)
+    t.insert_or_assign(k, std::move(*next));
+  else
+    t.erase(k);
+  return t;
+}
+
 TicketTable ticketTableFromList(const std::vector<std::pair<TicketKey, Integer>>& pairs) {
   TicketTable t;
   for (const auto& [k, n] : pairs) t.insert_or_assign(k, n);
@@ -395,10 +416,8 @@ util::Expected<GState, GStateUpdateError> applyUpdate(const GStateUpdate& u, con
                         return util::makeUnexpected(GStateUpdateError(GStateInsufficientTickets{
                             x.address, x.key, x.amount, held ? *held : Integer(0)}));
                       Integer rest = *held - x.amount;
-                      if (rest.isZero())
-                        i.isTickets.erase(x.key);
-                      else
-                        i.isTickets.insert_or_assign(x.key, rest);
+                      i.isTickets = rest.isZero() ? deleteTicketKey(x.key, std::move(i.isTickets))
+                                                  : insertTicketAmount(x.key, rest, std::move(i.isTickets));
                       return i;
                     },
                     x.address),

@@ -43,6 +43,14 @@ struct TicketKeyHash {
 };
 using TicketTable = std::unordered_map<TicketKey, Integer, TicketKeyHash>;
 std::optional<Integer> lookupTicketAmount(const TicketKey& k, const TicketTable& t);
+// The table with the amount stored under the key (replacing any earlier one).
+TicketTable insertTicketAmount(const TicketKey& k, Integer n, TicketTable t);
+// The table without the key; unchanged when it is absent.
+TicketTable deleteTicketKey(const TicketKey& k, TicketTable t);
+// f decides from the amount held (or nothing) the amount stored, or nothing to drop the key.
+TicketTable alterTicketAmount(const TicketKey& k,
+                              const std::function<std::optional<Integer>(std::optional<Integer>)>& f,
+                              TicketTable t);
 // The last pair for a key decides its amount.
 TicketTable ticketTableFromList(const std::vector<std::pair<TicketKey, Integer>>& pairs);
 
@@ -86,6 +94,29 @@ struct GState {
   // Field by field, in declaration order.
   friend bool operator==(const GState& a, const GState& b);
 };
+
+// The state with `step` applied to the account table of the address's kind (implicit, contract or
+// smart rollup); `step` takes the table by reference, whichever its value type.
+template <class F>
+GState addressKindFocus(const KindedAddress& a, F&& step, GState s) {
+  switch (a.kind) {
+    case tezos::AddressKind::AddressKindImplicit: step(s.gsImplicitAddresses); break;
+    case tezos::AddressKind::AddressKindContract: step(s.gsContractAddresses); break;
+    case tezos::AddressKind::AddressKindSmartRollup: step(s.gsSmartRollupAddresses); break;
+  }
+  return s;
+}
+
+template <class V>
+std::optional<V> lookupByAddress(const KindedAddress& a, const std::map<KindedAddress, V>& m) {
+  auto it = m.find(a);
+  if (it == m.end()) return std::nullopt;
+  return it->second;
+}
+template <class V>
+bool memberByAddress(const KindedAddress& a, const std::map<KindedAddress, V>& m) {
+  return m.contains(a);
+}
 
 // Contract hash to the contract's parameter type, one entry per contract account.
 type_check::OriginatedContracts originatedContractTypes(const GState& s);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tarvek/micheline/binary/internal.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -158,6 +159,59 @@ untyped::Value<untyped::ExpandedOp> untypedValueFromFile(const std::string& path
   auto r = parseExpandValue(src, text);
   if (!r) throw ValueReadError(VREParse{src, std::move(r).error()});
   return std::move(r).value();
+}
+
+
+// ---- typechecked readers ----------------------------------------------------------------------
+
+util::Expected<type_check::SomeContract, ContractReadError> someContractFromText(const MichelsonSource& src,
+                                                                            std::string_view text) {
+  auto u = untypedContractFromText(src, text);
+  if (!u) return util::makeUnexpected(std::move(u).error());
+  auto c = type_check::typeCheckContract(*u, type_check::strictTypeCheckOptions);
+  if (!c) return util::makeUnexpected(ContractReadError(CRETypeCheck{src, std::move(c).error()}));
+  return std::move(c).value();
+}
+
+util::Expected<type_check::SomeContract, ContractReadError> typedContractFromText(typed::T param, typed::T storage,
+                                                                             const MichelsonSource& src,
+                                                                             std::string_view text) {
+  auto u = untypedContractFromText(src, text);
+  if (!u) return util::makeUnexpected(std::move(u).error());
+  auto c = type_check::typeCheckContractWithTypes(param, storage, *u, type_check::strictTypeCheckOptions);
+  if (!c) return util::makeUnexpected(ContractReadError(CRETypeCheck{src, std::move(c).error()}));
+  return std::move(c).value();
+}
+
+util::Expected<typed::ValueP, ValueReadError> readTypedValue(typed::T t, const MichelsonSource& src,
+                                                             std::string_view text) {
+  auto u = parseExpandValue(src, text);
+  if (!u) return util::makeUnexpected(ValueReadError(VREParse{src, std::move(u).error()}));
+  auto v = type_check::typeCheckValue(t, *u, type_check::strictTypeCheckOptions);
+  if (!v) return util::makeUnexpected(ValueReadError(VRETypeCheck{src, std::move(v).error()}));
+  return std::move(v).value();
+}
+
+type_check::SomeContract someContractFromFile(const std::string& path) {
+  return runReaderOnFile(someContractFromText, path);
+}
+
+type_check::SomeContract typedContractFromFile(typed::T param, typed::T storage, const std::string& path) {
+  return runReaderOnFile(
+      [&](const MichelsonSource& src, std::string_view text) { return typedContractFromText(param, storage, src, text); },
+      path);
+}
+
+typed::ValueP typedValueFromFile(typed::T t, const std::string& path) {
+  return runReaderOnFile([&](const MichelsonSource& src, std::string_view text) { return readTypedValue(t, src, text); },
+                         path);
+}
+
+std::pair<typed::T, typed::ValueP> valueOfTypeFromFile(const untyped::Ty& ty, const std::string& path) {
+  untyped::Value<untyped::ExpandedOp> u = untypedValueFromFile(path);
+  auto v = type_check::typeCheckValueOfType(nullptr, ty, u, type_check::strictTypeCheckOptions);
+  if (!v) throw ValueReadError(VRETypeCheck{MichelsonSource(parser::MSFile{path}), std::move(v).error()});
+  return std::move(v).value();
 }
 
 }  // namespace tarvek::michelson::runtime

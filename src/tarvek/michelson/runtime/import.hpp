@@ -9,7 +9,10 @@
 #include <variant>
 
 #include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/contract.hpp"
 #include "tarvek/michelson/type_check/error.hpp"
+#include "tarvek/michelson/typed/t.hpp"
+#include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/untyped/contract.hpp"
 #include "tarvek/michelson/untyped/type.hpp"
@@ -122,5 +125,28 @@ untyped::Contract<untyped::ExpandedOp> untypedContractFromFile(const std::string
 
 // Parsed and macro-expanded; throws VREParse.
 untyped::Value<untyped::ExpandedOp> untypedValueFromFile(const std::string& path);
+
+// ---- typechecked readers ----------------------------------------------------------------------
+
+// The source the adapter gives the values of its requests.
+inline MichelsonSource debuggerInputSource() { return MichelsonSource(parser::MSName{"debugger input"}); }
+
+// Parsed, expanded and typechecked under the strict options.
+util::Expected<type_check::SomeContract, ContractReadError> someContractFromText(const MichelsonSource& src,
+                                                                            std::string_view text);
+// As someContractFromText, then the parameter and then the storage type must be the given ones.
+util::Expected<type_check::SomeContract, ContractReadError> typedContractFromText(typed::T param, typed::T storage,
+                                                                             const MichelsonSource& src,
+                                                                             std::string_view text);
+// A value of type t.
+util::Expected<typed::ValueP, ValueReadError> readTypedValue(typed::T t, const MichelsonSource& src,
+                                                             std::string_view text);
+
+// The same from files; the read error is thrown.
+type_check::SomeContract someContractFromFile(const std::string& path);
+type_check::SomeContract typedContractFromFile(typed::T param, typed::T storage, const std::string& path);
+typed::ValueP typedValueFromFile(typed::T t, const std::string& path);
+// A value of the type written as `ty` (annotations kept in the type), with that type.
+std::pair<typed::T, typed::ValueP> valueOfTypeFromFile(const untyped::Ty& ty, const std::string& path);
 
 }  // namespace tarvek::michelson::runtime
