@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_fixture.hpp"
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 
@@ -15,14 +16,7 @@ namespace p = tarvek::michelson::parser;
 namespace m = tarvek::michelson;
 namespace tc = tarvek::michelson::type_check;
 
-std::string fixture(const char* name) {
-  const char* dir = std::getenv("TARVEK_FIXTURES");
-  if (!dir) return {};
-  std::ifstream in(std::string(dir) + "/mini_scenarios/" + name, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using tarvek::bench::fixture;
 
 void BM_TypeCheckContract(benchmark::State& state, const char* name) {
   std::string text = fixture(name);

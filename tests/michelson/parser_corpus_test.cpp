@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
@@ -20,23 +19,8 @@ namespace m = tarvek::michelson;
 namespace p = tarvek::michelson::parser;
 
 const char* fixtures() { return std::getenv("TARVEK_FIXTURES"); }
-
-std::vector<fs::path> contractsIn(const std::string& folder) {
-  std::vector<fs::path> out;
-  fs::path dir = fs::path(fixtures()) / folder;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".tz") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::vector<fs::path> contractsIn(const std::string& folder) { return tarvek::test::fixtureFiles({folder}); }
+using tarvek::test::readFile;
 
 // Files the grammar refuses on purpose, with a piece of the expected report: a bare code block
 // ("code FAILWITH"), an annotation after ASSERT_SOME (a macro without annotations), and the

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 
@@ -22,23 +21,8 @@ namespace p = tarvek::michelson::parser;
 namespace tc = tarvek::michelson::type_check;
 
 const char* fixtures() { return std::getenv("TARVEK_FIXTURES"); }
-
-std::vector<fs::path> contractsIn(const std::string& folder) {
-  std::vector<fs::path> out;
-  fs::path dir = fs::path(fixtures()) / folder;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".tz") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::vector<fs::path> contractsIn(const std::string& folder) { return tarvek::test::fixtureFiles({folder}); }
+using tarvek::test::readFile;
 
 // Well-typed fixtures the parser refuses on purpose (see the parser's corpus test).
 bool refusedByParser(const fs::path& f) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ inline std::vector<std::filesystem::path> fixtureFiles(const std::vector<std::st
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The whole file as bytes.
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace tarvek::test
