@@ -2,11 +2,9 @@
 // the lexer, type and value parsers on large synthetic texts.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_fixture.hpp"
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
@@ -45,15 +43,7 @@ std::string bigType() {
   return s;
 }
 
-// A fixture contract, read once; empty when $TARVEK_FIXTURES is unset.
-std::string fixture(const char* name) {
-  const char* dir = std::getenv("TARVEK_FIXTURES");
-  if (!dir) return {};
-  std::ifstream in(std::string(dir) + "/mini_scenarios/" + name, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using tarvek::bench::fixture;
 
 void BM_Contract(benchmark::State& state, const char* name) {
   std::string text = fixture(name);

@@ -1,9 +1,6 @@
 // Typechecking the largest fixture contracts (parsed and expanded once, outside the timing).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bench_fixture.hpp"

@@ -4,6 +4,7 @@
 #include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/class.hpp"
 #include "tarvek/micheline/class_instr.hpp"
+#include "tarvek/micheline/class_typed.hpp"
 #include "tarvek/michelson/interpret/ops.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
@@ -28,13 +29,8 @@ util::Expected<micheline::Exp, UnpackError> decodePacked(std::span<const std::ui
   return micheline::decodeExpression(bytes.subspan(1));
 }
 
-// The expression with the expected type and the typechecker's report.
-micheline::FromExpError typeCheckFailure(const micheline::Exp& e, T t, const type_check::TcError& err) {
-  std::string message = "Failed to typecheck expression as a value of type:\n";
-  message += micheline::indentText(2, util::renderOneLine(typed::toDoc(util::RenderContext{false}, t)));
-  message += "\nTypechecker error:\n";
-  message += micheline::indentText(2, type_check::buildTcError(err));
-  return micheline::FromExpError(e, std::move(message));
+micheline::FromExp<untyped::Value<untyped::ExpandedOp>> readUntypedValue(const micheline::Exp& e) {
+  return micheline::fromExpValue(e);
 }
 
 UnpackError conversionFailure(const micheline::FromExpError& e) {
@@ -55,10 +51,8 @@ std::vector<std::uint8_t> packTypedValue(const Value& v) {
 util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes) {
   auto e = decodePacked(bytes);
   if (!e) return util::makeUnexpected(std::move(e).error());
-  auto u = micheline::fromExpValue(e.value());
-  if (!u) return util::makeUnexpected(conversionFailure(u.error()));
-  auto v = type_check::typeCheckValue(t, u.value(), type_check::defaultTypeCheckOptions);
-  if (!v) return util::makeUnexpected(conversionFailure(typeCheckFailure(e.value(), t, v.error())));
+  auto v = micheline::fromExpTypedValue(readUntypedValue, t, e.value());
+  if (!v) return util::makeUnexpected(conversionFailure(v.error()));
   return std::move(v).value();
 }
 
