@@ -28,14 +28,16 @@ TEST(HostValue, FixedInstancesRoundTrip) {
   roundTrip(Mutez{9223372036854775807ULL});
   roundTrip(Mutez{0});
   roundTrip(Natural{mpz_class("123456789012345678901234567890")});
-  roundTrip(BigMapId{Natural{7}});
+  using Id = BigMapId<Natural, MText>;
+  EXPECT_EQ(fromVal<Id>(*toVal(Id{Natural{7}})).unBigMapId, Natural{7});
+  EXPECT_EQ(isoTSing<Id>(), TNat());
   roundTrip(mpz_class(-5));
   roundTrip(MText{"hi"});
   roundTrip(true);
   roundTrip(Bytes{1, 2});
   roundTrip(tz::Timestamp{mpz_class(0)});
   roundTrip(Unit{});
-  EXPECT_EQ(showValue(*toVal(BigMapId{Natural{7}})), "VNat 7");
+  EXPECT_EQ(showValue(*toVal(Id{Natural{7}})), "VNat 7");
   EXPECT_EQ(isoTSing<tz::Timestamp>(), TTimestamp());
   EXPECT_EQ(isoTSing<EpAddress>(), TAddress());
   EXPECT_EQ(isoTSing<Address>(), TAddress());
@@ -149,16 +151,16 @@ TEST(HostValue, BigMapsAndContractReferences) {
   EXPECT_TRUE(back.bmMap.empty());
   EXPECT_EQ(tarvek::util::show(empty), "BigMap {bmId = Nothing, bmMap = fromList []}");
 
-  BigMap<Natural, MText> m{BigMapId{Natural{5}}, {{Natural{2}, MText{"b"}}, {Natural{1}, MText{"a"}}}};
+  BigMap<Natural, MText> m{BigMapId<Natural, MText>{Natural{5}}, {{Natural{2}, MText{"b"}}, {Natural{1}, MText{"a"}}}};
   ValueP mv = toVal(m);
   EXPECT_EQ(showValue(*mv), "VBigMap (Just 5) (fromList [(VNat 1,VString (UnsafeMText {unMText = \"a\"})),(VNat 2,VString (UnsafeMText {unMText = \"b\"}))])");
   auto mb = fromVal<BigMap<Natural, MText>>(*mv);
   ASSERT_TRUE(mb.bmId);
-  EXPECT_EQ(*mb.bmId, *m.bmId);
+  EXPECT_EQ(mb.bmId->unBigMapId, m.bmId->unBigMapId);
   EXPECT_EQ(mb.bmMap, m.bmMap);
   EXPECT_EQ(tarvek::util::show(m),
             "BigMap {bmId = Just (BigMapId {unBigMapId = 5}), bmMap = fromList [(1,UnsafeMText {unMText = \"a\"}),(2,UnsafeMText {unMText = \"b\"})]}");
-  EXPECT_EQ(tarvek::util::showPrec(11, BigMapId{Natural{5}}), "(BigMapId {unBigMapId = 5})");
+  EXPECT_EQ(tarvek::util::showPrec(11, BigMapId<Natural, MText>{Natural{5}}), "(BigMapId {unBigMapId = 5})");
   // Host keys meeting as one typed key keep the later value.
   BigMap<mpz_class, bool> dup{std::nullopt, {{mpz_class(1), false}}};
   EXPECT_EQ((fromVal<BigMap<mpz_class, bool>>(*toVal(dup)).bmMap.size()), 1u);

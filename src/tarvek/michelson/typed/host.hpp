@@ -27,8 +27,9 @@
 #include "tarvek/util/named.hpp"
 #include "tarvek/util/show.hpp"
 
-// The mapping has its own namespace: its host records (`Ticket`, later `ContractRef` and
-// `BigMap`) share their names with the payloads of typed values.
+// The mapping has its own namespace: its host records (`Ticket`, `ContractRef`, `BigMap`) share
+// their names with the payloads of typed values. Records and choices described field by field
+// take a derived mapping (host_generic.hpp); big map operations are in host_big_map.hpp.
 namespace tarvek::michelson::typed::host {
 
 template <class H>
@@ -81,12 +82,50 @@ struct Natural {
                  : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
   }
 };
-// The id of a big map: a natural number under another name.
+// Natural-number arithmetic: a result below zero raises "arithmetic underflow".
+Natural naturalFromInteger(const mpz_class& n);
+Natural operator+(const Natural& a, const Natural& b);
+Natural operator-(const Natural& a, const Natural& b);
+Natural operator*(const Natural& a, const Natural& b);
+Natural operator-(const Natural& a);  // only 0 has a negation
+inline Natural abs(const Natural& a) { return a; }
+inline Natural signum(const Natural& a) { return Natural{a.unNatural == 0 ? 0 : 1}; }
+
+// The id of a big map stored on the chain: a natural number, labelled with the key and value
+// types of the big map. It has no equality or order of its own.
+template <class K, class V>
 struct BigMapId {
   Natural unBigMapId;
-  friend bool operator==(const BigMapId&, const BigMapId&) = default;
-  friend auto operator<=>(const BigMapId&, const BigMapId&) = default;
 };
+template <class K, class V>
+BigMapId<K, V> operator+(const BigMapId<K, V>& a, const BigMapId<K, V>& b) {
+  return {a.unBigMapId + b.unBigMapId};
+}
+template <class K, class V>
+BigMapId<K, V> operator-(const BigMapId<K, V>& a, const BigMapId<K, V>& b) {
+  return {a.unBigMapId - b.unBigMapId};
+}
+template <class K, class V>
+BigMapId<K, V> operator*(const BigMapId<K, V>& a, const BigMapId<K, V>& b) {
+  return {a.unBigMapId * b.unBigMapId};
+}
+template <class K, class V>
+BigMapId<K, V> operator-(const BigMapId<K, V>& a) {
+  return {-a.unBigMapId};
+}
+template <class K, class V>
+BigMapId<K, V> abs(const BigMapId<K, V>& a) {
+  return {abs(a.unBigMapId)};
+}
+template <class K, class V>
+BigMapId<K, V> signum(const BigMapId<K, V>& a) {
+  return {signum(a.unBigMapId)};
+}
+template <class K, class V>
+BigMapId<K, V> bigMapIdFromInteger(const mpz_class& n) {
+  return {naturalFromInteger(n)};
+}
+
 // The host unit.
 using Unit = std::monostate;
 // The type without values.
@@ -104,7 +143,7 @@ struct Ticket {
 // A big map: its id (none before it is stored) and its entries.
 template <class K, class V>
 struct BigMap {
-  std::optional<BigMapId> bmId;
+  std::optional<BigMapId<K, V>> bmId;
   std::map<K, V> bmMap;
 };
 template <class K, class V>
@@ -116,11 +155,13 @@ template <class P>
 struct ContractRef {
   Address crAddress;
   std::shared_ptr<const SomeEntrypointCallT> crEntrypoint;
-  // The addresses first; the entrypoint calls only when they are equal.
+  // The addresses first; only when they are equal, the entrypoint calls: the same full
+  // parameter type and the same entrypoint name.
   friend bool operator==(const ContractRef& a, const ContractRef& b) {
     if (!(a.crAddress == b.crAddress)) return false;
-    if (a.crEntrypoint == b.crEntrypoint) return true;
-    return a.crEntrypoint && b.crEntrypoint && *a.crEntrypoint == *b.crEntrypoint;
+    if (!a.crEntrypoint || !b.crEntrypoint) return a.crEntrypoint == b.crEntrypoint;
+    return a.crEntrypoint->paramScope.sing == b.crEntrypoint->paramScope.sing &&
+           a.crEntrypoint->call.epcName == b.crEntrypoint->call.epcName;
   }
 };
 // The address with the entrypoint of the call.
@@ -128,16 +169,19 @@ template <class P>
 EpAddress contractRefToEpAddress(const ContractRef<P>& c) {
   return EpAddress{c.crAddress, c.crEntrypoint->call.epcName};
 }
-// The same reference under another host parameter type of the same Michelson type.
-template <class Q, class P>
+
+// The same reference under another host parameter type; both must map to one Michelson type.
+template <HasIsoValue Q, HasIsoValue P>
 ContractRef<Q> castContractRef(const ContractRef<P>& c) {
+  if (isoTSing<Q>() != isoTSing<P>()) util::internalError("castContractRef: the parameter types differ");
   return ContractRef<Q>{c.crAddress, c.crEntrypoint};
 }
 
 // ---- debug texts of the host records --------------------------------------------------------------
 
 inline void showsPrec(std::string& out, int, const Natural& n) { out += n.unNatural.get_str(); }
-inline void showsPrec(std::string& out, int prec, const BigMapId& i) {
+template <class K, class V>
+void showsPrec(std::string& out, int prec, const BigMapId<K, V>& i) {
   util::showRecord(out, prec, "BigMapId", util::field("unBigMapId", i.unBigMapId));
 }
 template <class K, class V>
@@ -172,8 +216,6 @@ void showsPrec(std::string& out, int prec, const Ticket<A>& t) {
 TARVEK_ISO_LEAF(Integer, TInt, VInt, VInt(h), v.integer())
 TARVEK_ISO_LEAF(mpz_class, TInt, VInt, VInt(Integer(h)), v.integer().toMpz())
 TARVEK_ISO_LEAF(Natural, TNat, VNat, VNat(Integer(h.unNatural)), Natural{v.integer().toMpz()})
-TARVEK_ISO_LEAF(BigMapId, TNat, VNat, VNat(Integer(h.unBigMapId.unNatural)),
-                BigMapId{Natural{v.integer().toMpz()}})
 TARVEK_ISO_LEAF(MText, TString, VString, VString(h), v.string())
 TARVEK_ISO_LEAF(bool, TBool, VBool, VBool(h), v.boolean())
 TARVEK_ISO_LEAF(Bytes, TBytes, VBytes, VBytes(h), v.bytes())
@@ -201,6 +243,14 @@ struct IsoValue<Never> {
   static T isoT() { return TNever(); }
   static ValueP toVal(const Never&) { __builtin_unreachable(); }
   static Never fromVal(const Value& v) { isoMismatch("fromVal Never", v); }
+};
+
+// A big map id is its natural number.
+template <class K, class V>
+struct IsoValue<BigMapId<K, V>> {
+  static T isoT() { return TNat(); }
+  static ValueP toVal(const BigMapId<K, V>& i) { return host::toVal(i.unBigMapId); }
+  static BigMapId<K, V> fromVal(const Value& v) { return {host::fromVal<Natural>(v)}; }
 };
 
 // ---- collections ------------------------------------------------------------------------------
@@ -331,57 +381,74 @@ struct IsoValue<std::pair<A, B>> {
   }
 };
 
-// Tuples: components [I, I + N) split into a left group of N / 2 and a right group of the rest,
-// each group of two or more split again; a group of one is that component.
-namespace tuple_layout {
+// The layout of n components (of a tuple, of a record's fields): the components [I, I + N)
+// split into a left group of N / 2 and a right group of the rest, each group of two or more a
+// pair of its halves, a group of one that component itself. `C` names the components:
+// `C::Type<i>` is the host type of component i, `C::get<i>(x)` reads it, `C::conversion` names
+// the conversion in internal errors.
+namespace layout {
 
-template <class Tup, std::size_t I, std::size_t N>
+template <class C, std::size_t I, std::size_t N>
 T isoT() {
+  static_assert(N >= 1);
   if constexpr (N == 1) {
-    return isoTSing<std::tuple_element_t<I, Tup>>();
+    return isoTSing<typename C::template Type<I>>();
   } else {
-    return TPair(isoT<Tup, I, N / 2>(), isoT<Tup, I + N / 2, N - N / 2>());
+    return TPair(isoT<C, I, N / 2>(), isoT<C, I + N / 2, N - N / 2>());
   }
 }
 
-template <class Tup, std::size_t I, std::size_t N>
-ValueP toVal(const Tup& x) {
+template <class C, std::size_t I, std::size_t N, class X>
+ValueP toVal(const X& x) {
   if constexpr (N == 1) {
-    return host::toVal(std::get<I>(x));
+    return host::toVal(C::template get<I>(x));
   } else {
-    return VPair(toVal<Tup, I, N / 2>(x), toVal<Tup, I + N / 2, N - N / 2>(x));
+    ValueP l = toVal<C, I, N / 2>(x);
+    ValueP r = toVal<C, I + N / 2, N - N / 2>(x);
+    return VPair(std::move(l), std::move(r));
   }
 }
 
-template <class Tup, std::size_t I, std::size_t N>
-void fromVal(const Value& v, Tup& out) {
+// The components [I, I + N) as a tuple; the outer pair is taken apart first, left before right.
+template <class C, std::size_t I, std::size_t N>
+auto fromVal(const Value& v) {
   if constexpr (N == 1) {
-    std::get<I>(out) = host::fromVal<std::tuple_element_t<I, Tup>>(v);
+    using A = typename C::template Type<I>;
+    return std::tuple<A>(host::fromVal<A>(v));
   } else {
-    expectKind("fromVal tuple", v, ValueKind::VPair);
-    fromVal<Tup, I, N / 2>(*v.left(), out);
-    fromVal<Tup, I + N / 2, N - N / 2>(*v.right(), out);
+    expectKind(C::conversion, v, ValueKind::VPair);
+    auto l = fromVal<C, I, N / 2>(*v.left());
+    auto r = fromVal<C, I + N / 2, N - N / 2>(*v.right());
+    return std::tuple_cat(std::move(l), std::move(r));
   }
 }
 
-}  // namespace tuple_layout
+template <class Tup>
+struct TupleComponents {
+  static constexpr const char* conversion = "fromVal tuple";
+  template <std::size_t I>
+  using Type = std::tuple_element_t<I, Tup>;
+  template <std::size_t I>
+  static const Type<I>& get(const Tup& x) {
+    return std::get<I>(x);
+  }
+};
 
-// Tuples of two to seven components; their components need default values to be rebuilt.
+}  // namespace layout
+
+// Tuples of two to seven components.
 template <HasIsoValue... Ts>
   requires(sizeof...(Ts) >= 2 && sizeof...(Ts) <= 7)
 struct IsoValue<std::tuple<Ts...>> {
   using Tup = std::tuple<Ts...>;
+  using C = layout::TupleComponents<Tup>;
   static constexpr std::size_t N = sizeof...(Ts);
   static T isoT() {
-    static const T t = tuple_layout::isoT<Tup, 0, N>();
+    static const T t = layout::isoT<C, 0, N>();
     return t;
   }
-  static ValueP toVal(const Tup& x) { return tuple_layout::toVal<Tup, 0, N>(x); }
-  static Tup fromVal(const Value& v) {
-    Tup out{};
-    tuple_layout::fromVal<Tup, 0, N>(v, out);
-    return out;
-  }
+  static ValueP toVal(const Tup& x) { return layout::toVal<C, 0, N>(x); }
+  static Tup fromVal(const Value& v) { return layout::fromVal<C, 0, N>(v); }
 };
 
 // A named value is its content (a named optional value is an option).
@@ -412,7 +479,7 @@ struct IsoValue<BigMap<K, V>> {
   static BigMap<K, V> fromVal(const Value& v) {
     expectKind("fromVal big_map", v, ValueKind::VBigMap);
     BigMap<K, V> out;
-    if (v.bigMap().id) out.bmId = BigMapId{Natural{v.bigMap().id->toMpz()}};
+    if (v.bigMap().id) out.bmId = BigMapId<K, V>{Natural{v.bigMap().id->toMpz()}};
     for (const auto& e : v.entries()) out.bmMap.insert_or_assign(host::fromVal<K>(*e.key), host::fromVal<V>(*e.value));
     return out;
   }
@@ -430,6 +497,32 @@ struct IsoValue<ContractRef<P>> {
     return ContractRef<P>{v.contract().address, v.contract().entrypoint};
   }
 };
+
+// ---- human-readable texts --------------------------------------------------------------------
+
+template <class K, class V>
+void buildBigMapId(std::string& out, const BigMapId<K, V>& i) {
+  out += i.unBigMapId.unNatural.get_str();
+}
+// "{k1: v1, k2: v2}" in ascending key order; `key(out, k)` and `value(out, v)` write the parts.
+template <class K, class V, class BK, class BV>
+void buildBigMap(std::string& out, const BigMap<K, V>& m, BK&& key, BV&& value) {
+  out += '{';
+  bool first = true;
+  for (const auto& [k, x] : m.bmMap) {
+    if (!first) out += ", ";
+    first = false;
+    key(out, k);
+    out += ": ";
+    value(out, x);
+  }
+  out += '}';
+}
+// The text of the contract value that holds the reference.
+template <HasIsoValue P>
+void buildContractRef(std::string& out, const ContractRef<P>& c) {
+  buildContractValue(out, *host::toVal(c));
+}
 
 // ---- stacks -----------------------------------------------------------------------------------
 
