@@ -2,6 +2,7 @@
 // instructions sharing a keyword prefix, positions and error texts.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -304,3 +305,66 @@ TEST(ParserInstr, PositionsCountCodePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// One run of an op parser: its outcome, where it stopped, the op, the hints (as sets) on
+// success and the exact failure otherwise.
+struct OpRun {
+  bool ok = false;
+  std::size_t offset = 0;
+  m::ParsedOp op;
+  std::vector<std::set<p::kernel::OwnedItem>> hints;
+  p::ParseError err;
+  friend bool operator==(const OpRun&, const OpRun&) = default;
+};
+
+OpRun runOp(bool (*parse)(p::Ctx&, m::ParsedOp&), const std::u32string& in, std::size_t depth) {
+  p::Ctx c(in);
+  c.depth = depth;
+  OpRun r;
+  r.ok = parse(c, r.op);
+  r.offset = c.offset;
+  if (r.ok) {
+    for (std::size_t k = 0; k < c.hints.size(); ++k) {
+      std::set<p::kernel::OwnedItem> s;
+      for (auto [i, e] = c.hints.set(k); i != e; ++i) s.insert(p::kernel::own(*i));
+      r.hints.push_back(std::move(s));
+    }
+  } else {
+    r.err = p::kernel::finish(c.err);
+  }
+  return r;
+}
+
+}  // namespace
+
+// The op parser's shortcut through the forms whose leading word is present gives exactly the
+// outcome of trying every form in turn: results, hints, failures, at any depth.
+TEST(ParserInstr, LeadingWordDispatchMatchesFullChoice) {
+  const char* cases[] = {
+      "DUP", "DUP 2", "DUP @a 3", "DUPX", "DUUP", "DUUUP @a", "DIIP {}", "DIIP", "DIP",
+      "DIP 2 { DROP }", "DROP;", "DROPX", "DROP 1a", "DROP 2 ;", "CAR", "CADR", "CAR 2",
+      "CDAR @x %y", "CDR %a", "CDDDR", "PAIR", "PAIR 3", "PAIR @p %a", "PAPAIR", "PAPPAIIR %a %b",
+      "UNPAIR", "UNPAIR 3", "UNPAPAIR", "UNPAIX", "IF {} {}", "IFEQ {} {}", "IFCMPEQ {} {}",
+      "IF_SOME {} {}", "IF_SOMEX", "IF_LEFT {} {DROP}", "MAP {}", "MAP_CAR {}", "MAP_CADR @a {}",
+      "MAPX", "SET_CAR", "SET_CDAR %a", "CMPEQ", "CMPXX", "CMPLT @b", "ASSERT", "ASSERT_EQ",
+      "ASSERT_CMPLT", "ASSERT_NONE", "ASSERTX", "ASSERT_X", "FAIL", "FAILWITH", "}", "", ";",
+      "1", "a", "Pair", "X", "PUSH int 1", "PUSH int", "PUSH nat \"a\"", "LAMBDA int int { DROP }",
+      "CREATE_CONTRACT { parameter unit; storage unit; code {} }", "EQ", "NEQ @a", "{ DUP }",
+      "{ DUP ; }", "EMPTY_MAP nat nat", "SAPLING_EMPTY_STATE 8", "D", "DU", "DI", "C", "CA", "U",
+      "UN", "P", "PA", "PAI", "I", "IF", "M", "MA", "S", "E", "A", "Z", "DUP /* c */",
+      "DUP # c\n", "DUP /* open", "GET 3", "GET", "ITER", "LOOP_LEFT {}", "LOOP", "SWAP}",
+      "SWAP ;", "NIL operation ;", "UNIT ; DROP", "RENAME @x", "VIEW \"v\" nat", "EMIT %e nat"};
+  const std::size_t depths[] = {0, 998, 999, 1000};
+  for (const char* text : cases) {
+    std::u32string in = tarvek::util::decodeUtf8(text);
+    for (std::size_t d : depths) {
+      OpRun fast = runOp(m::opParser, in, d);
+      OpRun full = runOp(m::op_detail::opParserFullChoice, in, d);
+      EXPECT_TRUE(fast == full) << text << " at depth " << d << ": "
+                                << (fast.ok ? "ok" : "fails") << " at " << fast.offset
+                                << " vs " << (full.ok ? "ok" : "fails") << " at " << full.offset;
+    }
+  }
+}

@@ -1,5 +1,8 @@
 #include "tarvek/michelson/parser.hpp"
 
+#include <iterator>
+#include <string_view>
+
 #include "tarvek/michelson/parser/instr.hpp"
 #include "tarvek/michelson/parser/macro.hpp"
 
@@ -136,25 +139,119 @@ bool ifParser(Ctx& c, SrcPos pos, ParsedOp& out) {
   return true;
 }
 
-bool sharedPrefixAlternatives(Ctx& c, SrcPos pos, ParsedOp& out) {
+// The leading letters of each shared-prefix form, in the order the forms are tried: a form fails
+// without consumed input when the input does not begin with its letters.
+constexpr std::u32string_view kSharedLeads[] = {U"IFCMP", U"IF",  U"MAP_C", U"MAP", U"PAIR",
+                                                U"PAIR",  U"P",   U"DU",    U"DUP", U"CAR",
+                                                U"CDR",   U"C",   U"CAR",   U"CDR"};
+constexpr std::size_t kSharedFormCount = sizeof(kSharedLeads) / sizeof(kSharedLeads[0]);
+
+bool mapForm(Ctx& c, Instr& i) { return parser::mapInstrParser(c, opParser, i); }
+
+// The shared-prefix form of index `i` (see `kSharedLeads`).
+bool sharedForm(std::size_t i, Ctx& c, SrcPos pos, ParsedOp& out) {
   namespace k = parser::kernel;
-  auto prim = [pos](bool (*p)(Ctx&, Instr&)) {
-    return [pos, p](Ctx& cc, ParsedOp& o) { return primAt(cc, pos, p, o); };
+  auto prim = [&](bool (*p)(Ctx&, Instr&)) { return primAt(c, pos, p, out); };
+  auto tryPrim = [&](bool (*p)(Ctx&, Instr&)) {
+    return k::tryP(c, [&](Ctx& cc, ParsedOp& o) { return primAt(cc, pos, p, o); }, out);
   };
-  auto mac = [pos](bool (*p)(Ctx&, SrcPos, ParsedOp&)) {
-    return [pos, p](Ctx& cc, ParsedOp& o) { return p(cc, pos, o); };
+  auto tryMac = [&](bool (*p)(Ctx&, SrcPos, ParsedOp&)) {
+    return k::tryP(c, [&](Ctx& cc, ParsedOp& o) { return p(cc, pos, o); }, out);
   };
+  switch (i) {
+    case 0: return ifCmpAlt(c, pos, out);
+    case 1: return ifParser(c, pos, out);
+    case 2: return mapCadrAlt(c, pos, out);
+    case 3: return prim(mapForm);
+    case 4: return tryPrim(parser::pairInstrParser);
+    case 5: return tryPrim(parser::pairNInstrParser);
+    case 6: return papairAlt(c, pos, out);
+    case 7: return tryMac(duupAlt);
+    case 8: return prim(parser::dupInstrParser);
+    case 9: return tryMac(carnAlt);
+    case 10: return tryMac(cdrnAlt);
+    case 11: return tryMac(cadrAlt);
+    case 12: return prim(parser::carInstrParser);
+    default: return prim(parser::cdrInstrParser);
+  }
+}
+
+bool sharedPrefixAlternatives(Ctx& c, SrcPos pos, ParsedOp& out) {
+  static constexpr std::size_t kIndices[kSharedFormCount] = {0, 1, 2, 3, 4, 5, 6,
+                                                             7, 8, 9, 10, 11, 12, 13};
+  return parser::kernel::altRange(
+      c, out, std::begin(kIndices), std::end(kIndices),
+      [pos](Ctx& cc, ParsedOp& o, std::size_t i) { return sharedForm(i, cc, pos, o); });
+}
+
+bool startsWith(std::u32string_view s, std::u32string_view p) {
+  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
+}
+
+// The op choice run only over the forms whose leading word begins the input (see
+// `kernel::shortcutStep`), in the order of the full choice: primitive instructions, macros,
+// shared-prefix forms.
+parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
+                                         parser::kernel::ShortcutState& st) {
+  namespace k = parser::kernel;
+  const std::u32string_view rest = c.rest();
+  {
+    Instr i;
+    k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, i, st);
+    if (r == k::Shortcut::Ok) out = PrimOp(std::move(i), pos);
+    if (r != k::Shortcut::Next) return r;
+  }
+  for (std::size_t f = 0; f < parser::macro_detail::kMacroFormCount; ++f) {
+    if (!startsWith(rest, parser::macro_detail::kMacroLeads[f])) continue;
+    Macro m;
+    k::Shortcut r = k::shortcutStep(c, st, [&](Ctx& cc) {
+      return parser::macro_detail::macroForm(f, cc, parsedOps, comparisonReader, m);
+    });
+    if (r == k::Shortcut::Ok) out = MacOp(std::move(m), pos);
+    if (r != k::Shortcut::Next) return r;
+  }
+  for (std::size_t f = 0; f < kSharedFormCount; ++f) {
+    if (!startsWith(rest, kSharedLeads[f])) continue;
+    k::Shortcut r =
+        k::shortcutStep(c, st, [&](Ctx& cc) { return sharedForm(f, cc, pos, out); });
+    // The shared-prefix choice is hidden.
+    if (r == k::Shortcut::Ok) k::detail::refreshLastHint(c.hints, nullptr);
+    if (r != k::Shortcut::Next) return r;
+  }
+  return k::Shortcut::Undecided;
+}
+
+// The outcome of the op choice where no form's leading word begins the input: every form fails
+// at the start, the primitive instructions with the longest piece of input as unexpected, the
+// macros under their label, the shared-prefix forms hidden, the sequence expecting "{".
+bool noOpStarts(Ctx& c) {
+  c.hints.clear();
+  parser::noPrimInstrStarts(c);
+  c.err.expected.push_back(parser::kernel::Item::label(U"macro"));
+  c.err.expected.push_back(parser::kernel::Item::token(U'{'));
+  return false;
+}
+
+bool sequenceOp(Ctx& c, SrcPos pos, ParsedOp& out) {
+  ParsedOps ops;
+  if (!bracedOpSequence(c, ops)) return false;
+  out = SeqOp(std::move(ops), pos);
+  return true;
+}
+
+// Every alternative of the op choice, in order.
+bool opChoice(Ctx& c, SrcPos pos, ParsedOp& out) {
+  namespace k = parser::kernel;
   return k::alt(
-      c, out, mac(ifCmpAlt), mac(ifParser), mac(mapCadrAlt),
+      c, out,
       [pos](Ctx& cc, ParsedOp& o) {
         return primAt(cc, pos, [](Ctx& c2, Instr& i) {
-          return parser::mapInstrParser(c2, opParser, i);
+          return parser::primInstrParser(c2, contractParserFn, opParser, i);
         }, o);
       },
-      backtracking(prim(parser::pairInstrParser)), backtracking(prim(parser::pairNInstrParser)),
-      mac(papairAlt), backtracking(mac(duupAlt)), prim(parser::dupInstrParser),
-      backtracking(mac(carnAlt)), backtracking(mac(cdrnAlt)), backtracking(mac(cadrAlt)),
-      prim(parser::carInstrParser), prim(parser::cdrInstrParser));
+      [pos](Ctx& cc, ParsedOp& o) { return macroAlt(cc, pos, o); },
+      sharedPrefixChoice, [pos](Ctx& cc, ParsedOp& o) { return sequenceOp(cc, pos, o); },
+      [](Ctx& cc, ParsedOp&) { return cc.failEmpty(); });
 }
 
 }  // namespace
@@ -177,28 +274,36 @@ bool opParser(Ctx& c, ParsedOp& out) {
   k::DepthGuard<Ctx> g(c);
   if (!g.ok()) return false;
   SrcPos pos = currentSrcPos(c);
-  auto sequence = [pos](Ctx& cc, ParsedOp& o) {
-    ParsedOps ops;
-    if (!bracedOpSequence(cc, ops)) return false;
-    o = SeqOp(std::move(ops), pos);
-    return true;
-  };
   // No instruction or macro starts with "{", and once the sequence has read it, the failures
   // of the other alternatives at the op's start can no longer show: go to the sequence at once.
   if (!c.atEnd() && c.input[c.offset] == U'{') {
     c.hints.clear();
-    return sequence(c, out);
+    return sequenceOp(c, pos, out);
   }
-  return k::alt(
-      c, out,
-      [pos](Ctx& cc, ParsedOp& o) {
-        return primAt(cc, pos, [](Ctx& c2, Instr& i) {
-          return parser::primInstrParser(c2, contractParserFn, opParser, i);
-        }, o);
-      },
-      [pos](Ctx& cc, ParsedOp& o) { return macroAlt(cc, pos, o); },
-      sharedPrefixChoice, sequence, [](Ctx& cc, ParsedOp&) { return cc.failEmpty(); });
+  // Most ops are decided by the few forms whose leading word is there; the full choice runs
+  // only when they leave the outcome open. (The pair shape checks the depth before its first
+  // letter, so at the depth limit the full choice always runs.)
+  if (c.depth < c.maxDepth) {
+    auto m = c.mark();
+    const std::size_t delayed = c.delayed.size();
+    k::ShortcutState st(c.offset);
+    k::Shortcut r = opByLeadingWord(c, pos, out, st);
+    if (r == k::Shortcut::Ok) return true;
+    if (r == k::Shortcut::Failed) return false;
+    c.reset(m);
+    c.delayed.resize(delayed);
+    if (st.tried == 0) return noOpStarts(c);
+  }
+  return opChoice(c, pos, out);
 }
+
+namespace op_detail {
+bool opParserFullChoice(Ctx& c, ParsedOp& out) {
+  parser::kernel::DepthGuard<Ctx> g(c);
+  if (!g.ok()) return false;
+  return opChoice(c, currentSrcPos(c), out);
+}
+}  // namespace op_detail
 
 bool contractParser(Ctx& c, untyped::Contract<ParsedOp>& out) {
   return contractParser<ParsedOp>(c, parsedOps, out);

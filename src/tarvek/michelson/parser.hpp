@@ -168,11 +168,19 @@ bool ensureNewBlock(parser::Ctx& c, const std::vector<untyped::ContractBlock<Op>
   return true;
 }
 
-// The contract of the blocks, or "Duplicate contract field: [..]".
+// The contract of the blocks, or "Duplicate contract field: [..]". The code moves into the
+// contract: the blocks are assembled while the code block is set aside.
 template <class Op>
-bool contractFromBlocksOrFail(parser::Ctx& c, const std::vector<untyped::ContractBlock<Op>>& blocks,
+bool contractFromBlocksOrFail(parser::Ctx& c, std::vector<untyped::ContractBlock<Op>>& blocks,
                               untyped::Contract<Op>& out) {
+  std::vector<Op>* code = nullptr;
+  for (auto& b : blocks)
+    if (auto* x = std::get_if<untyped::CBCode<Op>>(&b)) code = &x->code;
+  std::vector<Op> aside;
+  if (code) aside.swap(*code);
   auto k = untyped::contractFromBlocks(blocks);
+  if (code) code->swap(aside);
+  if (k && code) k->contractCode = std::move(*code);
   if (!k) {
     std::string list = "[";
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -267,6 +275,12 @@ bool bracedOpSequence(parser::Ctx& c, std::vector<ParsedOp>& out);
 bool sharedPrefixChoice(parser::Ctx& c, ParsedOp& out);
 // A whole contract with its code read by `parsedOps`.
 bool contractParser(parser::Ctx& c, untyped::Contract<ParsedOp>& out);
+
+namespace op_detail {
+// `opParser` trying every alternative of its choice in turn, without its shortcuts by the
+// leading word (the same outcome, slower); for tests.
+bool opParserFullChoice(parser::Ctx& c, ParsedOp& out);
+}  // namespace op_detail
 
 // One value literal whose lambdas are read with `opParser`.
 bool valueParser(parser::Ctx& c, untyped::Value<ParsedOp>& out);

@@ -575,26 +575,44 @@ bool opsBlock(Ctx& c, OpParserFn op, Ops& out) {
 
 // ---- the primitive instruction choice ------------------------------------------------------
 
+namespace {
+
+// The alternatives whose keyword begins `rest`, in table order.
+template <class F>
+bool forEachPrimCandidate(std::u32string_view rest, F&& f) {
+  if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return false;
+  for (std::uint8_t i : primIndex().byLetter[static_cast<std::size_t>(rest[0] - U'A')]) {
+    const PrimAlt& a = kPrimAlts[i];
+    if (startsWith(rest, a.word) && f(a)) return true;
+  }
+  return false;
+}
+
+// The alternatives whose keyword differs from the input fail at the start with the input of
+// their keyword's length as unexpected; merged, the longest such piece is the one reported.
+Item unexpectedPrimWord(const Ctx& c) {
+  const std::u32string_view rest = c.rest();
+  if (rest.empty()) return Item::endOfInput();
+  return Item::tokens(rest.substr(0, std::min(kLongestPrimKeyword, rest.size())));
+}
+
+}  // namespace
+
 bool primInstrParser(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& out) {
   const std::size_t start = c.offset;
-  const std::u32string_view rest = c.rest();
   const Env env{contract, op};
-  // The alternatives whose keyword differs from the input fail at the start with the input of
-  // their keyword's length as unexpected; merged, the longest such piece is the one reported.
   kernel::Failure<CustomParserException> acc;
-  acc.setTrivial(start, rest.empty() ? Item::endOfInput()
-                                     : Item::tokens(rest.substr(0, std::min(kLongestPrimKeyword,
-                                                                            rest.size()))));
-  if (!rest.empty() && rest[0] >= U'A' && rest[0] <= U'Z') {
-    for (std::uint8_t i : primIndex().byLetter[static_cast<std::size_t>(rest[0] - U'A')]) {
-      const PrimAlt& a = kPrimAlts[i];
-      if (!startsWith(rest, a.word)) continue;
-      c.hints.clear();
-      if (a.fn(c, env, a.word, out)) return true;
-      if (c.offset != start) return false;
-      acc.merge(std::move(c.err));
-    }
-  }
+  acc.setTrivial(start, unexpectedPrimWord(c));
+  bool decided = false;
+  bool ok = false;
+  forEachPrimCandidate(c.rest(), [&](const PrimAlt& a) {
+    c.hints.clear();
+    if (a.fn(c, env, a.word, out)) return decided = ok = true;
+    if (c.offset != start) return decided = true;
+    acc.merge(std::move(c.err));
+    return false;
+  });
+  if (decided) return ok;
   c.offset = start;
   c.err = std::move(acc);
   if (!c.err.fancy) {
@@ -602,6 +620,22 @@ bool primInstrParser(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& ou
     c.err.expected.push_back(Item::label(kPrimLabel));
   }
   return false;
+}
+
+kernel::Shortcut primInstrShortcut(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& out,
+                                   kernel::ShortcutState& st) {
+  const Env env{contract, op};
+  kernel::Shortcut r = kernel::Shortcut::Next;
+  forEachPrimCandidate(c.rest(), [&](const PrimAlt& a) {
+    r = kernel::shortcutStep(c, st, [&](Ctx& cc) { return a.fn(cc, env, a.word, out); });
+    return r != kernel::Shortcut::Next;
+  });
+  return r;
+}
+
+void noPrimInstrStarts(Ctx& c) {
+  c.err.setTrivial(c.offset, unexpectedPrimWord(c));
+  c.err.expected.push_back(Item::label(kPrimLabel));
 }
 
 // ---- forms tried by the op parser ----------------------------------------------------------

@@ -46,6 +46,13 @@ bool opsBlock(Ctx& c, OpParserFn op, std::vector<ParsedOp>& out);
 // One primitive instruction, labelled "primitive instruction".
 bool primInstrParser(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& out);
 
+// The primitive instructions whose keyword begins the input, through `kernel::shortcutStep`:
+// `Next` when none of them decided the choice.
+kernel::Shortcut primInstrShortcut(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& out,
+                                   kernel::ShortcutState& st);
+// The failure of `primInstrParser` where no keyword begins the input.
+void noPrimInstrStarts(Ctx& c);
+
 // EQ, NEQ, LT, GT, LE or GE with its optional variable annotation; never fails after consuming.
 bool comparisonParser(Ctx& c, Instr& out);
 inline bool comparisonInstrParser(Ctx& c, Instr& out) { return comparisonParser(c, out); }

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/michelson/parser/inline_list.hpp"
+
 namespace tarvek::michelson::parser::kernel {
 
 struct Unit {
@@ -39,25 +41,34 @@ struct Unit {
 
 enum class ItemKind : std::uint8_t { Tokens = 0, Label = 1, EndOfInput = 2 };
 
-// An error item as carried while parsing: a view into the input or a static literal.
+// An error item as carried while parsing: a view into the input or a static literal, or a
+// single character kept in the item itself.
 struct Item {
-  const char32_t* ptr = nullptr;  // null: a single character kept in `one`
+  union {
+    const char32_t* ptr;
+    char32_t one;
+  };
   std::uint32_t len = 0;
   ItemKind kind = ItemKind::EndOfInput;
-  char32_t one = 0;
+  bool single = false;  // the text is `one`
 
-  static Item tokens(std::u32string_view s) {
-    return Item{s.data(), static_cast<std::uint32_t>(s.size()), ItemKind::Tokens, 0};
+  Item() : ptr(nullptr) {}
+
+  static Item tokens(std::u32string_view s) { return Item(s.data(), s.size(), ItemKind::Tokens); }
+  static Item token(char32_t c) {
+    Item i;
+    i.one = c;
+    i.len = 1;
+    i.kind = ItemKind::Tokens;
+    i.single = true;
+    return i;
   }
-  static Item token(char32_t c) { return Item{nullptr, 1, ItemKind::Tokens, c}; }
-  static Item label(std::u32string_view s) {
-    return Item{s.data(), static_cast<std::uint32_t>(s.size()), ItemKind::Label, 0};
-  }
+  static Item label(std::u32string_view s) { return Item(s.data(), s.size(), ItemKind::Label); }
   static Item endOfInput() { return Item{}; }
 
   std::u32string_view text() const {
     if (kind == ItemKind::EndOfInput) return {};
-    return ptr ? std::u32string_view(ptr, len) : std::u32string_view(&one, 1);
+    return single ? std::u32string_view(&one, 1) : std::u32string_view(ptr, len);
   }
   friend std::strong_ordering operator<=>(const Item& a, const Item& b) {
     if (a.kind != b.kind) return a.kind <=> b.kind;
@@ -65,7 +76,14 @@ struct Item {
     return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
   }
   friend bool operator==(const Item& a, const Item& b) { return (a <=> b) == 0; }
+
+ private:
+  Item(const char32_t* p, std::size_t n, ItemKind k)
+      : ptr(p), len(static_cast<std::uint32_t>(n)), kind(k) {}
 };
+
+// The expected items of a failure, or one set of hints.
+using ItemList = InlineList<Item, 6>;
 
 // An error item that owns its text (in a finished error bundle).
 struct OwnedItem {
@@ -109,7 +127,7 @@ struct Failure {
   std::size_t offset = 0;
   bool fancy = false;
   std::optional<Item> unexpected;             // trivial only
-  std::vector<Item> expected;                 // trivial only
+  ItemList expected;                          // trivial only
   std::vector<MessageItem<Custom>> messages;  // fancy only
 
   void setTrivial(std::size_t off, std::optional<Item> unexp) {
@@ -143,7 +161,7 @@ struct Failure {
       return;
     }
     if (o.unexpected && (!unexpected || *unexpected < *o.unexpected)) unexpected = o.unexpected;
-    expected.insert(expected.end(), o.expected.begin(), o.expected.end());
+    expected.append(o.expected.begin(), o.expected.end());
   }
 };
 
@@ -205,8 +223,70 @@ struct ErrorBundle {
 // ---------------------------------------------------------------------------------------------
 // Hints
 
-using HintSet = std::vector<Item>;  // may hold duplicates
-using Hints = std::vector<HintSet>;
+using HintSet = ItemList;  // may hold duplicates
+
+// A list of hint sets, kept as their items one after another with the end of each set.
+class Hints {
+ public:
+  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return ends_.size(); }
+  void clear() {
+    items_.clear();
+    ends_.clear();
+  }
+  // A set at the end of the list.
+  void push_back(std::initializer_list<Item> set) { pushSet(set.begin(), set.end()); }
+  template <class It>
+  void pushSet(It first, It last) {
+    items_.append(first, last);
+    ends_.push_back(static_cast<std::uint32_t>(items_.size()));
+  }
+  // The sets of `o` after these.
+  void append(const Hints& o) {
+    if (o.empty()) return;
+    if (empty()) {
+      *this = o;
+      return;
+    }
+    auto base = static_cast<std::uint32_t>(items_.size());
+    items_.append(o.items_.begin(), o.items_.end());
+    for (std::uint32_t e : o.ends_) ends_.push_back(base + e);
+  }
+  void append(Hints&& o) {
+    if (empty()) {
+      *this = std::move(o);
+      return;
+    }
+    append(static_cast<const Hints&>(o));
+  }
+  // Removes the first set.
+  void dropFront() {
+    if (empty()) return;
+    std::uint32_t n = ends_[0];
+    items_.eraseFront(n);
+    ends_.eraseFront(1);
+    for (auto& e : ends_) e -= n;
+  }
+  // Replaces the first set by a set of one item.
+  void replaceFront(Item i) {
+    Hints r;
+    r.push_back({i});
+    dropFront();
+    r.append(std::move(*this));
+    *this = std::move(r);
+  }
+  // The set of index `k`.
+  std::pair<const Item*, const Item*> set(std::size_t k) const {
+    std::uint32_t from = k == 0 ? 0 : ends_[k - 1];
+    return {items_.begin() + from, items_.begin() + ends_[k]};
+  }
+  // The items of all sets.
+  const InlineList<Item, 12>& items() const { return items_; }
+
+ private:
+  InlineList<Item, 12> items_;
+  InlineList<std::uint32_t, 4> ends_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The parser context
@@ -280,7 +360,7 @@ class Ctx {
   }
   bool failTrivial(std::optional<Item> unexpected, std::initializer_list<Item> expected) {
     err.setTrivial(offset, unexpected);
-    err.expected.assign(expected.begin(), expected.end());
+    err.expected.assign(expected);
     return false;
   }
   bool failMessage(std::u32string msg) {
@@ -307,12 +387,13 @@ class Ctx {
   // Hints made of the expected items of a failure, when it is trivial, lies at `off` and
   // expects something (the "toHints" of a failure).
   static void pushHintsOf(Hints& out, const Failure<Custom>& f, std::size_t off) {
-    if (!f.fancy && f.offset == off && !f.expected.empty()) out.push_back(f.expected);
+    if (!f.fancy && f.offset == off && !f.expected.empty())
+      out.pushSet(f.expected.begin(), f.expected.end());
   }
   // Add hints to the current failure if it is trivial.
   void withHints(const Hints& hs) {
     if (err.fancy) return;
-    for (const auto& s : hs) err.expected.insert(err.expected.end(), s.begin(), s.end());
+    err.expected.append(hs.items().begin(), hs.items().end());
   }
 
  private:
@@ -469,8 +550,7 @@ bool step(C& c, P&& p, T& out) {
   if (c.offset == before) {
     if (ok) {
       if (!pending.empty()) {
-        pending.insert(pending.end(), std::make_move_iterator(c.hints.begin()),
-                       std::make_move_iterator(c.hints.end()));
+        pending.append(std::move(c.hints));
         c.hints = std::move(pending);
       }
     } else {
@@ -497,8 +577,7 @@ Attempt attempt(C& c, P&& p, T& out) {
   c.hints.clear();
   if (p(c, out)) {
     if (c.offset == before && !pending.empty()) {
-      pending.insert(pending.end(), std::make_move_iterator(c.hints.begin()),
-                     std::make_move_iterator(c.hints.end()));
+      pending.append(std::move(c.hints));
       c.hints = std::move(pending);
     }
     return Attempt::Ok;
@@ -538,8 +617,7 @@ void joinAfterEmptyFailure(C& c, Failure<typename C::CustomType>&& e1, bool ok,
       Hints hs;
       C::pushHintsOf(hs, e1, c.offset);
       if (!hs.empty()) {
-        hs.insert(hs.end(), std::make_move_iterator(c.hints.begin()),
-                  std::make_move_iterator(c.hints.end()));
+        hs.append(std::move(c.hints));
         c.hints = std::move(hs);
       }
     }
@@ -579,40 +657,56 @@ bool altRange(C& c, T& out, It first, It last, Run&& run) {
   if (c.offset != m.offset) return false;
   c.reset(m);
   Failure<typename C::CustomType> acc = std::move(c.err);
-  // The hint set each failed alternative would hand on, kept flat: items and end indices.
-  std::vector<Item> flat;
-  std::vector<std::size_t> ends;
-  auto noteHints = [&](const Failure<typename C::CustomType>& f) {
-    if (f.fancy || f.offset != m.offset || f.expected.empty()) return;
-    flat.insert(flat.end(), f.expected.begin(), f.expected.end());
-    ends.push_back(flat.size());
-  };
-  noteHints(acc);
+  // The hint set each failed alternative would hand on.
+  Hints noted;
+  C::pushHintsOf(noted, acc, m.offset);
   for (++first; first != last; ++first) {
     c.hints.clear();
     bool ok = run(c, out, *first);
     if (ok || c.offset != m.offset) {
       if (!ok) {
         c.err.merge(std::move(acc));
-      } else if (c.offset == m.offset && !ends.empty()) {
-        Hints hs;
-        std::size_t begin = 0;
-        for (std::size_t e : ends) {
-          hs.emplace_back(flat.begin() + begin, flat.begin() + e);
-          begin = e;
-        }
-        hs.insert(hs.end(), std::make_move_iterator(c.hints.begin()),
-                  std::make_move_iterator(c.hints.end()));
-        c.hints = std::move(hs);
+      } else if (c.offset == m.offset && !noted.empty()) {
+        noted.append(std::move(c.hints));
+        c.hints = std::move(noted);
       }
       return ok;
     }
     c.reset(m);
-    noteHints(c.err);
+    C::pushHintsOf(noted, c.err, m.offset);
     acc.merge(std::move(c.err));
   }
   c.err = std::move(acc);
   return false;
+}
+
+// A shortcut through an ordered choice whose skipped alternatives are known to fail at the start
+// without consuming input (e.g. their leading word is not there). The remaining alternatives run
+// in order through `shortcutStep`; as soon as one consumes input its outcome is the choice's
+// outcome: a success, or a failure lying beyond every failure seen so far (the skipped ones
+// included). Any other ending (an empty success, an earlier failure as far) needs the full
+// choice: `Undecided`.
+enum class Shortcut { Next, Ok, Failed, Undecided };
+struct ShortcutState {
+  std::size_t start;
+  std::size_t latest;     // the greatest offset of a failure seen so far
+  std::size_t tried = 0;  // alternatives run
+  explicit ShortcutState(std::size_t at) : start(at), latest(at) {}
+};
+template <class C, class Run>
+Shortcut shortcutStep(C& c, ShortcutState& st, Run&& run) {
+  auto m = c.mark();
+  ++st.tried;
+  c.hints.clear();
+  bool ok = run(c);
+  if (c.offset != st.start) {
+    if (ok) return Shortcut::Ok;
+    return c.err.offset > st.latest ? Shortcut::Failed : Shortcut::Undecided;
+  }
+  if (ok) return Shortcut::Undecided;
+  c.reset(m);
+  if (c.err.offset > st.latest) st.latest = c.err.offset;
+  return Shortcut::Next;
 }
 
 // Backtracking: any failure counts as one without consumed input, at the start.
@@ -655,9 +749,9 @@ namespace detail {
 inline void refreshLastHint(Hints& hs, const char32_t* labelOrNull) {
   if (hs.empty()) return;
   if (labelOrNull == nullptr || *labelOrNull == 0) {
-    hs.erase(hs.begin());
+    hs.dropFront();
   } else {
-    hs.front() = HintSet{Item::label(labelOrNull)};
+    hs.replaceFront(Item::label(labelOrNull));
   }
 }
 }  // namespace detail
@@ -732,7 +826,7 @@ bool many(C& c, P&& p, std::vector<T>& out) {
     if (p(c, v)) {
       if (c.offset == before) {
         // An element that consumes nothing would repeat forever; keep its hints and stop.
-        acc.insert(acc.end(), c.hints.begin(), c.hints.end());
+        acc.append(std::move(c.hints));
         out.push_back(std::move(v));
         c.hints = std::move(acc);
         return true;

@@ -1,5 +1,7 @@
 #include "tarvek/michelson/parser/lexer.hpp"
 
+#include <array>
+
 namespace tarvek::michelson::parser {
 
 namespace {
@@ -30,6 +32,16 @@ bool blockCommentBody(Ctx& c) {
 bool startsBlockComment(const Ctx& c) {
   return c.offset + 1 < c.input.size() && c.input[c.offset] == U'/' &&
          c.input[c.offset + 1] == U'*';
+}
+
+// The delimiters as error items, in order.
+const Item* delimiterItems() {
+  static const auto items = [] {
+    std::array<Item, kDelimiterCount> a;
+    for (std::size_t i = 0; i < kDelimiterCount; ++i) a[i] = Item::token(kDelimiters[i]);
+    return a;
+  }();
+  return items.data();
 }
 
 void skipWhiteSpaceRun(Ctx& c) {
@@ -116,9 +128,8 @@ bool tokenSeparator(Ctx& c) {
   }
   if (c.offset >= n) {
     c.hints.clear();
-    kernel::HintSet all;
-    for (std::size_t i = 0; i < kDelimiterCount; ++i) all.push_back(Item::token(kDelimiters[i]));
-    c.hints.push_back(std::move(all));
+    const Item* all = delimiterItems();
+    c.hints.pushSet(all, all + kDelimiterCount);
     return true;
   }
   char32_t ch = c.input[c.offset];
@@ -126,9 +137,8 @@ bool tokenSeparator(Ctx& c) {
     if (kDelimiters[i] == ch) {
       c.hints.clear();
       if (i > 0) {
-        kernel::HintSet before;
-        for (std::size_t j = 0; j < i; ++j) before.push_back(Item::token(kDelimiters[j]));
-        c.hints.push_back(std::move(before));
+        const Item* before = delimiterItems();
+        c.hints.pushSet(before, before + i);
       }
       return true;
     }

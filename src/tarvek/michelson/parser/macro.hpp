@@ -23,7 +23,10 @@
 // CADR, MAP_CADR) have parsers of their own that the op parser tries as its own alternatives.
 // Recursion through the blocks is the op parser's: it keeps the depth guard of its ops.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,24 +199,44 @@ inline bool unpapairAlt(Ctx& c, Macro& out) {
   return true;
 }
 
+// The leading letters of each macro form, in the order the forms are tried: a form fails
+// without consumed input when the input does not begin with its letters.
+inline constexpr std::u32string_view kMacroLeads[] = {
+    U"SET_C",       U"CMP",         U"IF_SOME",      U"IF_RIGHT", U"FAIL",
+    U"ASSERT_CMP",  U"ASSERT_NONE", U"ASSERT_SOME",  U"ASSERT_LEFT",
+    U"ASSERT_RIGHT", U"ASSERT_",    U"ASSERT",       U"DI",       U"UN"};
+inline constexpr std::size_t kMacroFormCount = sizeof(kMacroLeads) / sizeof(kMacroLeads[0]);
+
+// The macro form of index `i` (see `kMacroLeads`).
+template <class OpsP, class CmpP>
+bool macroForm(std::size_t i, Ctx& c, const OpsP& ops, const CmpP& cmp, Macro& out) {
+  using M = Macro;
+  switch (i) {
+    case 0: return setCadrAlt(c, out);
+    case 1: return cmpAlt(c, cmp, out);
+    case 2: return twoBlockMacro<M::IF_SOME>(c, U"IF_SOME", ops, out);
+    case 3: return twoBlockMacro<M::IF_RIGHT>(c, U"IF_RIGHT", ops, out);
+    case 4: return keywordMacro<M::FAIL>(c, U"FAIL", out);
+    case 5: return comparisonMacro<M::ASSERT_CMP>(c, U"ASSERT_CMP", cmp, out);
+    case 6: return keywordMacro<M::ASSERT_NONE>(c, U"ASSERT_NONE", out);
+    case 7: return keywordMacro<M::ASSERT_SOME>(c, U"ASSERT_SOME", out);
+    case 8: return keywordMacro<M::ASSERT_LEFT>(c, U"ASSERT_LEFT", out);
+    case 9: return keywordMacro<M::ASSERT_RIGHT>(c, U"ASSERT_RIGHT", out);
+    case 10: return comparisonMacro<M::ASSERTX>(c, U"ASSERT_", cmp, out);
+    case 11: return keywordMacro<M::ASSERT>(c, U"ASSERT", out);
+    case 12: return diipAlt(c, ops, out);
+    default: return unpapairAlt(c, out);
+  }
+}
+
 template <class OpsP, class CmpP>
 bool macroAlternatives(Ctx& c, const OpsP& ops, const CmpP& cmp, Macro& out) {
-  using M = Macro;
-  return kernel::alt(
-      c, out, [](Ctx& cc, Macro& o) { return setCadrAlt(cc, o); },
-      [&cmp](Ctx& cc, Macro& o) { return cmpAlt(cc, cmp, o); },
-      [&ops](Ctx& cc, Macro& o) { return twoBlockMacro<M::IF_SOME>(cc, U"IF_SOME", ops, o); },
-      [&ops](Ctx& cc, Macro& o) { return twoBlockMacro<M::IF_RIGHT>(cc, U"IF_RIGHT", ops, o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::FAIL>(cc, U"FAIL", o); },
-      [&cmp](Ctx& cc, Macro& o) { return comparisonMacro<M::ASSERT_CMP>(cc, U"ASSERT_CMP", cmp, o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::ASSERT_NONE>(cc, U"ASSERT_NONE", o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::ASSERT_SOME>(cc, U"ASSERT_SOME", o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::ASSERT_LEFT>(cc, U"ASSERT_LEFT", o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::ASSERT_RIGHT>(cc, U"ASSERT_RIGHT", o); },
-      [&cmp](Ctx& cc, Macro& o) { return comparisonMacro<M::ASSERTX>(cc, U"ASSERT_", cmp, o); },
-      [](Ctx& cc, Macro& o) { return keywordMacro<M::ASSERT>(cc, U"ASSERT", o); },
-      [&ops](Ctx& cc, Macro& o) { return diipAlt(cc, ops, o); },
-      [](Ctx& cc, Macro& o) { return unpapairAlt(cc, o); });
+  static constexpr std::size_t kIndices[kMacroFormCount] = {0, 1, 2, 3, 4, 5, 6,
+                                                            7, 8, 9, 10, 11, 12, 13};
+  return kernel::altRange(c, out, std::begin(kIndices), std::end(kIndices),
+                          [&](Ctx& cc, Macro& o, std::size_t i) {
+                            return macroForm(i, cc, ops, cmp, o);
+                          });
 }
 
 }  // namespace macro_detail
