@@ -13,15 +13,8 @@
 namespace tarvek::test::dap {
 namespace {
 
-class E2eAdapter : public ::testing::Test {
+class E2eAdapter : public AdapterProcessTest {
 protected:
-  void SetUp() override {
-    const char* exe = std::getenv("TARVEK_DAP_EXE");
-    if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "TARVEK_DAP_EXE is not set";
-    exe_ = exe;
-    schema_ = DapSchema::load();
-  }
-
   // Runs the adapter, checks the framing, the numbering from 0 and the schema of every frame.
   std::vector<Frame> run(const std::string& input) {
     ChildRun r = runAdapter(exe_, input);
@@ -34,29 +27,11 @@ protected:
       ADD_FAILURE() << e.what() << " in " << r.out;
       return {};
     }
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      const Json* seq = frames[i].json.find("seq");
-      EXPECT_TRUE(seq != nullptr && seq->asNumber().toInt64() == static_cast<std::int64_t>(i)) << frames[i].body;
-      if (schema_) {
-        auto errors = schema_->check(frames[i].json);
-        EXPECT_TRUE(errors.empty()) << frames[i].body << "\n" << (errors.empty() ? "" : errors[0]);
-      }
-    }
+    for (std::size_t i = 0; i < frames.size(); ++i) checkFrame(frames[i], static_cast<std::int64_t>(i));
     return frames;
   }
 
-  static std::string text(const Json& v, const char* key) {
-    const Json* m = v.find(key);
-    return m != nullptr && m->isString() ? m->asString() : "<none>";
-  }
-  static std::string errorFormat(const Json& v) {
-    const Json* body = v.find("body");
-    const Json* err = body ? body->find("error") : nullptr;
-    return err ? text(*err, "format") : "<none>";
-  }
-
-  std::string exe_;
-  std::optional<DapSchema> schema_;
+  static std::string text(const Json& v, const char* key) { return jsonText(v, key); }
 };
 
 TEST_F(E2eAdapter, EmptyInputEndsQuietly) {

@@ -109,10 +109,7 @@ const char* kAdd =
     "       NIL operation;\n"
     "       PAIR }\n";
 
-std::string str(const Json& v, const char* key) {
-  const Json* m = v.find(key);
-  return m != nullptr && m->isString() ? m->asString() : "<none>";
-}
+std::string str(const Json& v, const char* key) { return jsonText(v, key); }
 std::int64_t num(const Json& v, const char* key) {
   const Json* m = v.find(key);
   return m != nullptr && m->isNumber() ? m->asNumber().toInt64().value_or(-1) : -1;
@@ -123,15 +120,12 @@ const Json& at(const Json& v, const char* key) {
   return m ? *m : null;
 }
 bool isEvent(const Json& v, const std::string& name) { return str(v, "type") == "event" && str(v, "event") == name; }
-std::string errorFormat(const Json& v) { return str(at(at(v, "body"), "error"), "format"); }
 
-class E2eSession : public ::testing::Test {
+class E2eSession : public AdapterProcessTest {
 protected:
   void SetUp() override {
-    const char* exe = std::getenv("TARVEK_DAP_EXE");
-    if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "TARVEK_DAP_EXE is not set";
-    exe_ = exe;
-    schema_ = DapSchema::load();
+    AdapterProcessTest::SetUp();
+    if (IsSkipped()) return;
     dir_ = fs::path(::testing::TempDir()) / ("tarvek_e2e_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
@@ -158,12 +152,7 @@ protected:
 
   // The numbering and the schema of every frame the adapter writes.
   Json checked(const Frame& f) {
-    EXPECT_EQ(num(f.json, "seq"), written_++) << f.body;
-    // The getContractMetadata answer is the adapter's own, not a DAP message.
-    if (schema_ && f.json.find("contractMetadata") == nullptr) {
-      auto errors = schema_->check(f.json);
-      EXPECT_TRUE(errors.empty()) << f.body << "\n" << (errors.empty() ? "" : errors[0]);
-    }
+    checkFrame(f, written_++);
     return f.json;
   }
 
@@ -213,8 +202,6 @@ protected:
     return num(frames.asArray()[0], "line");
   }
 
-  std::string exe_;
-  std::optional<DapSchema> schema_;
   fs::path dir_;
   std::optional<Adapter> adapter_;
   std::int64_t seq_ = 0;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tarvek/util/json.hpp"
 
 namespace tarvek::test::dap {
@@ -289,6 +291,44 @@ private:
   Json root_;
   const Json* definitions_;
   mutable bool noRequest_ = false;
+};
+
+// A string member of a JSON object, or "<none>".
+inline std::string jsonText(const Json& v, const char* key) {
+  const Json* m = v.find(key);
+  return m != nullptr && m->isString() ? m->asString() : "<none>";
+}
+
+// The error format of an error response, or "<none>".
+inline std::string errorFormat(const Json& v) {
+  const Json* body = v.find("body");
+  const Json* err = body ? body->find("error") : nullptr;
+  return err ? jsonText(*err, "format") : "<none>";
+}
+
+// Tests of the tarvek-dap executable named by $TARVEK_DAP_EXE; skipped when it is unset.
+class AdapterProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* exe = std::getenv("TARVEK_DAP_EXE");
+    if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "TARVEK_DAP_EXE is not set";
+    exe_ = exe;
+    schema_ = DapSchema::load();
+  }
+
+  // The number and the schema of a frame the adapter wrote. The getContractMetadata answer is
+  // the adapter's own message, outside the schema.
+  void checkFrame(const Frame& f, std::int64_t seq) const {
+    const Json* n = f.json.find("seq");
+    EXPECT_TRUE(n != nullptr && n->isNumber() && n->asNumber().toInt64() == seq) << f.body;
+    if (schema_ && f.json.find("contractMetadata") == nullptr) {
+      auto errors = schema_->check(f.json);
+      EXPECT_TRUE(errors.empty()) << f.body << "\n" << (errors.empty() ? "" : errors[0]);
+    }
+  }
+
+  std::string exe_;
+  std::optional<DapSchema> schema_;
 };
 
 }  // namespace tarvek::test::dap

@@ -84,7 +84,9 @@ TEST(TypeCheckCorpusIllTyped, EveryContractIsRefused) {
       continue;
     }
     EXPECT_FALSE(r.hasValue()) << f << " typechecks";
-    if (!r) EXPECT_FALSE(tc::buildTcError(r.error()).empty()) << f;
+    if (!r) {
+      EXPECT_FALSE(tc::buildTcError(r.error()).empty()) << f;
+    }
   }
 }
 

@@ -91,14 +91,14 @@ struct InstrOpWalk<tc_test::TOp> {
 template <>
 struct InstrOpServices<tc_test::TOp> {
   using Op = tc_test::TOp;
-  static typed::ValueP value(T, const untyped::Value<Op>&, const OpChecker<Op>&, const TcCtx<Op>&) {
+  static typed::ValueP value(T, const untyped::Value<Op>&, const OpTypeChecker<Op>&, const TcCtx<Op>&) {
     util::internalError("no values for the test op type");
   }
-  static std::shared_ptr<const typed::Contract> contract(const untyped::Contract<Op>&, const OpChecker<Op>&,
+  static std::shared_ptr<const typed::Contract> contract(const untyped::Contract<Op>&, const OpTypeChecker<Op>&,
                                                          const TcCtx<Op>&) {
     util::internalError("no contracts for the test op type");
   }
-  static TypeCheckedSeq<Op> ext(const untyped::ExtInstrAbstract<Op>&, const HST&, const OpChecker<Op>&,
+  static TypeCheckedSeq<Op> ext(const untyped::ExtInstrAbstract<Op>&, const HST&, const OpTypeChecker<Op>&,
                                 const TcCtx<Op>&) {
     util::internalError("no extension instructions for the test op type");
   }
@@ -120,8 +120,8 @@ struct Checker;
 template <>
 struct Checker<TOp> {
   static TypeCheckedSeq<TOp> check(const TOp& op, const HST& s, const TcCtx<TOp>& ctx);
-  static const OpChecker<TOp>& get() {
-    static const OpChecker<TOp> c = check;
+  static const OpTypeChecker<TOp>& get() {
+    static const OpTypeChecker<TOp> c = check;
     return c;
   }
   static TOp lift(untyped::InstrAbstract<TOp> i) { return TOp{TPrim{std::move(i)}}; }
@@ -146,8 +146,8 @@ struct Checker<ExpandedOp> {
     const auto& w = std::get<untyped::WithSrcEx>(op.v);
     return wrapWithLocSeq(w.pos, check(*w.op, s, ctx.withErrorPos(w.pos)));
   }
-  static const OpChecker<E>& get() {
-    static const OpChecker<E> c = check;
+  static const OpTypeChecker<E>& get() {
+    static const OpTypeChecker<E> c = check;
     return c;
   }
   static E lift(untyped::InstrAbstract<E> i) { return untyped::PrimExOp(std::move(i)); }
@@ -325,7 +325,9 @@ TYPED_TEST(GeneralForm, Table) {
         ASSERT_TRUE(f);
         EXPECT_EQ(f->context, c.ctx);
         ASSERT_EQ(f->err.has_value(), c.err.has_value());
-        if (c.err) EXPECT_TRUE(*f->err == *c.err) << buildTcTypeError(*f->err);
+        if (c.err) {
+          EXPECT_TRUE(*f->err == *c.err) << buildTcTypeError(*f->err);
+        }
         EXPECT_EQ(f->instr.tag(), *c.failedInstr);
         break;
       }

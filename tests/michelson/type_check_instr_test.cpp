@@ -22,7 +22,7 @@ namespace ty = typed;
 // The per-op typechecker the tests pass: PrimEx to the dispatch, SeqEx as a nested block,
 // WithSrcEx under its position.
 TypeCheckedSeq<E> checkOp(const E& op, const HST& s, const TcCtx<E>& ctx);
-const OpChecker<E> opChecker = checkOp;
+const OpTypeChecker<E> opChecker = checkOp;
 
 TypeCheckedSeq<E> checkOp(const E& op, const HST& s, const TcCtx<E>& ctx) {
   if (const auto* p = std::get_if<untyped::PrimEx>(&op.v)) return typeCheckPrimInstr<E>(opChecker, p->instr, s, ctx);
@@ -332,7 +332,9 @@ TEST(TypeCheckInstr, Table) {
     const auto& f = instrFailure(r);
     EXPECT_EQ(f.context, c.ctx);
     EXPECT_EQ(f.err.has_value(), c.err.has_value());
-    if (f.err && c.err) EXPECT_TRUE(*f.err == *c.err) << buildTcTypeError(*f.err) << " vs " << buildTcTypeError(*c.err);
+    if (f.err && c.err) {
+      EXPECT_TRUE(*f.err == *c.err) << buildTcTypeError(*f.err) << " vs " << buildTcTypeError(*c.err);
+    }
     // The whole input stack and the instruction itself.
     EXPECT_EQ(hstToTs(f.stack.hst), c.in);
     const auto* ill = std::get_if<IllTypedSeq<E>>(&r.v);

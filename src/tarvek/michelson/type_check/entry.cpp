@@ -47,18 +47,18 @@ const SeqTypeChecker<ExpandedOp>& expandedSeqChecker() {
 // ---- what the instruction rules ask of values, contracts and extensions ------------------------
 
 typed::ValueP InstrOpServices<ExpandedOp>::value(T t, const untyped::Value<ExpandedOp>& v,
-                                                 const OpChecker<ExpandedOp>& check, const TcCtx<ExpandedOp>& ctx) {
+                                                 const OpTypeChecker<ExpandedOp>& check, const TcCtx<ExpandedOp>& ctx) {
   return typeCheckValueImpl<ExpandedOp>(ctx, t, nullptr, check, expandedSeqChecker(), v);
 }
 
 std::shared_ptr<const typed::Contract> InstrOpServices<ExpandedOp>::contract(const untyped::Contract<ExpandedOp>& c,
-                                                                             const OpChecker<ExpandedOp>& check,
+                                                                             const OpTypeChecker<ExpandedOp>& check,
                                                                              const TcCtx<ExpandedOp>& ctx) {
   return typeCheckContractImpl<ExpandedOp>(ctx, check, expandedSeqChecker(), c);
 }
 
 TypeCheckedSeq<ExpandedOp> InstrOpServices<ExpandedOp>::ext(const untyped::ExtInstrAbstract<ExpandedOp>& e,
-                                                            const HST& s, const OpChecker<ExpandedOp>& check,
+                                                            const HST& s, const OpTypeChecker<ExpandedOp>& check,
                                                             const TcCtx<ExpandedOp>& ctx) {
   return typeCheckExtension<ExpandedOp>(ctx, check, expandedSeqChecker(), e, s);
 }

@@ -233,6 +233,10 @@ struct TypeCheckedSeq {
   }
 };
 
+// The per-op typechecker: one op against a stack, under the environments.
+template <class Op>
+using OpTypeChecker = std::function<TypeCheckedSeq<Op>(const Op&, const HST&, const TcCtx<Op>&)>;
+
 template <class Op>
 std::vector<TypeCheckedOp<Op>> typeCheckedSeqToOps(const TypeCheckedSeq<Op>& s) {
   std::vector<TypeCheckedOp<Op>> out;

@@ -132,7 +132,7 @@ inline std::optional<T> checkDeprecatedStack(const HST& s) {
 
 // The op loop without the closing comment; iterative, the typed instructions joined to the right.
 template <IsInstrOp Op>
-TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpChecker<Op>& check, const std::vector<Op>& ops,
+TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpTypeChecker<Op>& check, const std::vector<Op>& ops,
                                              const HST& s, const TcCtx<Op>& ctx) {
   using namespace general_detail;
   if (ops.empty()) return WellTypedSeq<Op>{SomeTcInstr{s, withOutput(typed::Nop(), s)}};
@@ -185,7 +185,7 @@ TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpChecker<Op>& check, const s
 }
 
 template <IsInstrOp Op>
-TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpChecker<Op>& check, const std::vector<Op>& ops,
+TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops,
                                            const HST& s, const TcCtx<Op>& ctx) {
   using namespace general_detail;
   NestingGuard guard;
@@ -210,13 +210,13 @@ TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpChecker<Op>& check, const std
 
 template <IsInstrOp Op>
 struct InstrFrame {
-  const OpChecker<Op>& check;
+  const OpTypeChecker<Op>& check;
   const untyped::InstrAbstract<Op>& instr;
   const HST& s;
   const TcCtx<Op>& ctx;
   Stk ts;  // the input stack's types, top first
 
-  InstrFrame(const OpChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
+  InstrFrame(const OpTypeChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
              const TcCtx<Op>& cx)
       : check(c), instr(i), s(st), ctx(cx), ts(hstToTs(st)) {}
 
@@ -572,7 +572,7 @@ const N<Op>& node(const untyped::InstrAbstract<Op>& i) {
 }
 
 template <IsInstrOp Op>
-TypeCheckedSeq<Op> typeCheckPrimInstr(const OpChecker<Op>& check, const untyped::InstrAbstract<Op>& i,
+TypeCheckedSeq<Op> typeCheckPrimInstr(const OpTypeChecker<Op>& check, const untyped::InstrAbstract<Op>& i,
                                       const HST& s, const TcCtx<Op>& ctx) {
   using untyped::InstrTag;
   using U = TypeCheckedOp<Op>;

@@ -9,10 +9,10 @@ namespace tarvek::michelson::type_check {
 using untyped::ExpandedOp;
 
 template TypeCheckedSeq<ExpandedOp> withStackTypeCommentSeq<ExpandedOp>(
-    const OpChecker<ExpandedOp>&, const std::vector<ExpandedOp>&, const HST&,
+    const OpTypeChecker<ExpandedOp>&, const std::vector<ExpandedOp>&, const HST&,
     const TcCtx<ExpandedOp>&);
 template TypeCheckedSeq<ExpandedOp> typeCheckPrimInstr<ExpandedOp>(
-    const OpChecker<ExpandedOp>&, const untyped::InstrAbstract<ExpandedOp>&, const HST&,
+    const OpTypeChecker<ExpandedOp>&, const untyped::InstrAbstract<ExpandedOp>&, const HST&,
     const TcCtx<ExpandedOp>&);
 
 }  // namespace tarvek::michelson::type_check

@@ -18,21 +18,17 @@
 
 namespace tarvek::michelson::type_check {
 
-// The per-op typechecker: one op against a stack, under the environments.
-template <class Op>
-using OpChecker = std::function<TypeCheckedSeq<Op>(const Op&, const HST&, const TcCtx<Op>&)>;
-
 // The first instruction, in pre-order over the ops and everything nested in them (code blocks,
 // lambdas in values, created contracts), for which pred holds; specialised per op type.
 template <class Op>
 struct InstrOpWalk;
 
 // What the rules ask of the rest of the typechecker; specialised per op type.
-//   typed::ValueP value(T t, const untyped::Value<Op>&, const OpChecker<Op>&, const TcCtx<Op>&)
+//   typed::ValueP value(T t, const untyped::Value<Op>&, const OpTypeChecker<Op>&, const TcCtx<Op>&)
 //     typechecks a PUSH literal (mode TypeCheckValue already set); throws TcFailure<Op>.
 //   std::shared_ptr<const typed::Contract> contract(const untyped::Contract<Op>&,
-//     const OpChecker<Op>&, const TcCtx<Op>&) typechecks a CREATE_CONTRACT literal.
-//   TypeCheckedSeq<Op> ext(const untyped::ExtInstrAbstract<Op>&, const HST&, const OpChecker<Op>&,
+//     const OpTypeChecker<Op>&, const TcCtx<Op>&) typechecks a CREATE_CONTRACT literal.
+//   TypeCheckedSeq<Op> ext(const untyped::ExtInstrAbstract<Op>&, const HST&, const OpTypeChecker<Op>&,
 //     const TcCtx<Op>&) typechecks an extension instruction.
 template <class Op>
 struct InstrOpServices;
@@ -41,11 +37,11 @@ struct InstrOpServices;
 // when an op fails, with stack-type comments when the options ask for them and, in strict mode,
 // the deprecated-type check of the input stack. Never throws a typechecking failure.
 template <IsInstrOp Op>
-TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpChecker<Op>& check, const std::vector<Op>& ops,
+TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops,
                                            const HST& s, const TcCtx<Op>& ctx);
 // One primitive instruction against the stack (the per-op typechecker hands it each PrimEx).
 template <IsInstrOp Op>
-TypeCheckedSeq<Op> typeCheckPrimInstr(const OpChecker<Op>& check, const untyped::InstrAbstract<Op>& i,
+TypeCheckedSeq<Op> typeCheckPrimInstr(const OpTypeChecker<Op>& check, const untyped::InstrAbstract<Op>& i,
                                       const HST& s, const TcCtx<Op>& ctx);
 
 // ---- the ExpandedOp instance --------------------------------------------------------------------
@@ -61,20 +57,20 @@ struct InstrOpWalk<untyped::ExpandedOp> {
 template <>
 struct InstrOpServices<untyped::ExpandedOp> {
   using Op = untyped::ExpandedOp;
-  static typed::ValueP value(T t, const untyped::Value<Op>& v, const OpChecker<Op>& check,
+  static typed::ValueP value(T t, const untyped::Value<Op>& v, const OpTypeChecker<Op>& check,
                              const TcCtx<Op>& ctx);
   static std::shared_ptr<const typed::Contract> contract(const untyped::Contract<Op>& c,
-                                                         const OpChecker<Op>& check,
+                                                         const OpTypeChecker<Op>& check,
                                                          const TcCtx<Op>& ctx);
   static TypeCheckedSeq<Op> ext(const untyped::ExtInstrAbstract<Op>& e, const HST& s,
-                                const OpChecker<Op>& check, const TcCtx<Op>& ctx);
+                                const OpTypeChecker<Op>& check, const TcCtx<Op>& ctx);
 };
 
 extern template TypeCheckedSeq<untyped::ExpandedOp> withStackTypeCommentSeq<untyped::ExpandedOp>(
-    const OpChecker<untyped::ExpandedOp>&, const std::vector<untyped::ExpandedOp>&, const HST&,
+    const OpTypeChecker<untyped::ExpandedOp>&, const std::vector<untyped::ExpandedOp>&, const HST&,
     const TcCtx<untyped::ExpandedOp>&);
 extern template TypeCheckedSeq<untyped::ExpandedOp> typeCheckPrimInstr<untyped::ExpandedOp>(
-    const OpChecker<untyped::ExpandedOp>&, const untyped::InstrAbstract<untyped::ExpandedOp>&,
+    const OpTypeChecker<untyped::ExpandedOp>&, const untyped::InstrAbstract<untyped::ExpandedOp>&,
     const HST&, const TcCtx<untyped::ExpandedOp>&);
 
 }  // namespace tarvek::michelson::type_check

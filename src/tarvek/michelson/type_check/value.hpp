@@ -18,9 +18,7 @@ namespace tarvek::michelson::type_check {
 // The parameter types of the originated contracts that contract literals may name.
 using OriginatedContracts = std::map<tezos::crypto::ContractHash, SomeParamType>;
 
-// One op against a stack, and a block of ops against a stack with a given per-op typechecker.
-template <class Op>
-using OpTypeChecker = std::function<TypeCheckedSeq<Op>(const Op&, const HST&, const TcCtx<Op>&)>;
+// A block of ops against a stack with a given per-op typechecker.
 template <class Op>
 using SeqTypeChecker = std::function<TypeCheckedSeq<Op>(const OpTypeChecker<Op>&, const std::vector<Op>&,
                                                         const HST&, const TcCtx<Op>&)>;
