@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::tezos::crypto {
@@ -222,13 +223,6 @@ namespace tarvek::tezos::crypto {
 
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
 template <class T, class F>
 auto mapParsed(CryptoParsed<T>&& r, F&& wrap) -> CryptoParsed<decltype(wrap(std::move(r).value()))> {
   if (!r) return util::makeUnexpected(std::move(r).error());
@@ -244,7 +238,7 @@ std::strong_ordering operator<=>(const PublicKeyBLS& a, const PublicKeyBLS& b) {
 }
 
 void showsPrec(std::string& out, int prec, const PublicKey& k) {
-  std::visit(Overloaded{
+  std::visit(util::Overloaded{
                  [&](const PublicKeyEd25519& x) { util::showCon(out, prec, "PublicKeyEd25519", x.key); },
                  [&](const PublicKeySecp256k1& x) { util::showCon(out, prec, "PublicKeySecp256k1", x.key); },
                  [&](const PublicKeyP256& x) { util::showCon(out, prec, "PublicKeyP256", x.key); },
@@ -256,7 +250,7 @@ void showsPrec(std::string& out, int prec, const PublicKey& k) {
 KeyType keyTypeOfPublicKey(const PublicKey& k) { return static_cast<KeyType>(k.index()); }
 
 Bytes publicKeyToBytes(const PublicKey& k) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [](const PublicKeyEd25519& x) { return ed25519::ed25519PublicKeyToBytes(x.key); },
                         [](const PublicKeySecp256k1& x) { return secp256k1::secp256k1PublicKeyToBytes(x.key); },
                         [](const PublicKeyP256& x) { return p256::p256PublicKeyToBytes(x.key); },
@@ -270,7 +264,7 @@ KeyHash hashKey(const PublicKey& k) {
 }
 
 std::string formatPublicKey(const PublicKey& k) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [](const PublicKeyEd25519& x) { return ed25519::formatEd25519PublicKey(x.key); },
                         [](const PublicKeySecp256k1& x) { return secp256k1::formatSecp256k1PublicKey(x.key); },
                         [](const PublicKeyP256& x) { return p256::formatP256PublicKey(x.key); },
@@ -341,7 +335,7 @@ Expected<PublicKey, std::string> publicKeyFromRawBytes(ByteView bytes) {
 // ---- secret keys ----
 
 void showsPrec(std::string& out, int prec, const SecretKey& k) {
-  std::visit(Overloaded{
+  std::visit(util::Overloaded{
                  [&](const SecretKeyEd25519& x) { util::showCon(out, prec, "SecretKeyEd25519", x.key); },
                  [&](const SecretKeySecp256k1& x) { util::showCon(out, prec, "SecretKeySecp256k1", x.key); },
                  [&](const SecretKeyP256& x) { util::showCon(out, prec, "SecretKeyP256", x.key); },
@@ -352,7 +346,7 @@ void showsPrec(std::string& out, int prec, const SecretKey& k) {
 
 std::string formatSecretKey(const SecretKey& k) {
   return std::string(unencryptedPrefix) +
-         std::visit(Overloaded{
+         std::visit(util::Overloaded{
                         [](const SecretKeyEd25519& x) { return ed25519::formatEd25519SecretKey(x.key); },
                         [](const SecretKeySecp256k1& x) { return secp256k1::formatSecp256k1SecretKey(x.key); },
                         [](const SecretKeyP256& x) { return p256::formatP256SecretKey(x.key); },
@@ -375,7 +369,7 @@ CryptoParsed<SecretKey> parseSecretKey(std::string_view text) {
 }
 
 PublicKey toPublic(const SecretKey& k) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [](const SecretKeyEd25519& x) { return PublicKey(PublicKeyEd25519{ed25519::toEd25519PublicKey(x.key)}); },
                         [](const SecretKeySecp256k1& x) {
                           return PublicKey(PublicKeySecp256k1{secp256k1::toSecp256k1PublicKey(x.key)});
@@ -404,7 +398,7 @@ SecretKey seededSecretKey(ByteView seed) {
 // ---- signatures ----
 
 Bytes signatureToBytes(const Signature& s) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [](const SignatureEd25519& x) { return ed25519::ed25519SignatureToBytes(x.sig); },
                         [](const SignatureSecp256k1& x) { return secp256k1::secp256k1SignatureToBytes(x.sig); },
                         [](const SignatureP256& x) { return p256::p256SignatureToBytes(x.sig); },
@@ -418,7 +412,7 @@ bool operator==(const Signature& a, const Signature& b) {
   if (std::holds_alternative<SignatureGeneric>(a) || std::holds_alternative<SignatureGeneric>(b))
     return signatureToBytes(a) == signatureToBytes(b);
   if (a.index() != b.index()) return false;
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [&](const SignatureEd25519& x) { return x.sig == std::get<SignatureEd25519>(b).sig; },
                         [&](const SignatureSecp256k1& x) { return x.sig == std::get<SignatureSecp256k1>(b).sig; },
                         [&](const SignatureP256& x) { return x.sig == std::get<SignatureP256>(b).sig; },
@@ -433,7 +427,7 @@ std::strong_ordering operator<=>(const Signature& a, const Signature& b) {
 }
 
 void showsPrec(std::string& out, int prec, const Signature& s) {
-  std::visit(Overloaded{
+  std::visit(util::Overloaded{
                  [&](const SignatureEd25519& x) { util::showCon(out, prec, "SignatureEd25519", x.sig); },
                  [&](const SignatureSecp256k1& x) { util::showCon(out, prec, "SignatureSecp256k1", x.sig); },
                  [&](const SignatureP256& x) { util::showCon(out, prec, "SignatureP256", x.sig); },
@@ -444,7 +438,7 @@ void showsPrec(std::string& out, int prec, const Signature& s) {
 }
 
 std::string formatSignature(const Signature& s) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [](const SignatureEd25519& x) { return ed25519::formatEd25519Signature(x.sig); },
                         [](const SignatureSecp256k1& x) { return secp256k1::formatSecp256k1Signature(x.sig); },
                         [](const SignatureP256& x) { return p256::formatP256Signature(x.sig); },
@@ -535,7 +529,7 @@ bool checkSignature(const PublicKey& key, const Signature& sig, ByteView message
 }
 
 Signature sign(const SecretKey& key, ByteView message) {
-  return std::visit(Overloaded{
+  return std::visit(util::Overloaded{
                         [&](const SecretKeyEd25519& x) { return Signature(SignatureEd25519{ed25519::signEd25519(x.key, message)}); },
                         [&](const SecretKeySecp256k1& x) {
                           return Signature(SignatureSecp256k1{secp256k1::signSecp256k1(x.key, message)});

@@ -7,17 +7,11 @@
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/overloaded.hpp"
 
 namespace tarvek::michelson::runtime {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 std::string addressText(const KindedAddress& a) { return tezos::formatAddress(a); }
 
@@ -65,7 +59,7 @@ std::string buildContractState(const ContractState& s) {
 
 std::string buildGStateUpdate(const GStateUpdate& u) {
   return std::visit(
-      Overload{
+      util::Overloaded{
           [](const GSAddImplicitAddress& x) {
             return "Add implicit address " + addressText(x.address) + " with balance " + mutezText(x.balance);
           },
@@ -212,7 +206,7 @@ void AliasTable::insert(const tezos::address::Alias& alias, const KindedAddress&
 
 std::string buildGStateUpdateError(const GStateUpdateError& e) {
   return std::visit(
-      Overload{
+      util::Overloaded{
           [](const GStateAddressExists& x) { return "Address already exists: " + addressText(x.address); },
           [](const GStateUnknownAddress& x) { return "Unknown address: " + addressText(x.address); },
           [](const GStateStorageNotMatch& x) {
@@ -293,7 +287,7 @@ namespace {
 AccountStep setAccountDelegate(std::optional<KeyHash> d) {
   return [d = std::move(d)](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
     Account next = acc;
-    std::visit(Overload{[&](ImplicitState& i) { i.isDelegate = d; },
+    std::visit(util::Overloaded{[&](ImplicitState& i) { i.isDelegate = d; },
                         [&](ContractState& c) { c.csDelegate = d; }},
                next);
     return next;
@@ -349,7 +343,7 @@ util::Expected<GState, GStateUpdateError> applyUpdate(const GStateUpdate& u, con
   using R = util::Expected<GState, GStateUpdateError>;
   auto fail = [](GStateUpdateError e) -> R { return util::makeUnexpected(std::move(e)); };
   return std::visit(
-      Overload{
+      util::Overloaded{
           [&](const GSAddImplicitAddress& x) -> R {
             if (x.address.kind != tezos::AddressKind::AddressKindImplicit)
               util::internalError("an implicit account added under a non-implicit address");
@@ -387,7 +381,7 @@ util::Expected<GState, GStateUpdateError> applyUpdate(const GStateUpdate& u, con
                 x.address.value,
                 [&](const Account& acc) -> util::Expected<Account, GStateUpdateError> {
                   Account next = acc;
-                  std::visit(Overload{[&](ImplicitState& i) { i.isBalance = x.balance; },
+                  std::visit(util::Overloaded{[&](ImplicitState& i) { i.isBalance = x.balance; },
                                       [&](ContractState& c) { c.csBalance = x.balance; }},
                              next);
                   return next;

@@ -7,18 +7,12 @@
 
 #include "tarvek/micheline/binary/internal.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 void buildErrorSourceLine(std::string& out, const MichelsonSource& src) {
   if (std::holds_alternative<parser::MSUnspecified>(src.v)) return;
@@ -97,12 +91,12 @@ std::string buildContractReadError(const ContractReadError& e) { return e.what()
 std::string buildValueReadError(const ValueReadError& e) { return e.what(); }
 
 void showsPrec(std::string& out, int prec, const ContractReadError& e) {
-  std::visit(Overload{[&](const CREParse& x) { showForm(out, prec, "CREParse", x.source, x.failure); },
+  std::visit(util::Overloaded{[&](const CREParse& x) { showForm(out, prec, "CREParse", x.source, x.failure); },
                       [&](const CRETypeCheck& x) { showForm(out, prec, "CRETypeCheck", x.source, x.failure); }},
              e.value());
 }
 void showsPrec(std::string& out, int prec, const ValueReadError& e) {
-  std::visit(Overload{[&](const VREParse& x) { showForm(out, prec, "VREParse", x.source, x.failure); },
+  std::visit(util::Overloaded{[&](const VREParse& x) { showForm(out, prec, "VREParse", x.source, x.failure); },
                       [&](const VRETypeCheck& x) { showForm(out, prec, "VRETypeCheck", x.source, x.failure); }},
              e.value());
 }
