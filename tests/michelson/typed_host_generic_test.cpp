@@ -63,6 +63,16 @@ struct Action3 {
 struct Empty {
   Empty() = delete;
 };
+// A choice of one alternative, and a record holding derived records as fields.
+struct Only {
+  std::variant<Deposit> alt;
+  friend bool operator==(const Only&, const Only&) = default;
+};
+struct Outer {
+  R1 first;
+  Action2 second;
+  friend bool operator==(const Outer&, const Outer&) = default;
+};
 
 }  // namespace
 
@@ -118,7 +128,16 @@ struct Generic<Move> {
 
 CHOICE(Action2, Deposit, Move)
 CHOICE(Action3, Reset, Deposit, Move)
+CHOICE(Only, Deposit)
 #undef CHOICE
+
+template <>
+struct Generic<Outer> {
+  static constexpr std::string_view name = "Outer", constr = "Outer";
+  static constexpr auto fields = std::tuple{genericField("first", &Outer::first), genericField("second", &Outer::second)};
+};
+template <>
+struct IsoValue<Outer> : GenericIsoValue<Outer> {};
 
 template <>
 struct Generic<Empty> {
@@ -156,6 +175,8 @@ TEST(HostGeneric, RecordTypes) {
       {"two alternatives", isoTSing<Action2>(), TOr(TMutez(), TPair(n, n))},
       {"three alternatives", isoTSing<Action3>(), TOr(TUnit(), TOr(TMutez(), TPair(n, n)))},
       {"no alternatives", isoTSing<Empty>(), TNever()},
+      {"one alternative of one field", isoTSing<Only>(), TMutez()},
+      {"derived fields", isoTSing<Outer>(), TPair(n, TOr(TMutez(), TPair(n, n)))},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what << ": " << showT(c.got);
   // Names never become annotations.
@@ -201,6 +222,11 @@ TEST(HostGeneric, ChoiceValues) {
   roundTrip(Action3{Reset{}});
   roundTrip(Action3{Deposit{Mutez{0}}});
   roundTrip(Action3{Move{nat(3), nat(4)}});
+
+  // One alternative converts exactly as its field.
+  EXPECT_EQ(showValue(*toVal(Only{Deposit{Mutez{3}}})), showValue(*toVal(Mutez{3})));
+  roundTrip(Only{Deposit{Mutez{3}}});
+  roundTrip(Outer{R1{nat(1)}, Action2{Move{nat(2), nat(3)}}});
 }
 
 TEST(HostGeneric, WrongShapeIsAnInternalError) {
