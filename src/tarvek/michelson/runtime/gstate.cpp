@@ -57,6 +57,49 @@ std::string buildContractState(const ContractState& s) {
   return out;
 }
 
+namespace {
+
+// "label:" and the content: on the same line when it is one line, else indented below it.
+std::string labelledBlock(std::string_view label, std::string_view content) {
+  std::vector<std::string_view> lines;
+  while (!content.empty()) {
+    auto nl = content.find('\n');
+    lines.push_back(content.substr(0, nl));
+    content = nl == std::string_view::npos ? std::string_view() : content.substr(nl + 1);
+  }
+  std::string out(label);
+  out += ':';
+  if (lines.size() == 1) {
+    out += ' ';
+    out += lines[0];
+  } else {
+    for (auto l : lines) {
+      out += "\n  ";
+      out += l;
+    }
+  }
+  out += '\n';
+  return out;
+}
+
+// The texts one after the other, each closed by a line break.
+std::string lineList(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) {
+    out += t;
+    if (t.empty() || t.back() != '\n') out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string buildImplicitState(const ImplicitState& s) {
+  std::string delegate = s.isDelegate ? tezos::crypto::formatHash(*s.isDelegate) : std::string();
+  return labelledBlock("Implicit state", lineList({labelledBlock("Balance", mutezText(s.isBalance)),
+                                                   labelledBlock("Delegate", delegate)}));
+}
+
 std::string buildGStateUpdate(const GStateUpdate& u) {
   return std::visit(
       util::Overloaded{

@@ -224,6 +224,8 @@ std::string buildGStateUpdateError(const GStateUpdateError& e);
 std::string buildTicketKey(const TicketKey& k);
 // Five lines: the heading, then balance, storage, contract and delegate.
 std::string buildContractState(const ContractState& s);
+// "Implicit state:" and the indented balance and delegate lines, each ending in a line break.
+std::string buildImplicitState(const ImplicitState& s);
 // One line per update (the contract account of an added contract spans several).
 std::string buildGStateUpdate(const GStateUpdate& u);
 

@@ -83,25 +83,10 @@ Json toJSONContractState(const ContractState& s) {
   return Json::object(std::move(m));
 }
 
-void toEncodingImplicitState(std::string& out, const ImplicitState& s) {
-  util::encodeDirect(out, Json::record({{"balance", tezos::toJSONMutez(s.isBalance)},
-                                        {"tickets", toJSONTicketTable(s.isTickets)},
-                                        {"delegate", s.isDelegate ? tezos::crypto::toJSONHash(*s.isDelegate) : Json::null()}}));
-}
-
 Json toJSONListImplicitState(const std::vector<ImplicitState>& ss) {
   util::JsonArray a;
   for (const auto& s : ss) a.push_back(toJSONImplicitState(s));
   return Json(std::move(a));
-}
-
-void toEncodingListImplicitState(std::string& out, const std::vector<ImplicitState>& ss) {
-  out += '[';
-  for (std::size_t i = 0; i < ss.size(); ++i) {
-    if (i > 0) out += ',';
-    toEncodingImplicitState(out, ss[i]);
-  }
-  out += ']';
 }
 
 Json toJSONListTicketKey(const std::vector<TicketKey>& ks) {
@@ -120,6 +105,12 @@ Json toJSONVotingPowers(const VotingPowers& vp) {
   std::vector<util::JsonMember> m;
   for (const auto& [k, p] : vp) m.emplace_back(tezos::crypto::formatHash(k), Json(p.toMpz()));
   return Json::object(std::move(m));
+}
+
+Json toJSONListVotingPowers(const std::vector<VotingPowers>& vps) {
+  util::JsonArray a;
+  for (const auto& vp : vps) a.push_back(toJSONVotingPowers(vp));
+  return Json(std::move(a));
 }
 
 Json toJSONAliasTable(const AliasTable& t) {
@@ -144,6 +135,132 @@ Json toJSONGState(const GState& s) {
                        {"smartRollupAddresses", Json::object(std::move(rollups))},
                        {"votingPowers", toJSONVotingPowers(s.gsVotingPowers)}});
 }
+
+// ---- direct encodings ---------------------------------------------------------------------------
+
+namespace {
+
+// Member names as written: the quoted name and a colon, made once.
+struct EncodedKey {
+  explicit EncodedKey(std::string_view name) : bytes(util::jsonKeyText(name)) {}
+  std::string bytes;
+};
+const EncodedKey& balanceKeyBytes() { static const EncodedKey k("balance"); return k; }
+const EncodedKey& ticketsKeyBytes() { static const EncodedKey k("tickets"); return k; }
+const EncodedKey& delegateKeyBytes() { static const EncodedKey k("delegate"); return k; }
+const EncodedKey& chainIdKeyBytes() { static const EncodedKey k("chainId"); return k; }
+const EncodedKey& implicitAddressesKeyBytes() { static const EncodedKey k("implicitAddresses"); return k; }
+const EncodedKey& contractAddressesKeyBytes() { static const EncodedKey k("contractAddresses"); return k; }
+const EncodedKey& smartRollupAddressesKeyBytes() { static const EncodedKey k("smartRollupAddresses"); return k; }
+const EncodedKey& votingPowersKeyBytes() { static const EncodedKey k("votingPowers"); return k; }
+const EncodedKey& counterKeyBytes() { static const EncodedKey k("counter"); return k; }
+const EncodedKey& bigMapCounterKeyBytes() { static const EncodedKey k("bigMapCounter"); return k; }
+const EncodedKey& implicitAddressAliasesKeyBytes() { static const EncodedKey k("implicitAddressAliases"); return k; }
+const EncodedKey& contractAddressAliasesKeyBytes() { static const EncodedKey k("contractAddressAliases"); return k; }
+
+// Opens or continues an object: "{" before the first member, "," before the others.
+void member(std::string& out, bool first, const EncodedKey& key) {
+  out += first ? '{' : ',';
+  out += key.bytes;
+}
+
+// {"<key text>":<value>,...} over a map in its key order.
+template <class M, class KeyText, class Write>
+void writeKeyedObject(std::string& out, const M& m, KeyText&& keyText, Write&& write) {
+  out += '{';
+  bool first = true;
+  for (const auto& [k, v] : m) {
+    if (!first) out += ',';
+    first = false;
+    util::writeJsonString(out, keyText(k));
+    out += ':';
+    write(out, v);
+  }
+  out += '}';
+}
+
+template <class X, class Write>
+void writeArray(std::string& out, const std::vector<X>& xs, Write&& write) {
+  out += '[';
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i > 0) out += ',';
+    write(out, xs[i]);
+  }
+  out += ']';
+}
+
+void writeNatural(std::string& out, const Integer& n) { out += n.toString(); }
+
+}  // namespace
+
+void toEncodingImplicitState(std::string& out, const ImplicitState& s) {
+  member(out, true, balanceKeyBytes());
+  tezos::toEncodingMutez(out, s.isBalance);
+  member(out, false, ticketsKeyBytes());
+  out += '[';
+  bool first = true;
+  for (const auto& [k, n] : s.isTickets) {
+    if (!first) out += ',';
+    first = false;
+    out += '[';
+    util::encodeCompact(out, toJSONTicketKey(k));
+    out += ',';
+    writeNatural(out, n);
+    out += ']';
+  }
+  out += ']';
+  member(out, false, delegateKeyBytes());
+  if (s.isDelegate)
+    tezos::crypto::toEncodingHash(out, *s.isDelegate);
+  else
+    out += "null";
+  out += '}';
+}
+
+void toEncodingListImplicitState(std::string& out, const std::vector<ImplicitState>& ss) {
+  writeArray(out, ss, toEncodingImplicitState);
+}
+
+void toEncodingContractState(std::string& out, const ContractState& s) {
+  util::encodeCompact(out, toJSONContractState(s));
+}
+
+void toEncodingContractStateList(std::string& out, const std::vector<ContractState>& ss) {
+  writeArray(out, ss, toEncodingContractState);
+}
+
+void toEncodingVotingPowers(std::string& out, const VotingPowers& vp) {
+  writeKeyedObject(out, vp, [](const KeyHash& k) { return tezos::crypto::formatHash(k); }, writeNatural);
+}
+
+void toEncodingListVotingPowers(std::string& out, const std::vector<VotingPowers>& vps) {
+  writeArray(out, vps, toEncodingVotingPowers);
+}
+
+void toEncodingGState(std::string& out, const GState& s) {
+  auto addressText = [](const KindedAddress& a) { return tezos::formatAddress(a); };
+  member(out, true, chainIdKeyBytes());
+  tezos::toEncodingChainId(out, s.gsChainId);
+  member(out, false, implicitAddressesKeyBytes());
+  writeKeyedObject(out, s.gsImplicitAddresses, addressText, toEncodingImplicitState);
+  member(out, false, contractAddressesKeyBytes());
+  writeKeyedObject(out, s.gsContractAddresses, addressText, toEncodingContractState);
+  member(out, false, smartRollupAddressesKeyBytes());
+  writeKeyedObject(out, s.gsSmartRollupAddresses, addressText, [](std::string& o, SmartRollupEntry) { o += "[]"; });
+  member(out, false, votingPowersKeyBytes());
+  toEncodingVotingPowers(out, s.gsVotingPowers);
+  member(out, false, counterKeyBytes());
+  out += std::to_string(s.gsCounter.unGlobalCounter);
+  member(out, false, bigMapCounterKeyBytes());
+  writeNatural(out, s.gsBigMapCounter._bigMapCounter);
+  member(out, false, implicitAddressAliasesKeyBytes());
+  util::encodeCompact(out, toJSONAliasTable(s.gsImplicitAddressAliases));
+  member(out, false, contractAddressAliasesKeyBytes());
+  util::encodeCompact(out, toJSONAliasTable(s.gsContractAddressAliases));
+  out += '}';
+}
+
+void toEncodingGStateList(std::string& out, const std::vector<GState>& ss) { writeArray(out, ss, toEncodingGState); }
 
 // ---- readers ----------------------------------------------------------------------------------
 
@@ -292,6 +409,19 @@ Decoded<VotingPowers> parseJSONVotingPowers(const JsonCursor& c) {
   });
   if (!r) return Unexpected(std::move(r).error());
   return mkVotingPowers(pairs);
+}
+
+Decoded<tezos::address::Alias> parseJSONImplicitAlias(const JsonCursor& c) {
+  return tezos::address::parseJSONAlias(tezos::address::implicitAliasKind(), c);
+}
+Decoded<tezos::address::Alias> parseJSONContractAlias(const JsonCursor& c) {
+  return tezos::address::parseJSONAlias(tezos::address::contractAliasKind(), c);
+}
+Decoded<std::vector<tezos::address::Alias>> parseJSONListImplicitAlias(const JsonCursor& c) {
+  return tezos::address::parseJSONListAlias(tezos::address::implicitAliasKind(), c);
+}
+Decoded<std::vector<tezos::address::Alias>> parseJSONListContractAlias(const JsonCursor& c) {
+  return tezos::address::parseJSONListAlias(tezos::address::contractAliasKind(), c);
 }
 
 Decoded<AliasTable> parseJSONImplicitAliasTable(const JsonCursor& c) {

@@ -41,18 +41,35 @@ util::Json toJSONTicketTable(const TicketTable& t);
 util::Json toJSONImplicitState(const ImplicitState& s);
 // {"balance", "contract", "storage"} and "delegate" only when there is one.
 util::Json toJSONContractState(const ContractState& s);
-// The direct text of an implicit account: members in field order (balance, tickets, delegate).
-void toEncodingImplicitState(std::string& out, const ImplicitState& s);
 util::Json toJSONListImplicitState(const std::vector<ImplicitState>& ss);
-void toEncodingListImplicitState(std::string& out, const std::vector<ImplicitState>& ss);
 util::Json toJSONListTicketKey(const std::vector<TicketKey>& ks);
 util::Json toJSONContractStateList(const std::vector<ContractState>& ss);
 // Key hash text to power.
 util::Json toJSONVotingPowers(const VotingPowers& vp);
+util::Json toJSONListVotingPowers(const std::vector<VotingPowers>& vps);
 // [[alias, address], ...] in ascending alias order.
 util::Json toJSONAliasTable(const AliasTable& t);
 // The nine members of the chain state.
 util::Json toJSONGState(const GState& s);
+
+// ---- direct encodings ---------------------------------------------------------------------------
+// Compact text appended without building the record's document: the same members and values as
+// the document, records' members in field order. Contract accounts and alias tables are written
+// from their documents (members in key order).
+
+// {"balance":..,"tickets":[..],"delegate":..}
+void toEncodingImplicitState(std::string& out, const ImplicitState& s);
+void toEncodingListImplicitState(std::string& out, const std::vector<ImplicitState>& ss);
+void toEncodingContractState(std::string& out, const ContractState& s);
+void toEncodingContractStateList(std::string& out, const std::vector<ContractState>& ss);
+// {"tz1..":50,...} in ascending key-hash order.
+void toEncodingVotingPowers(std::string& out, const VotingPowers& vp);
+void toEncodingListVotingPowers(std::string& out, const std::vector<VotingPowers>& vps);
+// The nine members in field order: chainId, implicitAddresses, contractAddresses,
+// smartRollupAddresses, votingPowers, counter, bigMapCounter, implicitAddressAliases,
+// contractAddressAliases.
+void toEncodingGState(std::string& out, const GState& s);
+void toEncodingGStateList(std::string& out, const std::vector<GState>& ss);
 
 // ---- readers ----------------------------------------------------------------------------------
 
@@ -74,6 +91,10 @@ util::Decoded<std::map<KindedAddress, ContractState>> parseJSONContractAccounts(
 util::Decoded<std::map<KindedAddress, SmartRollupEntry>> parseJSONSmartRollupAddresses(
     const util::JsonCursor& c);
 util::Decoded<VotingPowers> parseJSONVotingPowers(const util::JsonCursor& c);
+util::Decoded<tezos::address::Alias> parseJSONImplicitAlias(const util::JsonCursor& c);
+util::Decoded<tezos::address::Alias> parseJSONContractAlias(const util::JsonCursor& c);
+util::Decoded<std::vector<tezos::address::Alias>> parseJSONListImplicitAlias(const util::JsonCursor& c);
+util::Decoded<std::vector<tezos::address::Alias>> parseJSONListContractAlias(const util::JsonCursor& c);
 // Pairs inserted in array order: a later pair wins over one with the same alias or address.
 util::Decoded<AliasTable> parseJSONImplicitAliasTable(const util::JsonCursor& c);
 util::Decoded<AliasTable> parseJSONContractAliasTable(const util::JsonCursor& c);
