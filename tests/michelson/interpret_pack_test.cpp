@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "interpret_test_util.hpp"
+#include "tarvek/micheline/binary.hpp"
+#include "tarvek/micheline/class.hpp"
+#include "tarvek/micheline/class_instr.hpp"
 #include "tarvek/michelson/interpret/ops.hpp"
+#include "tarvek/michelson/interpret/pack_encode.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -194,13 +200,189 @@ TEST(InterpretPack, Instructions) {
   // Every failure pushes None and the run goes on.
   InstrP unpackString =
       AnnUNPACK(UnpackedValScope{TString()}, TString(), defaultAnns(InstrOp::AnnUNPACK, {TString()}));
-  for (const std::string& b : {"", "06", "05", "05000100", "050001"}) {
+  for (std::string b : {"", "06", "05", "05000100", "050001"}) {
     SCOPED_TRACE(b);
     auto r = runInstrDefaultValues(env, unpackString, {B(unhex(b))});
     ASSERT_TRUE(r);
     EXPECT_EQ(r.value()[0]->type, TOption(TString()));
     EXPECT_FALSE(r.value()[0]->option());
   }
+}
+
+// ---- the direct writer and reader against the general path ---------------------------------
+
+// PACK through the hashable untyped form and the Micheline expression.
+std::string generalPack(const Value& v) {
+  micheline::Exp e = micheline::untypedValueToExpression(typed::hashableValueToUntyped(v), micheline::expandedOpToExpression);
+  return "05" + hex(micheline::encodeExpressionBytes(e));
+}
+
+// UNPACK through the Micheline expression, the untyped value and the value typechecker.
+ValueP generalUnpack(T t, const std::vector<std::uint8_t>& b) {
+  if (b.empty() || b[0] != 0x05) return nullptr;
+  auto e = micheline::decodeExpression(std::span<const std::uint8_t>(b).subspan(1));
+  if (!e) return nullptr;
+  auto u = micheline::fromExpValue(e.value());
+  if (!u) return nullptr;
+  auto v = type_check::typeCheckValue(t, u.value(), type_check::defaultTypeCheckOptions);
+  return v ? std::move(v).value() : nullptr;
+}
+
+std::vector<ValueP> valuesOfEveryType() {
+  std::vector<ValueP> out;
+  for (const PackCase& c : packCases()) out.push_back(c.value);
+  // The sample of each type, alone and inside compound types.
+  std::vector<T> types = {TKey(), TUnit(), TSignature(), TChainId(), TInt(), TNat(), TString(), TBytes(),
+                          TMutez(), TBool(), TKeyHash(), TBls12381Fr(), TBls12381G1(), TBls12381G2(),
+                          TTimestamp(), TAddress(), TContract(TUnit()), TContract(TNat()),
+                          TLambda(TInt(), TString()), TLambda(TInt(), TLambda(TInt(), TNat())),
+                          TLambda(TInt(), TOperation())};
+  const std::size_t scalars = types.size();
+  for (std::size_t k = 0; k < scalars; ++k) {
+    T t = types[k];
+    types.push_back(TOption(t));
+    types.push_back(TList(t));
+    types.push_back(TPair(t, TInt()));
+    types.push_back(TOr(TNat(), t));
+    types.push_back(TMap(TString(), t));
+    types.push_back(TBigMap(TNat(), t));
+  }
+  types.push_back(TSet(TKeyHash()));
+  types.push_back(TMap(TPair(TInt(), TAddress()), TList(TBytes())));
+  for (T t : types)
+    if (ValueP v = sampleValueOfType(t)) out.push_back(v);
+
+  tezos::Address kt1(testContractAddress(3));
+  EpName ep{"do_it"};
+  auto big = [](std::int64_t n) { return VInt(Integer(mpz_class(std::to_string(n)) * mpz_class("1000000000000000000000"))); };
+  std::vector<ValueP> more = {
+      // Integers around the one-byte and word limits, and beyond a word.
+      I(63), I(-63), I(64), I(-64), I(8191), I(8192), I(-8192), I(INT64_MAX), I(INT64_MIN), I(INT64_MIN + 1),
+      big(7), big(-7), N(127), N(128), VInt(Integer(mpz_class("18446744073709551616"))),
+      VMutez(tezos::Mutez{0}), VMutez(tezos::Mutez{9223372036854775807ull}),
+      VTimestamp(tezos::secondsToTimestamp(mpz_class(-1))),
+      VTimestamp(tezos::secondsToTimestamp(mpz_class("100000000000000000000"))),
+      VTimestamp(tezos::Timestamp{mpz_class("2500000000000")}),
+      VString(MText{"with \\" "quotes\\n"}), B(std::vector<std::uint8_t>(300, 0xee)),
+      VAddress(EpAddress{kt1, ep}), VAddress(EpAddress{tezos::Address(testImplicitAddress(4)), {}}),
+      VTicket(TNat(), kt1, N(7), Integer(10)),
+      VTicket(TPair(TString(), TBytes()), kt1, VPair(S("t"), B({1})), Integer(mpz_class("99999999999999999999"))),
+      VBigMap(TInt(), TString(), Integer(12), PMap::fromUnsorted({{I(5), S("five")}, {I(-1), S("minus")}})),
+      VBigMap(TInt(), TString(), Integer(3), PMap{}),
+      VBigMap(TInt(), TString(), std::nullopt, PMap::fromUnsorted({{I(1), S("a")}})),
+      VSet(TInt(), PSet{}),
+      VSet(TString(), PSet::fromUnsorted({S("b"), S("a"), S("c")})),
+      VMap(TNat(), TNat(), PMap{}),
+      VPair(VPair(I(1), VUnit()), VPair(VBool(true), VOption(TBytes(), B({})))),
+      VList(TList(TInt()), std::vector<ValueP>{VList(TInt(), std::vector<ValueP>{}), VList(TInt(), std::vector<ValueP>{I(2)})}),
+      VRight(TInt(), TOr(TString(), TUnit()), VLeft(TString(), TUnit(), S("deep"))),
+      makeLambda(TInt(), TInt(), RemFailKind::RfNormal, Seq(pushInt(-5), Seq(Nop(), addIntInt()))),
+      makeLambda(TInt(), TInt(), RemFailKind::RfNormal, at(4, 2, Seq(pushValue(S("x")), DROP()))),
+  };
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+TEST(InterpretPack, DirectWriterMatchesTheUntypedPath) {
+  std::size_t n = 0;
+  for (const ValueP& v : valuesOfEveryType()) {
+    SCOPED_TRACE(showValue(*v));
+    EXPECT_EQ(hex(packTypedValue(*v)), generalPack(*v));
+    ++n;
+  }
+  EXPECT_GT(n, 150u);
+}
+
+TEST(InterpretPack, DirectWriterFailsAsUntyping) {
+  // Nesting: the deepest value untyping accepts, and one level more.
+  auto nested = [](int depth) {
+    ValueP v = I(1);
+    for (int k = 1; k < depth; ++k) v = VOption(v->type, v);
+    return v;
+  };
+  ValueP some = nested(1000);
+  EXPECT_EQ(hex(packTypedValue(*some)), generalPack(*some));
+  // At the limit the general path's expression would be too deep for a test thread's stack.
+  EXPECT_EQ(hex(packTypedValue(*nested(10000))), "05" + rep("0509", 9999) + "0001");
+  ValueP deep = nested(10001);
+  std::string general, direct;
+  try {
+    generalPack(*deep);
+  } catch (const util::InternalError& e) {
+    general = e.what();
+  }
+  try {
+    packTypedValue(*deep);
+  } catch (const util::InternalError& e) {
+    direct = e.what();
+  }
+  EXPECT_FALSE(general.empty());
+  EXPECT_EQ(direct, general);
+}
+
+TEST(InterpretPack, DirectReaderAgreesWithTheGeneralReader) {
+  // Every value: the direct reader finds the general reader's value, or leaves it to it.
+  std::size_t direct = 0;
+  for (const ValueP& v : valuesOfEveryType()) {
+    SCOPED_TRACE(showValue(*v));
+    std::vector<std::uint8_t> b = packTypedValue(*v);
+    ValueP general = generalUnpack(v->type, b);
+    ValueP d = interp::decodePackedSimple(v->type, b);
+    // Contracts, big maps, operations and the like do not unpack.
+    if (!general) {
+      EXPECT_EQ(d, nullptr);
+      continue;
+    }
+    if (d) {
+      ++direct;
+      EXPECT_TRUE(eqValue(*d, *general)) << showValue(*d);
+    }
+  }
+  EXPECT_GT(direct, 40u);
+
+  // Altered and cut bytes of values of the types it reads.
+  T inner = TOr(TOption(TMutez()), TPair(TBool(), TUnit()));
+  std::vector<ValueP> seeds = {
+      VList(TPair(TInt(), TString()), std::vector<ValueP>{VPair(I(-70), S("ab")), VPair(I(3), S(""))}),
+      VPair(N(200), VPair(B({1, 2}), VList(TNat(), std::vector<ValueP>{}))),
+      VList(inner, std::vector<ValueP>{VOr(TOption(TMutez()), TPair(TBool(), TUnit()), false, VOption(TMutez(), VMutez(tezos::Mutez{5}))),
+                                       VOr(TOption(TMutez()), TPair(TBool(), TUnit()), true, VPair(VBool(false), VUnit())),
+                                       VOr(TOption(TMutez()), TPair(TBool(), TUnit()), false, VOption(TMutez(), nullptr))}),
+  };
+  const std::vector<int> replacements = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
+                                         0x0b, 0x0c, 0x40, 0x41, 0x7f, 0x80, 0xc0, 0xff};
+  std::size_t agreed = 0;
+  for (const ValueP& seed : seeds) {
+    const std::vector<std::uint8_t> good = packTypedValue(*seed);
+    std::vector<std::vector<std::uint8_t>> variants;
+    for (std::size_t k = 0; k <= good.size(); ++k) variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(k));
+    for (std::size_t k = 0; k < good.size(); ++k)
+      for (int r : replacements) {
+        std::vector<std::uint8_t> b = good;
+        b[k] = static_cast<std::uint8_t>(r);
+        variants.push_back(b);
+      }
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0x00);
+    variants.push_back(longer);
+    for (const auto& b : variants) {
+      SCOPED_TRACE(hex(b));
+      ValueP d = interp::decodePackedSimple(seed->type, b);
+      ValueP g = generalUnpack(seed->type, b);
+      if (d) {
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(eqValue(*d, *g)) << showValue(*d) << " vs " << showValue(*g);
+      }
+      // The UNPACK results, with the fallback, are the general ones.
+      ValueP viaInstr = interp::unpackOrNone(seed->type, b);
+      EXPECT_EQ(viaInstr == nullptr, g == nullptr);
+      if (viaInstr && g) {
+        EXPECT_TRUE(eqValue(*viaInstr, *g));
+      }
+      if ((d == nullptr) == (g == nullptr)) ++agreed;
+    }
+  }
+  EXPECT_GT(agreed, 100u);
 }
 
 // ---- CREATE_CONTRACT without an operation hash ---------------------------------------------

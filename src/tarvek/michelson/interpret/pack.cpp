@@ -1,11 +1,13 @@
 // PACK and UNPACK, and the origination hash: typed values through their untyped form and the
-// Micheline binary encoding.
+// Micheline binary encoding; PACK writes the bytes directly and UNPACK reads the common data
+// types directly (pack_encode.hpp), with the same results.
 
 #include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/class.hpp"
 #include "tarvek/micheline/class_instr.hpp"
 #include "tarvek/micheline/class_typed.hpp"
 #include "tarvek/michelson/interpret/ops.hpp"
+#include "tarvek/michelson/interpret/pack_encode.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/render.hpp"
@@ -40,15 +42,15 @@ UnpackError conversionFailure(const micheline::FromExpError& e) {
 }  // namespace
 
 std::vector<std::uint8_t> packTypedValue(const Value& v) {
-  micheline::Bytes enc = micheline::encodeExpressionBytes(untypedExpression(typed::hashableValueToUntyped(v)));
   std::vector<std::uint8_t> out;
-  out.reserve(enc.size() + 1);
+  out.reserve(64);
   out.push_back(kPackTag);
-  out.insert(out.end(), enc.begin(), enc.end());
+  interp::encodePackedValue(out, v);
   return out;
 }
 
 util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes) {
+  if (ValueP v = interp::decodePackedSimple(t, bytes)) return v;
   auto e = decodePacked(bytes);
   if (!e) return util::makeUnexpected(std::move(e).error());
   auto v = micheline::fromExpTypedValue(readUntypedValue, t, e.value());
@@ -81,6 +83,7 @@ util::Expected<std::vector<untyped::ExpandedOp>, UnpackError> unpackInstructions
 namespace interp {
 
 ValueP unpackOrNone(T t, std::span<const std::uint8_t> bytes) {
+  if (ValueP v = decodePackedSimple(t, bytes)) return v;
   auto e = decodePacked(bytes);
   if (!e) return nullptr;
   auto u = micheline::fromExpValue(e.value());
