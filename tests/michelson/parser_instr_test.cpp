@@ -368,3 +368,38 @@ TEST(ParserInstr, LeadingWordDispatchMatchesFullChoice) {
     }
   }
 }
+
+// A whole contract read by `runParser` (a first run without failure items, repeated with them
+// when it fails) gives what one run with every item gives: the contract, or the same error.
+TEST(ParserInstr, RunWithoutItemsFirstMatchesExactRun) {
+  const char* cases[] = {
+      "parameter unit; storage unit; code { DROP ; UNIT ; NIL operation ; PAIR }",
+      "parameter unit; storage unit; code { DUP; DROP; CDR @x; CMPEQ; IFCMPLT {} {}; DIIP {} }",
+      "parameter unit; storage unit; code { DUP; DROP }; view \"v\" unit unit { CDR }",
+      "parameter unit; storage unit; code { DUP; DROPX }",
+      "parameter unit; storage unit; code { DUP; DROP ",
+      "parameter unit; storage unit; code { DUP; PUSH nat \"a\" }",
+      "parameter unit; storage unit; code { DUP DROP }",
+      "parameter unit; storage unit; code { DUP; } ; code {}",
+      "parameter unit; storage unit; code { IF_SOME {} }",
+      "parameter unit; storage unit; code { UNIT; /* open",
+      "parameter unit; storage; code {}",
+      "parameter (or (int %a) (nat %b)); storage unit; code { CAR ; IF_LEFT { DROP } { DROP } }",
+      "parameter unit; storage unit; code { PAPAIR %a %b ; UNPAPAIR ; SET_CADR ; MAP_CDR {} }",
+  };
+  for (const char* text : cases) {
+    auto viaRun = m::parseRawContract(p::MSName{""}, text);
+    std::u32string in = tarvek::util::decodeUtf8(text);
+    p::Ctx c(in);
+    u::Contract<m::ParsedOp> out;
+    p::kernel::Seq s(c);
+    bool ok = s(m::contractText, out) && s(m::endOfInput);
+    ASSERT_EQ(bool(viaRun), ok) << text;
+    if (ok) {
+      EXPECT_TRUE(*viaRun == out) << text;
+    } else {
+      ASSERT_EQ(viaRun.error().errors.size(), 1u) << text;
+      EXPECT_TRUE(viaRun.error().errors[0] == p::kernel::finish(c.err)) << text;
+    }
+  }
+}

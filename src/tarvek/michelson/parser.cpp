@@ -227,8 +227,8 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
 bool noOpStarts(Ctx& c) {
   c.hints.clear();
   parser::noPrimInstrStarts(c);
-  c.err.expected.push_back(parser::kernel::Item::label(U"macro"));
-  c.err.expected.push_back(parser::kernel::Item::token(U'{'));
+  c.expect(parser::kernel::Item::label(U"macro"));
+  c.expect(parser::kernel::Item::token(U'{'));
   return false;
 }
 

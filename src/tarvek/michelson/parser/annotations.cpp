@@ -46,7 +46,7 @@ std::u32string_view annotationText(Ctx& c) {
   }
   c.hints.clear();
   if (len == 0) {
-    c.hints.push_back({Item::tokens(kSpecial2), Item::tokens(std::u32string_view(kSpecial2, 1)),
+    c.hint({Item::tokens(kSpecial2), Item::tokens(std::u32string_view(kSpecial2, 1)),
                        Item::tokens(std::u32string_view(kPrefixes + 2, 1))});
     return {};
   }

@@ -36,7 +36,7 @@ bool digitRun(Ctx& c, Acc&& acc) {
   for (; i < n && isAsciiDigit(c.input[i]); ++i) acc(static_cast<unsigned>(c.input[i] - U'0'));
   c.offset = i;
   c.hints.clear();
-  c.hints.push_back({Item::label(kDigit)});
+  c.hint({Item::label(kDigit)});
   return true;
 }
 
@@ -617,7 +617,7 @@ bool primInstrParser(Ctx& c, ContractParserFn contract, OpParserFn op, Instr& ou
   c.err = std::move(acc);
   if (!c.err.fancy) {
     c.err.expected.clear();
-    c.err.expected.push_back(Item::label(kPrimLabel));
+    c.expect(Item::label(kPrimLabel));
   }
   return false;
 }
@@ -635,7 +635,7 @@ kernel::Shortcut primInstrShortcut(Ctx& c, ContractParserFn contract, OpParserFn
 
 void noPrimInstrStarts(Ctx& c) {
   c.err.setTrivial(c.offset, unexpectedPrimWord(c));
-  c.err.expected.push_back(Item::label(kPrimLabel));
+  c.expect(Item::label(kPrimLabel));
 }
 
 // ---- forms tried by the op parser ----------------------------------------------------------

@@ -308,6 +308,9 @@ class Ctx {
   std::vector<Failure<Custom>> delayed;  // errors registered without stopping the parse
   std::size_t depth = 0;                 // nesting of the recursive grammar rules
   std::size_t maxDepth = 1000;           // deeper input fails with a message
+  // Whether failures and hints carry their items. The items never steer a parse: a run that
+  // only needs its outcome may leave them out (see `runParser`).
+  bool exact = true;
 
   // A point to come back to: the offset and the extra state.
   struct Mark {
@@ -360,8 +363,12 @@ class Ctx {
   }
   bool failTrivial(std::optional<Item> unexpected, std::initializer_list<Item> expected) {
     err.setTrivial(offset, unexpected);
-    err.expected.assign(expected);
+    if (exact) err.expected.assign(expected);
     return false;
+  }
+  // An item the current failure expects.
+  void expect(Item i) {
+    if (exact) err.expected.push_back(i);
   }
   bool failMessage(std::u32string msg) {
     err.setFancy(offset, MessageItem<Custom>{std::move(msg)});
@@ -383,6 +390,14 @@ class Ctx {
   }
 
   // --- hints ---------------------------------------------------------------------------------
+
+  // A hint set after the current ones.
+  void hint(std::initializer_list<Item> set) {
+    if (exact) hints.push_back(set);
+  }
+  void hint(const Item* first, const Item* last) {
+    if (exact) hints.pushSet(first, last);
+  }
 
   // Hints made of the expected items of a failure, when it is trivial, lies at `off` and
   // expects something (the "toHints" of a failure).
@@ -439,12 +454,27 @@ struct RunResult {
 
 // Run `p` from the start of `c`'s input; builds the bundle of every failure (registered ones
 // included), sorted by offset.
+// The run goes first without the items of failures and hints; only a run that fails is repeated
+// with them, for its report.
 template <class C, class P, class T>
 RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sourceName) {
   using Custom = typename C::CustomType;
   RunResult<Custom> r;
   c.hints.clear();
+  const bool exact = c.exact;
+  const auto start = c.mark();
+  c.exact = false;
   bool ok = p(c, out);
+  if (exact && (!ok || !c.delayed.empty())) {
+    c.reset(start);
+    c.hints.clear();
+    c.delayed.clear();
+    c.err = Failure<Custom>{};
+    out = T{};
+    c.exact = true;
+    ok = p(c, out);
+  }
+  c.exact = exact;
   // The final failure first, then the registered ones, latest first; a stable sort by offset.
   std::vector<Failure<Custom>> all;
   if (!ok) all.push_back(std::move(c.err));
@@ -518,7 +548,7 @@ bool takeWhileP(C& c, const char32_t* labelOrNull, Pred&& pred, std::u32string_v
   while (c.offset < c.input.size() && pred(c.input[c.offset])) ++c.offset;
   out = c.input.substr(start, c.offset - start);
   c.hints.clear();
-  if (labelOrNull && *labelOrNull) c.hints.push_back({Item::label(labelOrNull)});
+  if (labelOrNull && *labelOrNull) c.hint({Item::label(labelOrNull)});
   return true;
 }
 
@@ -529,7 +559,7 @@ bool takeWhile1P(C& c, const char32_t* labelOrNull, Pred&& pred, std::u32string_
     std::optional<Item> unexp =
         c.atEnd() ? Item::endOfInput() : Item::token(c.input[c.offset]);
     c.err.setTrivial(c.offset, unexp);
-    if (labelOrNull && *labelOrNull) c.err.expected.push_back(Item::label(labelOrNull));
+    if (labelOrNull && *labelOrNull) c.expect(Item::label(labelOrNull));
     return false;
   }
   return takeWhileP(c, labelOrNull, pred, out);
@@ -771,7 +801,7 @@ bool label(C& c, const char32_t* name, P&& p, T& out) {
   }
   if (c.offset == start && !c.err.fancy) {
     c.err.expected.clear();
-    if (!hide) c.err.expected.push_back(Item::label(name));
+    if (!hide) c.expect(Item::label(name));
   }
   return false;
 }

@@ -98,11 +98,11 @@ bool skipSpaceAndComments(Ctx& c) {
     case Raw::None:
     case Raw::WhiteSpace: break;
     case Raw::Comment:
-      if (drop <= 1) c.hints.push_back({Item::token(U';')});
+      if (drop <= 1) c.hint({Item::token(U';')});
       break;
     case Raw::LineCommentAtEnd:
-      if (drop <= 1) c.hints.push_back({Item::label(kWhiteSpace)});
-      if (drop <= 2) c.hints.push_back({Item::token(U';')});
+      if (drop <= 1) c.hint({Item::label(kWhiteSpace)});
+      if (drop <= 2) c.hint({Item::token(U';')});
       break;
   }
   (void)kCharacter;
@@ -129,7 +129,7 @@ bool tokenSeparator(Ctx& c) {
   if (c.offset >= n) {
     c.hints.clear();
     const Item* all = delimiterItems();
-    c.hints.pushSet(all, all + kDelimiterCount);
+    c.hint(all, all + kDelimiterCount);
     return true;
   }
   char32_t ch = c.input[c.offset];
@@ -138,16 +138,18 @@ bool tokenSeparator(Ctx& c) {
       c.hints.clear();
       if (i > 0) {
         const Item* before = delimiterItems();
-        c.hints.pushSet(before, before + i);
+        c.hint(before, before + i);
       }
       return true;
     }
   }
   // The greatest unexpected item of the alternatives is the two characters of the "/*" try.
   c.err.setTrivial(c.offset, c.unexpectedHere(2));
-  for (std::size_t i = 0; i < kDelimiterCount; ++i)
-    c.err.expected.push_back(Item::token(kDelimiters[i]));
-  c.err.expected.push_back(Item::endOfInput());
+  if (c.exact) {
+    const Item* all = delimiterItems();
+    c.err.expected.append(all, all + kDelimiterCount);
+    c.err.expected.push_back(Item::endOfInput());
+  }
   return false;
 }
 

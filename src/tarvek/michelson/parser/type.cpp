@@ -43,7 +43,7 @@ bool naturalLiteral(Ctx& c, mpz_class& out) {
   out.set_str(digits, 10);
   c.offset = i;
   c.hints.clear();
-  c.hints.push_back({Item::label(kDigit)});
+  c.hint({Item::label(kDigit)});
   return true;
 }
 

@@ -90,8 +90,8 @@ bool signedIntegerLiteral(Ctx& c, mpz_class& out) {
     negative = c.input[c.offset] == U'-';
     ++c.offset;
   } else {
-    c.hints.push_back({Item::token(U'+')});
-    c.hints.push_back({Item::token(U'-')});
+    c.hint({Item::token(U'+')});
+    c.hint({Item::token(U'-')});
   }
   if (!s(naturalLiteral, out)) return false;
   if (negative) out = -out;
