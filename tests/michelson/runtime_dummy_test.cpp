@@ -4,6 +4,7 @@
 
 #include "tarvek/michelson/runtime/dummy.hpp"
 #include "tarvek/michelson/runtime/genesis.hpp"
+#include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
 namespace {
@@ -93,6 +94,26 @@ TEST(RuntimeDummy, AccountRunsTheDummyCode) {
   auto [ops, storage] = fromFinalStack(*out);
   EXPECT_TRUE(ops.empty());
   EXPECT_EQ(storage->type, typed::TUnit());
+}
+
+TEST(RuntimeDummy, OriginationByTheFirstGenesisAddress) {
+  typed::ParameterScope p{typed::TUnit()};
+  typed::StorageScope st{typed::TUnit()};
+  auto account = dummyAccountFor(p, typed::paramNotesWithoutAnns(typed::TUnit()));
+  OriginationOperation o = dummyOriginationOp(p, st, typed::VUnit(), account.csContract, GlobalCounter{7});
+  EXPECT_EQ(o.ooOriginator.value, genesisAddresses()[0]);
+  EXPECT_FALSE(o.ooDelegate.has_value());
+  EXPECT_EQ(o.ooBalance.unMutez, 100u);
+  EXPECT_EQ(o.ooStorage->type, typed::TUnit());
+  EXPECT_EQ(o.ooContract, account.csContract);
+  EXPECT_EQ(o.ooCounter.unGlobalCounter, 7u);
+  EXPECT_FALSE(o.ooAlias.has_value());
+
+  std::string text = util::showPrec(11, o);
+  EXPECT_EQ(text.rfind("(OriginationOperation {ooOriginator = ", 0), 0u) << text;
+  for (const char* label : {", ooDelegate = Nothing, ooBalance = ", ", ooStorage = ", ", ooContract = ",
+                            ", ooCounter = ", ", ooAlias = Nothing})"})
+    EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
 }
 
 }  // namespace

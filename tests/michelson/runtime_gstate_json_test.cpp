@@ -290,6 +290,9 @@ TEST(RuntimeGStateFile, ParseErrorTexts) {
   EXPECT_EQ(util::showPrec(10, GStateParseError("x")), "GStateParseError \"x\"");
   EXPECT_EQ(util::show(GStateParseError("a\"b\\c\nd\te")), "GStateParseError \"a\\\"b\\\\c\\nd\\te\"");
   EXPECT_EQ(util::show(GStateParseError("\xc3\x88" "5")), "GStateParseError \"\\200\\&5\"");
+  EXPECT_EQ(util::show(std::vector<GStateParseError>{GStateParseError("a"), GStateParseError("'")}),
+            "[GStateParseError \"a\",GStateParseError \"'\"]");
+  EXPECT_EQ(util::show(std::vector<GStateParseError>{}), "[]");
 }
 
 class TempDir {

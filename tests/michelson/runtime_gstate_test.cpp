@@ -335,6 +335,48 @@ TEST(RuntimeGStateKeys, OrdersAndOriginatedTypes) {
 namespace tarvek::michelson::runtime {
 namespace {
 
+TEST(RuntimeGStateEquality, VotingPowersAndStates) {
+  KeyHash ed{tezos::crypto::HashKey{tezos::crypto::KeyType::KeyTypeEd25519}, tezos::crypto::Bytes(20, 1)};
+  KeyHash secp = ed;
+  secp.hTag = tezos::crypto::HashKey{tezos::crypto::KeyType::KeyTypeSecp256k1};
+  EXPECT_TRUE(eqVotingPowers({}, {}));
+  EXPECT_TRUE(neVotingPowers({}, mkVotingPowers({{ed, Integer(1)}})));
+  EXPECT_TRUE(neVotingPowers(mkVotingPowers({{ed, Integer(1)}}), mkVotingPowers({{secp, Integer(1)}})));
+  EXPECT_TRUE(neVotingPowers(mkVotingPowers({{ed, Integer(1)}}), mkVotingPowers({{ed, Integer(2)}})));
+  EXPECT_TRUE(eqVotingPowers(mkVotingPowers({{ed, Integer(1)}, {secp, Integer(2)}}),
+                             mkVotingPowers({{secp, Integer(2)}, {ed, Integer(1)}})));
+  GState a = initGState();
+  GState b = a;
+  b.gsCounter = GlobalCounter{1};
+  EXPECT_TRUE(neGState(a, b));
+  EXPECT_FALSE(eqGState(a, b));
+  b = a;
+  b.gsChainId = tezos::UnsafeChainId({0, 0, 0});
+  EXPECT_TRUE(neGState(a, b));
+  EXPECT_TRUE(eqGState(a, initGState()));
+}
+
+TEST(RuntimeGStateKeys, AddressesOfKind) {
+  using tezos::AddressKind;
+  GState g = initGState();
+  auto size = [](const auto& m) { return m.size(); };
+  EXPECT_EQ(addressesOfKind(AddressKind::AddressKindImplicit, g, size), 10u);
+  EXPECT_EQ(addressesOfKind(AddressKind::AddressKindContract, g, size), 0u);
+  KindedAddress rollup =
+      tezos::SmartRollupAddress(tezos::crypto::Hash{tezos::crypto::HashSR{}, tezos::crypto::Bytes(20, 7)});
+  GState r = overAddressesOfKind(
+      AddressKind::AddressKindSmartRollup,
+      [&](auto& m) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, std::map<KindedAddress, SmartRollupEntry>>)
+          m[rollup] = SmartRollupEntry{};
+      },
+      g);
+  EXPECT_EQ(addressesOfKind(AddressKind::AddressKindSmartRollup, r, size), 1u);
+  GState back = r;
+  back.gsSmartRollupAddresses.clear();
+  EXPECT_TRUE(back == g);
+}
+
 TEST(RuntimeGStateTickets, KeyOfATicketValue) {
   auto ticket = typed::VTicket(typed::TNat(), tezos::Address(dummySelfAddress()), typed::VNat(Integer(5)), Integer(0));
   auto [k, n] = ticketKeyAndAmount(*ticket);

@@ -122,6 +122,13 @@ TEST(RuntimeImport, Files) {
     EXPECT_EQ(std::string(e.what()).rfind("Error at " + bad + "\nFailed to parse the contract: ", 0), 0u);
   }
 
+  // Ill-typed code is no failure here, and macros come back expanded.
+  std::string illTyped = writeTemp("illtyped.tz", "parameter unit; storage nat; code { CAR ; UNPAIR ; DUUP }");
+  auto u = untypedContractFromFile(illTyped);
+  EXPECT_EQ(u.contractCode.size(), 3u);
+  EXPECT_EQ(util::show(u).find("DUUP"), std::string::npos);
+  ::unlink(illTyped.c_str());
+
   EXPECT_THROW(untypedContractFromFile(bad + ".missing"), std::system_error);
   std::string notUtf8 = writeTemp("latin1.tz", "parameter unit; # \xe9\n storage unit; code {}");
   EXPECT_THROW(untypedContractFromFile(notUtf8), std::system_error);

@@ -34,6 +34,13 @@ ContractEnv dummyEnv() {
                        ErrorSrcPos{SrcPos(0, 0)}, dummyMinimalBlockTime, nullptr);
 }
 
+OriginationOperation dummyOriginationOp(typed::ParameterScope param, typed::StorageScope storage, ValueP value,
+                                        std::shared_ptr<const typed::Contract> contract, GlobalCounter counter) {
+  tezos::KindRestrictedAddress originator(tezos::constrainAddressKindDict(), genesisAddresses()[0]);
+  return OriginationOperation{param,           storage,            std::move(originator), std::nullopt, tezos::Mutez{100},
+                              std::move(value), std::move(contract), counter,             std::nullopt};
+}
+
 ContractState dummyAccountFor(typed::ParameterScope param, typed::ParamNotes notes) {
   static const typed::Notes unitNotes = typed::notesWithoutAnns(typed::TUnit());
   typed::StorageScope storage{typed::TUnit()};

@@ -4,6 +4,7 @@
 
 #include "tarvek/michelson/interpret.hpp"
 #include "tarvek/michelson/runtime/genesis.hpp"
+#include "tarvek/michelson/runtime/origination.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -21,6 +22,11 @@ inline const BigMapCounter zeroBigMapCounter{Integer(0)};
 // Time 100 s after the epoch, 100500 steps, balance and amount 100, the first genesis address
 // as source and sender, the genesis voting powers, level 4000; the lookup finds nothing.
 ContractEnv dummyEnv();
+
+// An origination of the contract with the storage by the first genesis address: balance 100, no
+// delegate, no alias.
+OriginationOperation dummyOriginationOp(typed::ParameterScope param, typed::StorageScope storage, ValueP value,
+                                        std::shared_ptr<const typed::Contract> contract, GlobalCounter counter);
 
 // The dummy contract at the given parameter type, with unit storage and balance 100.
 ContractState dummyAccountFor(typed::ParameterScope param, typed::ParamNotes notes);

@@ -107,6 +107,27 @@ GState addressKindFocus(const KindedAddress& a, F&& step, GState s) {
   return s;
 }
 
+// The account table of an address kind: `read` sees it (returning what it returns); `step`
+// changes it in a copy of the state whose other fields stay.
+template <class F>
+decltype(auto) addressesOfKind(tezos::AddressKind k, const GState& s, F&& read) {
+  switch (k) {
+    case tezos::AddressKind::AddressKindImplicit: return read(s.gsImplicitAddresses);
+    case tezos::AddressKind::AddressKindContract: return read(s.gsContractAddresses);
+    case tezos::AddressKind::AddressKindSmartRollup: break;
+  }
+  return read(s.gsSmartRollupAddresses);
+}
+template <class F>
+GState overAddressesOfKind(tezos::AddressKind k, F&& step, GState s) {
+  switch (k) {
+    case tezos::AddressKind::AddressKindImplicit: step(s.gsImplicitAddresses); break;
+    case tezos::AddressKind::AddressKindContract: step(s.gsContractAddresses); break;
+    case tezos::AddressKind::AddressKindSmartRollup: step(s.gsSmartRollupAddresses); break;
+  }
+  return s;
+}
+
 template <class V>
 std::optional<V> lookupByAddress(const KindedAddress& a, const std::map<KindedAddress, V>& m) {
   auto it = m.find(a);
@@ -117,6 +138,23 @@ template <class V>
 bool memberByAddress(const KindedAddress& a, const std::map<KindedAddress, V>& m) {
   return m.contains(a);
 }
+
+// The equalities under their own names; tables compare in ascending key order, field by field.
+inline bool eqTicketKey(const TicketKey& a, const TicketKey& b) { return a == b; }
+inline bool eqTicketTable(const TicketTable& a, const TicketTable& b) { return a == b; }
+inline bool eqImplicitState(const ImplicitState& a, const ImplicitState& b) { return a == b; }
+inline bool eqImplicitAccounts(const std::map<KindedAddress, ImplicitState>& a,
+                               const std::map<KindedAddress, ImplicitState>& b) {
+  return a == b;
+}
+inline bool eqAddressUnitMap(const std::map<KindedAddress, SmartRollupEntry>& a,
+                             const std::map<KindedAddress, SmartRollupEntry>& b) {
+  return a == b;
+}
+inline bool eqVotingPowers(const VotingPowers& a, const VotingPowers& b) { return a == b; }
+inline bool neVotingPowers(const VotingPowers& a, const VotingPowers& b) { return !(a == b); }
+inline bool eqGState(const GState& a, const GState& b) { return a == b; }
+inline bool neGState(const GState& a, const GState& b) { return !(a == b); }
 
 // Contract hash to the contract's parameter type, one entry per contract account.
 type_check::OriginatedContracts originatedContractTypes(const GState& s);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "tarvek/michelson/runtime/genesis.hpp"
+#include "tarvek/michelson/runtime/gstate_show.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/show.hpp"
@@ -362,7 +363,7 @@ Decoded<std::map<KindedAddress, ImplicitState>> parseJSONImplicitAccounts(const 
 }
 
 Decoded<ContractState> parseJSONContractState(const JsonCursor& c) {
-  return util::withObject("contractstate", c, [](const JsonCursor& obj, const util::JsonObject&) -> Decoded<ContractState> {
+  return util::withObject(contractStateReaderName, c, [](const JsonCursor& obj, const util::JsonObject&) -> Decoded<ContractState> {
     auto balance = util::requiredKey(obj, "balance", tezos::parseJSONMutez);
     if (!balance) return Unexpected(std::move(balance).error());
     auto storage = util::requiredKey(obj, "storage", [](const JsonCursor& x) {

@@ -88,6 +88,9 @@ util::Decoded<std::map<KindedAddress, ImplicitState>> parseJSONImplicitAccounts(
 util::Decoded<ContractState> parseJSONContractState(const util::JsonCursor& c);
 util::Decoded<std::vector<ContractState>> parseJSONContractStateList(const util::JsonCursor& c);
 util::Decoded<std::map<KindedAddress, ContractState>> parseJSONContractAccounts(const util::JsonCursor& c);
+inline util::Decoded<std::map<KindedAddress, ContractState>> parseJSONContractStateMap(const util::JsonCursor& c) {
+  return parseJSONContractAccounts(c);
+}
 util::Decoded<std::map<KindedAddress, SmartRollupEntry>> parseJSONSmartRollupAddresses(
     const util::JsonCursor& c);
 util::Decoded<VotingPowers> parseJSONVotingPowers(const util::JsonCursor& c);

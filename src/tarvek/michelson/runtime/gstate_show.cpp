@@ -4,6 +4,7 @@
 
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/util/constrained.hpp"
+#include "tarvek/util/overloaded.hpp"
 
 namespace tarvek::michelson {
 
@@ -19,13 +20,6 @@ void showsPrec(std::string& out, int prec, const ContractState& s) {
 namespace tarvek::michelson::runtime {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 // An address of any kind held in the trivial wrapper, as the refusals and ticket keys hold it.
 tezos::Address anyKind(const KindedAddress& a) { return tezos::Address(a); }
@@ -103,7 +97,7 @@ void showsPrec(std::string& out, int, SmartRollupEntry) { out += "()"; }
 
 void showsPrec(std::string& out, int prec, const GStateUpdateError& e) {
   using util::showCon;
-  std::visit(Overload{
+  std::visit(util::Overloaded{
                  [&](const GStateAddressExists& x) { showCon(out, prec, "GStateAddressExists", anyKind(x.address)); },
                  [&](const GStateUnknownAddress& x) { showCon(out, prec, "GStateUnknownAddress", anyKind(x.address)); },
                  [&](const GStateStorageNotMatch& x) { showCon(out, prec, "GStateStorageNotMatch", x.address); },
@@ -125,7 +119,7 @@ void showsPrec(std::string& out, int prec, const GStateUpdateError& e) {
 
 void showsPrec(std::string& out, int prec, const GStateUpdate& u) {
   using util::showCon;
-  std::visit(Overload{
+  std::visit(util::Overloaded{
                  [&](const GSAddImplicitAddress& x) {
                    showCon(out, prec, "GSAddImplicitAddress", x.address, x.balance, x.tickets);
                  },
