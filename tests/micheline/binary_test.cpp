@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,44 @@ TEST(MichelineZarith, IntegersEncodeAndReadBack) {
     ASSERT_TRUE(r.getInteger(back)) << v;
     EXPECT_EQ(back, mpz_class(v));
     EXPECT_EQ(r.remaining(), 0u);
+  }
+}
+
+TEST(MichelineZarith, WordWriterMatchesTheGeneralWriter) {
+  const auto readBack = [](const Bytes& b) {
+    binary::BinaryReader r(b.data(), b.size());
+    mpz_class v;
+    return r.getInteger(v) && r.remaining() == 0 ? v.get_str() : "<unread>";
+  };
+  const std::vector<std::int64_t> words = {0,      1,     -1,        63,        -63,       64,        -64,
+                                           8191,   -8191, 8192,      -8192,     INT32_MAX, INT32_MIN, INT64_MAX,
+                                           INT64_MIN, INT64_MIN + 1, INT64_MAX - 1};
+  for (std::int64_t w : words) {
+    Bytes word, general;
+    binary::buildInteger(word, w);
+    binary::buildInteger(general, mpz_class(std::to_string(w)));
+    EXPECT_EQ(toHex(word), toHex(general)) << w;
+    EXPECT_EQ(readBack(word), std::to_string(w));
+  }
+  Bytes top, bottom;
+  binary::buildInteger(top, INT64_MAX);
+  binary::buildInteger(bottom, INT64_MIN);
+  EXPECT_EQ(toHex(top), "bf ff ff ff ff ff ff ff ff 01");
+  EXPECT_EQ(toHex(bottom), "c0 80 80 80 80 80 80 80 80 02");
+  // Past a word: magnitudes of one full limb, then of two.
+  const std::vector<std::pair<std::string, std::string>> beyond = {
+      {"9223372036854775808", "80 80 80 80 80 80 80 80 80 02"},
+      {"-9223372036854775809", "c1 80 80 80 80 80 80 80 80 02"},
+      {"18446744073709551615", "bf ff ff ff ff ff ff ff ff 03"},
+      {"-18446744073709551615", "ff ff ff ff ff ff ff ff ff 03"},
+      {"18446744073709551616", "80 80 80 80 80 80 80 80 80 04"},
+      {"-18446744073709551617", "c1 80 80 80 80 80 80 80 80 04"},
+  };
+  for (const auto& [v, h] : beyond) {
+    Bytes out;
+    binary::buildInteger(out, mpz_class(v));
+    EXPECT_EQ(toHex(out), h) << v;
+    EXPECT_EQ(readBack(out), v);
   }
 }
 

@@ -47,22 +47,22 @@ void encodeExpressionList(Bytes& out, const std::vector<Exp>& es) {
 void encodeExpression(Bytes& out, const Exp& e) {
   switch (e.kind()) {
     case ExpKind::ExpInt:
-      out.push_back(0x00);
+      out.push_back(binary::kTagInt);
       binary::buildInteger(out, e.integer());
       return;
     case ExpKind::ExpString:
-      out.push_back(0x01);
+      out.push_back(binary::kTagString);
       encodeDynamicText(out, e.string());
       return;
     case ExpKind::ExpBytes: {
-      out.push_back(0x0a);
+      out.push_back(binary::kTagBytes);
       const std::size_t at = binary::beginDynamic(out);
       binary::copyBytesToBuilder(out, e.bytes());
       binary::endDynamic(out, at);
       return;
     }
     case ExpKind::ExpSeq: {
-      out.push_back(0x02);
+      out.push_back(binary::kTagSeq);
       const std::size_t at = binary::beginDynamic(out);
       encodeExpressionList(out, e.seq());
       binary::endDynamic(out, at);
@@ -73,7 +73,7 @@ void encodeExpression(Bytes& out, const Exp& e) {
       const std::size_t nargs = p.mpaArgs.size();
       const bool annots = !p.mpaAnnots.empty();
       if (nargs >= 3) {
-        out.push_back(0x09);
+        out.push_back(binary::kTagPrimN);
         encodePrimitive(out, p.mpaPrim);
         const std::size_t at = binary::beginDynamic(out);
         encodeExpressionList(out, p.mpaArgs);
@@ -81,7 +81,7 @@ void encodeExpression(Bytes& out, const Exp& e) {
         encodeAnnotations(out, p.mpaAnnots);
         return;
       }
-      out.push_back(static_cast<std::uint8_t>(0x03 + 2 * nargs + (annots ? 1 : 0)));
+      out.push_back(binary::primTag(nargs, annots));
       encodePrimitive(out, p.mpaPrim);
       encodeExpressionList(out, p.mpaArgs);
       if (annots) encodeAnnotations(out, p.mpaAnnots);
@@ -127,32 +127,32 @@ public:
     std::uint8_t tag = 0;
     if (!r_.getByte(tag)) return false;
     switch (tag) {
-      case 0x00: {
+      case binary::kTagInt: {
         mpz_class n;
         if (!r_.getInteger(n)) return false;
         out = ExpInt(std::move(n));
         return true;
       }
-      case 0x01: {
+      case binary::kTagString: {
         std::string s;
         if (!r_.getDynamic([&] { return r_.getRemainingText(s); })) return false;
         out = ExpString(std::move(s));
         return true;
       }
-      case 0x02: {
+      case binary::kTagSeq: {
         std::vector<Exp> xs;
         if (!r_.getDynamic([&] { return getExpList(xs, depth); })) return false;
         out = ExpSeq(std::move(xs));
         return true;
       }
-      case 0x0a: {
+      case binary::kTagBytes: {
         Bytes b;
         if (!r_.getDynamic([&] { return r_.getRemainingBytes(b); })) return false;
         out = ExpBytes(std::move(b));
         return true;
       }
       default:
-        if (tag > 0x0a) return r_.fail("invalid Micheline expression tag");
+        if (tag > binary::kTagPrimN) return r_.fail("invalid Micheline expression tag");
         return getPrim(tag, out, depth);
     }
   }
@@ -161,15 +161,15 @@ private:
   bool getPrim(std::uint8_t tag, Exp& out, std::size_t depth) {
     MichelinePrimAp p;
     if (!getPrimitive(p.mpaPrim)) return false;
-    if (tag == 0x09) {
+    if (tag == binary::kTagPrimN) {
       if (!r_.getDynamic([&] { return getExpList(p.mpaArgs, depth); })) return false;
       if (!getAnnotations(p.mpaAnnots)) return false;
     } else {
-      const std::size_t nargs = (tag - 0x03) / 2;
+      const std::size_t nargs = binary::primTagArgCount(tag);
       p.mpaArgs.resize(nargs);
       for (std::size_t i = 0; i < nargs; ++i)
         if (!getExpression(p.mpaArgs[i], depth + 1)) return false;
-      if ((tag - 0x03) % 2 == 1 && !getAnnotations(p.mpaAnnots)) return false;
+      if (binary::primTagHasAnnots(tag) && !getAnnotations(p.mpaAnnots)) return false;
     }
     out = ExpPrim(std::move(p));
     return true;

@@ -33,23 +33,32 @@ void buildZarithRestSmall(Bytes& out, int shift, std::uint64_t m) {
   out.push_back(static_cast<std::uint8_t>(m));
 }
 
+// A signed zarith number of magnitude m.
+void buildIntegerWord(Bytes& out, bool negative, std::uint64_t m) {
+  const std::uint8_t sign = negative ? 0x40 : 0x00;
+  if (m <= 0x3f) {
+    out.push_back(static_cast<std::uint8_t>(m | sign));
+    return;
+  }
+  out.push_back(static_cast<std::uint8_t>((m & 0x3f) | 0x80 | sign));
+  buildZarithRestSmall(out, 6, m);
+}
+
 }  // namespace
+
+void buildInteger(Bytes& out, std::int64_t n) {
+  const bool negative = n < 0;
+  buildIntegerWord(out, negative, negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
+}
 
 void buildInteger(Bytes& out, const mpz_class& n) {
   const bool negative = sgn(n) < 0;
-  const std::uint8_t sign = negative ? 0x40 : 0x00;
-  if (mpz_cmpabs_ui(n.get_mpz_t(), 0x3f) <= 0) {
-    out.push_back(static_cast<std::uint8_t>(mpz_getlimbn(n.get_mpz_t(), 0) | sign));
-    return;
-  }
+  // One limb (or none, for zero) holds the magnitude.
+  if (mpz_size(n.get_mpz_t()) <= 1) return buildIntegerWord(out, negative, mpz_getlimbn(n.get_mpz_t(), 0));
   const std::uint64_t low = mpz_getlimbn(n.get_mpz_t(), 0);
-  out.push_back(static_cast<std::uint8_t>((low & 0x3f) | 0x80 | sign));
-  if (mpz_size(n.get_mpz_t()) == 1) {
-    buildZarithRestSmall(out, 6, low);
-  } else {
-    mpz_class m = abs(n);
-    buildZarithRest(out, 6, m);
-  }
+  out.push_back(static_cast<std::uint8_t>((low & 0x3f) | 0x80 | (negative ? 0x40 : 0x00)));
+  mpz_class m = abs(n);
+  buildZarithRest(out, 6, m);
 }
 
 void buildNatural(Bytes& out, const mpz_class& n) {

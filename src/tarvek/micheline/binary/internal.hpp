@@ -15,6 +15,29 @@ namespace tarvek::micheline::binary {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The node tags of the expression form. A primitive application with at most two arguments
+// has its own tag per argument count, with or without annotations.
+inline constexpr std::uint8_t kTagInt = 0x00;
+inline constexpr std::uint8_t kTagString = 0x01;
+inline constexpr std::uint8_t kTagSeq = 0x02;
+inline constexpr std::uint8_t kTagPrim0 = 0x03;
+inline constexpr std::uint8_t kTagPrim0Annots = 0x04;
+inline constexpr std::uint8_t kTagPrim1 = 0x05;
+inline constexpr std::uint8_t kTagPrim1Annots = 0x06;
+inline constexpr std::uint8_t kTagPrim2 = 0x07;
+inline constexpr std::uint8_t kTagPrim2Annots = 0x08;
+// Any number of arguments in a length-prefixed field, then the annotation field.
+inline constexpr std::uint8_t kTagPrimN = 0x09;
+inline constexpr std::uint8_t kTagBytes = 0x0a;
+
+// The tag of a primitive application with nargs <= 2 arguments.
+constexpr std::uint8_t primTag(std::size_t nargs, bool annots) {
+  return static_cast<std::uint8_t>(kTagPrim0 + 2 * nargs + (annots ? 1 : 0));
+}
+// The argument count of a tag from kTagPrim0 to kTagPrim2Annots, and whether annotations follow.
+constexpr std::size_t primTagArgCount(std::uint8_t tag) { return static_cast<std::size_t>(tag - kTagPrim0) / 2; }
+constexpr bool primTagHasAnnots(std::uint8_t tag) { return (tag - kTagPrim0) % 2 == 1; }
+
 inline constexpr std::string_view notEnoughBytesText = "not enough bytes";
 inline constexpr std::string_view trailingZeroText = "trailing zero";
 
@@ -32,6 +55,8 @@ inline void encodeTextUtf8(Bytes& out, std::string_view text) {
 }
 // The signed zarith form: sign bit 0x40 and 6 bits first, then 7-bit groups, 0x80 = more.
 void buildInteger(Bytes& out, const mpz_class& n);
+// The same for a machine word, without touching GMP.
+void buildInteger(Bytes& out, std::int64_t n);
 // The unsigned form: 7-bit groups. A negative number raises "arithmetic underflow".
 void buildNatural(Bytes& out, const mpz_class& n);
 

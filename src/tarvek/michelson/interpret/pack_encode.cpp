@@ -30,14 +30,13 @@ using typed::ValueKind;
 using typed::ValueP;
 using Bytes = std::vector<std::uint8_t>;
 
-// Node tags of the binary form.
-constexpr std::uint8_t kTagInt = 0x00;
-constexpr std::uint8_t kTagString = 0x01;
-constexpr std::uint8_t kTagSeq = 0x02;
-constexpr std::uint8_t kTagPrim0 = 0x03;
-constexpr std::uint8_t kTagPrim1 = 0x05;
-constexpr std::uint8_t kTagPrim2 = 0x07;
-constexpr std::uint8_t kTagBytes = 0x0a;
+using micheline::binary::kTagBytes;
+using micheline::binary::kTagInt;
+using micheline::binary::kTagPrim0;
+using micheline::binary::kTagPrim1;
+using micheline::binary::kTagPrim2;
+using micheline::binary::kTagSeq;
+using micheline::binary::kTagString;
 
 // The codes of the data constructors, looked up once in the primitive table.
 struct DataCodes {
@@ -60,24 +59,6 @@ const DataCodes& dataCodes() {
 
 // The untyping depth limit and its message, as the general path has them.
 constexpr std::size_t kMaxPackNesting = 10000;
-
-// The signed zarith form of a word: sign and six bits, then seven-bit groups.
-void putSmallInteger(Bytes& out, std::int64_t n) {
-  const bool negative = n < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  std::uint8_t first = static_cast<std::uint8_t>((m & 0x3f) | (negative ? 0x40 : 0x00));
-  m >>= 6;
-  if (m == 0) {
-    out.push_back(first);
-    return;
-  }
-  out.push_back(first | 0x80);
-  while (m >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>((m & 0x7f) | 0x80));
-    m >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(m));
-}
 
 class PackWriter {
 public:
@@ -154,7 +135,7 @@ private:
         const std::uint64_t m = v.mutez().unMutez;
         if (m <= static_cast<std::uint64_t>(INT64_MAX)) {
           out_.push_back(kTagInt);
-          return putSmallInteger(out_, static_cast<std::int64_t>(m));
+          return micheline::binary::buildInteger(out_, static_cast<std::int64_t>(m));
         }
         return bigInteger(mpz_class(static_cast<unsigned long>(m)));
       }
@@ -216,7 +197,7 @@ private:
   void integer(const typed::Integer& n) {
     if (n.isSmall()) {
       out_.push_back(kTagInt);
-      return putSmallInteger(out_, n.small());
+      return micheline::binary::buildInteger(out_, n.small());
     }
     return bigInteger(*n.big());
   }
