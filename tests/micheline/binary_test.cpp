@@ -241,6 +241,40 @@ TEST(MichelineBinaryEncode, RoundTripOfMixedTree) {
   EXPECT_EQ(back.value(), e);
 }
 
+TEST(MichelineBinaryEncode, DeepExpressionsEncodeAndGo) {
+  // Deeper than the reader takes, as trees built in memory may be: writing them and letting
+  // them go keep to the heap.
+  const std::size_t depth = 10 * kMaxExpressionDepth;
+  // A primitive application whose annotations come after its arguments, nested on the left.
+  const std::string before = "08 07", after = "03 0b 00 00 00 02 25 70";
+  EXPECT_EQ(toHex(encodeExpressionBytes(prim("Pair", {ExpInt(1), prim("Unit")}, {AnnotationField("p")}))),
+            before + " 00 01 " + after);
+  Exp annotated = ExpInt(1);
+  for (std::size_t i = 0; i < depth; ++i) annotated = prim("Pair", {annotated, prim("Unit")}, {AnnotationField("p")});
+  const Bytes once = hex(before), last = hex(after);
+  Bytes want;
+  for (std::size_t i = 0; i < depth; ++i) want.insert(want.end(), once.begin(), once.end());
+  want.push_back(0x00);
+  want.push_back(0x01);
+  for (std::size_t i = 0; i < depth; ++i) want.insert(want.end(), last.begin(), last.end());
+  EXPECT_TRUE(encodeExpressionBytes(annotated) == want);
+  annotated = Exp();
+
+  // One-element sequences: each length field counts what is inside it.
+  Exp seq = ExpInt(1);
+  for (std::size_t i = 0; i < depth; ++i) seq = ExpSeq({seq});
+  const Bytes b = encodeExpressionBytes(seq);
+  ASSERT_EQ(b.size(), 5 * depth + 2);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < depth; ++i) {
+    const std::uint8_t* at = b.data() + 5 * i;
+    const std::size_t n = (std::size_t{at[1]} << 24) | (std::size_t{at[2]} << 16) | (std::size_t{at[3]} << 8) | at[4];
+    if (at[0] != 0x02 || n != b.size() - 5 * (i + 1)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(toHex(Bytes(b.end() - 2, b.end())), "00 01");
+}
+
 // ---- decoder ----------------------------------------------------------------------------------
 
 TEST(MichelineBinaryDecode, Values) {

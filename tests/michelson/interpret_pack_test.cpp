@@ -302,8 +302,9 @@ TEST(InterpretPack, DirectWriterFailsAsUntyping) {
   };
   ValueP some = nested(1000);
   EXPECT_EQ(hex(packTypedValue(*some)), generalPack(*some));
-  // At the limit the general path's expression would be too deep for a test thread's stack.
-  EXPECT_EQ(hex(packTypedValue(*nested(10000))), "05" + rep("0509", 9999) + "0001");
+  ValueP limit = nested(10000);
+  EXPECT_EQ(hex(packTypedValue(*limit)), "05" + rep("0509", 9999) + "0001");
+  EXPECT_EQ(hex(packTypedValue(*limit)), generalPack(*limit));
   ValueP deep = nested(10001);
   std::string general, direct;
   try {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/class.hpp"
 #include "tarvek/michelson/untyped/annotation.hpp"
 #include "tarvek/util/show.hpp"
@@ -342,6 +345,72 @@ TEST(MichelineClassValues, ReaderFailures) {
     auto r = readValue(c.input);
     ASSERT_FALSE(r) << buildExp(c.input);
     EXPECT_EQ(r.error(), FromExpError(c.blamed, c.message)) << buildExp(c.input) << " / " << util::show(r.error());
+  }
+}
+
+TEST(MichelineClassValues, PartsAndLambdasKeepTheirOrder) {
+  // The lambdas numbered as they read; the writer meets them in that order.
+  std::vector<int> seen;
+  auto write = [&](const Op& o) {
+    seen.push_back(o.n);
+    return prim("UNIT");
+  };
+  auto lam = [](int n) { return untyped::ValueLambda<Op>({Op{n}}); };
+  const V v = untyped::ValueSeq<Op>(
+      {untyped::ValueMap<Op>({untyped::Elt<Op>{lam(1), lam(2)},
+                              untyped::Elt<Op>{untyped::ValueInt<Op>(0),
+                                               untyped::ValuePair<Op>(lam(3), untyped::ValueSome<Op>(lam(4)))}}),
+       untyped::ValueLamRec<Op>({Op{5}, Op{6}}),
+       untyped::ValueRight<Op>(untyped::ValuePair<Op>(untyped::ValueLeft<Op>(lam(7)), untyped::ValueNil<Op>()))});
+  const Exp block = ExpSeq({prim("UNIT")});
+  EXPECT_EQ(untypedValueToExpression(v, write),
+            ExpSeq({ExpSeq({prim("Elt", {block, block}),
+                            prim("Elt", {ExpInt(0), prim("Pair", {block, prim("Some", {block})})})}),
+                    prim("Lambda_rec", {ExpSeq({prim("UNIT"), prim("UNIT")})}),
+                    prim("Right", {prim("Pair", {prim("Left", {block}), ExpSeq({})})})}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(MichelineClassValues, DeepValuesConvertAndEncode) {
+  // Each wrapper once around a lambda, written by hand; nested 100000 times, the bytes repeat
+  // its parts before and after the lambda's.
+  const V leaf = untyped::ValueLambda<Op>({Op{1}});
+  const Exp leafExp = ExpSeq({prim("UNIT")});
+  struct Case {
+    std::function<V(V)> wrap;
+    Exp once;
+  };
+  const std::vector<Case> cases = {
+      {[](V x) { return untyped::ValuePair<Op>(untyped::ValueInt<Op>(7), std::move(x)); },
+       prim("Pair", {ExpInt(7), leafExp})},
+      {[](V x) { return untyped::ValuePair<Op>(std::move(x), untyped::ValueUnit<Op>()); },
+       prim("Pair", {leafExp, prim("Unit")})},
+      {[](V x) { return untyped::ValueSome<Op>(std::move(x)); }, prim("Some", {leafExp})},
+      {[](V x) { return untyped::ValueRight<Op>(std::move(x)); }, prim("Right", {leafExp})},
+  };
+  const std::size_t depth = 100000;
+  const Bytes leafBytes = encodeExpressionBytes(leafExp);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Case& c = cases[k];
+    ASSERT_EQ(untypedValueToExpression(c.wrap(leaf), writeOp), c.once);
+    const Bytes once = encodeExpressionBytes(c.once);
+    const auto mid = std::search(once.begin(), once.end(), leafBytes.begin(), leafBytes.end());
+    ASSERT_NE(mid, once.end());
+    Bytes want;
+    for (std::size_t i = 0; i < depth; ++i) want.insert(want.end(), once.begin(), mid);
+    want.insert(want.end(), leafBytes.begin(), leafBytes.end());
+    for (std::size_t i = 0; i < depth; ++i) want.insert(want.end(), mid + static_cast<std::ptrdiff_t>(leafBytes.size()), once.end());
+
+    // Every level is kept and let go from the outside in: the untyped value's own destructor
+    // would go down the native stack.
+    std::vector<V> levels{leaf};
+    for (std::size_t i = 0; i < depth; ++i) levels.push_back(c.wrap(levels.back()));
+    {
+      const Exp e = untypedValueToExpression(levels.back(), writeOp);
+      EXPECT_TRUE(encodeExpressionBytes(e) == want);
+    }
+    while (!levels.empty()) levels.pop_back();
   }
 }
 

@@ -21,6 +21,76 @@ void encodeDynamicText(Bytes& out, std::string_view text) {
   binary::endDynamic(out, at);
 }
 
+// One step of the encoder: an expression to write, a length field to close, or the annotation
+// field that follows a primitive application's arguments.
+struct EncodeStep {
+  enum class Kind : std::uint8_t { Expression, CloseField, Annotations };
+  Kind kind;
+  const void* item;
+  std::size_t at;
+};
+
+void pushExpressions(std::vector<EncodeStep>& todo, const std::vector<Exp>& es) {
+  for (auto e = es.rbegin(); e != es.rend(); ++e) todo.push_back({EncodeStep::Kind::Expression, &*e, 0});
+}
+
+// Writes the steps from the top down; the walk keeps its own stack, so any depth encodes.
+void runEncoder(Bytes& out, std::vector<EncodeStep>& todo) {
+  using Kind = EncodeStep::Kind;
+  while (!todo.empty()) {
+    const EncodeStep s = todo.back();
+    todo.pop_back();
+    if (s.kind == Kind::CloseField) {
+      binary::endDynamic(out, s.at);
+      continue;
+    }
+    if (s.kind == Kind::Annotations) {
+      encodeAnnotations(out, *static_cast<const std::vector<Annotation>*>(s.item));
+      continue;
+    }
+    const Exp& e = *static_cast<const Exp*>(s.item);
+    switch (e.kind()) {
+      case ExpKind::ExpInt:
+        out.push_back(binary::kTagInt);
+        binary::buildInteger(out, e.integer());
+        break;
+      case ExpKind::ExpString:
+        out.push_back(binary::kTagString);
+        encodeDynamicText(out, e.string());
+        break;
+      case ExpKind::ExpBytes: {
+        out.push_back(binary::kTagBytes);
+        const std::size_t at = binary::beginDynamic(out);
+        binary::copyBytesToBuilder(out, e.bytes());
+        binary::endDynamic(out, at);
+        break;
+      }
+      case ExpKind::ExpSeq:
+        out.push_back(binary::kTagSeq);
+        todo.push_back({Kind::CloseField, nullptr, binary::beginDynamic(out)});
+        pushExpressions(todo, e.seq());
+        break;
+      case ExpKind::ExpPrim: {
+        const MichelinePrimAp& p = e.prim();
+        const std::size_t nargs = p.mpaArgs.size();
+        const bool annots = !p.mpaAnnots.empty();
+        if (nargs >= 3) {
+          out.push_back(binary::kTagPrimN);
+          encodePrimitive(out, p.mpaPrim);
+          todo.push_back({Kind::Annotations, &p.mpaAnnots, 0});
+          todo.push_back({Kind::CloseField, nullptr, binary::beginDynamic(out)});
+        } else {
+          out.push_back(binary::primTag(nargs, annots));
+          encodePrimitive(out, p.mpaPrim);
+          if (annots) todo.push_back({Kind::Annotations, &p.mpaAnnots, 0});
+        }
+        pushExpressions(todo, p.mpaArgs);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void encodePrimitive(Bytes& out, const MichelinePrimitive& p) {
@@ -41,53 +111,14 @@ void encodeAnnotations(Bytes& out, const std::vector<Annotation>& as) {
 }
 
 void encodeExpressionList(Bytes& out, const std::vector<Exp>& es) {
-  for (const Exp& e : es) encodeExpression(out, e);
+  std::vector<EncodeStep> todo;
+  pushExpressions(todo, es);
+  runEncoder(out, todo);
 }
 
 void encodeExpression(Bytes& out, const Exp& e) {
-  switch (e.kind()) {
-    case ExpKind::ExpInt:
-      out.push_back(binary::kTagInt);
-      binary::buildInteger(out, e.integer());
-      return;
-    case ExpKind::ExpString:
-      out.push_back(binary::kTagString);
-      encodeDynamicText(out, e.string());
-      return;
-    case ExpKind::ExpBytes: {
-      out.push_back(binary::kTagBytes);
-      const std::size_t at = binary::beginDynamic(out);
-      binary::copyBytesToBuilder(out, e.bytes());
-      binary::endDynamic(out, at);
-      return;
-    }
-    case ExpKind::ExpSeq: {
-      out.push_back(binary::kTagSeq);
-      const std::size_t at = binary::beginDynamic(out);
-      encodeExpressionList(out, e.seq());
-      binary::endDynamic(out, at);
-      return;
-    }
-    case ExpKind::ExpPrim: {
-      const MichelinePrimAp& p = e.prim();
-      const std::size_t nargs = p.mpaArgs.size();
-      const bool annots = !p.mpaAnnots.empty();
-      if (nargs >= 3) {
-        out.push_back(binary::kTagPrimN);
-        encodePrimitive(out, p.mpaPrim);
-        const std::size_t at = binary::beginDynamic(out);
-        encodeExpressionList(out, p.mpaArgs);
-        binary::endDynamic(out, at);
-        encodeAnnotations(out, p.mpaAnnots);
-        return;
-      }
-      out.push_back(binary::primTag(nargs, annots));
-      encodePrimitive(out, p.mpaPrim);
-      encodeExpressionList(out, p.mpaArgs);
-      if (annots) encodeAnnotations(out, p.mpaAnnots);
-      return;
-    }
-  }
+  std::vector<EncodeStep> todo{{EncodeStep::Kind::Expression, &e, 0}};
+  runEncoder(out, todo);
 }
 
 Bytes encodeExpressionBytes(const Exp& e) {

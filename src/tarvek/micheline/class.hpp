@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -181,46 +182,103 @@ untyped::Value<Op> pairValues(untyped::Value<Op> first, std::vector<untyped::Val
   return untyped::ValuePair<Op>(std::move(first), std::move(acc));
 }
 
-// `opToExp(const Op&) -> Exp` writes the instructions of lambdas.
+// `opToExp(const Op&) -> Exp` writes the instructions of lambdas. The walk keeps its own stack,
+// so any depth of nesting converts; lambdas are written as the walk meets them, first to last.
 template <class Op, class W>
 Exp untypedValueToExpression(const untyped::Value<Op>& v, W&& opToExp) {
   using untyped::ValueKind;
+  using V = untyped::Value<Op>;
   auto ops = [&](const std::vector<Op>& xs) {
     std::vector<Exp> out;
     out.reserve(xs.size());
     for (const Op& o : xs) out.push_back(opToExp(o));
     return ExpSeq(std::move(out));
   };
-  auto sub = [&](const untyped::Value<Op>& x) { return untypedValueToExpression(x, opToExp); };
-  switch (v.kind()) {
-    case ValueKind::ValueInt: return ExpInt(v.integer());
-    case ValueKind::ValueString: return ExpString(v.string().unMText);
-    case ValueKind::ValueBytes: return ExpBytes(v.bytes().unInternalByteString);
-    case ValueKind::ValueUnit: return regularPrimApp("Unit");
-    case ValueKind::ValueTrue: return regularPrimApp("True");
-    case ValueKind::ValueFalse: return regularPrimApp("False");
-    case ValueKind::ValuePair: return regularPrimApp("Pair", {sub(v.first()), sub(v.second())});
-    case ValueKind::ValueLeft: return regularPrimApp("Left", {sub(v.inner())});
-    case ValueKind::ValueRight: return regularPrimApp("Right", {sub(v.inner())});
-    case ValueKind::ValueSome: return regularPrimApp("Some", {sub(v.inner())});
-    case ValueKind::ValueNone: return regularPrimApp("None");
-    case ValueKind::ValueNil: return ExpSeq({});
-    case ValueKind::ValueSeq: {
-      std::vector<Exp> out;
-      out.reserve(v.values().size());
-      for (const auto& x : v.values()) out.push_back(sub(x));
-      return ExpSeq(std::move(out));
+  // The forms without value parts; nothing for the others.
+  auto leaf = [&](const V& x) -> std::optional<Exp> {
+    switch (x.kind()) {
+      case ValueKind::ValueInt: return ExpInt(x.integer());
+      case ValueKind::ValueString: return ExpString(x.string().unMText);
+      case ValueKind::ValueBytes: return ExpBytes(x.bytes().unInternalByteString);
+      case ValueKind::ValueUnit: return regularPrimApp("Unit");
+      case ValueKind::ValueTrue: return regularPrimApp("True");
+      case ValueKind::ValueFalse: return regularPrimApp("False");
+      case ValueKind::ValueNone: return regularPrimApp("None");
+      case ValueKind::ValueNil: return ExpSeq({});
+      case ValueKind::ValueLambda: return ops(x.ops());
+      case ValueKind::ValueLamRec: return regularPrimApp("Lambda_rec", {ops(x.ops())});
+      case ValueKind::ValuePair:
+      case ValueKind::ValueLeft:
+      case ValueKind::ValueRight:
+      case ValueKind::ValueSome:
+      case ValueKind::ValueSeq:
+      case ValueKind::ValueMap: return std::nullopt;
     }
-    case ValueKind::ValueMap: {
-      std::vector<Exp> out;
-      out.reserve(v.elts().size());
-      for (const auto& e : v.elts()) out.push_back(regularPrimApp("Elt", {sub(e.key), sub(e.value)}));
-      return ExpSeq(std::move(out));
+    return ExpSeq({});
+  };
+  if (std::optional<Exp> e = leaf(v)) return std::move(*e);
+
+  // A value to convert, or one whose parts are converted (`built`), on top of `done`.
+  struct Step {
+    const V* value;
+    bool built;
+  };
+  std::vector<Step> todo{{&v, false}};
+  std::vector<Exp> done;
+  // The last n converted parts, in order.
+  auto take = [&](std::size_t n) {
+    std::vector<Exp> parts(std::make_move_iterator(done.end() - static_cast<std::ptrdiff_t>(n)),
+                           std::make_move_iterator(done.end()));
+    done.resize(done.size() - n);
+    return parts;
+  };
+  while (!todo.empty()) {
+    const Step s = todo.back();
+    todo.pop_back();
+    const V& x = *s.value;
+    if (s.built) {
+      switch (x.kind()) {
+        case ValueKind::ValuePair: done.push_back(regularPrimApp("Pair", take(2))); break;
+        case ValueKind::ValueLeft: done.push_back(regularPrimApp("Left", take(1))); break;
+        case ValueKind::ValueRight: done.push_back(regularPrimApp("Right", take(1))); break;
+        case ValueKind::ValueSome: done.push_back(regularPrimApp("Some", take(1))); break;
+        case ValueKind::ValueSeq: done.push_back(ExpSeq(take(x.values().size()))); break;
+        default: {
+          std::vector<Exp> kvs = take(2 * x.elts().size());
+          std::vector<Exp> out;
+          out.reserve(x.elts().size());
+          for (std::size_t i = 0; i < kvs.size(); i += 2)
+            out.push_back(regularPrimApp("Elt", {std::move(kvs[i]), std::move(kvs[i + 1])}));
+          done.push_back(ExpSeq(std::move(out)));
+          break;
+        }
+      }
+      continue;
     }
-    case ValueKind::ValueLambda: return ops(v.ops());
-    case ValueKind::ValueLamRec: return regularPrimApp("Lambda_rec", {ops(v.ops())});
+    if (std::optional<Exp> e = leaf(x)) {
+      done.push_back(std::move(*e));
+      continue;
+    }
+    // The parts go on last first, so that they are converted first to last.
+    todo.push_back({&x, true});
+    switch (x.kind()) {
+      case ValueKind::ValuePair:
+        todo.push_back({&x.second(), false});
+        todo.push_back({&x.first(), false});
+        break;
+      case ValueKind::ValueSeq:
+        for (auto p = x.values().rbegin(); p != x.values().rend(); ++p) todo.push_back({&*p, false});
+        break;
+      case ValueKind::ValueMap:
+        for (auto p = x.elts().rbegin(); p != x.elts().rend(); ++p) {
+          todo.push_back({&p->value, false});
+          todo.push_back({&p->key, false});
+        }
+        break;
+      default: todo.push_back({&x.inner(), false}); break;
+    }
   }
-  return ExpSeq({});
+  return std::move(done.back());
 }
 
 template <class Op, class W>

@@ -119,7 +119,45 @@ util::Expected<Annotation, std::string> annotationFromText(std::string_view text
 struct ExpNode {
   // Alternative index = ExpKind.
   std::variant<mpz_class, std::string, Bytes, std::vector<Exp>, MichelinePrimAp> payload;
+
+  ExpNode() = default;
+  ExpNode(const ExpNode&) = delete;
+  ExpNode& operator=(const ExpNode&) = delete;
+  // Parts held by nothing else are taken apart one by one here, so that a deep tree does not
+  // go down the native stack.
+  ~ExpNode();
+
+private:
+  bool hasParts() const {
+    if (const auto* xs = std::get_if<3>(&payload)) return !xs->empty();
+    if (const auto* p = std::get_if<4>(&payload)) return !p->mpaArgs.empty();
+    return false;
+  }
+  // Moves the parts that only this node holds and that have parts of their own to `pending`;
+  // the others go at once, without going deeper.
+  void detachParts(std::vector<Exp>& pending) {
+    std::vector<Exp>* xs = std::get_if<3>(&payload);
+    if (xs == nullptr) {
+      auto* p = std::get_if<4>(&payload);
+      if (p == nullptr) return;
+      xs = &p->mpaArgs;
+    }
+    for (Exp& x : *xs)
+      if (x.node_.use_count() == 1 && x.node_->hasParts()) pending.push_back(std::move(x));
+    xs->clear();
+  }
 };
+
+ExpNode::~ExpNode() {
+  std::vector<Exp> pending;
+  detachParts(pending);
+  while (!pending.empty()) {
+    Exp e = std::move(pending.back());
+    pending.pop_back();
+    // Only `e` holds its node, built mutable by makeExp: emptying it is safe.
+    const_cast<ExpNode&>(*e.node_).detachParts(pending);
+  }
+}
 
 namespace {
 

@@ -117,6 +117,7 @@ public:
   explicit Exp(std::shared_ptr<const ExpNode> node) : node_(std::move(node)) {}
 
 private:
+  friend struct ExpNode;
   std::shared_ptr<const ExpNode> node_;
 };
 
