@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fixtures.hpp"
+#include "tarvek/michelson/macro.hpp"
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
@@ -52,6 +53,11 @@ TEST_P(ParserCorpus, EveryContractParses) {
       continue;
     }
     EXPECT_TRUE(r.hasValue()) << f << "\n" << (r ? "" : p::buildParserException(r.error()));
+    if (!r) continue;
+    // Expanding a copy gives what expanding while taking the parsed tree apart gave.
+    auto parsed = m::parseUntypedContract(p::MSFile{f.string()}, text);
+    ASSERT_TRUE(parsed.hasValue()) << f;
+    EXPECT_TRUE(m::expandContract(*parsed) == *r) << f;
   }
 }
 

@@ -386,6 +386,17 @@ TEST(ParserInstr, RunWithoutItemsFirstMatchesExactRun) {
       "parameter unit; storage; code {}",
       "parameter (or (int %a) (nat %b)); storage unit; code { CAR ; IF_LEFT { DROP } { DROP } }",
       "parameter unit; storage unit; code { PAPAIR %a %b ; UNPAPAIR ; SET_CADR ; MAP_CDR {} }",
+      // Annotation groups and counts, present and absent.
+      "parameter unit; storage unit; code { UNIT @u :t; UNIT; DUP @d 2; DUP 1; DUP; DROP 1; "
+      "DROP; PAIR %a %b; UNPAIR @x @y; CAR @c %f; NIL :t @l operation; LEFT @l %a %b nat; SWAP }",
+      "parameter unit; storage unit; code { UNIT @u @v }",
+      "parameter unit; storage unit; code { DUP @a 2 3 }",
+      "parameter unit; storage unit; code { DROP 2x }",
+      // Lists of every short length, nested.
+      "parameter unit; storage unit; code { {}; {DROP}; {DROP; DROP}; {DROP; DROP; DROP}; "
+      "{DROP; DROP; DROP; DROP}; {DROP; DROP; DROP; DROP; DROP}; {{{}; {}}}; "
+      "{DROP; DROP; DROP; DROP; DROP; DROP; DROP; DROP; DROP} }",
+      "parameter unit; storage unit; code { DROP; DROP; DROP; DROP; DROP; DUP DROP }",
   };
   for (const char* text : cases) {
     auto viaRun = m::parseRawContract(p::MSName{""}, text);

@@ -196,6 +196,40 @@ std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
   return out;
 }
 
+namespace {
+struct ExpandOp {
+  ExpandedOp operator()(const ParsedOp& op) const { return expandParsedOp(op); }
+  ExpandedOp operator()(ParsedOp&& op) const { return expandParsedOp(std::move(op)); }
+};
+}  // namespace
+
+ExpandedOp expandParsedOp(ParsedOp&& op) {
+  DepthLevel level;
+  return std::visit(
+      [](auto& x) -> ExpandedOp {
+        using X = std::decay_t<decltype(x)>;
+        ErrorSrcPos at{x.pos};
+        if constexpr (std::is_same_v<X, Prim>) {
+          return u::WithSrcExOp(at, prim(u::fmapInstrMove(ExpandOp{}, std::move(x.instr))));
+        } else if constexpr (std::is_same_v<X, Mac>) {
+          MacroExpansion e = expandMacro(x.pos, *x.macro);
+          if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcExOp(at, prim(std::move(*i)));
+          return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
+        } else {
+          return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(std::move(x.ops))));
+        }
+      },
+      op.v);
+}
+
+std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
+  Ops out;
+  out.reserve(ops.size());
+  for (auto& op : ops) out.push_back(expandParsedOp(std::move(op)));
+  std::vector<ParsedOp>().swap(ops);
+  return out;
+}
+
 std::vector<ExpandedOp> expansionToOps(MacroExpansion e) {
   if (auto* i = std::get_if<ExpandedInstr>(&e)) return {prim(std::move(*i))};
   return std::get<Ops>(std::move(e));
@@ -327,6 +361,15 @@ untyped::Value<ExpandedOp> expandValue(const untyped::Value<ParsedOp>& v) {
 
 untyped::Contract<ExpandedOp> expandContract(const untyped::Contract<ParsedOp>& c) {
   return u::fmapContract<ExpandedOp>([](const ParsedOp& op) { return expandParsedOp(op); }, c);
+}
+
+untyped::Contract<ExpandedOp> expandContract(untyped::Contract<ParsedOp>&& c) {
+  // The code is taken out and expanded by parts; the rest is mapped as it is.
+  std::vector<ParsedOp> code = std::move(c.contractCode);
+  c.contractCode.clear();
+  untyped::Contract<ExpandedOp> r = expandContract(static_cast<const untyped::Contract<ParsedOp>&>(c));
+  r.contractCode = expandParsedOps(std::move(code));
+  return r;
 }
 
 util::Doc renderParsedOp(util::RenderContext, const ParsedOp& op) {

@@ -346,6 +346,9 @@ class MacroExpansionTooDeep : public std::runtime_error {
 // One op: always a WithSrcEx node carrying the op's own position.
 ExpandedOp expandParsedOp(const ParsedOp& op);
 std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops);
+// The same, taking the parsed ops apart as they are expanded (their memory is given back early).
+ExpandedOp expandParsedOp(ParsedOp&& op);
+std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops);
 // One macro at a position (the position is used by the macros defined through other macros).
 MacroExpansion expandMacro(SrcPos pos, const Macro& m);
 // One instruction becomes a one-element list holding it as PrimEx; a list stays as it is.
@@ -367,6 +370,7 @@ std::vector<ExpandedOp> expandPathMap(SrcPos pos, const std::vector<CadrStruct>&
 
 untyped::Value<ExpandedOp> expandValue(const untyped::Value<ParsedOp>& v);
 untyped::Contract<ExpandedOp> expandContract(const untyped::Contract<ParsedOp>& c);
+untyped::Contract<ExpandedOp> expandContract(untyped::Contract<ParsedOp>&& c);
 
 // The Michelson text of the op's expansion (no positions); every parsed op is printable.
 util::Doc renderParsedOp(util::RenderContext ctx, const ParsedOp& op);

@@ -1,5 +1,8 @@
 #include "tarvek/michelson/parser.hpp"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -146,6 +149,17 @@ constexpr std::u32string_view kSharedLeads[] = {U"IFCMP", U"IF",  U"MAP_C", U"MA
                                                 U"CDR",   U"C",   U"CAR",   U"CDR"};
 constexpr std::size_t kSharedFormCount = sizeof(kSharedLeads) / sizeof(kSharedLeads[0]);
 
+// For each capital letter, the set of the forms of `leads` that begin with it (bit i: form i).
+template <std::size_t N>
+constexpr std::array<std::uint32_t, 26> leadsByLetter(const std::u32string_view (&leads)[N]) {
+  static_assert(N <= 32);
+  std::array<std::uint32_t, 26> by{};
+  for (std::size_t i = 0; i < N; ++i) by[static_cast<std::size_t>(leads[i][0] - U'A')] |= 1u << i;
+  return by;
+}
+constexpr auto kMacroLeadsByLetter = leadsByLetter(parser::macro_detail::kMacroLeads);
+constexpr auto kSharedLeadsByLetter = leadsByLetter(kSharedLeads);
+
 bool mapForm(Ctx& c, Instr& i) { return parser::mapInstrParser(c, opParser, i); }
 
 // The shared-prefix form of index `i` (see `kSharedLeads`).
@@ -201,7 +215,11 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
     if (r == k::Shortcut::Ok) out = PrimOp(std::move(i), pos);
     if (r != k::Shortcut::Next) return r;
   }
-  for (std::size_t f = 0; f < parser::macro_detail::kMacroFormCount; ++f) {
+  // Every leading word begins with a capital letter.
+  if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return k::Shortcut::Undecided;
+  const auto letter = static_cast<std::size_t>(rest[0] - U'A');
+  for (std::uint32_t set = kMacroLeadsByLetter[letter]; set != 0; set &= set - 1) {
+    const auto f = static_cast<std::size_t>(std::countr_zero(set));
     if (!startsWith(rest, parser::macro_detail::kMacroLeads[f])) continue;
     Macro m;
     k::Shortcut r = k::shortcutStep(c, st, [&](Ctx& cc) {
@@ -210,7 +228,8 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
     if (r == k::Shortcut::Ok) out = MacOp(std::move(m), pos);
     if (r != k::Shortcut::Next) return r;
   }
-  for (std::size_t f = 0; f < kSharedFormCount; ++f) {
+  for (std::uint32_t set = kSharedLeadsByLetter[letter]; set != 0; set &= set - 1) {
+    const auto f = static_cast<std::size_t>(std::countr_zero(set));
     if (!startsWith(rest, kSharedLeads[f])) continue;
     k::Shortcut r =
         k::shortcutStep(c, st, [&](Ctx& cc) { return sharedForm(f, cc, pos, out); });
@@ -379,7 +398,7 @@ util::Expected<untyped::Contract<untyped::ExpandedOp>, ParserException> parseExp
   auto r = parseUntypedContract(src, text);
   if (!r) return util::makeUnexpected(std::move(r).error());
   try {
-    return expandContract(*r);
+    return expandContract(std::move(*r));
   } catch (const MacroExpansionTooDeep& e) {
     return util::makeUnexpected(expansionTooDeep(src, text, e));
   }

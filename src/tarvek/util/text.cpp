@@ -18,8 +18,14 @@ std::u32string decodeUtf8(std::string_view s) {
   while (i < n) {
     auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
-      out += static_cast<char32_t>(b0);
-      ++i;
+      // A run of ASCII at once.
+      std::size_t j = i + 1;
+      while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      char32_t* w = out.data() + at;
+      for (std::size_t k = i; k < j; ++k) *w++ = static_cast<unsigned char>(s[k]);
+      i = j;
       continue;
     }
     int len = 0;

@@ -102,6 +102,13 @@ bool varAnnParserBare(Ctx& c, VarAnn& out) { return annotationParserBare<AnnTag:
 
 template <AnnTag Tag>
 bool annotationOrEmpty(Ctx& c, untyped::Annotation<Tag>& out) {
+  // Input that does not begin with the prefix gives the empty annotation; a run without items
+  // has no hints to gather from the failure.
+  if (!c.exact && (c.atEnd() || c.input[c.offset] != prefixText(Tag)[0])) {
+    out = untyped::Annotation<Tag>{};
+    c.hints.clear();
+    return true;
+  }
   return optionalWithDefault(c, untyped::Annotation<Tag>{}, annotationParser<Tag>, out);
 }
 template bool annotationOrEmpty<AnnTag::TypeTag>(Ctx&, TypeAnn&);
@@ -110,6 +117,22 @@ template bool annotationOrEmpty<AnnTag::VarTag>(Ctx&, VarAnn&);
 
 bool optionalFieldAnn(Ctx& c, FieldAnn& out) { return annotationOrEmpty<AnnTag::FieldTag>(c, out); }
 bool optionalVarAnn(Ctx& c, VarAnn& out) { return annotationOrEmpty<AnnTag::VarTag>(c, out); }
+
+namespace {
+// In a run without items, where no annotation of any kind can start, a group reads nothing and
+// keeps its defaults (all empty), with no hints worth gathering.
+template <class T>
+bool emptyGroupHere(Ctx& c, T& out) {
+  if (c.exact) return false;
+  if (!c.atEnd()) {
+    const char32_t ch = c.input[c.offset];
+    if (ch == U'@' || ch == U'%' || ch == U':') return false;
+  }
+  out = T{};
+  c.hints.clear();
+  return true;
+}
+}  // namespace
 
 bool fieldAnnWithOptionalSecond(Ctx& c, std::pair<FieldAnn, FieldAnn>& out) {
   kernel::Seq s(c);
@@ -120,32 +143,40 @@ bool varAnnWithOptionalSecond(Ctx& c, std::pair<VarAnn, VarAnn>& out) {
   return s(varAnnParser, out.first) && s(optionalVarAnn, out.second);
 }
 bool fieldAnnPairAnyOrder(Ctx& c, std::pair<FieldAnn, FieldAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, FieldAnn{}, FieldAnn{}, fieldAnnParser, fieldAnnParser, out);
 }
 bool varAnnPairAnyOrder(Ctx& c, std::pair<VarAnn, VarAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, VarAnn{}, VarAnn{}, varAnnParser, varAnnParser, out);
 }
 
 bool varFieldAnns(Ctx& c, std::pair<VarAnn, FieldAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, VarAnn{}, FieldAnn{}, varAnnParser, fieldAnnParser, out);
 }
 bool typeVarAnns(Ctx& c, std::pair<TypeAnn, VarAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, TypeAnn{}, VarAnn{}, typeAnnParser, varAnnParser, out);
 }
 bool typeFieldAnns(Ctx& c, std::pair<TypeAnn, FieldAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, TypeAnn{}, FieldAnn{}, typeAnnParser, fieldAnnParser, out);
 }
 bool typeVarFieldAnns(Ctx& c, std::tuple<TypeAnn, VarAnn, FieldAnn>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault3(c, TypeAnn{}, VarAnn{}, FieldAnn{}, typeAnnParser, varAnnParser,
                              fieldAnnParser, out);
 }
 bool typeVarFieldPairAnns(Ctx& c,
                           std::tuple<TypeAnn, VarAnn, std::pair<FieldAnn, FieldAnn>>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault3(c, TypeAnn{}, VarAnn{}, std::pair<FieldAnn, FieldAnn>{},
                              typeAnnParser, varAnnParser, fieldAnnPairAnyOrder, out);
 }
 bool varPairFieldPairAnns(
     Ctx& c, std::pair<std::pair<VarAnn, VarAnn>, std::pair<FieldAnn, FieldAnn>>& out) {
+  if (emptyGroupHere(c, out)) return true;
   return permuteWithDefault(c, std::pair<VarAnn, VarAnn>{}, std::pair<FieldAnn, FieldAnn>{},
                             varAnnWithOptionalSecond, fieldAnnWithOptionalSecond, out);
 }

@@ -50,6 +50,11 @@ bool typeArg(Ctx& c, u::Ty& out) { return typeParser(c, out); }
 
 // A count, or none (any failure of the count gives none, at the position where it was tried).
 bool optionalCount(Ctx& c, std::optional<std::uint64_t>& out) {
+  // A count starts with a digit; a run without items has no hints to gather from the failure.
+  if (!c.exact && (c.atEnd() || !isAsciiDigit(c.input[c.offset]))) {
+    out.reset();
+    return true;
+  }
   return kernel::optionalWithDefault(
       c, std::optional<std::uint64_t>{},
       [](Ctx& cc, std::optional<std::uint64_t>& o) {
@@ -64,6 +69,11 @@ bool optionalCount(Ctx& c, std::optional<std::uint64_t>& out) {
 // A count, or none when no digit stands here; a count that fails after its digits fails.
 bool countOrNone(Ctx& c, std::optional<std::uint64_t>& out) {
   using O = std::optional<std::uint64_t>;
+  if (!c.exact && (c.atEnd() || !isAsciiDigit(c.input[c.offset]))) {
+    out.reset();
+    c.hints.clear();
+    return true;
+  }
   return kernel::alt(
       c, out,
       [](Ctx& cc, O& o) {
@@ -83,6 +93,11 @@ bool countOrNone(Ctx& c, std::optional<std::uint64_t>& out) {
 // its first digit with that digit unexpected and nothing expected.
 bool noCountFollows(Ctx& c) {
   std::size_t at = c.offset;
+  // A count starts with a digit.
+  if (at >= c.input.size() || !isAsciiDigit(c.input[at])) {
+    c.hints.clear();
+    return true;
+  }
   std::uint64_t n = 0;
   bool count = countToken(c, n);
   c.offset = at;
@@ -534,16 +549,47 @@ bool countToken(Ctx& c, std::uint64_t& out) {
 
 namespace {
 
+// The first ops of a list wait here, so that a short list takes one allocation of its size.
+class HeldOps {
+ public:
+  explicit HeldOps(Ops& out) : out_(out) {}
+  HeldOps(const HeldOps&) = delete;
+  HeldOps& operator=(const HeldOps&) = delete;
+  ~HeldOps() { flush(0); }
+  void push(ParsedOp&& x) {
+    if (out_.empty() && n_ < kHeld) {
+      held_[n_++] = std::move(x);
+      return;
+    }
+    flush(kHeld);
+    out_.push_back(std::move(x));
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 4;
+  // Moves the waiting ops out, with room for `more` after them.
+  void flush(std::size_t more) {
+    if (n_ == 0) return;
+    out_.reserve(out_.size() + n_ + more);
+    for (std::size_t i = 0; i < n_; ++i) out_.push_back(std::move(held_[i]));
+    n_ = 0;
+  }
+  Ops& out_;
+  std::array<ParsedOp, kHeld> held_;
+  std::size_t n_ = 0;
+};
+
 // The ops between the braces: an op ends the list unless ";" follows it or it is a nested block.
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
+  HeldOps list(out);
   for (;;) {
     ParsedOp x;
     auto r = kernel::attempt(c, op, x);
     if (r == kernel::Attempt::Failed) return false;
     if (r == kernel::Attempt::Empty) return true;
     bool nested = std::holds_alternative<Seq>(x.v);
-    out.push_back(std::move(x));
+    list.push(std::move(x));
     Unit u;
     auto s = kernel::attempt(c, [](Ctx& cc, Unit&) { return semicolon(cc); }, u);
     if (s == kernel::Attempt::Failed) return false;

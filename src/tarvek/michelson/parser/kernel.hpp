@@ -334,15 +334,26 @@ class Ctx {
     if (!linesBuilt_) {
       lineStarts_.push_back(0);
       for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == U'\n') lineStarts_.push_back(i + 1);
-        if (input[i] == U'\t') tabs_.push_back(i);
+        const char32_t ch = input[i];
+        if (ch > U'\n') continue;
+        if (ch == U'\n') lineStarts_.push_back(i + 1);
+        else if (ch == U'\t') tabs_.push_back(i);
       }
       linesBuilt_ = true;
     }
-    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
-    std::size_t line = static_cast<std::size_t>(it - lineStarts_.begin());
-    std::size_t from = *(it - 1);
+    // Queries mostly move forward through the text: try the line of the last one first.
+    std::size_t line = lastLine_;
+    if (!(lineStarts_[line - 1] <= off && (line == lineStarts_.size() || off < lineStarts_[line]))) {
+      auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
+      line = static_cast<std::size_t>(it - lineStarts_.begin());
+      lastLine_ = line;
+    }
+    std::size_t from = lineStarts_[line - 1];
     SourcePos p{line, 1};
+    if (tabs_.empty()) {
+      p.column += off - from;
+      return p;
+    }
     for (auto t = std::lower_bound(tabs_.begin(), tabs_.end(), from); t != tabs_.end() && *t < off;
          ++t) {
       p.column += *t - from;
@@ -414,6 +425,7 @@ class Ctx {
  private:
   std::vector<std::size_t> lineStarts_;
   std::vector<std::size_t> tabs_;
+  std::size_t lastLine_ = 1;  // 1-based
   bool linesBuilt_ = false;
 };
 
@@ -574,6 +586,8 @@ bool takeWhile1P(C& c, const char32_t* labelOrNull, Pred&& pred, std::u32string_
 template <class C, class P, class T>
 bool step(C& c, P&& p, T& out) {
   std::size_t before = c.offset;
+  // No earlier hints: nothing to join or to take into the failure.
+  if (c.hints.empty()) return p(c, out);
   Hints pending = std::move(c.hints);
   c.hints.clear();
   bool ok = p(c, out);
@@ -603,6 +617,14 @@ template <class C, class P, class T>
 Attempt attempt(C& c, P&& p, T& out) {
   std::size_t before = c.offset;
   auto m = c.mark();
+  if (c.hints.empty()) {
+    if (p(c, out)) return Attempt::Ok;
+    if (c.offset != before) return Attempt::Failed;
+    c.reset(m);
+    c.hints.clear();
+    C::pushHintsOf(c.hints, c.err, c.offset);
+    return Attempt::Empty;
+  }
   Hints pending = std::move(c.hints);
   c.hints.clear();
   if (p(c, out)) {

@@ -131,6 +131,16 @@ template <class Op> using FT_AnyAnns = std::vector<AnyAnn>;
   }
 #include "tarvek/michelson/untyped/instr.def"
 
+// The same, taking the fields out of x.
+#define FIELD(K, n) r.n = m(std::move(x.n));
+#define INSTR(t, N, F)                                                                \
+  template <class Op2, class Op, class M>                                             \
+  N<Op2> mapInstrNodeMove([[maybe_unused]] N<Op>&& x, [[maybe_unused]] const M& m) { \
+    N<Op2> r;                                                                         \
+    F return r;                                                                       \
+  }
+#include "tarvek/michelson/untyped/instr.def"
+
 // The instruction: a tagged node whose index is the tag.
 template <class Op>
 struct InstrAbstract {
@@ -227,6 +237,41 @@ auto fmapInstr(const F& f, const InstrAbstract<Op>& i)
   return std::visit([&](const auto& x) { return InstrAbstract<Op2>(mapInstrNode<Op2>(x, m)); },
                     i.v);
 }
+namespace detail {
+// Moves the fields without Op, and each op of a list into f.
+template <class Op, class Op2, class Fn>
+struct OpMover {
+  const Fn& f;
+  template <class X>
+  X operator()(X&& x) const {
+    return std::move(x);
+  }
+  std::vector<Op2> operator()(std::vector<Op>&& ops) const {
+    std::vector<Op2> out;
+    out.reserve(ops.size());
+    for (Op& op : ops) out.push_back(f(std::move(op)));
+    std::vector<Op>().swap(ops);
+    return out;
+  }
+  Value<Op2> operator()(Value<Op>&& v) const { return OpMapper<Op, Op2, Fn>{f}(v); }
+  Box<Contract<Op2>> operator()(Box<Contract<Op>>&& c) const { return OpMapper<Op, Op2, Fn>{f}(c); }
+  Box<ExtInstrAbstract<Op2>> operator()(Box<ExtInstrAbstract<Op>>&& e) const {
+    return OpMapper<Op, Op2, Fn>{f}(e);
+  }
+};
+}  // namespace detail
+
+// fmapInstr over an instruction taken apart: f gets the nested ops of code lists as rvalues
+// (and lambdas, contracts and extensions as in fmapInstr).
+template <class F, class Op>
+auto fmapInstrMove(const F& f, InstrAbstract<Op>&& i)
+    -> InstrAbstract<std::invoke_result_t<const F&, Op&&>> {
+  using Op2 = std::invoke_result_t<const F&, Op&&>;
+  detail::OpMover<Op, Op2, F> m{f};
+  return std::visit(
+      [&](auto& x) { return InstrAbstract<Op2>(mapInstrNodeMove<Op2>(std::move(x), m)); }, i.v);
+}
+
 // Every nested instruction replaced by x.
 template <class Op2, class Op>
 InstrAbstract<Op2> replaceInstrOps(const Op2& x, const InstrAbstract<Op>& i) {
