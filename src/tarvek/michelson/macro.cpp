@@ -170,56 +170,49 @@ const std::vector<ExpandedOp>& failSequence() {
   return f;
 }
 
-ExpandedOp expandParsedOp(const ParsedOp& op) {
+namespace {
+struct ExpandOp {
+  ExpandedOp operator()(const ParsedOp& op) const { return expandParsedOp(op); }
+  ExpandedOp operator()(ParsedOp&& op) const { return expandParsedOp(std::move(op)); }
+};
+
+// One op, read (P a const lvalue) or taken apart (P an rvalue).
+template <class P>
+ExpandedOp expandOp(P&& op) {
+  constexpr bool take = !std::is_lvalue_reference_v<P>;
   DepthLevel level;
   return std::visit(
-      [](const auto& x) -> ExpandedOp {
+      [](auto&& x) -> ExpandedOp {
         using X = std::decay_t<decltype(x)>;
         ErrorSrcPos at{x.pos};
         if constexpr (std::is_same_v<X, Prim>) {
-          return u::WithSrcExOp(at, prim(expandInstr(x.instr)));
+          if constexpr (take)
+            return u::WithSrcExOp(at, prim(u::fmapInstrMove(ExpandOp{}, std::move(x.instr))));
+          else
+            return u::WithSrcExOp(at, prim(expandInstr(x.instr)));
         } else if constexpr (std::is_same_v<X, Mac>) {
           MacroExpansion e = expandMacro(x.pos, *x.macro);
           if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcExOp(at, prim(std::move(*i)));
           return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
         } else {
-          return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(x.ops)));
+          if constexpr (take)
+            return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(std::move(x.ops))));
+          else
+            return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(x.ops)));
         }
       },
-      op.v);
+      std::forward<P>(op).v);
 }
+}  // namespace
+
+ExpandedOp expandParsedOp(const ParsedOp& op) { return expandOp(op); }
+ExpandedOp expandParsedOp(ParsedOp&& op) { return expandOp(std::move(op)); }
 
 std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
   Ops out;
   out.reserve(ops.size());
   for (const auto& op : ops) out.push_back(expandParsedOp(op));
   return out;
-}
-
-namespace {
-struct ExpandOp {
-  ExpandedOp operator()(const ParsedOp& op) const { return expandParsedOp(op); }
-  ExpandedOp operator()(ParsedOp&& op) const { return expandParsedOp(std::move(op)); }
-};
-}  // namespace
-
-ExpandedOp expandParsedOp(ParsedOp&& op) {
-  DepthLevel level;
-  return std::visit(
-      [](auto& x) -> ExpandedOp {
-        using X = std::decay_t<decltype(x)>;
-        ErrorSrcPos at{x.pos};
-        if constexpr (std::is_same_v<X, Prim>) {
-          return u::WithSrcExOp(at, prim(u::fmapInstrMove(ExpandOp{}, std::move(x.instr))));
-        } else if constexpr (std::is_same_v<X, Mac>) {
-          MacroExpansion e = expandMacro(x.pos, *x.macro);
-          if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcExOp(at, prim(std::move(*i)));
-          return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
-        } else {
-          return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(std::move(x.ops))));
-        }
-      },
-      op.v);
 }
 
 std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
