@@ -1,0 +1,22 @@
+#pragma once
+// Bounds on what outside input can drive: every size, depth and budget that a contract, a value,
+// a file or a client message can make grow is capped by a named constant here. A bound that is
+// hit is an answer the user sees (an error response, a parse or type error, a run failure), never
+// an internal error, a hang or an exit.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvek::util::limits {
+
+// --- Texts built from values and types (messages, output events, variables) ---
+
+// --- Run budgets (defaults; settable in the launch's contractEnv) ---
+
+// --- Recording of a debugged run ---
+
+// --- Adapter input: frames and files ---
+
+// --- Nesting depth of recursive readers and walks ---
+
+}  // namespace tarvek::util::limits
