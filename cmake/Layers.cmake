@@ -36,8 +36,9 @@ function(tarvek_layer_tests name)
   endif()
   add_executable(${name}_tests ${srcs})
   # Test tables are large functions: a lighter optimisation level keeps their compile time and
-  # memory low; the libraries under test keep the full build type.
-  target_compile_options(${name}_tests PRIVATE -Wall -Wextra -O1 -g1)
+  # memory low; the libraries under test keep the full build type. Debug info follows the build
+  # type (line tables in RelWithDebInfo).
+  target_compile_options(${name}_tests PRIVATE -Wall -Wextra -O1)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(T_HEAVY)

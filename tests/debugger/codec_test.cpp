@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "codec_round_trip.hpp"
 #include "tarvek/debugger/dap/codec.hpp"
 
 namespace tarvek::debugger::dap {
@@ -11,92 +12,10 @@ namespace {
 namespace p = protocol;
 using util::Json;
 
-// ---- every record: encode -> decode -> equal ---------------------------------
-
-// Fills every field of a value with something other than its default, the same
-// way for every record, walking the description.
-void fill(const p::Kind& kind, void* v, int& seed) {
-  ++seed;
-  switch (kind.tag) {
-    case p::KindTag::Int:
-      *static_cast<p::Int*>(v) = seed % 3 == 0 ? -seed : seed * 1000003;
-      return;
-    case p::KindTag::Flag:
-      *static_cast<bool*>(v) = seed % 2 == 0;
-      return;
-    case p::KindTag::Text:
-      *static_cast<p::Text*>(v) = seed % 2 ? "t\"\\\n\u00e9" + std::to_string(seed) : "";
-      return;
-    case p::KindTag::TextMap:
-      *static_cast<p::TextMap*>(v) = {{"b", "2"}, {"a", std::to_string(seed)}};
-      return;
-    case p::KindTag::Optional:
-      fill(*kind.inner, kind.emplace(v), seed);
-      return;
-    case p::KindTag::List:
-      kind.reset(v);
-      for (int i = 0; i < 2; ++i) fill(*kind.inner, kind.push(v), seed);
-      return;
-    case p::KindTag::Record: {
-      const p::RecordDesc& d = kind.record();
-      for (std::size_t i = 0; i < d.count; ++i) fill(*d.fields[i].kind, d.fields[i].ref(v), seed);
-      return;
-    }
-  }
-}
-
-// The same record with every optional field absent (lists stay filled).
-void clearOptionals(const p::RecordDesc& d, void* v) {
-  for (std::size_t i = 0; i < d.count; ++i) {
-    const p::FieldDesc& f = d.fields[i];
-    void* fv = f.ref(v);
-    if (f.kind->tag == p::KindTag::Optional) f.kind->reset(fv);
-    if (f.kind->tag == p::KindTag::Record) clearOptionals(f.kind->record(), fv);
-  }
-}
-
-template <class R>
-void roundTrip(const R& r) {
-  const char* name = p::describe<R>().type;
-  auto viaValue = parseJSON<R>(toJSON(r));
-  ASSERT_TRUE(viaValue) << name << ": " << viaValue.error().text();
-  EXPECT_EQ(viaValue.value(), r) << name;
-  std::string direct = toEncoding(r);
-  auto parsed = util::parseJson(direct);
-  ASSERT_TRUE(parsed) << name << ": " << direct;
-  // Both encoders write the same members with the same values.
-  EXPECT_EQ(parsed.value(), toJSON(r)) << name << ": " << direct;
-  auto viaText = parseJSON<R>(parsed.value());
-  ASSERT_TRUE(viaText) << name << ": " << viaText.error().text();
-  EXPECT_EQ(viaText.value(), r) << name;
-  // List forms.
-  std::vector<R> two{r, R{}};
-  auto list = parseJSONList<R>(toJSONList(two));
-  ASSERT_TRUE(list) << name;
-  EXPECT_EQ(list.value(), two) << name;
-  auto listText = util::parseJson(toEncodingList(two));
-  ASSERT_TRUE(listText) << name;
-  EXPECT_EQ(listText.value(), toJSONList(two)) << name;
-}
-
-template <class R>
-void roundTripAll() {
-  roundTrip(R{});
-  R full{};
-  int seed = 0;
-  fill(p::describe<R>().kind(), &full, seed);
-  roundTrip(full);
-  clearOptionals(p::describe<R>(), &full);
-  roundTrip(full);
-}
-
 TEST(Codec, EveryRecordRoundTrips) {
-#define DAP_RECORD(R, C) roundTripAll<DAP_NS::R>();
+#define DAP_RECORD(R, C) codec_test::roundTripAll<DAP_NS::R>();
 #define DAP_FIELD(f, k, T, d)
 #define DAP_END(R)
-#define DAP_NS p::lib
-#include "tarvek/debugger/protocol/library.def"
-#undef DAP_NS
 #define DAP_NS p
 #include "tarvek/debugger/protocol/records.def"
 #undef DAP_NS

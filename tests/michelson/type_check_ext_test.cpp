@@ -31,7 +31,9 @@ TEST(TcExt, StackPatterns) {
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error(), (ExtError{TypeMismatch{same, 1, mkTypeEqError(ty::TNat(), ty::TInt())}}));
   auto con = pat({ut::TyCon(ut::natTy()), var("x"), var("y")}, false);
-  const auto& tm = std::get<TypeMismatch>(matchStackTypePattern(con, s).error().v);
+  auto conMatch = matchStackTypePattern(con, s);
+  ASSERT_FALSE(conMatch);
+  const auto& tm = std::get<TypeMismatch>(conMatch.error().v);
   EXPECT_EQ(tm.index, 0);
   auto bound = matchStackTypePattern(pat({var("a")}, true), s);
   ASSERT_TRUE(bound);

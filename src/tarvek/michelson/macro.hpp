@@ -62,6 +62,8 @@ struct ParsedOp {
   friend bool operator==(const ParsedOp& a, const ParsedOp& b) { return a.v == b.v; }
 };
 inline bool operator==(const Seq& a, const Seq& b) { return a.ops == b.ops && a.pos == b.pos; }
+// Compiled once in macro_instr.cpp.
+extern template struct untyped::InstrAbstract<ParsedOp>;
 
 inline ParsedOp PrimOp(untyped::InstrAbstract<ParsedOp> i, SrcPos pos) {
   return ParsedOp{Prim{std::move(i), pos}};

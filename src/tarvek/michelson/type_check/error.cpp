@@ -114,8 +114,8 @@ Doc renderStackAlternatives(const std::vector<std::vector<std::string>>& alts) {
 
 // The ops of an instruction kept without its code print as "...".
 struct EllipsisRender {
-  Doc toDoc(util::RenderContext, const std::string& s) const { return util::text(s); }
-  bool isPrintable(const std::string&) const { return true; }
+  Doc toDoc(util::RenderContext, const UnitOp&) const { return util::text("..."); }
+  bool isPrintable(const UnitOp&) const { return true; }
 };
 
 void showsParamEpError(std::string& out, int prec, const typed::ParamEpError& e) {
@@ -166,8 +166,7 @@ struct TypeErrorDoc {
     return util::catBreak(head, typeMismatchDoc(x.mismatch));
   }
   Doc operator()(const InvalidInstruction& x) const {
-    auto shown = untyped::replaceInstrOps(std::string("..."), x.instr);
-    Doc head = util::catSpace(lit("Invalid instruction"), untyped::renderInstrAbstract(EllipsisRender{}, shown));
+    Doc head = util::catSpace(lit("Invalid instruction"), untyped::renderInstrAbstract(EllipsisRender{}, x.instr));
     return util::catBreak(head, util::catSpace(lit("Reason:"), detail::renderText(x.reason)));
   }
   Doc operator()(const InvalidValueType& x) const {

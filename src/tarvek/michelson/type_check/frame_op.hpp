@@ -203,3 +203,8 @@ util::Doc toDoc(util::RenderContext ctx, const TypeCheckedOp<Op>& o) {
 }
 
 }  // namespace tarvek::michelson::type_check
+
+namespace tarvek::michelson::untyped {
+// Compiled once in instr_checked.cpp.
+extern template struct InstrAbstract<type_check::TypeCheckedOp<ExpandedOp>>;
+}  // namespace tarvek::michelson::untyped

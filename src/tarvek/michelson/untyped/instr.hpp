@@ -155,15 +155,53 @@ struct InstrAbstract {
   InstrAbstract() : v(DROP<Op>{}) {}
   template <class X>
     requires requires { X::tag; }
-  InstrAbstract(X x) : v(std::move(x)) {}
+  InstrAbstract(X x) : v(std::in_place_index<static_cast<std::size_t>(X::tag)>, std::move(x)) {}
+  // Out of line: copying, moving, destroying and comparing a variant of 114 alternatives costs
+  // seconds of compile time in every file that does it, so the common op types have them
+  // compiled once (see the extern templates below).
+  InstrAbstract(const InstrAbstract&);
+  InstrAbstract(InstrAbstract&&) noexcept;
+  InstrAbstract& operator=(const InstrAbstract&);
+  InstrAbstract& operator=(InstrAbstract&&) noexcept;
+  ~InstrAbstract();
+  bool operator==(const InstrAbstract&) const;
 
   InstrTag tag() const { return static_cast<InstrTag>(v.index()); }
   template <class X>
   const X* get() const {
     return std::get_if<X>(&v);
   }
-  friend bool operator==(const InstrAbstract&, const InstrAbstract&) = default;
 };
+
+template <class Op>
+InstrAbstract<Op>::InstrAbstract(const InstrAbstract&) = default;
+template <class Op>
+InstrAbstract<Op>::InstrAbstract(InstrAbstract&&) noexcept = default;
+// Assignment rebuilds from a copy or a move: the variant's own assignment would compile another
+// visit of every alternative pair.
+template <class Op>
+InstrAbstract<Op>& InstrAbstract<Op>::operator=(const InstrAbstract& o) {
+  if (this != &o) {
+    InstrAbstract copy(o);
+    std::destroy_at(this);
+    std::construct_at(this, std::move(copy));
+  }
+  return *this;
+}
+template <class Op>
+InstrAbstract<Op>& InstrAbstract<Op>::operator=(InstrAbstract&& o) noexcept {
+  if (this != &o) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(o));
+  }
+  return *this;
+}
+template <class Op>
+InstrAbstract<Op>::~InstrAbstract() = default;
+template <class Op>
+bool InstrAbstract<Op>::operator==(const InstrAbstract& o) const {
+  return v == o.v;
+}
 
 // ---- the expanded tree ------------------------------------------------------------------------
 
@@ -188,6 +226,10 @@ struct ExpandedOp {
   std::variant<PrimEx, SeqEx, WithSrcEx> v;
   friend bool operator==(const ExpandedOp& a, const ExpandedOp& b) { return a.v == b.v; }
 };
+
+// Compiled once in instr_expanded.cpp and instr_unit.cpp.
+extern template struct InstrAbstract<ExpandedOp>;
+extern template struct InstrAbstract<std::monostate>;
 
 inline bool operator==(const SeqEx& a, const SeqEx& b) { return a.ops == b.ops; }
 inline bool operator==(const WithSrcEx& a, const WithSrcEx& b) { return a.pos == b.pos && a.op == b.op; }
@@ -277,6 +319,9 @@ template <class Op2, class Op>
 InstrAbstract<Op2> replaceInstrOps(const Op2& x, const InstrAbstract<Op>& i) {
   return fmapInstr([&x](const Op&) { return x; }, i);
 }
+// Compiled once in instr_unit.cpp.
+extern template InstrAbstract<std::monostate> replaceInstrOps(const std::monostate&,
+                                                              const InstrAbstract<ExpandedOp>&);
 
 // ---- printability -----------------------------------------------------------------------------
 

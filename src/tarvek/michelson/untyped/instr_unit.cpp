@@ -1,0 +1,11 @@
+// The copy, move, destruction and equality of an instruction without its nested code, and the
+// erasure of an expanded instruction's nested code, compiled once.
+
+#include "tarvek/michelson/untyped/instr.hpp"
+
+namespace tarvek::michelson::untyped {
+
+template struct InstrAbstract<std::monostate>;
+template InstrAbstract<std::monostate> replaceInstrOps(const std::monostate&, const InstrAbstract<ExpandedOp>&);
+
+}  // namespace tarvek::michelson::untyped

@@ -1,0 +1,9 @@
+// The copy, move, destruction and equality of the test-only op type's instructions.
+
+#include "type_check_general_op.hpp"
+
+namespace tarvek::michelson {
+
+template struct untyped::InstrAbstract<tc_test::TOp>;
+
+}  // namespace tarvek::michelson
