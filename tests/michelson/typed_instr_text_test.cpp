@@ -63,7 +63,7 @@ TEST(TypedInstrText, ConstructorsWithTheirDataFields) {
            kNatNotes + " AnnsNil))) (RfAlwaysFails FAILWITH)"},
       {WithLoc(pos, DROP()),
        "WithLoc (ErrorSrcPos {unErrorSrcPos = SrcPos {srcLine = Pos {unPos = 2}, srcCol = Pos {unPos = 5}}}) DROP"},
-      {DocGroup(DocGrouping{}, DROP()), "DocGroup <doc grouping> DROP"},
+      {DocGroup(ItemGrouping{}, DROP()), "DocGroup <doc grouping> DROP"},
       {AnnVIEW(TNat(), ViewableScope{TNat()}, defaultAnns(InstrOp::AnnVIEW, {TNat()}), ViewName{"v"}),
        "AnnVIEW (AnnsCons (UnsafeAnnotation @VarTag \"\") (AnnsTyCons " + kNatNotes +
            " AnnsNil)) (UnsafeViewName {unViewName = \"v\"})"},

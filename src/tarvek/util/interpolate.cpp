@@ -112,11 +112,6 @@ std::optional<TransformationSet> facilityByName(std::string_view name) {
 
 namespace {
 
-bool isEscapeContextSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 constexpr std::array<std::string_view, 34> asciiNames = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF", "VT",
     "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
@@ -218,7 +213,7 @@ Unescaped unescapeText(std::u32string_view s) {
       continue;
     }
     std::size_t end = i + 1;
-    while (end < s.size() && !isEscapeContextSpace(s[end])) ++end;
+    while (end < s.size() && !isUnicodeSpace(s[end])) ++end;
     r.warnings.push_back("Unrecognized escape sequence near '" +
                          encodeUtf8(s.substr(i, end - i)) + "'");
     r.text += next;

@@ -40,24 +40,10 @@ bool printsOnOneLine(const Doc& d) {
   return printedLines(s).size() <= 1;
 }
 
-bool isTrimmedSpace(char32_t c) {
-  switch (c) {
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A);
-  }
-}
-
 std::u32string_view trimmed(const std::u32string& s) {
   size_t b = 0, e = s.size();
-  while (b < e && isTrimmedSpace(s[b])) ++b;
-  while (e > b && isTrimmedSpace(s[e - 1])) --e;
+  while (b < e && isUnicodeSpace(s[b])) ++b;
+  while (e > b && isUnicodeSpace(s[e - 1])) --e;
   return std::u32string_view(s).substr(b, e - b);
 }
 

@@ -79,6 +79,11 @@ std::string encodeUtf8(std::u32string_view s) {
 
 std::size_t utf8Length(std::string_view s) { return decodeUtf8(s).size(); }
 
+bool isUnicodeSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 std::string lowerFirstChar(std::string_view t) {
   if (t.empty()) throw InternalError("Empty text");
   // Length of the first character's encoding (a bad lead byte counts as one).

@@ -15,6 +15,8 @@ std::string encodeUtf8(std::u32string_view s);
 void appendUtf8(std::string& out, char32_t c);
 // Number of characters of a UTF-8 text.
 std::size_t utf8Length(std::string_view s);
+// The Unicode space test: tab to carriage return, the space separators and U+00A0.
+bool isUnicodeSpace(char32_t c);
 
 // The first character lower-cased by the simple Unicode mapping, the rest unchanged.
 // Raises InternalError "Empty text" on an empty text.

@@ -223,7 +223,7 @@ bool eqExtra(const InstrExtra& a, const InstrExtra& b,
       const auto& y = std::get<std::shared_ptr<const ExtInstr>>(b);
       return x == y || (x && y && eqExt(*x, *y, todo));
     }
-    case 4: return std::get<DocGrouping>(a).grouping == std::get<DocGrouping>(b).grouping;
+    case 4: return std::get<ItemGrouping>(a).fn == std::get<ItemGrouping>(b).fn;
     case 5: {
       const ValueP& x = std::get<ValueP>(a);
       const ValueP& y = std::get<ValueP>(b);

@@ -112,7 +112,7 @@ InstrP Ext(ExtInstr e) {
   return make(InstrOp::Ext, std::move(n));
 }
 InstrP Nested(InstrP i) { return withChild(InstrOp::Nested, std::move(i)); }
-InstrP DocGroup(DocGrouping g, InstrP i) {
+InstrP DocGroup(ItemGrouping g, InstrP i) {
   Instr n{};
   n.c1 = std::move(i);
   n.extra = std::move(g);

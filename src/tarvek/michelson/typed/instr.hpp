@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarvek/michelson/doc_item.hpp"
 #include "tarvek/michelson/error_pos.hpp"
 #include "tarvek/michelson/internal/view_name.hpp"
 #include "tarvek/michelson/typed/annotation.hpp"
@@ -63,14 +64,9 @@ struct CommentType {
 struct StackTypePatternBox {
   untyped::StackTypePattern pattern;
 };
-// Opaque payloads that nothing in the system creates: documentation items and groupings,
-// metadata values.
-struct SomeDocItem {
-  std::shared_ptr<const void> item;
-};
-struct DocGrouping {
-  std::shared_ptr<const void> grouping;
-};
+// Documentation travels as data: DOC_ITEM carries an item, DocGroup a grouping (doc_item.hpp).
+using michelson::ItemGrouping;
+using michelson::SomeDocItem;
 // Metadata: a value with its text form (full evaluation is a no-op for immutable values).
 struct MetaValue {
   virtual ~MetaValue() = default;
@@ -104,7 +100,7 @@ struct EmitField {
 // annotations, EMIT tag and notes.
 using InstrExtra =
     std::variant<std::monostate, ErrorSrcPos, SomeMeta, std::shared_ptr<const ExtInstr>,
-                 DocGrouping, ValueP, ViewName, EpNameField,
+                 ItemGrouping, ValueP, ViewName, EpNameField,
                  std::shared_ptr<const SomeEntrypointCallT>, std::shared_ptr<const Contract>,
                  std::vector<AnyAnn>, EmitField>;
 
@@ -164,7 +160,7 @@ InstrP Seq(InstrP a, InstrP b);
 InstrP Nop();
 InstrP Ext(ExtInstr e);
 InstrP Nested(InstrP i);
-InstrP DocGroup(DocGrouping g, InstrP i);
+InstrP DocGroup(ItemGrouping g, InstrP i);
 InstrP AnnCAR(Anns a);
 InstrP AnnCDR(Anns a);
 InstrP DROP();
