@@ -68,9 +68,9 @@ struct Recording {
   std::int64_t level;
 };
 
-// What one snapshot keeps alive besides the values on its stacks: the snapshot itself, a frame
-// node, its places in the history and the navigation records, with the allocator's overhead.
-constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + sizeof(FrameList::Node) + 160;
+// What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
+// in the history and the navigation records, the cells of its stack, with the allocator's overhead.
+constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
 
 struct Collector {
   using Ext = DebuggerFailure;
@@ -121,9 +121,7 @@ struct Collector {
     if (!l || (!real && !isNestedBlock(i))) return HookAction::Run;
 
     pending.reset();
-    StackFrame inner = frames.front();
-    inner._sfPosition = *l;
-    frames = frames.withFront(std::move(inner));
+    frames = frames.withFrontPosition(*l);
     bool block = isBlockInstr(i) || isMacroBranchBlock(i);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;

@@ -79,25 +79,36 @@ FrameList::~FrameList() {
   }
 }
 
-const StackFrame& FrameList::operator[](std::size_t i) const {
+StackFrame FrameList::frameAt(const Node* n) const {
+  if (!n) util::internalError("FrameList: no frame at that depth");
+  StackFrame f = n->frame;
+  if (n == head_.get() && frontPosition_) f._sfPosition = frontPosition_;
+  return f;
+}
+
+StackFrame FrameList::operator[](std::size_t i) const {
   const Node* n = head_.get();
   for (; n && i > 0; --i) n = n->next.get();
-  if (!n) util::internalError("FrameList: no frame at that depth");
-  return n->frame;
+  return frameAt(n);
 }
 
 FrameList FrameList::pushed(StackFrame f) const {
-  return FrameList(std::shared_ptr<const Node>(std::make_shared<Node>(Node{std::move(f), head_, size() + 1})));
+  std::shared_ptr<const Node> below = head_;
+  // The frame below keeps the position it has now.
+  if (head_ && frontPosition_)
+    below = std::shared_ptr<const Node>(std::make_shared<Node>(Node{front(), head_->next, head_->size}));
+  std::size_t n = size() + 1;
+  return FrameList(std::shared_ptr<const Node>(std::make_shared<Node>(Node{std::move(f), std::move(below), n})), std::nullopt);
 }
 
 FrameList FrameList::popped() const {
   if (!head_) util::internalError("FrameList: popping the empty list");
-  return FrameList(head_->next);
+  return FrameList(head_->next, std::nullopt);
 }
 
-FrameList FrameList::withFront(StackFrame f) const {
+FrameList FrameList::withFrontPosition(SourceLocation at) const {
   if (!head_) util::internalError("FrameList: no innermost frame");
-  return FrameList(std::shared_ptr<const Node>(std::make_shared<Node>(Node{std::move(f), head_->next, head_->size})));
+  return FrameList(head_, std::move(at));
 }
 
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {

@@ -52,7 +52,8 @@ struct StackFrame {
 };
 
 // The call frames of a snapshot, innermost first: a persistent list, so that the snapshots of a
-// run share their frames and opening, closing or moving the innermost frame costs one node.
+// run share their frames and opening or closing a frame costs one node. The innermost frame's
+// position, which moves at every instruction, is held beside the list instead of in a new node.
 class FrameList {
 public:
   struct Node {
@@ -61,17 +62,16 @@ public:
     std::size_t size;
   };
 
+  // Frames are read by value: the innermost one carries the current position.
   class iterator {
   public:
-    using iterator_category = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
     using value_type = StackFrame;
     using difference_type = std::ptrdiff_t;
-    using pointer = const StackFrame*;
-    using reference = const StackFrame&;
+    using reference = StackFrame;
     iterator() = default;
-    explicit iterator(const Node* n) : n_(n) {}
-    reference operator*() const { return n_->frame; }
-    pointer operator->() const { return &n_->frame; }
+    iterator(const FrameList* l, const Node* n) : l_(l), n_(n) {}
+    StackFrame operator*() const { return l_->frameAt(n_); }
     iterator& operator++() {
       n_ = n_->next.get();
       return *this;
@@ -81,9 +81,10 @@ public:
       n_ = n_->next.get();
       return t;
     }
-    friend bool operator==(const iterator&, const iterator&) = default;
+    friend bool operator==(const iterator& a, const iterator& b) { return a.n_ == b.n_; }
 
   private:
+    const FrameList* l_ = nullptr;
     const Node* n_ = nullptr;
   };
 
@@ -98,20 +99,22 @@ public:
 
   bool empty() const { return !head_; }
   std::size_t size() const { return head_ ? head_->size : 0; }
-  const StackFrame& front() const { return head_->frame; }
+  StackFrame front() const { return frameAt(head_.get()); }
   // The frame i places below the innermost one (linear in i).
-  const StackFrame& operator[](std::size_t i) const;
-  iterator begin() const { return iterator(head_.get()); }
-  iterator end() const { return iterator(); }
+  StackFrame operator[](std::size_t i) const;
+  iterator begin() const { return iterator(this, head_.get()); }
+  iterator end() const { return iterator(this, nullptr); }
 
   FrameList pushed(StackFrame f) const;
   FrameList popped() const;
-  // The same frames with another innermost one.
-  FrameList withFront(StackFrame f) const;
+  // The same frames, the innermost one at another position.
+  FrameList withFrontPosition(SourceLocation at) const;
 
 private:
-  explicit FrameList(std::shared_ptr<const Node> n) : head_(std::move(n)) {}
+  FrameList(std::shared_ptr<const Node> n, std::optional<SourceLocation> at) : head_(std::move(n)), frontPosition_(std::move(at)) {}
+  StackFrame frameAt(const Node* n) const;
   std::shared_ptr<const Node> head_;
+  std::optional<SourceLocation> frontPosition_;  // replaces the innermost frame's position when set
 };
 
 struct InterpretRunningArg {
