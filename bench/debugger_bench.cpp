@@ -1,10 +1,12 @@
 // The debugger over a long recorded run: launching a contract file whose run takes about
 // 100,000 instructions (the whole tape recorded), and single step requests at points of it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,17 +64,84 @@ double maxRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The heap bytes in use.
+double heapBytes() { return static_cast<double>(::mallinfo2().uordblks); }
+
 void BM_LaunchAndRecord(benchmark::State& state) {
   dap::RioContext rio = dap::newRioContext();
   std::size_t snapshots = 0;
+  double bytes = 0;
   for (auto _ : state) {
+    double before = heapBytes();
     auto session = launchAll(rio, snapshots);
+    bytes = heapBytes() - before;
     benchmark::DoNotOptimize(session);
   }
   state.counters["snapshots"] = static_cast<double>(snapshots);
+  state.counters["bytes_per_snapshot"] = bytes / static_cast<double>(snapshots);
   state.counters["maxRSS_MB"] = maxRssMb();
 }
 BENCHMARK(BM_LaunchAndRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Recording a run whose calls nest: a LAMBDA_REC countdown reaching call depth N, and the
+// fixture view that calls itself until the step budget runs out. The cost per snapshot stays
+// flat when the frames are shared between snapshots.
+const char* kRecursion =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
+    "                            IF { DROP 2; PUSH nat 0 } { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+    "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+
+std::string writeTemp(const std::string& name, const std::string& text) {
+  std::string path = (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".tz")).string();
+  std::ofstream(path) << text;
+  return path;
+}
+
+void recordRun(benchmark::State& state, const std::string& path, const std::string& parameter, const std::string& storage,
+               std::uint64_t instrLimit) {
+  dap::RioContext rio = dap::newRioContext();
+  std::string json = R"({"program":")" + path + R"(","parameter":")" + parameter + R"(","storage":")" + storage +
+                     R"(","contractEnv":{"instrLimit":)" + std::to_string(instrLimit) + "}}";
+  dap::LazyJson arguments{tarvek::util::parseJson(json).value()};
+  std::size_t snapshots = 0;
+  double bytes = 0, seconds = 0;
+  for (auto _ : state) {
+    double before = heapBytes();
+    auto start = std::chrono::steady_clock::now();
+    auto session = dap::prepareSession(rio, arguments);
+    if (!session) throw std::runtime_error(session.error().formatMessage);
+    snapshots = core::snapshotsAhead(dap::michelsonState(session.value())) + 1;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bytes = heapBytes() - before;
+    benchmark::DoNotOptimize(session);
+  }
+  std::remove(path.c_str());
+  state.counters["snapshots"] = static_cast<double>(snapshots);
+  state.counters["bytes_per_snapshot"] = bytes / static_cast<double>(snapshots);
+  state.counters["us_per_snapshot"] = seconds * 1e6 / static_cast<double>(snapshots);
+  state.counters["maxRSS_MB"] = maxRssMb();
+}
+
+void BM_RecordAtCallDepth(benchmark::State& state) {
+  const auto depth = static_cast<std::uint64_t>(state.range(0));
+  recordRun(state, writeTemp("tarvek_bench_recursion_", kRecursion), std::to_string(depth), "0", 20 * depth + 100);
+}
+BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RecordSelfCallingView(benchmark::State& state) {
+  const char* dir = std::getenv("TARVEK_FIXTURES");
+  if (dir == nullptr) {
+    state.SkipWithError("TARVEK_FIXTURES is not set");
+    return;
+  }
+  std::ifstream in(std::string(dir) + "/opcodes/view_rec.tz", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  recordRun(state, writeTemp("tarvek_bench_view_rec_", text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
+}
+BENCHMARK(BM_RecordSelfCallingView)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One step request through the handler, `from` snapshots into the launched run.
 void stepBench(benchmark::State& state, dap::RequestStepCommand command, bool breakpointElsewhere, std::size_t from) {

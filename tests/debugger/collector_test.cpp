@@ -65,6 +65,28 @@ TEST(Collector, FailuresAndTheBudget) {
   EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(one.back()->issStatus));
 }
 
+// An endless loop under a huge step budget ends when its recording passes the memory budget,
+// with the budget's failure, at the step that passed it.
+TEST(Collector, RecordingLimitEndsTheRun) {
+  auto forever = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(mt::at(1, 2, mt::pushBool(true)))));
+  auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(~std::uint64_t{0}));
+  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{100000}, std::uint64_t{1} << 20}) {
+    Tape<SnapshotP> tape = collectCodeSnapshots(kSrc, forever, m::stackFromValues({t::VUnit()}), "code", env, limit);
+    auto rest = tape.future();
+    ASSERT_FALSE(rest.empty());
+    const auto* f = std::get_if<InterpretFailedArg>(&rest.back()->issStatus);
+    ASSERT_TRUE(f) << limit;
+    EXPECT_EQ(runFailureText(f->ifaError).rfind("Memory limit exceeded while recording the run: it passed " +
+                                                    std::to_string(limit) + " bytes",
+                                                0),
+              0u)
+        << runFailureText(f->ifaError);
+    // the run went as far as the budget allows, and no further
+    EXPECT_GE(rest.size() * 1000, limit);
+    EXPECT_LE(rest.size() * 200, limit + 2000);
+  }
+}
+
 TEST(Collector, BlocksAreRecordedWhenTheirBodyStarts) {
   // IF_NONE {} { DROP } on Some 5
   auto code = mt::at(0, 0, t::IF_NONE(t::Nop(), mt::at(1, 0, t::DROP())));
@@ -98,6 +120,10 @@ TEST(Collector, FramesOfDip) {
   EXPECT_EQ(displaySrcLoc(inside[1]._sfPosition->_slStart), "0:0");
   EXPECT_EQ(values(snapshotCurrentStack(*snaps[2])), "[VInt 3]");
   EXPECT_EQ(values(snapshotVisibleStack(*snaps[2]).first), "[VInt 1 VInt 3]");
+  // the run ends inside the DIP: the final snapshot has the final frames and the output stack
+  ASSERT_TRUE(std::holds_alternative<InterpretTerminatedOkArg>(snaps[3]->issStatus));
+  EXPECT_EQ(snaps[3]->issLastStackFrames.size(), 1u);
+  EXPECT_EQ(values(snapshotVisibleStack(*snaps[3]).first), "[VInt 1 VInt 3]");
 }
 
 TEST(Collector, LoopLevelsAndOnDemandProduction) {

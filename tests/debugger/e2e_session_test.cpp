@@ -318,6 +318,122 @@ TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   EXPECT_FALSE(str(at(stop[stop.size() - 2], "body"), "text").empty());
 }
 
+// A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
+// state: its result is reported, not an exception.
+TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
+  const char* codes[] = {
+      "code { DUP; CAR; NIL operation; PAIR; DIP {DROP} }",
+      "code { DUP; CAR; NIL operation; PAIR; DIP 1 {DROP} }",
+      "code { DUP; CAR; NIL operation; PAIR; SWAP; DROP; LAMBDA (pair (list operation) int) (pair (list operation) int) {}; "
+      "SWAP; EXEC }",
+  };
+  initialize();
+  for (const char* code : codes) {
+    SCOPED_TRACE(code);
+    std::string c = write("frame.tz", std::string("parameter int;\nstorage int;\n") + code + "\n");
+    EXPECT_TRUE(at(launch(launchArgs(c, "2", "1")), "success").asBool());
+    askUntil("configurationDone", "stopped");
+    // step to the end; at the final snapshot the stack trace shows the root frame alone
+    std::vector<Json> end;
+    Json trace;
+    for (int i = 0; i < 40; ++i) {
+      end = exchange("next", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      if (end.empty() || isEvent(end.back(), "terminated")) break;
+      trace = ask("stackTrace", R"({"threadId":1})");
+    }
+    ASSERT_GE(end.size(), 2u);
+    EXPECT_EQ(str(at(end[end.size() - 2], "body"), "output"),
+              "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n2\n");
+    const auto& frames = at(at(trace, "body"), "stackFrames");
+    ASSERT_TRUE(frames.isArray());
+    ASSERT_EQ(frames.asArray().size(), 1u) << util::encodeCompact(trace);
+    EXPECT_EQ(num(frames.asArray()[0], "column"), 0);
+  }
+}
+
+// Breakpoints inside pushed lambdas (alone, in an option, in a map) bind where they are set, and
+// continue stops there.
+TEST_F(E2eSession, BreakpointsInsidePushedLambdas) {
+  std::string c = write("lambda.tz",
+                        "parameter int;\n"                                                 // 1
+                        "storage int;\n"                                                   // 2
+                        "code { CAR;\n"                                                    // 3
+                        "       PUSH (lambda int int)\n"                                   // 4
+                        "            { PUSH int 1;\n"                                      // 5
+                        "              ADD };\n"                                           // 6
+                        "       SWAP;\n"                                                   // 7
+                        "       EXEC;\n"                                                   // 8
+                        "       PUSH (option (lambda int int)) (Some { PUSH int 2;\n"      // 9
+                        "                                              ADD });\n"          // 10
+                        "       DROP;\n"                                                   // 11
+                        "       PUSH (map int (lambda int int)) { Elt 0 { PUSH int 3;\n"   // 12
+                        "                                                 ADD } };\n"      // 13
+                        "       DROP;\n"                                                   // 14
+                        "       NIL operation;\n"                                          // 15
+                        "       PAIR }\n");                                                // 16
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "2", "1")), "success").asBool());
+  Json bps = ask("setBreakpoints",
+                 R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":6},{"line":10},{"line":13}]})");
+  const auto& list = at(at(bps, "body"), "breakpoints").asArray();
+  ASSERT_EQ(list.size(), 3u);
+  std::int64_t want[] = {6, 10, 13};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(num(list[i], "line"), want[i]) << util::encodeCompact(bps);
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 6);
+}
+
+// A run that runs out of steps before its first located instruction stops on the exception; a
+// budget past a machine word is refused at launch.
+TEST_F(E2eSession, AStepBudgetSpentBeforeTheFirstInstruction) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  for (const char* move : {"next", "continue"}) {
+    for (int limit : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(move) + " " + std::to_string(limit));
+      EXPECT_TRUE(at(launch(launchArgs(add, "3", "5", R"(,"contractEnv":{"instrLimit":)" + std::to_string(limit) + "}")),
+                     "success")
+                      .asBool());
+      askUntil("configurationDone", "stopped");
+      auto stop = askUntil(move, "output", R"({"threadId":1})");
+      ASSERT_GE(stop.size(), 2u);
+      EXPECT_TRUE(at(stop.front(), "success").asBool()) << util::encodeCompact(stop.front());
+      const Json& body = at(stop[stop.size() - 2], "body");
+      EXPECT_EQ(str(body, "reason"), "exception");
+      EXPECT_EQ(str(body, "text").rfind("Gas limit exceeded on contract execution.", 0), 0u) << str(body, "text");
+      EXPECT_EQ(str(at(stop.back(), "body"), "category"), "stderr");
+    }
+  }
+  Json r = launch(launchArgs(add, "3", "5", R"(,"contractEnv":{"instrLimit":18446744073709551616})"));
+  EXPECT_FALSE(at(r, "success").asBool());
+  EXPECT_EQ(errorFormat(r), "Error in launch.json configuration: instrLimit is past 18446744073709551615");
+  EXPECT_TRUE(at(launch(launchArgs(add, "3", "5", R"(,"contractEnv":{"instrLimit":18446744073709551615})")), "success")
+                  .asBool());
+}
+
+// An endless loop under an endless step budget ends when its recording passes its memory budget.
+TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
+  std::string loop = write("loop.tz",
+                           "parameter unit;\nstorage unit;\n"
+                           "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit",
+                                   R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":1000000})")),
+                 "success")
+                  .asBool());
+  askUntil("configurationDone", "stopped");
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  const Json& body = at(stop[stop.size() - 2], "body");
+  EXPECT_EQ(str(body, "reason"), "exception");
+  EXPECT_EQ(str(body, "text").rfind("Memory limit exceeded while recording the run: it passed 1000000 bytes", 0), 0u)
+      << str(body, "text");
+  Json r = launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"recordingLimit":18446744073709551616})"));
+  EXPECT_EQ(errorFormat(r), "Error in launch.json configuration: recordingLimit is past 18446744073709551615");
+}
+
 TEST_F(E2eSession, AViewRunReportsItsResult) {
   std::string c = write("view.tz",
                         "parameter unit;\nstorage nat;\ncode { CDR; NIL operation; PAIR };\n"

@@ -242,8 +242,9 @@ TEST(MacroParser, NumberedAccess) {
       {"CAR 0", "ok@5 {GET 1}"},
       {"CAR @x 3", "ok@8 {GET @x 7}"},
       {"CAR /* c */ 2 ", "ok@14 {GET 5}"},
-      {"CAR 18446744073709551616", "ok@24 {GET 1}"},
-      {"CAR 18446744073709551617", "ok@24 {GET 3}"},
+      {"CAR 9223372036854775807", "ok@23 {GET 18446744073709551615}"},
+      {"CAR 9223372036854775808", "fail@4 consumed: count too large: CAR and CDR take a count of at most 9223372036854775807"},
+      {"CAR 18446744073709551616", "fail@4 consumed: count too large: a count is at most 18446744073709551615"},
       {"CAR 3 @x", "ok@6 {GET 7}"},
       {"CAR;", "fail@3 consumed: unexpected ';' | expecting ')', ',', '@', ']', '{', '|', '}', or integer"},
       {"CAR", "fail@3 consumed: unexpected end of input | expecting ')', ',', '.', ':', ';', '@', ']', '{', '|', '}', or integer"},
@@ -254,6 +255,8 @@ TEST(MacroParser, NumberedAccess) {
   runTable("cdrnMacroParser", {
       {"CDR 00", "ok@6 {GET 0}"},
       {"CDR 2", "ok@5 {GET 4}"},
+      {"CDR 9223372036854775807", "ok@23 {GET 18446744073709551614}"},
+      {"CDR 9223372036854775808", "fail@4 consumed: count too large: CAR and CDR take a count of at most 9223372036854775807"},
       {"CAR 2", "fail@0 empty: unexpected \"CAR\" | expecting \"CDR\""},
   }, cdrn);
 }

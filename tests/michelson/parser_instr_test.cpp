@@ -114,7 +114,7 @@ TEST(ParserInstr, FieldsAndAnnotations) {
       {"CONTRACT @c %e unit", "CONTRACT %e @c unit"},
       {"EMIT %tag nat", "EMIT %tag nat"},
       {"MIN_BLOCK_TIME @a :t %f @b", "MIN_BLOCK_TIME @a :t %f @b"},
-      {"DROP 18446744073709551617", "DROP 1"},
+      {"DROP 18446744073709551615", "DROP 18446744073709551615"},
       {"DIG 007", "DIG 7"},
       {"SAPLING_EMPTY_STATE @s 18446744073709551616", "SAPLING_EMPTY_STATE @s 18446744073709551616"},
       {"DUP @d 2", "DUP @d 2"},
@@ -141,7 +141,7 @@ TEST(ParserInstr, PrimitiveChoiceFailures) {
       {"", "fail@0 empty: unexpected end of input | expecting primitive instruction"},
       {"SWAPX", "fail@4 empty: unexpected 'X' | expecting primitive instruction"},
       {"DROP#c", "fail@4 empty: unexpected \"#c\" | expecting primitive instruction"},
-      {"SUB@a", "fail@3 empty: unexpected \"@a\" | expecting primitive instruction"},
+      {"SUB@a", "ok@5"},
       {"PAIR", "fail@0 empty: unexpected \"PAIR\" | expecting primitive instruction"},
       {"SAPLING_VERIFY_UPDATES_AND_MORE",
        "fail@21 empty: unexpected \"S_\" | expecting primitive instruction"},
@@ -366,6 +366,89 @@ TEST(ParserInstr, LeadingWordDispatchMatchesFullChoice) {
                                 << (fast.ok ? "ok" : "fails") << " at " << fast.offset
                                 << " vs " << (full.ok ? "ok" : "fails") << " at " << full.offset;
     }
+  }
+}
+
+// A string, a parenthesis or an annotation may follow a keyword, a number or bytes without white
+// space: the glued text parses as the spaced one, in instructions, macros, types and values.
+TEST(ParserInstr, TokensGluedToAWord) {
+  struct Case {
+    const char* glued;
+    const char* spaced;
+  };
+  const Case cases[] = {
+      {"PUSH string\"a\"", "PUSH string \"a\""},
+      {"PUSH (option string)(Some\"a\")", "PUSH (option string) (Some \"a\")"},
+      {"PUSH (option string) Some\"a\"", "PUSH (option string) Some \"a\""},
+      {"PUSH (pair int string) (Pair 1\"a\")", "PUSH (pair int string) (Pair 1 \"a\")"},
+      {"PUSH (pair string int) (Pair\"a\"1)", "PUSH (pair string int) (Pair \"a\" 1)"},
+      {"PUSH (pair bytes string) (Pair 0x00\"a\")", "PUSH (pair bytes string) (Pair 0x00 \"a\")"},
+      {"PUSH (pair int (option int)) (Pair 1(Some 2))", "PUSH (pair int (option int)) (Pair 1 (Some 2))"},
+      {"PUSH (or string int) (Left\"a\")", "PUSH (or string int) (Left \"a\")"},
+      {"PUSH (map string int) {Elt\"a\"1}", "PUSH (map string int) {Elt \"a\" 1}"},
+      {"PUSH (option(option int)) (Some(Some 1))", "PUSH (option (option int)) (Some (Some 1))"},
+      {"NIL(list int)", "NIL (list int)"},
+      {"PUSH (pair%p int int) (Pair 1 2)", "PUSH (pair %p int int) (Pair 1 2)"},
+      {"CAR@x", "CAR @x"},
+      {"DUP@a 2", "DUP @a 2"},
+      {"PAIR%a %b", "PAIR %a %b"},
+      {"LAMBDA int int{}", "LAMBDA int int {}"},
+      {"DIP{DROP}", "DIP {DROP}"},
+      {"VIEW\"v\" int", "VIEW \"v\" int"},
+      {"CDAR@x", "CDAR @x"},
+      {"CMPEQ@b", "CMPEQ @b"},
+      {"DUUP@a", "DUUP @a"},
+      {"UNPAIR@x @y", "UNPAIR @x @y"},
+      {"IF_SOME{}{}", "IF_SOME {} {}"},
+  };
+  // macros by their form, instructions printed
+  auto show = [](const char* text) {
+    std::string tag = tagOf(text);
+    return tag.rfind("Mac ", 0) == 0 ? tag : op1(text);
+  };
+  for (const Case& k : cases) {
+    std::string spaced = show(k.spaced);
+    ASSERT_EQ(spaced.rfind("error", 0), std::string::npos) << k.spaced << ": " << spaced;
+    EXPECT_EQ(show(k.glued), spaced) << k.glued;
+    // the shortcut through the leading words agrees with the full choice
+    std::u32string in = tarvek::util::decodeUtf8(k.glued);
+    OpRun fast = runOp(m::opParser, in, 0);
+    OpRun full = runOp(m::op_detail::opParserFullChoice, in, 0);
+    EXPECT_TRUE(fast == full) << k.glued;
+  }
+  // a word glued to a letter or a digit is still one word
+  EXPECT_EQ(op1("CARx").rfind("error", 0), 0u);
+  EXPECT_EQ(op1("PUSH int1").rfind("error", 0), 0u);
+}
+
+// A count that does not fit its word is a parse error, never another count.
+TEST(ParserInstr, CountsPastTheWord) {
+  EXPECT_EQ(op1("DIG 18446744073709551615"), "DIG 18446744073709551615");
+  const char* tooLarge[] = {"DIG 18446744073709551616", "DUG 18446744073709551617", "PAIR 18446744073709551618",
+                            "UNPAIR 36893488147419103232", "DROP 18446744073709551616", "DUP 99999999999999999999",
+                            "GET 18446744073709551616", "UPDATE 18446744073709551616",
+                            "DIP 18446744073709551616 {}", "CAR 18446744073709551616", "CDR 18446744073709551616"};
+  // CAR n and CDR n become GET 2n + 1 and GET 2n
+  for (const char* text : {"CAR 9223372036854775808", "CDR @x 18446744073709551615"}) {
+    std::string r = op1(text);
+    EXPECT_NE(r.find("count too large: CAR and CDR take a count of at most 9223372036854775807"), std::string::npos)
+        << text << ": " << r;
+  }
+  for (const char* text : tooLarge) {
+    std::string r = op1(text);
+    EXPECT_NE(r.find("count too large: a count is at most 18446744073709551615"), std::string::npos) << text << ": " << r;
+    // reported at the count
+    EXPECT_NE(r.find("1:" + std::to_string(std::string_view(text).find_first_of("0123456789") + 1) + ":"), std::string::npos)
+        << text << ": " << r;
+  }
+}
+
+// A sapling memo size that does not fit a word is refused where it is read.
+TEST(ParserInstr, MemoSizePastTheWord) {
+  EXPECT_EQ(op1("NIL (sapling_state 18446744073709551615)"), "NIL (sapling_state 18446744073709551615)");
+  for (const char* text : {"NIL (sapling_state 18446744073709551616)", "NIL (sapling_transaction 99999999999999999999999)"}) {
+    std::string r = op1(text);
+    EXPECT_NE(r.find("memo size too large: a memo size is at most 18446744073709551615"), std::string::npos) << r;
   }
 }
 

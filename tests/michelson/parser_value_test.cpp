@@ -144,7 +144,7 @@ TEST(ParserValue, Forms) {
       {"Left Right 5", "ok@12 L(R(5))"},
       {"Some (Pair 1 2)", "ok@15 S(P(1,2))"},
       {"Left (1)", "ok@8 L(1)"},
-      {"Left(1)", "fail@4 empty: unexpected \"(1\" | expecting value"},
+      {"Left(1)", "ok@7 L(1)"},
       {"Pair # c\n /* d */ 1 2", "ok@21 P(1,2)"},
       {"{}", "ok@2 []"},
       {"{ # c\n }", "ok@8 []"},

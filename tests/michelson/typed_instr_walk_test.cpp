@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarvek/michelson/typed/util.hpp"
+#include "tarvek/michelson/typed/value.hpp"
 
 namespace {
 
@@ -162,6 +163,57 @@ TEST(TypedInstrWalk, FailingHookStopsTheWalk) {
   };
   EXPECT_THROW(traverseInstrDepthFirst(s, Seq(Seq(Nop(), DROP()), SWAP())), std::runtime_error);
   EXPECT_EQ(seen, "NopDROP");
+}
+
+TEST(TypedInstrWalk, ValueTraversalOrderAndRebuilding) {
+  std::vector<std::string> seen;
+  DfsSettings s;
+  s.dsValueHook = [&](const ValueP& v) {
+    seen.push_back(showValue(*v));
+    return v;
+  };
+  ValueP pair = VPair(VInt(1), VInt(2));
+  EXPECT_EQ(traverseValueDepthFirst(s, pair), pair);
+  EXPECT_EQ(seen, (std::vector<std::string>{"VInt 1", "VInt 2", showValue(*pair)}));
+  seen.clear();
+  ValueP map = VMap(TInt(), TNat(), PMap::fromUnsorted({{VInt(2), VNat(20)}, {VInt(1), VNat(10)}}));
+  traverseValueDepthFirst(s, map);
+  EXPECT_EQ(seen, (std::vector<std::string>{"VInt 1", "VNat 10", "VInt 2", "VNat 20", showValue(*map)}));
+  // equal results collapse; of two keys made equal the greater one's entry stays
+  DfsSettings zero;
+  zero.dsValueHook = [](const ValueP& v) { return v->kind == ValueKind::VInt ? VInt(0) : v; };
+  EXPECT_EQ(traverseValueDepthFirst(zero, VSet(TInt(), PSet::fromUnsorted({VInt(1), VInt(2)})))->set().size(), 1u);
+  ValueP m = traverseValueDepthFirst(zero, map);
+  ASSERT_EQ(m->map().size(), 1u);
+  EXPECT_EQ(showValue(*m->map().lookup(*VInt(0))), "VNat 20");
+}
+
+// Lambdas held in pushed values (alone, in lists and maps, recursive) are entered with the flag.
+TEST(TypedInstrWalk, PushedLambdasAreEnteredWithTheFlag) {
+  auto lam = [](std::uint64_t line) { return makeLambda(TInt(), TInt(), RemFailKind::RfNormal, loc(line, DROP())); };
+  T lt = TLambda(TInt(), TInt());
+  auto push = [](ValueP v) { return AnnPUSH(ConstantScope{v->type}, defaultAnns(InstrOp::AnnPUSH, {v->type}), v); };
+  InstrP t = Seq(push(lam(1)),
+                 Seq(push(VList(lt, std::vector<ValueP>{lam(2), lam(3)})),
+                     Seq(push(VMap(TInt(), lt, PMap::fromUnsorted({{VInt(5), lam(5)}, {VInt(4), lam(4)}}))),
+                         Seq(push(makeRecLambda(TInt(), TInt(), RemFailKind::RfNormal, loc(6, DROP()))),
+                             push(VPair(VInt(0), VOption(lt, lam(7))))))));
+  auto lines = [&](const DfsSettings& s) {
+    std::vector<std::uint64_t> out;
+    foldInstrDepthFirst(
+        s, [&](const InstrP& n) { if (n->op == InstrOp::WithLoc) out.push_back(n->srcPos().unErrorSrcPos.srcLine.unPos); },
+        t);
+    return out;
+  };
+  EXPECT_TRUE(lines(defaultDfsSettings()).empty());
+  DfsSettings enter;
+  enter.dsEnterValues = true;
+  EXPECT_EQ(lines(enter), (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(traverseInstrDepthFirst(enter, t), t);
+  // a rewritten body reaches the pushed value, with its failure recomputed
+  InstrP r = modifyInstrDepthFirst(enter, [](const InstrP& n) { return n->op == InstrOp::DROP ? failwith() : n; }, push(lam(1)));
+  EXPECT_TRUE(r->pushValue()->lambda().alwaysFails());
+  EXPECT_EQ(r->pushValue()->lambda().code->op, InstrOp::WithLoc);
 }
 
 TEST(TypedInstrWalk, LongSequencesDoNotRecurse) {

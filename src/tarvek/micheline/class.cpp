@@ -346,6 +346,8 @@ FromExp<T> fromExpUntypedT(const Exp& e) {
       if (args.size() != 1) return fromExpFail(e, "Expected a type");
       auto n = fromExpNatural(args[0]);
       if (!n) return util::Unexpected(std::move(n).error());
+      // Typed sapling types hold their memo size in a machine word.
+      if (!integerToWordChecked(n.value())) return fromExpFail(args[0], "Value is out of bounds");
       return kind == TKind::TSaplingState ? untyped::TSaplingState(std::move(n).value())
                                           : untyped::TSaplingTransaction(std::move(n).value());
     }

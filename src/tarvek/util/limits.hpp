@@ -13,7 +13,14 @@ namespace tarvek::util::limits {
 
 // --- Run budgets (defaults; settable in the launch's contractEnv) ---
 
+// The largest step budget a launch may set: the budget is one machine word.
+inline constexpr std::uint64_t kMaxInstrLimit = ~std::uint64_t{0};
+
 // --- Recording of a debugged run ---
+
+// The memory a recorded run may take by default (settable as contractEnv's recordingLimit, in
+// bytes): the run fails at the step that passes it.
+inline constexpr std::uint64_t kDefaultRecordingLimit = std::uint64_t{2} << 30;
 
 // --- Adapter input: frames and files ---
 

@@ -6,6 +6,7 @@
 #include "tarvek/debugger/core/collector_classes.hpp"
 #include "tarvek/debugger/core/snapshots.hpp"
 #include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::core {
 
@@ -67,11 +68,17 @@ struct Recording {
   std::int64_t level;
 };
 
+// What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
+// in the history and the navigation records, the cells of its stack, with the allocator's overhead.
+constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
+
 struct Collector {
   using Ext = DebuggerFailure;
 
-  MichelsonSource source;
-  std::vector<StackFrame> frames;
+  SharedSource source;
+  std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
+  std::uint64_t recorded = 0;  // the estimated bytes of the snapshots emitted so far
+  FrameList frames;
   std::int64_t level = 0;
   std::optional<SourceLocation> pending;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
@@ -79,7 +86,8 @@ struct Collector {
   std::vector<Recording> recordings;
   std::deque<Builder> out;
 
-  void emit(CollectingMachine& m, Builder b) {
+  void emit(CollectingMachine& m, Builder b, std::uint64_t extraBytes = 0) {
+    recorded += kSnapshotBytes + extraBytes;
     out.push_back(std::move(b));
     m.pause();
   }
@@ -89,6 +97,10 @@ struct Collector {
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
     if (steps == 0) {
       m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, michelson::ErrorSrcPos{});
+      return HookAction::Stop;
+    }
+    if (recorded > recordingLimit) {
+      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, michelson::ErrorSrcPos{});
       return HookAction::Stop;
     }
     --steps;
@@ -109,7 +121,7 @@ struct Collector {
     if (!l || (!real && !isNestedBlock(i))) return HookAction::Run;
 
     pending.reset();
-    frames.front()._sfPosition = *l;
+    frames = frames.withFrontPosition(*l);
     bool block = isBlockInstr(i) || isMacroBranchBlock(i);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
@@ -123,7 +135,7 @@ struct Collector {
     // Execute: open the frame, raise the level, start a fresh scope mark.
     Recording r{block, false, false, isNestedBlock(i), mark, m.logs().size(), *l, d};
     if (auto opening = frameOpening(i)) {
-      frames.insert(frames.begin(), StackFrame{opening->name, *l, topCells(m.stack(), opening->outerCells)});
+      frames = frames.pushed(StackFrame{opening->name, *l, topCells(m.stack(), opening->outerCells)});
       r.pushedFrame = true;
     }
     if (isLoopLikeOrExec(i)) {
@@ -141,16 +153,18 @@ struct Collector {
     ConsiderableInstr x = r.before + mark;
     mark = x;
     if (r.raisedLevel) --level;
-    if (r.pushedFrame) frames.erase(frames.begin());
+    if (r.pushedFrame) frames = frames.popped();
     if (r.block) return;
     if (r.nested && x != ConsiderableInstr::RealInstr) return;
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(r.logsStart), m.logs().end());
+    std::uint64_t logBytes = 0;
+    for (const std::string& line : logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
     SomeStack after = m.stack();
     emit(m, [state = m.state(), fs = frames, after, loc = r.loc, d = r.level, logs = std::move(logs)](
                 std::uint64_t n, const SomeStack& prev) {
       return InterpretSnapshot{state, InterpretRunningArg{after, loc, prev}, fs, d, std::nullopt, n, logs};
-    });
+    }, logBytes);
     mark = ConsiderableInstr::SnapshotInstr;
   }
 };
@@ -173,9 +187,12 @@ struct Run {
       hook.deferred = nullptr;
       InterpretStatus status = InterpretTerminatedOkArg{};
       if (st == MachineStatus::Failed) status = InterpretFailedArg{*machine->failure(), {}};
-      hook.out.push_back([state = machine->state(), fs = hook.frames, status](std::uint64_t n, const SomeStack& p) {
+      // A finished run shows its output stack: the last snapshot may have been taken inside a
+      // frame (a trailing DIP or EXEC) that has closed since.
+      SomeStack output = machine->stack();
+      hook.out.push_back([state = machine->state(), fs = hook.frames, status, output](std::uint64_t n, const SomeStack& p) {
         InterpretStatus s = status;
-        if (auto* ok = std::get_if<InterpretTerminatedOkArg>(&s)) ok->itoaPrevStack = p;
+        if (auto* ok = std::get_if<InterpretTerminatedOkArg>(&s)) ok->itoaPrevStack = output;
         if (auto* failed = std::get_if<InterpretFailedArg>(&s)) failed->ifaPrevStack = p;
         return InterpretSnapshot{state, std::move(s), fs, 0, std::nullopt, n, {}};
       });
@@ -191,15 +208,16 @@ struct Run {
 }  // namespace
 
 Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
-                                     std::shared_ptr<const michelson::ContractEnv> env) {
+                                     std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
   auto run = std::make_shared<Run>();
   run->env = std::move(env);
   run->hook.source = source;
-  run->hook.frames.push_back(StackFrame{std::move(rootFrame), std::nullopt, nullptr});
+  run->hook.recordingLimit = recordingLimit;
+  run->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   michelson::InterpreterState state{run->env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
   run->machine = std::make_unique<CollectingMachine>(*run->env, state, run->hook);
   run->machine->start(std::move(code), initial, true);
-  SourceLocation origin{source, {0, 0}, {0, 0}};
+  SourceLocation origin{run->hook.source, {0, 0}, {0, 0}};
   run->hook.out.push_back([state, fs = run->hook.frames, initial, origin](std::uint64_t n, const SomeStack&) {
     return InterpretSnapshot{state, InterpretRunningArg{initial, origin, nullptr}, fs, 0, std::nullopt, n, {}};
   });
@@ -209,17 +227,18 @@ Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, t::InstrP co
 
 Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const t::Contract> contract,
                                          const t::EntrypointCallT& epc, t::ValueP argument, t::ValueP storage,
-                                         std::shared_ptr<const michelson::ContractEnv> env) {
+                                         std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
   t::ValueP parameter = michelson::liftEntrypointArg(epc, std::move(argument));
   SomeStack initial = michelson::push(t::VPair(std::move(parameter), std::move(storage)), nullptr);
   t::InstrP code = contract->cCode;
-  return collectCodeSnapshots(source, std::move(code), std::move(initial), "code", std::move(env));
+  return collectCodeSnapshots(source, std::move(code), std::move(initial), "code", std::move(env), recordingLimit);
 }
 
 Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_ptr<const t::View> view, t::ValueP argument,
-                                     t::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env) {
+                                     t::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env,
+                                     std::uint64_t recordingLimit) {
   SomeStack initial = michelson::push(t::VPair(std::move(argument), std::move(storage)), nullptr);
-  return collectCodeSnapshots(source, view->vCode, std::move(initial), "view", std::move(env));
+  return collectCodeSnapshots(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit);
 }
 
 }  // namespace tarvek::debugger::core

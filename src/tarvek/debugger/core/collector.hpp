@@ -9,19 +9,24 @@
 
 #include "tarvek/debugger/core/records.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::core {
 
-// The recorded run as a tape, first snapshot current; the budget is the environment's.
+// The recorded run as a tape, first snapshot current; the step budget is the environment's. A
+// run whose recording passes `recordingLimit` bytes fails at the step that passes it.
 Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const michelson::typed::Contract> contract,
                                          const michelson::typed::EntrypointCallT& epc, michelson::typed::ValueP argument,
-                                         michelson::typed::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env);
+                                         michelson::typed::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env,
+                                         std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_ptr<const michelson::typed::View> view,
                                      michelson::typed::ValueP argument, michelson::typed::ValueP storage,
-                                     std::shared_ptr<const michelson::ContractEnv> env);
+                                     std::shared_ptr<const michelson::ContractEnv> env,
+                                     std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 // The run of some code on a stack with a root frame of the given name.
 Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, michelson::typed::InstrP code, SomeStack initial,
-                                     std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env);
+                                     std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env,
+                                     std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 
 // The block name a block instruction gets for its input stack.
 NamedInstr blockName(const michelson::typed::Instr& i, const SomeStack& input);

@@ -34,7 +34,7 @@ std::strong_ordering compareMichelsonSource(const MichelsonSource& a, const Mich
 void showsPrec(std::string& out, int prec, const SourceLocation& l) {
   util::showParen(out, prec >= util::appPrec1, [&] {
     out += "SourceLocation {_slPath = ";
-    mp::showsPrec(out, 0, l._slPath);
+    mp::showsPrec(out, 0, l._slPath.get());
     out += ", _slStart = ";
     showsPrec(out, 0, l._slStart);
     out += ", _slEnd = ";
@@ -45,7 +45,7 @@ void showsPrec(std::string& out, int prec, const SourceLocation& l) {
 
 std::string displaySourceLocation(const SourceLocation& l) {
   std::string out;
-  mp::buildMichelsonSource(out, l._slPath);
+  mp::buildMichelsonSource(out, l._slPath.get());
   out += ':' + displaySrcLoc(l._slStart) + ',' + displaySrcLoc(l._slEnd);
   return out;
 }

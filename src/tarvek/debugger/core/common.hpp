@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tarvek/michelson/error_pos.hpp"
@@ -47,9 +48,24 @@ struct MichelsonSourceLess {
   }
 };
 
+// A source as locations hold it: locations made from one handle share one copy of the source,
+// so that a recorded run does not copy its path into every location.
+class SharedSource {
+public:
+  SharedSource() : SharedSource(MichelsonSource()) {}
+  SharedSource(MichelsonSource s) : p_(std::make_shared<const MichelsonSource>(std::move(s))) {}
+  SharedSource(const char* name) : SharedSource(MichelsonSource(name)) {}
+  const MichelsonSource& get() const { return *p_; }
+  operator const MichelsonSource&() const { return *p_; }
+  friend bool operator==(const SharedSource& a, const SharedSource& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+
+private:
+  std::shared_ptr<const MichelsonSource> p_;
+};
+
 // A span of a source. The collector's spans start and end at one position.
 struct SourceLocation {
-  MichelsonSource _slPath;
+  SharedSource _slPath;
   SrcLoc _slStart;
   SrcLoc _slEnd;
   friend bool operator==(const SourceLocation&, const SourceLocation&) = default;

@@ -1,5 +1,6 @@
 #include "tarvek/debugger/core/records.hpp"
 
+#include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::core {
@@ -41,15 +42,73 @@ std::vector<SomeStackElem> stackElems(const SomeStack& s) {
   return r;
 }
 
-void showsPrec(std::string& out, int, const DebuggerFailure&) { out += "DebuggerInfiniteLoop"; }
+void showsPrec(std::string& out, int prec, const DebuggerFailure& f) {
+  if (std::holds_alternative<DebuggerInfiniteLoop>(f)) {
+    out += "DebuggerInfiniteLoop";
+    return;
+  }
+  util::showParen(out, prec >= util::appPrec1,
+                  [&] { out += "DebuggerRecordingLimit " + std::to_string(std::get<DebuggerRecordingLimit>(f).limit); });
+}
 
-void renderDebuggerFailure(std::string& out, const DebuggerFailure&) {
-  out += "Gas limit exceeded on contract execution. This might be due to an infinite loop";
+void renderDebuggerFailure(std::string& out, const DebuggerFailure& f) {
+  if (std::holds_alternative<DebuggerInfiniteLoop>(f)) {
+    out += "Gas limit exceeded on contract execution. This might be due to an infinite loop";
+    return;
+  }
+  out += "Memory limit exceeded while recording the run: it passed " +
+         std::to_string(std::get<DebuggerRecordingLimit>(f).limit) + " bytes (contractEnv's recordingLimit)";
 }
 
 std::string runFailureText(const RunFailure& f) {
   return michelson::failureWithStackText(
       [](std::string& out, const DebuggerFailure& e) { renderDebuggerFailure(out, e); }, f);
+}
+
+FrameList::FrameList(std::initializer_list<StackFrame> frames) {
+  std::vector<StackFrame> v(frames);
+  for (auto it = v.rbegin(); it != v.rend(); ++it) *this = pushed(std::move(*it));
+}
+
+FrameList::~FrameList() {
+  std::shared_ptr<const Node> n = std::move(head_);
+  // Unlink the nodes only this list holds one at a time.
+  while (n && n.use_count() == 1) {
+    std::shared_ptr<const Node> next = std::move(const_cast<Node&>(*n).next);
+    n = std::move(next);
+  }
+}
+
+StackFrame FrameList::frameAt(const Node* n) const {
+  if (!n) util::internalError("FrameList: no frame at that depth");
+  StackFrame f = n->frame;
+  if (n == head_.get() && frontPosition_) f._sfPosition = frontPosition_;
+  return f;
+}
+
+StackFrame FrameList::operator[](std::size_t i) const {
+  const Node* n = head_.get();
+  for (; n && i > 0; --i) n = n->next.get();
+  return frameAt(n);
+}
+
+FrameList FrameList::pushed(StackFrame f) const {
+  std::shared_ptr<const Node> below = head_;
+  // The frame below keeps the position it has now.
+  if (head_ && frontPosition_)
+    below = std::shared_ptr<const Node>(std::make_shared<Node>(Node{front(), head_->next, head_->size}));
+  std::size_t n = size() + 1;
+  return FrameList(std::shared_ptr<const Node>(std::make_shared<Node>(Node{std::move(f), std::move(below), n})), std::nullopt);
+}
+
+FrameList FrameList::popped() const {
+  if (!head_) util::internalError("FrameList: popping the empty list");
+  return FrameList(head_->next, std::nullopt);
+}
+
+FrameList FrameList::withFrontPosition(SourceLocation at) const {
+  if (!head_) util::internalError("FrameList: no innermost frame");
+  return FrameList(head_, std::move(at));
 }
 
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {

@@ -2,7 +2,10 @@
 // The records of a recorded run: snapshots with their status, call frames, stacks and logs,
 // the debugger's own failure, and how the navigation reads a snapshot.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +27,19 @@ std::string displaySomeStack(const SomeStack& s);
 SomeStack stackAppend(const SomeStack& top, const SomeStack& rest);
 std::vector<SomeStackElem> stackElems(const SomeStack& s);
 
-// The debugger's own failure: the step budget ran out.
+// The debugger's own failures: the step budget ran out, or the recording passed its memory
+// budget (in bytes).
 struct DebuggerInfiniteLoop {
   friend bool operator==(const DebuggerInfiniteLoop&, const DebuggerInfiniteLoop&) = default;
 };
-using DebuggerFailure = DebuggerInfiniteLoop;
+struct DebuggerRecordingLimit {
+  std::uint64_t limit = 0;
+  friend bool operator==(const DebuggerRecordingLimit&, const DebuggerRecordingLimit&) = default;
+};
+using DebuggerFailure = std::variant<DebuggerInfiniteLoop, DebuggerRecordingLimit>;
 void showsPrec(std::string& out, int prec, const DebuggerFailure&);
-// "Gas limit exceeded on contract execution. This might be due to an infinite loop".
+// "Gas limit exceeded on contract execution. This might be due to an infinite loop", or
+// "Memory limit exceeded while recording the run: it passed N bytes (contractEnv's recordingLimit)".
 void renderDebuggerFailure(std::string& out, const DebuggerFailure&);
 using RunFailure = michelson::MichelsonFailureWithStack<DebuggerFailure>;
 // The failure with its position, as an exception stop shows it.
@@ -42,13 +51,79 @@ struct StackFrame {
   SomeStack _sfOuterStack;  // the cells the frame's code cannot see, top first
 };
 
+// The call frames of a snapshot, innermost first: a persistent list, so that the snapshots of a
+// run share their frames and opening or closing a frame costs one node. The innermost frame's
+// position, which moves at every instruction, is held beside the list instead of in a new node.
+class FrameList {
+public:
+  struct Node {
+    StackFrame frame;
+    std::shared_ptr<const Node> next;
+    std::size_t size;
+  };
+
+  // Frames are read by value: the innermost one carries the current position.
+  class iterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = StackFrame;
+    using difference_type = std::ptrdiff_t;
+    using reference = StackFrame;
+    iterator() = default;
+    iterator(const FrameList* l, const Node* n) : l_(l), n_(n) {}
+    StackFrame operator*() const { return l_->frameAt(n_); }
+    iterator& operator++() {
+      n_ = n_->next.get();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator t = *this;
+      n_ = n_->next.get();
+      return t;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.n_ == b.n_; }
+
+  private:
+    const FrameList* l_ = nullptr;
+    const Node* n_ = nullptr;
+  };
+
+  FrameList() = default;
+  FrameList(std::initializer_list<StackFrame> frames);  // innermost first
+  FrameList(const FrameList&) = default;
+  FrameList(FrameList&&) noexcept = default;
+  FrameList& operator=(const FrameList&) = default;
+  FrameList& operator=(FrameList&&) noexcept = default;
+  // Iterative: a deep list does not recurse.
+  ~FrameList();
+
+  bool empty() const { return !head_; }
+  std::size_t size() const { return head_ ? head_->size : 0; }
+  StackFrame front() const { return frameAt(head_.get()); }
+  // The frame i places below the innermost one (linear in i).
+  StackFrame operator[](std::size_t i) const;
+  iterator begin() const { return iterator(this, head_.get()); }
+  iterator end() const { return iterator(this, nullptr); }
+
+  FrameList pushed(StackFrame f) const;
+  FrameList popped() const;
+  // The same frames, the innermost one at another position.
+  FrameList withFrontPosition(SourceLocation at) const;
+
+private:
+  FrameList(std::shared_ptr<const Node> n, std::optional<SourceLocation> at) : head_(std::move(n)), frontPosition_(std::move(at)) {}
+  StackFrame frameAt(const Node* n) const;
+  std::shared_ptr<const Node> head_;
+  std::optional<SourceLocation> frontPosition_;  // replaces the innermost frame's position when set
+};
+
 struct InterpretRunningArg {
   SomeStack iraStack;
   SourceLocation iraLastLocation;
   SomeStack iraPrevStack;
 };
 struct InterpretTerminatedOkArg {
-  SomeStack itoaPrevStack;
+  SomeStack itoaPrevStack;  // the run's output stack
 };
 struct InterpretFailedArg {
   RunFailure ifaError;
@@ -62,7 +137,7 @@ using NamedInstr = std::optional<std::string>;
 struct InterpretSnapshot {
   michelson::InterpreterState issState;
   InterpretStatus issStatus;
-  std::vector<StackFrame> issLastStackFrames;  // innermost first, the root frame last
+  FrameList issLastStackFrames;  // innermost first, the root frame last
   std::int64_t issLastMethodBlockLevel = 0;
   NamedInstr issNamedInstr;
   std::uint64_t issSnapNo = 0;

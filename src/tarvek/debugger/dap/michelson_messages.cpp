@@ -17,6 +17,7 @@
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -211,6 +212,15 @@ util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(con
   auto decoded = decodeJsonValue(tv::readTarvekLaunchRequestArguments, arguments.unLazyJson);
   if (!decoded) return util::makeUnexpected(own::mkMessage("Error in launch.json configuration", decoded.error()));
   const auto& args = decoded.value();
+  // Budgets are machine words: a larger one is refused, never wrapped.
+  if (const auto& env = args.contractEnvTarvekLaunchRequestArguments) {
+    const mpz_class most(std::to_string(util::limits::kMaxInstrLimit));
+    for (auto [key, value] : {std::pair{"instrLimit", &env->instrLimitTarvekContractEnvArguments},
+                              std::pair{"recordingLimit", &env->recordingLimitTarvekContractEnvArguments}})
+      if (*value && (*value)->unMichelsonJson > most)
+        return util::makeUnexpected(
+            own::mkMessage("Error in launch.json configuration", std::string(key) + " is past " + most.get_str()));
+  }
   for (auto [key, value] : {std::pair{"program", &args.programTarvekLaunchRequestArguments},
                             std::pair{"storage", &args.storageTarvekLaunchRequestArguments},
                             std::pair{"parameter", &args.parameterTarvekLaunchRequestArguments}}) {
@@ -253,6 +263,9 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   if (!typedStorage) return util::makeUnexpected(std::move(typedStorage).error());
   auto env = std::make_shared<const michelson::ContractEnv>(
       buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value()));
+  std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
+  if (args.contractEnvTarvekLaunchRequestArguments && args.contractEnvTarvekLaunchRequestArguments->recordingLimitTarvekContractEnvArguments)
+    recordingLimit = args.contractEnvTarvekLaunchRequestArguments->recordingLimitTarvekContractEnvArguments->unMichelsonJson.get_ui();
 
   const tc::OriginatedContracts none;
   auto argumentOf = [&](t::T type, std::string_view summary) {
@@ -267,14 +280,15 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
       if (!call) return util::makeUnexpected(own::mkMessage("Entrypoint not found", u::buildEpName(e->name)));
       auto argument = argumentOf(call->argScope.sing, "Parameter does not typecheck");
       if (!argument) return util::makeUnexpected(std::move(argument).error());
-      return core::collectContractSnapshots(source, typed, call->call, argument.value(), typedStorage.value(), env);
+      return core::collectContractSnapshots(source, typed, call->call, argument.value(), typedStorage.value(), env,
+                                            recordingLimit);
     }
     const auto& v = std::get<tv::ViewName>(nameType.value()).name;
     const t::SomeView* view = michelson::internal::findViewByName(v, typed->cViews);
     if (view == nullptr) return util::makeUnexpected(own::mkMessage("On-chain view not found", v.unViewName));
     auto argument = argumentOf(t::notesToT((*view)->vArgument), "View argument does not typecheck");
     if (!argument) return util::makeUnexpected(std::move(argument).error());
-    return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env);
+    return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env, recordingLimit);
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
   return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), typed->cCode));

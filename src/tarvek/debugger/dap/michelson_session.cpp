@@ -31,12 +31,16 @@ const core::InterpretSnapshot& current(HandlerContext& hc) {
 }
 
 // The location of the current snapshot; a final snapshot records none, and then the innermost
-// frame's position stands for it.
-const core::SourceLocation& lastPosition(const core::InterpretSnapshot& s) {
+// frame's position stands for it. A run that ended before its first located instruction has no
+// positioned frame: it is at the start of its source, where its first snapshot stands.
+core::SourceLocation lastPosition(HandlerContext& hc) {
+  const core::InterpretSnapshot& s = current(hc);
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
   for (const auto& f : s.issLastStackFrames)
     if (f._sfPosition) return *f._sfPosition;
-  util::internalError("Unexpectedly no last position");
+  const auto& sources = michelsonState(*hc.session)._dsSources;
+  if (sources.empty()) util::internalError("Unexpectedly no last position");
+  return core::SourceLocation{sources.begin()->first, {0, 0}, {0, 0}};
 }
 
 own::OutputEvent outputAt(std::string category, std::string text, const core::SourceLocation& at) {
@@ -176,7 +180,7 @@ void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) 
   if (!t || !t->anyOutput()) return;
   for (const auto& step : *t)
     for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs)
-      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(current(hc)))));
+      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(hc))));
 }
 
 void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason) {
@@ -184,7 +188,7 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
     case 0: {
       const auto& f = std::any_cast<const core::RunFailure&>(std::get<ExceptionMet>(reason).failure);
       std::string text = core::runFailureText(f);
-      const core::SourceLocation& at = lastPosition(current(hc));
+      const core::SourceLocation at = lastPosition(hc);
       own::StoppedEvent e = own::defaultStoppedEvent;
       auto& b = e.bodyStoppedEvent;
       b.reasonStoppedEventBody = "exception";

@@ -236,6 +236,9 @@ util::Decoded<TarvekContractEnvArguments> readTarvekContractEnvArguments(const J
   TRY_FIELD(r.instrLimitTarvekContractEnvArguments, util::recordOptionalField(c, "instrLimit", [](const JsonCursor& a) {
               return michelsonMember<mpz_class>(a, readMichelsonNatural);
             }));
+  TRY_FIELD(r.recordingLimitTarvekContractEnvArguments, util::recordOptionalField(c, "recordingLimit", [](const JsonCursor& a) {
+              return michelsonMember<mpz_class>(a, readMichelsonNatural);
+            }));
   return r;
 }
 

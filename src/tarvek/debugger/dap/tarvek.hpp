@@ -44,6 +44,7 @@ struct TarvekContractEnvArguments {
   std::optional<MichelsonJson<mpz_class>> levelTarvekContractEnvArguments;  // natural
   std::optional<TarvekVotingPowers> votingPowersTarvekContractEnvArguments;
   std::optional<MichelsonJson<mpz_class>> instrLimitTarvekContractEnvArguments;  // natural
+  std::optional<MichelsonJson<mpz_class>> recordingLimitTarvekContractEnvArguments;  // natural, bytes
 };
 
 struct TarvekLaunchRequestArguments {

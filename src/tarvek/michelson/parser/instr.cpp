@@ -55,6 +55,8 @@ bool optionalCount(Ctx& c, std::optional<std::uint64_t>& out) {
     out.reset();
     return true;
   }
+  // Digits that do not fit a word fail here, whatever follows them.
+  if (!noOverflowingCount(c)) return false;
   return kernel::optionalWithDefault(
       c, std::optional<std::uint64_t>{},
       [](Ctx& cc, std::optional<std::uint64_t>& o) {
@@ -92,6 +94,7 @@ bool countOrNone(Ctx& c, std::optional<std::uint64_t>& out) {
 // Succeeds, consuming nothing and adding no hints, unless a count stands here; then fails at
 // its first digit with that digit unexpected and nothing expected.
 bool noCountFollows(Ctx& c) {
+  if (!noOverflowingCount(c)) return false;
   std::size_t at = c.offset;
   // A count starts with a digit.
   if (at >= c.input.size() || !isAsciiDigit(c.input[at])) {
@@ -532,10 +535,9 @@ bool startsWith(std::u32string_view s, std::u32string_view p) {
 // ---- numbers ---------------------------------------------------------------------------------
 
 bool wordDecimal(Ctx& c, std::uint64_t& out) {
-  std::uint64_t v = 0;
-  if (!digitRun(c, [&v](unsigned d) { v = v * 10 + d; })) return false;
-  out = v;
-  return true;
+  const std::size_t start = c.offset;
+  if (!digitRun(c, [](unsigned) {})) return false;
+  return countDigitsToWord(c, start, c.input.substr(start, c.offset - start), out);
 }
 
 bool naturalDecimal(Ctx& c, mpz_class& out) { return naturalLiteral(c, out); }
@@ -738,11 +740,24 @@ bool dupInstrParser(Ctx& c, Instr& out) {
 }
 
 namespace {
+// Digits after CAR or CDR that their counted form refused (past the word or the GET index) fail
+// here too, instead of being left over.
+bool noOverflowingAccessCount(Ctx& c) {
+  if (!noOverflowingCount(c)) return false;
+  const std::size_t end = digitsEndAt(c);
+  if (end == c.offset) return true;
+  std::uint64_t n = 0;
+  countDigitsToWord(c, c.offset, c.input.substr(c.offset, end - c.offset), n);
+  if (accessCountFits(c, c.offset, n)) return true;
+  c.offset = end;
+  return false;
+}
+
 template <template <class> class I>
 bool pairAccess(Ctx& c, std::u32string_view word, Instr& out) {
   kernel::Seq s(c);
   std::pair<u::VarAnn, u::FieldAnn> a;
-  if (!s(kw(word)) || !s(varFieldAnns, a)) return false;
+  if (!s(kw(word)) || !s(varFieldAnns, a) || !s(noOverflowingAccessCount)) return false;
   out = I<ParsedOp>{std::move(a.first), std::move(a.second)};
   return true;
 }

@@ -143,6 +143,14 @@ bool tokenSeparator(Ctx& c) {
       return true;
     }
   }
+  // A token that cannot continue a word may follow it directly: a string, a parenthesis, an
+  // annotation.
+  if (ch == U'"' || ch == U'(' || ch == U'@' || ch == U'%') {
+    c.hints.clear();
+    const Item* all = delimiterItems();
+    c.hint(all, all + kDelimiterCount);
+    return true;
+  }
   // The greatest unexpected item of the alternatives is the two characters of the "/*" try.
   c.err.setTrivial(c.offset, c.unexpectedHere(2));
   if (c.exact) {
@@ -150,6 +158,44 @@ bool tokenSeparator(Ctx& c) {
     c.err.expected.append(all, all + kDelimiterCount);
     c.err.expected.push_back(Item::endOfInput());
   }
+  return false;
+}
+
+bool countDigitsToWord(Ctx& c, std::size_t start, std::u32string_view digits, std::uint64_t& out) {
+  constexpr std::uint64_t kMax = ~std::uint64_t{0};
+  std::uint64_t v = 0;
+  for (char32_t ch : digits) {
+    const auto d = static_cast<std::uint64_t>(ch - U'0');
+    if (v > (kMax - d) / 10) {
+      c.err.setFancy(start, kernel::MessageItem<CustomParserException>{
+                                std::u32string(U"count too large: a count is at most 18446744073709551615")});
+      return false;
+    }
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
+}
+
+std::size_t digitsEndAt(const Ctx& c) {
+  std::size_t end = c.offset;
+  while (end < c.input.size() && c.input[end] >= U'0' && c.input[end] <= U'9') ++end;
+  return end;
+}
+
+bool noOverflowingCount(Ctx& c) {
+  const std::size_t end = digitsEndAt(c);
+  if (end == c.offset) return true;
+  std::uint64_t fits = 0;
+  if (countDigitsToWord(c, c.offset, c.input.substr(c.offset, end - c.offset), fits)) return true;
+  c.offset = end;
+  return false;
+}
+
+bool accessCountFits(Ctx& c, std::size_t start, std::uint64_t n) {
+  if (n <= (~std::uint64_t{0} >> 1)) return true;
+  c.err.setFancy(start, kernel::MessageItem<CustomParserException>{
+                            std::u32string(U"count too large: CAR and CDR take a count of at most 9223372036854775807")});
   return false;
 }
 

@@ -44,8 +44,23 @@ bool braces(Ctx& c, P&& p, T& out) {
          s([](Ctx& cc) { return symbol(cc, U"}"); });
 }
 
+// A decimal count in an unsigned 64-bit word. A count past 2^64 - 1 fails after its digits,
+// reported at `start`, instead of wrapping into another count.
+bool countDigitsToWord(Ctx& c, std::size_t start, std::u32string_view digits, std::uint64_t& out);
+
+// The end of the ASCII digits at the current offset.
+std::size_t digitsEndAt(const Ctx& c);
+// Digits here that do not fit a count fail, consumed, with the count's error; anything else
+// passes untouched. Forms that take no count use it so that such digits are never left over.
+bool noOverflowingCount(Ctx& c);
+
+// The count of CAR n and CDR n, which becomes the GET index 2n or 2n + 1: past 2^63 - 1 it fails,
+// reported at `start`.
+bool accessCountFits(Ctx& c, std::size_t start, std::uint64_t n);
+
 // What must follow a word: white space or a block comment (then the space consumer), one of
-// the delimiters } { ] ) | , ; : . (left in the input), or the end of the input.
+// the delimiters } { ] ) | , ; : . or the start of a string, a parenthesis or an annotation
+// (" ( @ %), left in the input, or the end of the input.
 bool tokenSeparator(Ctx& c);
 
 // The word exactly, then the token separator, as one unit that consumes nothing on failure.

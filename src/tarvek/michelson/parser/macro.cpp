@@ -103,10 +103,9 @@ bool skipFieldAndVarAnnotations(Ctx& c) {
 bool decimalWord(Ctx& c, std::uint64_t& out) {
   std::u32string_view digits;
   auto isDigit = [](char32_t ch) { return ch >= U'0' && ch <= U'9'; };
+  const std::size_t start = c.offset;
   if (!kernel::takeWhile1P(c, U"integer", isDigit, digits)) return false;
-  std::uint64_t n = 0;
-  for (char32_t d : digits) n = n * 10 + static_cast<std::uint64_t>(d - U'0');
-  out = n;
+  if (!countDigitsToWord(c, start, digits, out)) return false;
   // The label of takeWhile is not a hint here: the digits are done.
   c.hints.clear();
   return true;
@@ -135,9 +134,11 @@ bool numberedAccess(Ctx& c, std::u32string_view word, Macro& out) {
   kernel::Seq s(c);
   VarAnn v;
   std::uint64_t n = 0;
-  if (!s(macro_detail::kw(word)) || !s(optionalVarAnn, v) || !s(decimalWord, n) ||
-      !s(skipSpaceAndComments))
-    return false;
+  if (!s(macro_detail::kw(word)) || !s(optionalVarAnn, v)) return false;
+  const std::size_t at = c.offset;
+  if (!s(decimalWord, n)) return false;
+  if (!accessCountFits(c, at, n)) return false;
+  if (!s(skipSpaceAndComments)) return false;
   out = M{std::move(v), n};
   return true;
 }
@@ -181,7 +182,8 @@ bool papairMacroParser(Ctx& c, Macro& out) {
   kernel::Seq s(c);
   PairStruct shape;
   PapairAnns anns;
-  if (!s(pairShapeParser, shape) || !s(macro_detail::kw(U"R")) || !s(papairAnnotationsParser, anns))
+  if (!s(pairShapeParser, shape) || !s(macro_detail::kw(U"R")) || !s(papairAnnotationsParser, anns) ||
+      !s(noOverflowingCount))
     return false;
   auto [ta, va, fas] = std::move(anns);
   out = Macro::PAPAIR{fillPairLeaves(std::move(fas), shape), std::move(ta), std::move(va)};

@@ -196,7 +196,15 @@ bool ruleBody(Ctx& c, kernel::Seq<Ctx>& s, const Rule& r, FieldAnnSource fp, Typ
     }
     case Shape::Sapling: {
       mpz_class n;
-      if (!s(naturalLiteral, n) || !s(skipSpaceAndComments)) return false;
+      const std::size_t at = c.offset;
+      if (!s(naturalLiteral, n)) return false;
+      // Typed sapling types hold their memo size in a machine word.
+      if (!n.fits_ulong_p()) {
+        c.err.setFancy(at, kernel::MessageItem<CustomParserException>{
+                               std::u32string(U"memo size too large: a memo size is at most 18446744073709551615")});
+        return false;
+      }
+      if (!s(skipSpaceAndComments)) return false;
       t = r.kind == TKind::TSaplingState ? untyped::TSaplingState(n)
                                          : untyped::TSaplingTransaction(n);
       break;

@@ -404,8 +404,10 @@ RuleOut ruleOPEN_CHEST(const Stk& s, const VarAnn& va, const RuleEnv& env) {
 
 RuleOut ruleSAPLING_EMPTY_STATE(const Stk&, const VarAnn& va, const mpz_class& memo) {
   // Memo sizes are machine words on the typed side.
-  std::uint64_t m = memo.fits_ulong_p() ? memo.get_ui() : ~std::uint64_t{0};
-  util::SingNat n = util::someSingNat(m);
+  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
+  if (!memo.fits_ulong_p())
+    failRule(invalidInstruction("The memo size of SAPLING_EMPTY_STATE is past 18446744073709551615"));
+  util::SingNat n = util::someSingNat(memo.get_ui());
   return out(ty::AnnSAPLING_EMPTY_STATE(varAnns(va), n), 0, {ty::STSaplingState(n)});
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tarvek/michelson/typed/value.hpp"
+
 namespace tarvek::michelson::typed {
 
 InstrP doNothingEffects(const InstrP&, const std::function<InstrP()>& step) { return step(); }
@@ -14,6 +16,8 @@ const CtorEffectsApp& doNothingCtorEffects() {
 DfsSettings defaultDfsSettings() { return DfsSettings{}; }
 
 namespace {
+
+ValueP walkValue(const DfsSettings& s, const ValueP& root);
 
 class Walker {
 public:
@@ -69,6 +73,7 @@ private:
                  const InstrP (&done)[2]) {
     const Instr& i = *n;
     if (i.op == InstrOp::AnnCREATE_CONTRACT && s_.dsEnterValues) return rebuildCreate(n);
+    if (i.op == InstrOp::AnnPUSH && s_.dsEnterValues) return rebuildPush(n);
     if (nk == 0) return n;
     bool same = done[0] == kids[0] && (nk < 2 || done[1] == kids[1]);
     if (i.op == InstrOp::AnnLAMBDA || i.op == InstrOp::AnnLAMBDA_REC) {
@@ -86,6 +91,14 @@ private:
       return Ext(std::move(e));
     }
     return withChildren(i, done[0], nk == 2 ? done[1] : i.c2);
+  }
+
+  InstrP rebuildPush(const InstrP& n) {
+    ValueP v = walkValue(s_, n->pushValue());
+    if (v == n->pushValue()) return n;
+    Instr i = *n;
+    i.extra = std::move(v);
+    return std::make_shared<const Instr>(std::move(i));
   }
 
   InstrP rebuildCreate(const InstrP& n) {
@@ -164,7 +177,112 @@ private:
   }
 };
 
+// Post-order over a value with an explicit stack; lambda bodies go to the instruction walker.
+class ValueWalker {
+public:
+  explicit ValueWalker(const DfsSettings& s) : s_(s) {}
+
+  ValueP run(const ValueP& root) {
+    std::vector<Frame> stack;
+    stack.push_back(open(root));
+    for (;;) {
+      Frame& f = stack.back();
+      if (f.done.size() < f.kids.size()) {
+        ValueP kid = f.kids[f.done.size()];
+        stack.push_back(open(kid));
+        continue;
+      }
+      ValueP out = hook(rebuild(f));
+      stack.pop_back();
+      if (stack.empty()) return out;
+      stack.back().done.push_back(std::move(out));
+    }
+  }
+
+private:
+  struct Frame {
+    ValueP node;
+    std::vector<ValueP> kids;  // the parts visited, in visiting order
+    std::vector<ValueP> done;
+  };
+
+  const DfsSettings& s_;
+
+  ValueP hook(const ValueP& v) const { return s_.dsValueHook ? s_.dsValueHook(v) : v; }
+
+  static Frame open(const ValueP& v) {
+    Frame f;
+    f.node = v;
+    switch (v->kind) {
+      case ValueKind::VOption:
+        if (v->option()) f.kids.push_back(v->option());
+        break;
+      case ValueKind::VList:
+        f.kids.reserve(v->list().size());
+        for (const ValueP& x : v->list()) f.kids.push_back(x);
+        break;
+      case ValueKind::VSet:
+        f.kids.reserve(v->set().size());
+        for (const ValueP& x : v->set()) f.kids.push_back(x);
+        break;
+      case ValueKind::VPair:
+        f.kids = {v->left(), v->right()};
+        break;
+      case ValueKind::VOr:
+        f.kids.push_back(v->orValue().value);
+        break;
+      case ValueKind::VMap:
+      case ValueKind::VBigMap:
+        f.kids.reserve(2 * v->entries().size());
+        for (const auto& kv : v->entries()) {
+          f.kids.push_back(kv.key);
+          f.kids.push_back(kv.value);
+        }
+        break;
+      default:
+        break;
+    }
+    f.done.reserve(f.kids.size());
+    return f;
+  }
+
+  ValueP rebuild(const Frame& f) const {
+    const Value& v = *f.node;
+    if (v.kind == ValueKind::VLam) {
+      const LambdaCode& lc = v.lambda();
+      InstrP body = Walker(s_).run(lc.code);
+      RemFailKind rf = instrAlwaysFails(*body) ? RemFailKind::RfAlwaysFails : RemFailKind::RfNormal;
+      if (body == lc.code && rf == lc.remFail) return f.node;
+      return mkLam(v.type, LambdaCode{lc.kind, rf, std::move(body)});
+    }
+    if (f.done == f.kids) return f.node;
+    switch (v.kind) {
+      case ValueKind::VOption: return mkOption(v.type, f.done[0]);
+      case ValueKind::VList: return mkList(v.type, PList::fromVector(f.done));
+      case ValueKind::VSet: {
+        PSet out;
+        for (const ValueP& x : f.done) out = out.insert(x);
+        return mkSet(v.type, std::move(out));
+      }
+      case ValueKind::VPair: return mkPair(v.type, f.done[0], f.done[1]);
+      case ValueKind::VOr: return mkOr(v.type, v.orValue().isRight, f.done[0]);
+      case ValueKind::VMap:
+      case ValueKind::VBigMap: {
+        PMap out;
+        for (std::size_t k = 0; k + 1 < f.done.size(); k += 2) out = out.insert(f.done[k], f.done[k + 1]);
+        if (v.kind == ValueKind::VMap) return mkMap(v.type, std::move(out));
+        return mkBigMap(v.type, v.bigMap().id, std::move(out));
+      }
+      default: return f.node;
+    }
+  }
+};
+
+ValueP walkValue(const DfsSettings& s, const ValueP& root) { return ValueWalker(s).run(root); }
+
 }  // namespace
+
+ValueP traverseValueDepthFirst(const DfsSettings& s, const ValueP& v) { return walkValue(s, v); }
 
 InstrP traverseInstrDepthFirst(const DfsSettings& s, const InstrP& i) { return Walker(s).run(i); }
 

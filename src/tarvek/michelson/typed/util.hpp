@@ -44,6 +44,13 @@ InstrP traverseInstrDepthFirst(const DfsSettings& s, const InstrP& i);
 inline InstrP traverseInstrDepthFirstPure(const DfsSettings& s, const InstrP& i) {
   return traverseInstrDepthFirst(s, i);
 }
+// Rebuilds a value bottom-up through the value hook (parts in order, sets and maps in ascending
+// key order), entering every lambda body with the instruction traversal; untouched parts are
+// shared.
+ValueP traverseValueDepthFirst(const DfsSettings& s, const ValueP& v);
+inline ValueP traverseValueDepthFirstPure(const DfsSettings& s, const ValueP& v) {
+  return traverseValueDepthFirst(s, v);
+}
 // As traverseInstrDepthFirst with `step` in place of the instruction hook.
 InstrP modifyInstrDepthFirst(const DfsSettings& s, const InstrHook& step, const InstrP& i);
 // Calls f on every node that reaches the instruction hook, in hook order.
