@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -349,6 +350,52 @@ TEST(RuntimeGStateFile, Files) {
   EXPECT_THROW(loadGStateFile(dir.path()), std::system_error);
   EXPECT_THROW(saveGStateFile(dir.file("missing/state.json"), s), std::system_error);
   EXPECT_EQ(dir.count(), 1u);
+}
+
+// Saving replaces the file a link points at and keeps its mode; a new file gets the umask's.
+TEST(RuntimeGStateFile, SavingKeepsTheModeAndTheLink) {
+  auto modeOf = [](const std::string& p) {
+    struct stat st;
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  GState s = busyState();
+  struct Case {
+    const char* name;
+    bool link;               // saved through a link named "link.json"
+    bool relative;           // the link's target is relative to its folder
+    std::optional<mode_t> mode;  // the mode of an existing target
+  } cases[] = {
+      {"a new file", false, false, std::nullopt},
+      {"an owner-only file", false, false, 0600},
+      {"a group-writable file", false, false, 0664},
+      {"a link to a file", true, false, 0640},
+      {"a relative link to a file", true, true, 0600},
+      {"a dangling link", true, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string target = dir.file("state.json");
+    if (c.mode) {
+      std::ofstream(target, std::ios::binary) << "{}";
+      ASSERT_EQ(::chmod(target.c_str(), *c.mode), 0);
+    }
+    std::string saved = target;
+    if (c.link) {
+      saved = dir.file("link.json");
+      ASSERT_EQ(::symlink(c.relative ? "state.json" : target.c_str(), saved.c_str()), 0);
+    }
+    saveGStateFile(saved, s);
+    EXPECT_TRUE(loadGStateFile(target) == s);
+    EXPECT_EQ(modeOf(target), c.mode ? *c.mode : (0666 & ~mask));
+    struct stat st;
+    ASSERT_EQ(::lstat(saved.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    EXPECT_EQ(dir.count(), c.link ? 2u : 1u);  // no temporary left behind
+  }
 }
 
 }  // namespace

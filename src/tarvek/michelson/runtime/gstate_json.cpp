@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -495,22 +496,57 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The file a path names once symbolic links are followed; a dangling link names its target.
+std::string linkTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) fail(at);
+    link.resize(static_cast<std::size_t>(n));
+    if (!link.empty() && link.front() != '/') {
+      auto slash = at.find_last_of('/');
+      if (slash != std::string::npos) link = at.substr(0, slash + 1) + link;
+    }
+    at = std::move(link);
+  }
+  errno = ELOOP;
+  fail(path);
+}
+
+// A fresh file beside target, created with the mode the umask leaves of 0666.
+int createTemporary(const std::string& target, std::string& name) {
+  for (unsigned attempt = 0;; ++attempt) {
+    name = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || attempt == 1000) return fd;
+  }
+}
+
+}  // namespace
+
 void saveGStateFile(const std::string& path, const GState& s) {
   std::string text = encodeGStateFile(s);
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  // The new contents replace the file a link points at, keeping the link and the file's mode.
+  std::string target = linkTarget(path);
+  std::string tmp;
+  int fd = createTemporary(target, tmp);
   if (fd < 0) fail(tmp);
   try {
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) fail(tmp);
     writeAll(fd, text, tmp);
     if (::fsync(fd) != 0) fail(tmp);
-    // mkstemp creates the file for the owner only; give it the usual permissions.
-    ::fchmod(fd, 0644);
     if (::close(fd) != 0) {
       fd = -1;
       fail(tmp);
     }
     fd = -1;
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) fail(path);
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) fail(path);
   } catch (...) {
     int saved = errno;
     if (fd >= 0) ::close(fd);
