@@ -143,4 +143,62 @@ TEST(Collector, LoopLevelsAndOnDemandProduction) {
   EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(rest.back()->issStatus));
 }
 
+TEST(SnapshotRecords, TextsOfNumbersNamesAndStacks) {
+  using tarvek::util::show;
+  std::string out;
+  showsPrecSnapshotNo(out, 0, 5);
+  EXPECT_EQ(out, "SnapshotNo 5");
+  out.clear();
+  showsPrecSnapshotNo(out, 11, 5);
+  EXPECT_EQ(out, "(SnapshotNo 5)");
+  out.clear();
+  showsPrecNamedInstr(out, 11, std::string("Some"));
+  EXPECT_EQ(out, "(NamedInstr \"Some\")");
+  out.clear();
+  showsPrecNamedInstr(out, 11, std::nullopt);
+  EXPECT_EQ(out, "UnnamedInstr");
+  out.clear();
+  showsPrecSomeStack(out, 0, nullptr);
+  EXPECT_EQ(out, "[]");
+  out.clear();
+  showsPrecSomeStack(out, 0, m::stackFromValues({t::VInt(1), t::VInt(2)}));
+  EXPECT_EQ(out, "StkEl {seValue = VInt 1} :& StkEl {seValue = VInt 2} :& []");
+  EXPECT_EQ(displaySomeStack(nullptr), "[  ]");
+
+  StackFrame f{"DIP", std::nullopt, m::stackFromValues({t::VInt(3)})};
+  EXPECT_EQ(show(f), "StackFrame {_sfName = \"DIP\", _sfPosition = Nothing, _sfOuterStack = StkEl {seValue = VInt 3} :& []}");
+  EXPECT_EQ(displayStackFrame(f), "StackFrame {_sfName = DIP, _sfPosition = Nothing, _sfOuterStack = [ StkEl {seValue = VInt 3} , [  ] ]}");
+  InterpretStatus done = InterpretTerminatedOkArg{nullptr};
+  EXPECT_EQ(show(done), "InterpretTerminatedOk (InterpretTerminatedOkArg {itoaPrevStack = []})");
+  EXPECT_EQ(displayInterpretStatus(done), "InterpretTerminatedOk InterpretTerminatedOkArg {itoaPrevStack = [  ]}");
+}
+
+TEST(SnapshotRecords, HistoriesAndTheirDisplay) {
+  auto snaps = record(mt::at(1, 2, t::DROP()), {t::VInt(1), t::VInt(2)});
+  ASSERT_EQ(snaps.size(), 3u);
+  const std::string first = displayInterpretSnapshot(*snaps[0]);
+  EXPECT_EQ(first.rfind("InterpretSnapshot {issState = ", 0), 0u) << first;
+  EXPECT_NE(first.find("issStatus = InterpretRunning InterpretRunningArg {iraStack = [ StkEl {seValue = VInt 1} , "),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("iraLastLocation = c.tz:0:0,0:0"), std::string::npos) << first;
+  EXPECT_NE(first.find("issNamedInstr = UnnamedInstr, issSnapNo = SnapshotNo 0"), std::string::npos) << first;
+
+  InterpretHistory h{snaps};
+  auto odd = filterHistory([](const InterpretSnapshot& s) { return s.issSnapNo % 2 == 1; }, h);
+  ASSERT_TRUE(odd);
+  ASSERT_EQ(odd->unInterpretHistory.size(), 1u);
+  EXPECT_EQ(odd->unInterpretHistory[0], snaps[1]);
+  EXPECT_FALSE(filterHistory([](const InterpretSnapshot&) { return false; }, h));
+  auto last = mapMaybeHistory(
+      [](const SnapshotP& s) { return s->issSnapNo >= 1 ? std::optional<SnapshotP>(s) : std::nullopt; }, h);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->unInterpretHistory, (std::vector<SnapshotP>{snaps[1], snaps[2]}));
+
+  const std::string text = tarvek::util::show(InterpretHistory{{snaps[2]}});
+  EXPECT_EQ(text.rfind("InterpretHistory {unInterpretHistory = InterpretSnapshot {", 0), 0u) << text;
+  EXPECT_NE(text.find("issSnapNo = SnapshotNo 2"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 7), " :| []}") << text;
+}
+
 }  // namespace

@@ -267,6 +267,11 @@ TEST(CoreSources, OrderAndTexts) {
   EXPECT_LT((SrcLoc{3, 0}), (SrcLoc{3, 1}));
   EXPECT_EQ(displaySrcLoc(toSrcLoc(tarvek::michelson::SrcPos(3, 7))), "3:7");
   EXPECT_EQ(fromSrcLoc<tarvek::michelson::SrcPos>(SrcLoc{0, 0}), tarvek::michelson::SrcPos(0, 0));
+  auto iso = srcLocIso<tarvek::michelson::SrcPos>();
+  EXPECT_EQ(iso.toSrcLoc(tarvek::michelson::SrcPos(4, 2)), (SrcLoc{4, 2}));
+  EXPECT_EQ(iso.fromSrcLoc(SrcLoc{4, 2}), tarvek::michelson::SrcPos(4, 2));
+  EXPECT_EQ(srcLocIso<SrcLoc>().fromSrcLoc(SrcLoc{1, 1}), (SrcLoc{1, 1}));
+  EXPECT_EQ((convertSrcLoc<SrcLoc>(tarvek::michelson::SrcPos(0, 0))), (SrcLoc{0, 0}));
   EXPECT_EQ(displaySourceLocation(SourceLocation{file, {1, 2}, {1, 2}}), "z:1:2,1:2");
   EXPECT_EQ(tarvek::util::showPrec(11, SourceLocation{file, {0, 0}, {0, 1}}),
             "(SourceLocation {_slPath = MSFile \"z\", _slStart = SrcLoc {slLine = 0, slColumn = 0}, _slEnd = SrcLoc "

@@ -338,6 +338,50 @@ TEST(EnvelopeReadBack, ResponsesByCommandTag) {
   EXPECT_EQ(r.value().index(), 2u);
 }
 
+TEST(EnvelopeReadBack, ListsReadElementByElement) {
+  ExtensionReader accept = [](const Json& v) -> util::Decoded<LanguagePayload> {
+    return LanguagePayload(std::make_shared<TestPayload>(v));
+  };
+  own::Response general = own::defaultResponse;
+  general.commandResponse = "general";
+  own::StoppedEvent stopped = own::defaultStoppedEvent;
+  auto responses = parseDAPSpecificResponseList(accept, Json(util::JsonArray{recordToJson(general), recordToJson(general)}));
+  ASSERT_TRUE(responses) << responses.error().text();
+  EXPECT_EQ(responses.value().size(), 2u);
+  EXPECT_TRUE(parseDAPSpecificEventList(accept, parse("[]")).value().empty());
+  EXPECT_EQ(parseDAPSpecificEventList(accept, parse("{}")).error().text(),
+            "Error in $: parsing [] failed, expected Array, but encountered Object");
+  auto second = parseDAPSpecificEventList(accept, Json(util::JsonArray{recordToJson(stopped), parse(R"({"body":{}})")}));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text(),
+            "Error in $[1]: No 'event' field, expected it to be one of [output, initialized, terminated, exited, "
+            "continued, stopped, invalidated]");
+  // An element's own path continues after its index.
+  std::string badSeq = util::encodeCompact(recordToJson(general));
+  badSeq.replace(badSeq.find(R"("seq":0)"), 7, R"("seq":"x")");
+  auto deep = parseDAPSpecificResponseList(accept, parse("[" + badSeq + "]"));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().text().rfind("Error in $[0].seq: ", 0), 0u) << deep.error().text();
+}
+
+TEST(EnvelopeOutput, RequestsAreWrittenAsTheirRecordsAloneOrInLists) {
+  own::NextRequest next;
+  next.seqNextRequest = 4;
+  next.commandNextRequest = "stepIn";  // written as the record holds it
+  DAPSpecificRequest r = atAlternative<16, DAPSpecificRequest>(next);
+  EXPECT_EQ(dapSpecificRequestToJson(r), recordToJson(next));
+  const std::string text = dapSpecificRequestToEncoding(r);
+  EXPECT_EQ(parse(text), recordToJson(next));
+  EXPECT_EQ(text.find("NextRequest"), std::string::npos);
+  EXPECT_NE(text.find(R"("command":"stepIn")"), std::string::npos);
+  EXPECT_EQ(dapSpecificRequestListToJson({}), Json(util::JsonArray{}));
+  EXPECT_EQ(dapSpecificRequestListToEncoding({}), "[]");
+  Json extra = parse(R"([1,"not an object"])");
+  DAPSpecificRequest x(ExtraRequest{std::make_shared<TestPayload>(extra)});
+  EXPECT_EQ(dapSpecificRequestListToEncoding({r, x}), "[" + text + "," + util::encodeCompact(extra) + "]");
+  EXPECT_EQ(dapSpecificRequestListToJson({r, x}), Json(util::JsonArray{recordToJson(next), extra}));
+}
+
 TEST(EnvelopeReadBack, EventsByEventTag) {
   ExtensionReader accept = [](const Json& v) -> util::Decoded<LanguagePayload> {
     return LanguagePayload(std::make_shared<TestPayload>(v));

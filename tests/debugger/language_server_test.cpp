@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tarvek/debugger/dap/language_server.hpp"
+#include "tarvek/util/internal_error.hpp"
 
 namespace {
 
@@ -86,6 +87,29 @@ TEST(LanguageServer, FirstParseErrorHasNoPosition) {
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text.find(":1:"), std::string::npos) << text;
   EXPECT_NE(m::parser::buildParserException(v.error()).find(text), std::string::npos);
+}
+
+TEST(LanguageServer, JsonFromBuildableWritesTextAndRefusesReading) {
+  namespace u = tarvek::michelson::untyped;
+  JsonFromBuildable<u::Ty> nat{u::natTy()};
+  EXPECT_EQ(toJSONJsonFromBuildable(nat), tarvek::util::Json("nat"));
+  JsonFromBuildable<u::Ty> pair{u::mkTy(u::TPair({}, {}, {}, {}, u::natTy(), u::intTy()))};
+  EXPECT_EQ(toJSONJsonFromBuildable(pair), tarvek::util::Json("pair nat int"));
+  EXPECT_EQ(buildJsonFromBuildable(nat), "JsonFromBuildable: nat");
+  EXPECT_EQ(tarvek::util::show(nat), tarvek::util::show(u::natTy()));
+  EXPECT_EQ(nat, JsonFromBuildable<u::Ty>{u::natTy()});
+  EXPECT_NE(nat, pair);
+
+  tarvek::util::Json text("nat"), number(5);
+  try {
+    (void)parseJSONJsonFromBuildable<u::Ty>(tarvek::util::JsonCursor(text));
+    ADD_FAILURE() << "a string must raise";
+  } catch (const tarvek::util::InternalError& e) {
+    EXPECT_STREQ(e.what(), "JsonFromBuildable is not supposed to be parsed from JSON as it's response type");
+  }
+  auto r = parseJSONJsonFromBuildable<u::Ty>(tarvek::util::JsonCursor(number));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Error in $: unexpected JSON type for JsonFromBuildable");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tarvek/michelson/untyped/entrypoints.hpp"
+#include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/json_decode.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -100,6 +103,59 @@ TEST(EpName, CollectEntrypoints) {
   EXPECT_EQ(withDefault, (std::map<EpName, Ty>{{EpName{""}, natTy()}}));
   ParameterType d = mkParameterType(mkTy(TOr(FieldAnn{"default"}, {}, l, r)));
   EXPECT_EQ(collectEntrypoints(WithImplicitDefaultEp, d).at(EpName{""}), l);
+}
+
+TEST(EpName, ImplicitDefaultSwitchEnumeration) {
+  using H = HandleImplicitDefaultEp;
+  const H wo = WithoutImplicitDefaultEp, wi = WithImplicitDefaultEp;
+  EXPECT_LT(wo, wi);
+  EXPECT_EQ(std::max(wo, wi), wi);
+  EXPECT_EQ(std::min(wi, wo), wo);
+  EXPECT_EQ(succHandleImplicitDefaultEp(wo), wi);
+  EXPECT_EQ(predHandleImplicitDefaultEp(wi), wo);
+  EXPECT_EQ(toEnumHandleImplicitDefaultEp(1), wi);
+  EXPECT_EQ(fromEnumHandleImplicitDefaultEp(wi), 1);
+  EXPECT_EQ(showPrec(11, wi), "WithImplicitDefaultEp");
+  EXPECT_EQ(show(std::vector<H>{wo, wi}), "[WithoutImplicitDefaultEp,WithImplicitDefaultEp]");
+
+  auto failure = [](auto f) -> std::string {
+    try {
+      f();
+    } catch (const tarvek::util::InternalError& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  EXPECT_EQ(failure([&] { succHandleImplicitDefaultEp(wi); }),
+            "succ{HandleImplicitDefaultEp}: tried to take `succ' of last tag in enumeration");
+  EXPECT_EQ(failure([&] { predHandleImplicitDefaultEp(wo); }),
+            "pred{HandleImplicitDefaultEp}: tried to take `pred' of first tag in enumeration");
+  EXPECT_EQ(failure([] { toEnumHandleImplicitDefaultEp(2); }),
+            "toEnum{HandleImplicitDefaultEp}: tag (2) is outside of enumeration's range (0,1)");
+  EXPECT_EQ(failure([] { toEnumHandleImplicitDefaultEp(-1); }),
+            "toEnum{HandleImplicitDefaultEp}: tag (-1) is outside of enumeration's range (0,1)");
+
+  using L = std::vector<H>;
+  EXPECT_EQ(enumFromHandleImplicitDefaultEp(wo), (L{wo, wi}));
+  EXPECT_EQ(enumFromHandleImplicitDefaultEp(wi), (L{wi}));
+  EXPECT_EQ(enumFromToHandleImplicitDefaultEp(wi, wo), L{});
+  EXPECT_EQ(enumFromToHandleImplicitDefaultEp(wo, wi), (L{wo, wi}));
+  EXPECT_EQ(enumFromToHandleImplicitDefaultEp(wi, wi), (L{wi}));
+  EXPECT_EQ(enumFromThenHandleImplicitDefaultEp(wi, wo, 10), (L{wi, wo}));
+  EXPECT_EQ(enumFromThenHandleImplicitDefaultEp(wo, wi, 10), (L{wo, wi}));
+  EXPECT_EQ(enumFromThenHandleImplicitDefaultEp(wi, wi, 3), (L{wi, wi, wi}));
+  struct Case {
+    H x, y, z;
+    std::size_t limit;
+    L expected;
+  };
+  for (const Case& c : std::vector<Case>{{wo, wi, wo, 10, {wo}},
+                                         {wi, wo, wo, 10, {wi, wo}},
+                                         {wi, wi, wo, 10, {}},
+                                         {wo, wo, wi, 4, {wo, wo, wo, wo}},
+                                         {wo, wi, wi, 10, {wo, wi}}})
+    EXPECT_EQ(enumFromThenToHandleImplicitDefaultEp(c.x, c.y, c.z, c.limit), c.expected)
+        << show(c.x) << " " << show(c.y) << " " << show(c.z);
 }
 
 }  // namespace

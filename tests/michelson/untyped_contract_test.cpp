@@ -160,6 +160,79 @@ TEST(ContractJson, RoundTrip) {
   EXPECT_EQ(fromJSONKeyEntry("bogus").error(), "Unexpected Entry value");
 }
 
+TEST(ContractJson, EntryValueForm) {
+  using tarvek::util::encodeCompact;
+  using tarvek::util::parseJson;
+  const std::vector<Entry> all{EntryParameter{}, EntryStorage{}, EntryCode{}, EntryView{ViewName{"balance"}}};
+  const std::vector<std::string> direct{R"({"tag":"EntryParameter"})", R"({"tag":"EntryStorage"})",
+                                        R"({"tag":"EntryCode"})",
+                                        R"({"tag":"EntryView","contents":{"viewName":"balance"}})"};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::string out;
+    toEncodingEntry(out, all[i]);
+    EXPECT_EQ(out, direct[i]);
+    auto back = parseJSONEntry(tarvek::util::JsonCursor(toJSONEntry(all[i])));
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(*back, all[i]);
+  }
+  EXPECT_EQ(direct[3].size(), 53u);
+  EXPECT_EQ(encodeCompact(toJSONEntry(all[3])), R"({"contents":{"viewName":"balance"},"tag":"EntryView"})");
+
+  // Lists keep their order; both forms read back.
+  const std::vector<Entry> two{EntryStorage{}, EntryView{ViewName{"a \"b\" with a long name of forty chars"}}};
+  std::string listOut;
+  toEncodingListEntry(listOut, two);
+  auto listBack = parseJSONListEntry(tarvek::util::JsonCursor(parseJson(listOut).value()));
+  ASSERT_TRUE(listBack);
+  EXPECT_EQ(*listBack, two);
+  EXPECT_EQ(parseJSONListEntry(tarvek::util::JsonCursor(toJSONListEntry(two))).value(), two);
+  std::string empty;
+  toEncodingListEntry(empty, {});
+  EXPECT_EQ(empty, "[]");
+  EXPECT_EQ(encodeCompact(toJSONListEntry({})), "[]");
+
+  const std::string T = "Tarvek.Michelson.Untyped.Contract.Entry";
+  const std::string tags = "[EntryParameter, EntryStorage, EntryCode, EntryView]";
+  struct Case {
+    std::string json;
+    std::string error;  // empty: reads
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"tag":"EntryCode","contents":5})", ""},
+           {R"({"tag":"EntryView"})", R"(Error in $: key "contents" not found)"},
+           {R"({"tag":"entrycode"})", "Error in $: When parsing " + T +
+                                          " expected an Object with a tag field where the value is one of " + tags +
+                                          ", but got entrycode."},
+           {R"({"tag":"code"})", "Error in $: When parsing " + T +
+                                     " expected an Object with a tag field where the value is one of " + tags +
+                                     ", but got code."},
+           {R"({"contents":1})", R"(Error in $: key "tag" not found)"},
+           {R"("EntryCode")", "Error in $: When parsing " + T + " expected Object but got String."},
+           {"true", "Error in $: When parsing " + T + " expected Object but got Boolean."},
+       }) {
+    auto r = parseJSONEntry(tarvek::util::JsonCursor(parseJson(c.json).value()));
+    if (c.error.empty()) {
+      EXPECT_TRUE(r) << c.json;
+    } else {
+      ASSERT_FALSE(r) << c.json;
+      EXPECT_EQ(r.error().text(), c.error);
+    }
+  }
+  // The tag is read as text at .tag; a view name failure is reported at the entry itself.
+  auto badTag = parseJSONEntry(tarvek::util::JsonCursor(parseJson(R"({"tag":3})").value()));
+  ASSERT_FALSE(badTag);
+  EXPECT_EQ(tarvek::util::formatJsonPath(badTag.error().path), "$.tag");
+  auto badView = parseJSONEntry(tarvek::util::JsonCursor(parseJson(R"({"tag":"EntryView","contents":"v"})").value()));
+  ASSERT_FALSE(badView);
+  EXPECT_EQ(tarvek::util::formatJsonPath(badView.error().path), "$");
+  auto notList = parseJSONListEntry(tarvek::util::JsonCursor(parseJson("{}").value()));
+  ASSERT_FALSE(notList);
+  EXPECT_EQ(notList.error().message, "parsing [] failed, expected Array, but encountered Object");
+  auto second = parseJSONListEntry(tarvek::util::JsonCursor(parseJson(R"([{"tag":"EntryCode"},{}])").value()));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(tarvek::util::formatJsonPath(second.error().path), "$[1]");
+}
+
 TEST(ViewsSets, BuildingAndLookup) {
   auto s = viewsFromList<Op>({view("b"), view("a")});
   ASSERT_TRUE(s);

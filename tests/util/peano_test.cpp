@@ -135,4 +135,65 @@ TEST(Sing, NamingAndComparisons) {
   EXPECT_TRUE(matchAcrossIndex(SZ, SZ, 2, 2).has_value());
 }
 
+TEST(Sing, ComparisonsAcrossSeveralIndices) {
+  using namespace tarvek::util;
+  // Counts how often each test is asked, to show the order and the early stop.
+  struct Counted {
+    int v;
+    int* asked;
+    bool operator==(const Counted& o) const {
+      ++*asked;
+      return v == o.v;
+    }
+  };
+  int valueAsked = 0;
+  std::vector<char> decided;
+  auto decide = [&](char name) {
+    return [&decided, name](SingNat a, SingNat b) {
+      decided.push_back(name);
+      return decideEqPeano(a, b);
+    };
+  };
+  const Counted one{1, &valueAsked}, alsoOne{1, &valueAsked}, two{2, &valueAsked};
+  const SingNat z = SZ, s = SS(SZ);
+
+  EXPECT_FALSE(equalAcrossIndices2(z, s, z, z, decide('a'), decide('b'), one, alsoOne));
+  EXPECT_EQ(decided, std::vector<char>{'a'});  // the second decision is not asked
+  EXPECT_EQ(valueAsked, 0);
+  decided.clear();
+  EXPECT_TRUE(equalAcrossIndices2(z, z, s, s, decide('a'), decide('b'), one, alsoOne));
+  EXPECT_EQ(decided, (std::vector<char>{'a', 'b'}));
+  EXPECT_EQ(valueAsked, 1);
+  EXPECT_FALSE(equalAcrossIndices2(z, z, s, s, one, two));
+
+  decided.clear();
+  valueAsked = 0;
+  EXPECT_FALSE(equalAcrossIndices3(z, z, s, s, z, s, decide('a'), decide('b'), decide('c'), one, alsoOne));
+  EXPECT_EQ(decided, (std::vector<char>{'a', 'b', 'c'}));
+  EXPECT_EQ(valueAsked, 0);
+  EXPECT_TRUE(equalAcrossIndices3(z, z, s, s, z, z, one, alsoOne));
+
+  const TypeIdentity nat{1, 2}, other{1, 3};
+  decided.clear();
+  EXPECT_FALSE(equalAcrossTypeAndIndices(nat, other, z, z, z, z, decide('a'), decide('b'), one, alsoOne));
+  EXPECT_TRUE(decided.empty());  // the types are compared first
+  EXPECT_TRUE(equalAcrossTypeAndIndices(nat, nat, z, z, s, s, one, alsoOne));
+  EXPECT_FALSE(equalAcrossTypeAndIndices(nat, nat, z, z, s, z, one, alsoOne));
+}
+
+TEST(Sing, AppliedSingletonIsMadeOnceAndShared) {
+  using namespace tarvek::util;
+  int applied = 0;
+  SingIOne<SingNat, SingNat> succ{[&](const SingNat& n) {
+    ++applied;
+    return SS(n);
+  }};
+  auto runner = applySingIOne(succ, SS(SZ));
+  EXPECT_EQ(applied, 0);  // not before a run needs it
+  auto copy = runner;
+  EXPECT_EQ(runner([](const SingNat& n) { return n.count; }), 2u);
+  EXPECT_EQ(copy([](const SingNat& n) { return n.count + 1; }), 3u);
+  EXPECT_EQ(applied, 1);
+}
+
 }  // namespace

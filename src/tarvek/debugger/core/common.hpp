@@ -35,6 +35,16 @@ inline michelson::SrcPos fromSrcLoc<michelson::SrcPos>(const SrcLoc& l) {
 }
 template <>
 inline SrcLoc fromSrcLoc<SrcLoc>(const SrcLoc& l) { return l; }
+// The two directions of a position type's conversion.
+template <class L>
+struct SrcLocIso {
+  SrcLoc (*toSrcLoc)(const L&);
+  L (*fromSrcLoc)(const SrcLoc&);
+};
+template <class L>
+SrcLocIso<L> srcLocIso() {
+  return {static_cast<SrcLoc (*)(const L&)>(&toSrcLoc), &fromSrcLoc<L>};
+}
 template <class B, class A>
 B convertSrcLoc(const A& a) {
   return fromSrcLoc<B>(toSrcLoc(a));

@@ -1,6 +1,7 @@
 #include "tarvek/debugger/core/records.hpp"
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::core {
@@ -109,6 +110,179 @@ FrameList FrameList::popped() const {
 FrameList FrameList::withFrontPosition(SourceLocation at) const {
   if (!head_) util::internalError("FrameList: no innermost frame");
   return FrameList(head_, std::move(at));
+// ---- debug texts ----
+
+void showsPrecSomeStack(std::string& out, int prec, const SomeStack& s) {
+  if (!s) {
+    out += "[]";
+    return;
+  }
+  util::showParen(out, prec > 5, [&] {
+    for (const michelson::StackNode* n = s.get(); n; n = n->rest.get()) {
+      util::showsAt(out, 6, michelson::StkEl{n->seValue});
+      out += " :& ";
+    }
+    out += "[]";
+  });
+}
+
+void showsPrecSnapshotNo(std::string& out, int prec, std::uint64_t n) { util::showCon(out, prec, "SnapshotNo", n); }
+
+void showsPrecNamedInstr(std::string& out, int prec, const NamedInstr& n) {
+  if (n)
+    util::showCon(out, prec, "NamedInstr", *n);
+  else
+    out += "UnnamedInstr";
+}
+
+namespace {
+
+auto someStackText(const SomeStack& s) {
+  return util::showsWith([&s](std::string& out, int prec) { showsPrecSomeStack(out, prec, s); });
+}
+
+auto failureText(const RunFailure& f) {
+  return util::showsWith([&f](std::string& out, int prec) { michelson::showsPrec(out, prec, f); });
+}
+
+}  // namespace
+
+void showsPrec(std::string& out, int prec, const StackFrame& f) {
+  util::showRecord(out, prec, "StackFrame", util::field("_sfName", f._sfName), util::field("_sfPosition", f._sfPosition),
+                   util::field("_sfOuterStack", someStackText(f._sfOuterStack)));
+}
+
+void showsPrec(std::string& out, int prec, const InterpretRunningArg& a) {
+  util::showRecord(out, prec, "InterpretRunningArg", util::field("iraStack", someStackText(a.iraStack)),
+                   util::field("iraLastLocation", a.iraLastLocation),
+                   util::field("iraPrevStack", someStackText(a.iraPrevStack)));
+}
+
+void showsPrec(std::string& out, int prec, const InterpretTerminatedOkArg& a) {
+  util::showRecord(out, prec, "InterpretTerminatedOkArg", util::field("itoaPrevStack", someStackText(a.itoaPrevStack)));
+}
+
+void showsPrec(std::string& out, int prec, const InterpretFailedArg& a) {
+  util::showRecord(out, prec, "InterpretFailedArg", util::field("ifaError", failureText(a.ifaError)),
+                   util::field("ifaPrevStack", someStackText(a.ifaPrevStack)));
+}
+
+void showsPrec(std::string& out, int prec, const InterpretStatus& s) {
+  std::visit(util::Overloaded{
+                 [&](const InterpretRunningArg& a) { util::showCon(out, prec, "InterpretRunning", a); },
+                 [&](const InterpretTerminatedOkArg& a) { util::showCon(out, prec, "InterpretTerminatedOk", a); },
+                 [&](const InterpretFailedArg& a) { util::showCon(out, prec, "InterpretFailed", a); }},
+             s);
+}
+
+void showsPrec(std::string& out, int prec, const InterpretSnapshot& s) {
+  util::showRecord(
+      out, prec, "InterpretSnapshot", util::field("issState", s.issState), util::field("issStatus", s.issStatus),
+      util::field("issLastStackFrames", s.issLastStackFrames),
+      util::field("issLastMethodBlockLevel", s.issLastMethodBlockLevel),
+      util::field("issNamedInstr",
+                  util::showsWith([&](std::string& o, int p) { showsPrecNamedInstr(o, p, s.issNamedInstr); })),
+      util::field("issSnapNo", util::showsWith([&](std::string& o, int p) { showsPrecSnapshotNo(o, p, s.issSnapNo); })),
+      util::field("issLogs", s.issLogs));
+}
+
+void showsPrec(std::string& out, int prec, const InterpretHistory& h) {
+  const auto& xs = h.unInterpretHistory;
+  auto nonEmpty = util::showsWith([&](std::string& o, int p) {
+    util::showParen(o, p > 5, [&] {
+      util::showsAt(o, 6, *xs.front());
+      o += " :| [";
+      for (std::size_t i = 1; i < xs.size(); ++i) {
+        if (i > 1) o += ',';
+        util::showsAt(o, 0, *xs[i]);
+      }
+      o += ']';
+    });
+  });
+  util::showRecord(out, prec, "InterpretHistory", util::field("unInterpretHistory", nonEmpty));
+}
+
+// ---- display forms ----
+
+namespace {
+
+std::string displayRecord(std::string_view con, std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+  std::string out(con);
+  out += " {";
+  bool first = true;
+  for (const auto& [name, text] : fields) {
+    if (!first) out += ", ";
+    first = false;
+    out.append(name).append(" = ").append(text);
+  }
+  return out + "}";
+}
+
+std::string displayOptionalLocation(const std::optional<SourceLocation>& l) {
+  return l ? displaySourceLocation(*l) : std::string("Nothing");
+}
+
+}  // namespace
+
+std::string displayStackFrame(const StackFrame& f) {
+  return displayRecord("StackFrame", {{"_sfName", f._sfName},
+                                      {"_sfPosition", displayOptionalLocation(f._sfPosition)},
+                                      {"_sfOuterStack", displaySomeStack(f._sfOuterStack)}});
+}
+
+std::string displayInterpretStatus(const InterpretStatus& s) {
+  switch (s.index()) {
+    case 0: {
+      const auto& a = std::get<0>(s);
+      return "InterpretRunning " + displayRecord("InterpretRunningArg",
+                                                 {{"iraStack", displaySomeStack(a.iraStack)},
+                                                  {"iraLastLocation", displaySourceLocation(a.iraLastLocation)},
+                                                  {"iraPrevStack", displaySomeStack(a.iraPrevStack)}});
+    }
+    case 1:
+      return "InterpretTerminatedOk " +
+             displayRecord("InterpretTerminatedOkArg", {{"itoaPrevStack", displaySomeStack(std::get<1>(s).itoaPrevStack)}});
+    default: {
+      const auto& a = std::get<2>(s);
+      return "InterpretFailed " + displayRecord("InterpretFailedArg", {{"ifaError", runFailureText(a.ifaError)},
+                                                                      {"ifaPrevStack", displaySomeStack(a.ifaPrevStack)}});
+    }
+  }
+}
+
+std::string displayInterpretSnapshot(const InterpretSnapshot& s) {
+  std::string frames = "[";
+  for (std::size_t i = 0; i < s.issLastStackFrames.size(); ++i) {
+    if (i > 0) frames += ", ";
+    frames += displayStackFrame(s.issLastStackFrames[i]);
+  }
+  frames += "]";
+  std::string named, number;
+  showsPrecNamedInstr(named, 0, s.issNamedInstr);
+  showsPrecSnapshotNo(number, 0, s.issSnapNo);
+  return displayRecord("InterpretSnapshot", {{"issState", util::show(s.issState)},
+                                             {"issStatus", displayInterpretStatus(s.issStatus)},
+                                             {"issLastStackFrames", frames},
+                                             {"issLastMethodBlockLevel", std::to_string(s.issLastMethodBlockLevel)},
+                                             {"issNamedInstr", named},
+                                             {"issSnapNo", number},
+                                             {"issLogs", util::show(s.issLogs)}});
+}
+
+// ---- histories ----
+
+std::optional<InterpretHistory> mapMaybeHistory(const std::function<std::optional<SnapshotP>(const SnapshotP&)>& f,
+                                                const InterpretHistory& h) {
+  InterpretHistory r;
+  for (const SnapshotP& s : h.unInterpretHistory)
+    if (auto x = f(s)) r.unInterpretHistory.push_back(std::move(*x));
+  if (r.unInterpretHistory.empty()) return std::nullopt;
+  return r;
+}
+
+std::optional<InterpretHistory> filterHistory(const std::function<bool(const InterpretSnapshot&)>& p,
+                                              const InterpretHistory& h) {
+  return mapMaybeHistory([&](const SnapshotP& s) { return p(*s) ? std::optional<SnapshotP>(s) : std::nullopt; }, h);
 }
 
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,6 +146,37 @@ struct InterpretSnapshot {
 };
 // Snapshots are shared, never changed.
 using SnapshotP = std::shared_ptr<const InterpretSnapshot>;
+
+// Debug texts. A stack shows as "c1 :& c2 :& []", a snapshot number as "SnapshotNo 5", a block
+// name as "NamedInstr \"x\"" or "UnnamedInstr".
+void showsPrecSomeStack(std::string& out, int prec, const SomeStack& s);
+void showsPrecSnapshotNo(std::string& out, int prec, std::uint64_t n);
+void showsPrecNamedInstr(std::string& out, int prec, const NamedInstr& n);
+void showsPrec(std::string& out, int prec, const StackFrame& f);
+void showsPrec(std::string& out, int prec, const InterpretRunningArg& a);
+void showsPrec(std::string& out, int prec, const InterpretTerminatedOkArg& a);
+void showsPrec(std::string& out, int prec, const InterpretFailedArg& a);
+void showsPrec(std::string& out, int prec, const InterpretStatus& s);
+void showsPrec(std::string& out, int prec, const InterpretSnapshot& s);
+
+// Display forms: the record's name and each field's display form, "C {f = v, g = w}"; stacks in
+// their display form, locations as "<source>:<line>:<col>,<line>:<col>".
+std::string displayStackFrame(const StackFrame& f);
+std::string displayInterpretStatus(const InterpretStatus& s);
+std::string displayInterpretSnapshot(const InterpretSnapshot& s);
+
+// The snapshots of a run in recording order; never empty.
+struct InterpretHistory {
+  std::vector<SnapshotP> unInterpretHistory;
+};
+// "InterpretHistory {unInterpretHistory = s0 :| [s1,...]}".
+void showsPrec(std::string& out, int prec, const InterpretHistory& h);
+// The present results in order; none when there are none.
+std::optional<InterpretHistory> mapMaybeHistory(const std::function<std::optional<SnapshotP>(const SnapshotP&)>& f,
+                                                const InterpretHistory& h);
+// The snapshots for which p holds; none when no snapshot does.
+std::optional<InterpretHistory> filterHistory(const std::function<bool(const InterpretSnapshot&)>& p,
+                                              const InterpretHistory& h);
 
 // The stack the snapshot shows.
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s);

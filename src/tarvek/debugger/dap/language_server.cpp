@@ -6,6 +6,7 @@
 
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/michelson/untyped/entrypoints.hpp"
+#include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -45,6 +46,12 @@ ContractMetadata contractMetadata(const u::Contract<u::ExpandedOp>& c) {
   for (const auto& [name, ty] : eps) m.entrypointsContractMetadata.emplace(name, u::buildTy(ty));
   if (addDefault) m.entrypointsContractMetadata.emplace(u::defaultEpName(), u::buildTy(c.contractParameter.ty));
   return m;
+}
+
+util::JsonDecodeError refuseJsonFromBuildable(const util::JsonCursor& c) {
+  if (c.kind() == util::JsonKind::String)
+    util::internalError("JsonFromBuildable is not supposed to be parsed from JSON as it's response type");
+  return c.error("unexpected JSON type for JsonFromBuildable");
 }
 
 }  // namespace tarvek::debugger::dap

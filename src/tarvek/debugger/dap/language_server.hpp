@@ -7,6 +7,7 @@
 
 #include "tarvek/debugger/dap/tarvek.hpp"
 #include "tarvek/michelson/parser.hpp"
+#include "tarvek/util/render.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -21,6 +22,35 @@ std::string readContractFile(const std::string& path);
 
 // "Contract file not found: <path>" or "Could not parse contract: <report>".
 util::Expected<LanguageServerState, own::Message> initLanguageServerState(const std::string& path);
+
+// A value written to JSON as the string of its text; responses are never read back, so reading
+// one refuses.
+template <util::Renderable T>
+struct JsonFromBuildable {
+  T unJsonFromBuildable;
+  friend bool operator==(const JsonFromBuildable&, const JsonFromBuildable&) = default;
+};
+template <util::Renderable T>
+Json toJSONJsonFromBuildable(const JsonFromBuildable<T>& v) {
+  return Json(util::buildRendered(v.unJsonFromBuildable));
+}
+// A JSON string raises InternalError "JsonFromBuildable is not supposed to be parsed from JSON as
+// it's response type"; anything else fails with "unexpected JSON type for JsonFromBuildable".
+util::JsonDecodeError refuseJsonFromBuildable(const util::JsonCursor& c);
+template <util::Renderable T>
+util::Decoded<JsonFromBuildable<T>> parseJSONJsonFromBuildable(const util::JsonCursor& c) {
+  return util::makeUnexpected(refuseJsonFromBuildable(c));
+}
+// "JsonFromBuildable: " and the value's text.
+template <util::Renderable T>
+std::string buildJsonFromBuildable(const JsonFromBuildable<T>& v) {
+  return "JsonFromBuildable: " + util::buildRendered(v.unJsonFromBuildable);
+}
+// The wrapped value's debug text.
+template <util::Renderable T>
+void showsPrec(std::string& out, int prec, const JsonFromBuildable<T>& v) {
+  util::showsAt(out, prec, v.unJsonFromBuildable);
+}
 
 // The first error of the report, without its position: what was unexpected and expected.
 std::string firstParseErrorText(const michelson::ParserException& e);

@@ -28,54 +28,32 @@ namespace tc = michelson::type_check;
 
 namespace {
 
-// A language payload around one of the extension's records.
+Json toJSONOf(const tv::TarvekLaunchRequest& r) { return tv::toJSONTarvekLaunchRequest(r); }
+Json toJSONOf(const tv::TarvekSpecificRequest& r) { return tv::toJSONTarvekSpecificRequest(r); }
+Json toJSONOf(const tv::TarvekSpecificResponse& r) { return tv::toJSONTarvekSpecificResponse(r); }
+
+// A language payload around one of the extension's records: its JSON, log text, text form and
+// equality are the record's own.
 template <class R>
 class Payload final : public LanguageMessage {
 public:
-  explicit Payload(R value, Json json) : value_(std::move(value)), json_(std::move(json)) {}
+  explicit Payload(R value) : value_(std::move(value)) {}
   const R& value() const { return value_; }
-  Json toJson() const override { return json_; }
-  std::string logText() const override {
-    std::string out;
-    showsAt(out, 0);
-    return out + "\n";
-  }
-  void showsPrec(std::string& out, int prec) const override { showsAt(out, prec); }
+  Json toJson() const override { return toJSONOf(value_); }
+  std::string logText() const override { return tv::displayText(value_); }
+  void showsPrec(std::string& out, int prec) const override { tv::showsPrec(out, prec, value_); }
   bool equals(const LanguageMessage& other) const override {
     const auto* o = dynamic_cast<const Payload*>(&other);
-    return o != nullptr && o->json_ == json_;
+    return o != nullptr && o->value_ == value_;
   }
 
 private:
-  void showsAt(std::string& out, int prec) const {
-    if constexpr (requires { tv::showsPrec(out, prec, value_); })
-      tv::showsPrec(out, prec, value_);
-    else
-      out += util::encodeCompact(json_);
-  }
   R value_;
-  Json json_;
 };
 
-// The JSON of an extra response, its record kept for the log.
-class ResponsePayload final : public LanguageMessage {
-public:
-  explicit ResponsePayload(Json json) : json_(std::move(json)) {}
-  Json toJson() const override { return json_; }
-  std::string logText() const override { return util::encodeCompact(json_) + "\n"; }
-  void showsPrec(std::string& out, int) const override { out += util::encodeCompact(json_); }
-  bool equals(const LanguageMessage& other) const override {
-    const auto* o = dynamic_cast<const ResponsePayload*>(&other);
-    return o != nullptr && o->json_ == json_;
-  }
-
-private:
-  Json json_;
-};
-
-void putExtraResponse(const RioContext& rio, Json json) {
-  rio.rcOutputChan->put(
-      DAPResponse{DAPSpecificResponse(ExtraResponse{std::make_shared<ResponsePayload>(std::move(json))})});
+void putExtraResponse(const RioContext& rio, tv::TarvekSpecificResponse response) {
+  rio.rcOutputChan->put(DAPResponse{
+      DAPSpecificResponse(ExtraResponse{std::make_shared<Payload<tv::TarvekSpecificResponse>>(std::move(response))})});
 }
 
 const michelson::MichelsonSource& unspecifiedSource() {
@@ -135,7 +113,7 @@ void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& 
     while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
     r.messageResponse = message;
   }
-  putExtraResponse(rio, recordToJson(r));
+  putExtraResponse(rio, tv::ParseValueResponse{std::move(r)});
   logMessageWith(rio, [&] {
     return "Parsing value " + a.valueTarvekParseValueRequestArguments + " finished: " +
            (result ? "<Right: " + michelson::typed::buildTypedValue(*result.value()) + ">"
@@ -166,7 +144,7 @@ void handleGetContractMetadata(const RioContext& rio, const tv::TarvekGetContrac
   r.successTarvekGetContractMetadataResponse = true;
   r.contractMetadataTarvekGetContractMetadataResponse = contractMetadata(loaded.value().lsContract);
   rio.rcLanguageServerState->write(std::any(std::move(loaded).value()));
-  putExtraResponse(rio, getContractMetadataResponseToJson(r));
+  putExtraResponse(rio, tv::GetContractMetadataResponse{std::move(r)});
   logMessage(rio, "Getting metadata for a contract " + file + " finished: <Right: ()>");
 }
 
@@ -343,16 +321,20 @@ void MichelsonSpecificMessages::handleExtraRequest(const RioContext& rio, const 
     handleGetContractMetadata(rio, std::get<tv::GetContractMetadataRequest>(r).request);
 }
 
+std::string MichelsonSpecificMessages::snapshotDisplay(const std::any& snapshot) const {
+  return core::displayInterpretSnapshot(*std::any_cast<const core::SnapshotP&>(snapshot));
+}
+
 ExtensionRequestReaders MichelsonSpecificMessages::requestReaders() const {
   return {[](const Json& v) -> util::Decoded<LanguagePayload> {
             auto r = tv::readTarvekSpecificRequest(util::JsonCursor(v));
             if (!r) return util::makeUnexpected(std::move(r).error());
-            return LanguagePayload(std::make_shared<Payload<tv::TarvekSpecificRequest>>(std::move(r).value(), v));
+            return LanguagePayload(std::make_shared<Payload<tv::TarvekSpecificRequest>>(std::move(r).value()));
           },
           [](const Json& v) -> util::Decoded<LanguagePayload> {
             auto r = tv::readTarvekLaunchRequest(util::JsonCursor(v));
             if (!r) return util::makeUnexpected(std::move(r).error());
-            return LanguagePayload(std::make_shared<Payload<tv::TarvekLaunchRequest>>(std::move(r).value(), v));
+            return LanguagePayload(std::make_shared<Payload<tv::TarvekLaunchRequest>>(std::move(r).value()));
           }};
 }
 

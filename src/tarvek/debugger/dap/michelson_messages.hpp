@@ -12,6 +12,8 @@ public:
   // Installs, once, the Michelson text of values in the interpreter's failure texts and the
   // typechecker's messages.
   MichelsonSpecificMessages();
+  // A core::SnapshotP in its display form.
+  std::string snapshotDisplay(const std::any& snapshot) const override;
   bool supportsSteppingGranularityFlag() const override { return false; }
   bool supportsRestartFrameFlag() const override { return true; }
   void handleLaunch(HandlerContext& hc, const LanguageMessage& request) const override;

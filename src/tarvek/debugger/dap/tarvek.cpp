@@ -1,7 +1,8 @@
 #include "tarvek/debugger/dap/tarvek.hpp"
 
-#include <cctype>
-
+#include "tarvek/debugger/dap/codec.hpp"
+#include "tarvek/michelson/runtime/import.hpp"
+#include "tarvek/michelson/typed/host.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::dap {
@@ -36,64 +37,17 @@ constexpr RecordName kMetadataArguments{"TarvekGetContractMetadataRequestArgumen
     target = std::move(tryField).value();                      \
   } while (0)
 
-// ---- Michelson literals ----
+// ---- Michelson values ----
 
-// One literal of the value grammar: a decimal integer, a string or a byte sequence.
-struct Literal {
-  enum Kind { Int, String, Bytes } kind;
-  mpz_class n;
-  std::string s;
-  tezos::Bytes b;
-};
-
-std::optional<Literal> lexLiteral(std::string_view text) {
-  auto space = [](char ch) { return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '"') {
-    if (text.size() < 2 || text.back() != '"') return std::nullopt;
-    std::string s;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-      char ch = text[i];
-      if (ch == '"' || ch == '\n') return std::nullopt;
-      if (ch != '\\') {
-        s += ch;
-        continue;
-      }
-      if (i + 2 >= text.size()) return std::nullopt;
-      switch (text[++i]) {
-        case '"': s += '"'; break;
-        case '\\': s += '\\'; break;
-        case 'n': s += '\n'; break;
-        case 't': s += '\t'; break;
-        case 'b': s += '\b'; break;
-        case 'r': s += '\r'; break;
-        default: return std::nullopt;
-      }
-    }
-    return Literal{Literal::String, {}, std::move(s), {}};
-  }
-  if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
-    std::string_view hex = text.substr(2);
-    if (hex.size() % 2 != 0) return std::nullopt;
-    tezos::Bytes b;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-      if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
-        return std::nullopt;
-      b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    }
-    return Literal{Literal::Bytes, {}, {}, std::move(b)};
-  }
-  std::size_t start = text.front() == '-' ? 1 : 0;
-  if (start == text.size()) return std::nullopt;
-  for (std::size_t i = start; i < text.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-  return Literal{Literal::Int, mpz_class(std::string(text)), {}, {}};
-}
-
-std::string notAValue(std::string_view type, const std::string& text) {
-  return "Could not read a value of type " + std::string(type) + " from \"" + text + "\"";
+// The text as a Michelson value of H's type, read from the source "debugger input": parsed,
+// macro-expanded, typechecked and mapped to the host value; a failure is the value-read error's
+// text ("... Failed to parse the value: ..." or "... Invalid value for required type: ...").
+template <class H>
+util::Expected<H, std::string> readMichelsonHostValue(const std::string& text) {
+  auto v = michelson::runtime::readTypedValue(michelson::typed::host::isoTSing<H>(),
+                                              michelson::runtime::debuggerInputSource(), text);
+  if (!v) return util::makeUnexpected(michelson::runtime::buildValueReadError(v.error()));
+  return michelson::typed::host::fromVal<H>(v.value());
 }
 
 template <class T, class Read>
@@ -127,48 +81,27 @@ auto readByTag(const JsonCursor& c, std::string_view label, std::string_view tag
 
 }  // namespace
 
-// ---- Michelson literals of the chain types ----
+// ---- Michelson values of the chain types ----
 
 util::Expected<mpz_class, std::string> readMichelsonNatural(const std::string& text) {
-  auto l = lexLiteral(text);
-  if (!l || l->kind != Literal::Int || l->n < 0) return util::makeUnexpected(notAValue("nat", text));
-  return l->n;
+  return readMichelsonHostValue<michelson::typed::host::Natural>(text).map(
+      [](michelson::typed::host::Natural n) { return std::move(n.unNatural); });
 }
 
 util::Expected<Mutez, std::string> readMichelsonMutez(const std::string& text) {
-  auto l = lexLiteral(text);
-  if (!l || l->kind != Literal::Int) return util::makeUnexpected(notAValue("mutez", text));
-  auto m = tezos::mkMutez(l->n);
-  if (!m) return util::makeUnexpected(notAValue("mutez", text));
-  return m.value();
+  return readMichelsonHostValue<Mutez>(text);
 }
 
 util::Expected<Timestamp, std::string> readMichelsonTimestamp(const std::string& text) {
-  auto l = lexLiteral(text);
-  if (l && l->kind == Literal::Int) return tezos::secondsToTimestamp(l->n);
-  if (l && l->kind == Literal::String)
-    if (auto t = tezos::timestampFromText(l->s)) return *t;
-  return util::makeUnexpected(notAValue("timestamp", text));
+  return readMichelsonHostValue<Timestamp>(text);
 }
 
 util::Expected<ChainId, std::string> readMichelsonChainId(const std::string& text) {
-  auto l = lexLiteral(text);
-  if (l && (l->kind == Literal::String || l->kind == Literal::Bytes)) {
-    auto c = l->kind == Literal::String ? tezos::parseChainId(l->s) : tezos::mkChainId(l->b);
-    if (c) return c.value();
-    return util::makeUnexpected(tezos::displayParseChainIdError(c.error()));
-  }
-  return util::makeUnexpected(notAValue("chain_id", text));
+  return readMichelsonHostValue<ChainId>(text);
 }
 
 util::Expected<tezos::crypto::KeyHash, std::string> readMichelsonKeyHash(const std::string& text) {
-  auto l = lexLiteral(text);
-  if (l && (l->kind == Literal::String || l->kind == Literal::Bytes)) {
-    auto k = l->kind == Literal::String ? tezos::crypto::parseKeyHash(l->s) : tezos::crypto::keyHashFromRawBytes(l->b);
-    if (k) return k.value();
-    return util::makeUnexpected(tezos::crypto::buildCryptoParseError(k.error()));
-  }
-  return util::makeUnexpected(notAValue("key_hash", text));
+  return readMichelsonHostValue<tezos::crypto::KeyHash>(text);
 }
 
 // ---- launch records ----
@@ -256,18 +189,53 @@ util::Decoded<TarvekLaunchRequestArguments> readTarvekLaunchRequestArguments(con
   return r;
 }
 
+void showsPrec(std::string& out, int prec, const SimpleVotingPowersInfo& r) {
+  util::showRecord(out, prec, "SimpleVotingPowersInfo",
+                   util::field("contentsSimpleVotingPowersInfo", r.contentsSimpleVotingPowersInfo));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekVotingPowers& r) {
+  util::showCon(out, prec, "SimpleVotingPowers", std::get<SimpleVotingPowers>(r).info);
+}
+
+void showsPrec(std::string& out, int prec, const TarvekContractEnvArguments& r) {
+  util::showRecord(out, prec, "TarvekContractEnvArguments",
+                   util::field("nowTarvekContractEnvArguments", r.nowTarvekContractEnvArguments),
+                   util::field("balanceTarvekContractEnvArguments", r.balanceTarvekContractEnvArguments),
+                   util::field("amountTarvekContractEnvArguments", r.amountTarvekContractEnvArguments),
+                   util::field("selfTarvekContractEnvArguments", r.selfTarvekContractEnvArguments),
+                   util::field("sourceTarvekContractEnvArguments", r.sourceTarvekContractEnvArguments),
+                   util::field("senderTarvekContractEnvArguments", r.senderTarvekContractEnvArguments),
+                   util::field("chainIdTarvekContractEnvArguments", r.chainIdTarvekContractEnvArguments),
+                   util::field("levelTarvekContractEnvArguments", r.levelTarvekContractEnvArguments),
+                   util::field("votingPowersTarvekContractEnvArguments", r.votingPowersTarvekContractEnvArguments),
+                   util::field("instrLimitTarvekContractEnvArguments", r.instrLimitTarvekContractEnvArguments));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekLaunchRequestArguments& r) {
+  util::showRecord(
+      out, prec, "TarvekLaunchRequestArguments",
+      util::field("noDebugTarvekLaunchRequestArguments", r.noDebugTarvekLaunchRequestArguments),
+      util::field("programTarvekLaunchRequestArguments", r.programTarvekLaunchRequestArguments),
+      util::field("entrypointOrOnChainViewTarvekLaunchRequestArguments",
+                  r.entrypointOrOnChainViewTarvekLaunchRequestArguments),
+      util::field("storageTarvekLaunchRequestArguments", r.storageTarvekLaunchRequestArguments),
+      util::field("parameterTarvekLaunchRequestArguments", r.parameterTarvekLaunchRequestArguments),
+      util::field("contractEnvTarvekLaunchRequestArguments", r.contractEnvTarvekLaunchRequestArguments));
+}
+
 void showsPrec(std::string& out, int prec, const TarvekLaunchRequest& r) {
-  util::showParen(out, prec >= util::appPrec1, [&] {
-    out += "TarvekLaunchRequest {seqTarvekLaunchRequest = ";
-    util::showsAt(out, 0, r.seqTarvekLaunchRequest);
-    out += ", typeTarvekLaunchRequest = ";
-    util::showsAt(out, 0, r.typeTarvekLaunchRequest);
-    out += ", commandTarvekLaunchRequest = ";
-    util::showsAt(out, 0, r.commandTarvekLaunchRequest);
-    out += ", argumentsTarvekLaunchRequest = ";
-    showsPrec(out, 0, r.argumentsTarvekLaunchRequest);
-    out += '}';
-  });
+  util::showRecord(out, prec, "TarvekLaunchRequest", util::field("seqTarvekLaunchRequest", r.seqTarvekLaunchRequest),
+                   util::field("typeTarvekLaunchRequest", r.typeTarvekLaunchRequest),
+                   util::field("commandTarvekLaunchRequest", r.commandTarvekLaunchRequest),
+                   util::field("argumentsTarvekLaunchRequest", r.argumentsTarvekLaunchRequest));
+}
+
+Json toJSONTarvekLaunchRequest(const TarvekLaunchRequest& r) {
+  return Json::object({{"seq", Json(r.seqTarvekLaunchRequest)},
+                       {"type", Json(r.typeTarvekLaunchRequest)},
+                       {"command", Json(r.commandTarvekLaunchRequest)},
+                       {"arguments", r.argumentsTarvekLaunchRequest.unLazyJson}});
 }
 
 util::Expected<NameType, own::Message> parseNameType(const std::optional<std::string>& text) {
@@ -355,10 +323,18 @@ util::Decoded<TarvekSpecificRequest> readTarvekSpecificRequest(const JsonCursor&
                    });
 }
 
+std::string toJSONKeyEpName(const michelson::untyped::EpName& e) {
+  return e.unEpName.empty() ? std::string("default") : e.unEpName;
+}
+
+michelson::untyped::EpName fromJSONKeyEpName(std::string_view key) {
+  if (key == "default") return michelson::untyped::EpName{};
+  return michelson::untyped::EpName{std::string(key)};
+}
+
 Json contractMetadataToJson(const ContractMetadata& m) {
   std::vector<util::JsonMember> eps, views;
-  for (const auto& [name, ty] : m.entrypointsContractMetadata)
-    eps.push_back({name.unEpName.empty() ? std::string("default") : name.unEpName, Json(ty)});
+  for (const auto& [name, ty] : m.entrypointsContractMetadata) eps.push_back({toJSONKeyEpName(name), Json(ty)});
   for (const auto& [name, ty] : m.onChainViewsContractMetadata) views.push_back({name, Json(ty)});
   return Json::object({{"entrypoints", Json::object(std::move(eps))},
                        {"onChainViews", Json::object(std::move(views))},
@@ -373,41 +349,200 @@ Json getContractMetadataResponseToJson(const TarvekGetContractMetadataResponse& 
                        {"success", Json(r.successTarvekGetContractMetadataResponse)}});
 }
 
+void showsPrec(std::string& out, int prec, const TarvekParseValueRequestArguments& r) {
+  util::showRecord(
+      out, prec, "TarvekParseValueRequestArguments",
+      util::field("valueTarvekParseValueRequestArguments", r.valueTarvekParseValueRequestArguments),
+      util::field("categoryTarvekParseValueRequestArguments", r.categoryTarvekParseValueRequestArguments),
+      util::field("onChainViewTypeTarvekParseValueRequestArguments", r.onChainViewTypeTarvekParseValueRequestArguments),
+      util::field("entrypointTypeTarvekParseValueRequestArguments", r.entrypointTypeTarvekParseValueRequestArguments));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekParseValueRequest& r) {
+  util::showRecord(out, prec, "TarvekParseValueRequest",
+                   util::field("seqTarvekParseValueRequest", r.seqTarvekParseValueRequest),
+                   util::field("typeTarvekParseValueRequest", r.typeTarvekParseValueRequest),
+                   util::field("commandTarvekParseValueRequest", r.commandTarvekParseValueRequest),
+                   util::field("argumentsTarvekParseValueRequest", r.argumentsTarvekParseValueRequest));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekGetContractMetadataRequestArguments& r) {
+  util::showRecord(
+      out, prec, "TarvekGetContractMetadataRequestArguments",
+      util::field("fileTarvekGetContractMetadataRequestArguments", r.fileTarvekGetContractMetadataRequestArguments),
+      util::field("logDirTarvekGetContractMetadataRequestArguments", r.logDirTarvekGetContractMetadataRequestArguments));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekGetContractMetadataRequest& r) {
+  util::showRecord(out, prec, "TarvekGetContractMetadataRequest",
+                   util::field("seqTarvekGetContractMetadataRequest", r.seqTarvekGetContractMetadataRequest),
+                   util::field("typeTarvekGetContractMetadataRequest", r.typeTarvekGetContractMetadataRequest),
+                   util::field("commandTarvekGetContractMetadataRequest", r.commandTarvekGetContractMetadataRequest),
+                   util::field("argumentsTarvekGetContractMetadataRequest", r.argumentsTarvekGetContractMetadataRequest));
+}
+
 void showsPrec(std::string& out, int prec, const TarvekSpecificRequest& r) {
-  util::showParen(out, prec >= util::appPrec1, [&] {
-    if (const auto* p = std::get_if<ParseValueRequest>(&r)) {
-      const auto& q = p->request;
-      const auto& a = q.argumentsTarvekParseValueRequest;
-      out += "ParseValueRequest (TarvekParseValueRequest {seqTarvekParseValueRequest = " +
-             std::to_string(q.seqTarvekParseValueRequest) + ", typeTarvekParseValueRequest = ";
-      util::showsAt(out, 0, q.typeTarvekParseValueRequest);
-      out += ", commandTarvekParseValueRequest = ";
-      util::showsAt(out, 0, q.commandTarvekParseValueRequest);
-      out += ", argumentsTarvekParseValueRequest = TarvekParseValueRequestArguments {valueTarvekParseValueRequestArguments = ";
-      util::showsAt(out, 0, a.valueTarvekParseValueRequestArguments);
-      out += ", categoryTarvekParseValueRequestArguments = ";
-      util::showsAt(out, 0, a.categoryTarvekParseValueRequestArguments);
-      out += ", onChainViewTypeTarvekParseValueRequestArguments = ";
-      util::showsAt(out, 0, a.onChainViewTypeTarvekParseValueRequestArguments);
-      out += ", entrypointTypeTarvekParseValueRequestArguments = ";
-      util::showsAt(out, 0, a.entrypointTypeTarvekParseValueRequestArguments);
-      out += "}})";
-    } else {
-      const auto& q = std::get<GetContractMetadataRequest>(r).request;
-      const auto& a = q.argumentsTarvekGetContractMetadataRequest;
-      out += "GetContractMetadataRequest (TarvekGetContractMetadataRequest {seqTarvekGetContractMetadataRequest = " +
-             std::to_string(q.seqTarvekGetContractMetadataRequest) + ", typeTarvekGetContractMetadataRequest = ";
-      util::showsAt(out, 0, q.typeTarvekGetContractMetadataRequest);
-      out += ", commandTarvekGetContractMetadataRequest = ";
-      util::showsAt(out, 0, q.commandTarvekGetContractMetadataRequest);
-      out += ", argumentsTarvekGetContractMetadataRequest = TarvekGetContractMetadataRequestArguments "
-             "{fileTarvekGetContractMetadataRequestArguments = ";
-      util::showsAt(out, 0, a.fileTarvekGetContractMetadataRequestArguments);
-      out += ", logDirTarvekGetContractMetadataRequestArguments = ";
-      util::showsAt(out, 0, a.logDirTarvekGetContractMetadataRequestArguments);
-      out += "}})";
-    }
-  });
+  if (const auto* p = std::get_if<ParseValueRequest>(&r))
+    util::showCon(out, prec, "ParseValueRequest", p->request);
+  else
+    util::showCon(out, prec, "GetContractMetadataRequest", std::get<GetContractMetadataRequest>(r).request);
+}
+
+void showsPrec(std::string& out, int prec, const ContractMetadata& r) {
+  util::showRecord(out, prec, "ContractMetadata",
+                   util::field("parameterTypeContractMetadata", r.parameterTypeContractMetadata),
+                   util::field("storageTypeContractMetadata", r.storageTypeContractMetadata),
+                   util::field("entrypointsContractMetadata", r.entrypointsContractMetadata),
+                   util::field("onChainViewsContractMetadata", r.onChainViewsContractMetadata));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekGetContractMetadataResponse& r) {
+  util::showRecord(
+      out, prec, "TarvekGetContractMetadataResponse",
+      util::field("seqTarvekGetContractMetadataResponse", r.seqTarvekGetContractMetadataResponse),
+      util::field("request_seqTarvekGetContractMetadataResponse", r.request_seqTarvekGetContractMetadataResponse),
+      util::field("successTarvekGetContractMetadataResponse", r.successTarvekGetContractMetadataResponse),
+      util::field("contractMetadataTarvekGetContractMetadataResponse",
+                  r.contractMetadataTarvekGetContractMetadataResponse));
+}
+
+void showsPrec(std::string& out, int prec, const TarvekSpecificResponse& r) {
+  if (const auto* p = std::get_if<ParseValueResponse>(&r))
+    util::showCon(out, prec, "ParseValueResponse", p->response);
+  else
+    util::showCon(out, prec, "GetContractMetadataResponse", std::get<GetContractMetadataResponse>(r).response);
+}
+
+Json toJSONTarvekSpecificRequest(const TarvekSpecificRequest& r) {
+  util::JsonObjectBuilder args;
+  std::int64_t seq = 0;
+  const std::string *type = nullptr, *command = nullptr;
+  if (const auto* p = std::get_if<ParseValueRequest>(&r)) {
+    const auto& q = p->request;
+    const auto& a = q.argumentsTarvekParseValueRequest;
+    seq = q.seqTarvekParseValueRequest;
+    type = &q.typeTarvekParseValueRequest;
+    command = &q.commandTarvekParseValueRequest;
+    args.add("value", Json(a.valueTarvekParseValueRequestArguments))
+        .add("category", Json(a.categoryTarvekParseValueRequestArguments))
+        .addOptional("onChainViewType", a.onChainViewTypeTarvekParseValueRequestArguments)
+        .addOptional("entrypointType", a.entrypointTypeTarvekParseValueRequestArguments);
+  } else {
+    const auto& q = std::get<GetContractMetadataRequest>(r).request;
+    const auto& a = q.argumentsTarvekGetContractMetadataRequest;
+    seq = q.seqTarvekGetContractMetadataRequest;
+    type = &q.typeTarvekGetContractMetadataRequest;
+    command = &q.commandTarvekGetContractMetadataRequest;
+    args.add("file", Json(a.fileTarvekGetContractMetadataRequestArguments))
+        .addOptional("logDir", a.logDirTarvekGetContractMetadataRequestArguments);
+  }
+  return Json::object(
+      {{"seq", Json(seq)}, {"type", Json(*type)}, {"command", Json(*command)}, {"arguments", std::move(args).build()}});
+}
+
+Json toJSONTarvekSpecificResponse(const TarvekSpecificResponse& r) {
+  if (const auto* p = std::get_if<ParseValueResponse>(&r)) return recordToJson(p->response);
+  return getContractMetadataResponseToJson(std::get<GetContractMetadataResponse>(r).response);
+}
+
+// ---- display texts ----
+
+namespace {
+
+using own::labelledText;
+
+std::string textOf(std::int64_t n) { return std::to_string(n); }
+std::string textOf(bool b) { return b ? "True" : "False"; }
+std::string textOf(const std::optional<std::string>& s) { return s ? *s : std::string("<Nothing>"); }
+template <class K>
+std::string textOf(const std::map<K, std::string>& m) {
+  std::string out = "{";
+  for (const auto& [k, v] : m) {
+    if (out.size() > 1) out += ", ";
+    if constexpr (std::is_same_v<K, michelson::untyped::EpName>)
+      out += toJSONKeyEpName(k);
+    else
+      out += k;
+    out += ": " + v;
+  }
+  return out + "}";
+}
+
+// The labelled entry of each (name, text) pair under the constructor name.
+std::string displayRecord(std::string_view constructor,
+                          std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+  std::string body;
+  for (const auto& [name, text] : fields) body += labelledText(name, text);
+  return labelledText(constructor, body);
+}
+
+}  // namespace
+
+std::string displayText(const TarvekLaunchRequest& r) {
+  return displayRecord("TarvekLaunchRequest", {{"seqTarvekLaunchRequest", textOf(r.seqTarvekLaunchRequest)},
+                                               {"typeTarvekLaunchRequest", r.typeTarvekLaunchRequest},
+                                               {"commandTarvekLaunchRequest", r.commandTarvekLaunchRequest},
+                                               {"argumentsTarvekLaunchRequest", logText(r.argumentsTarvekLaunchRequest)}});
+}
+
+std::string displayText(const TarvekParseValueRequestArguments& r) {
+  return displayRecord(
+      "TarvekParseValueRequestArguments",
+      {{"valueTarvekParseValueRequestArguments", r.valueTarvekParseValueRequestArguments},
+       {"categoryTarvekParseValueRequestArguments", r.categoryTarvekParseValueRequestArguments},
+       {"onChainViewTypeTarvekParseValueRequestArguments", textOf(r.onChainViewTypeTarvekParseValueRequestArguments)},
+       {"entrypointTypeTarvekParseValueRequestArguments", textOf(r.entrypointTypeTarvekParseValueRequestArguments)}});
+}
+
+std::string displayText(const TarvekParseValueRequest& r) {
+  return displayRecord("TarvekParseValueRequest",
+                       {{"seqTarvekParseValueRequest", textOf(r.seqTarvekParseValueRequest)},
+                        {"typeTarvekParseValueRequest", r.typeTarvekParseValueRequest},
+                        {"commandTarvekParseValueRequest", r.commandTarvekParseValueRequest},
+                        {"argumentsTarvekParseValueRequest", displayText(r.argumentsTarvekParseValueRequest)}});
+}
+
+std::string displayText(const TarvekGetContractMetadataRequestArguments& r) {
+  return displayRecord(
+      "TarvekGetContractMetadataRequestArguments",
+      {{"fileTarvekGetContractMetadataRequestArguments", r.fileTarvekGetContractMetadataRequestArguments},
+       {"logDirTarvekGetContractMetadataRequestArguments", textOf(r.logDirTarvekGetContractMetadataRequestArguments)}});
+}
+
+std::string displayText(const TarvekGetContractMetadataRequest& r) {
+  return displayRecord(
+      "TarvekGetContractMetadataRequest",
+      {{"seqTarvekGetContractMetadataRequest", textOf(r.seqTarvekGetContractMetadataRequest)},
+       {"typeTarvekGetContractMetadataRequest", r.typeTarvekGetContractMetadataRequest},
+       {"commandTarvekGetContractMetadataRequest", r.commandTarvekGetContractMetadataRequest},
+       {"argumentsTarvekGetContractMetadataRequest", displayText(r.argumentsTarvekGetContractMetadataRequest)}});
+}
+
+std::string displayText(const TarvekSpecificRequest& r) {
+  if (const auto* p = std::get_if<ParseValueRequest>(&r)) return labelledText("ParseValueRequest", displayText(p->request));
+  return labelledText("GetContractMetadataRequest", displayText(std::get<GetContractMetadataRequest>(r).request));
+}
+
+std::string displayText(const ContractMetadata& r) {
+  return displayRecord("ContractMetadata",
+                       {{"parameterTypeContractMetadata", r.parameterTypeContractMetadata},
+                        {"storageTypeContractMetadata", r.storageTypeContractMetadata},
+                        {"entrypointsContractMetadata", textOf(r.entrypointsContractMetadata)},
+                        {"onChainViewsContractMetadata", textOf(r.onChainViewsContractMetadata)}});
+}
+
+std::string displayText(const TarvekGetContractMetadataResponse& r) {
+  return displayRecord(
+      "TarvekGetContractMetadataResponse",
+      {{"seqTarvekGetContractMetadataResponse", textOf(r.seqTarvekGetContractMetadataResponse)},
+       {"request_seqTarvekGetContractMetadataResponse", textOf(r.request_seqTarvekGetContractMetadataResponse)},
+       {"successTarvekGetContractMetadataResponse", textOf(r.successTarvekGetContractMetadataResponse)},
+       {"contractMetadataTarvekGetContractMetadataResponse", displayText(r.contractMetadataTarvekGetContractMetadataResponse)}});
+}
+
+std::string displayText(const TarvekSpecificResponse& r) {
+  if (const auto* p = std::get_if<ParseValueResponse>(&r)) return labelledText("ParseValueResponse", own::logText(p->response));
+  return labelledText("GetContractMetadataResponse", displayText(std::get<GetContractMetadataResponse>(r).response));
 }
 
 }  // namespace tarvek::debugger::dap

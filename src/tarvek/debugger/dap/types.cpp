@@ -264,6 +264,21 @@ Json dapOutputMessageToJson(const DAPOutputMessage& message) {
   return dapSpecificEventToJson(std::get<DAPEvent>(message).event);
 }
 
+std::string dapSpecificRequestToEncoding(const DAPSpecificRequest& request) {
+  return util::encodeCompact(dapSpecificRequestToJson(request));
+}
+
+Json dapSpecificRequestListToJson(const std::vector<DAPSpecificRequest>& requests) {
+  util::JsonArray a;
+  a.reserve(requests.size());
+  for (const auto& r : requests) a.push_back(dapSpecificRequestToJson(r));
+  return Json(std::move(a));
+}
+
+std::string dapSpecificRequestListToEncoding(const std::vector<DAPSpecificRequest>& requests) {
+  return util::encodeCompact(dapSpecificRequestListToJson(requests));
+}
+
 // ---- log texts ----
 
 namespace {
@@ -347,6 +362,7 @@ util::Expected<StepParameter, std::string> rejectCustomValue(const std::optional
   return util::makeUnexpected("No custom value is allowed, but '" + *value + "' was passed");
 }
 
+std::string HasSpecificMessages::snapshotDisplay(const std::any&) const { return {}; }
 std::string HasSpecificMessages::stopDetailText(const std::any&) const { return {}; }
 void HasSpecificMessages::onTerminate(HandlerContext&) const {}
 core::Sources* HasSpecificMessages::sessionSources(DAPSessionState&) const { return nullptr; }
@@ -522,6 +538,34 @@ util::Decoded<DAPSpecificEvent> parseDAPSpecificEvent(const ExtensionReader& ext
   static const std::string expected = expectedList(7, &eventTag);
   return readByTag<DAPSpecificEvent>(value, "event", "Event", kEventTags, kEventReaders, expected, extraEvent,
                                      [](LanguagePayload p) { return DAPSpecificEvent(ExtraEvent{std::move(p)}); });
+}
+
+namespace {
+
+// Each element read from its own root; a failure gets the element's index in front of its path.
+template <class V, class Read>
+util::Decoded<std::vector<V>> readKindList(const Json& value, Read&& read) {
+  return util::readList(util::JsonCursor(value), [&](const util::JsonCursor& element) -> util::Decoded<V> {
+    auto r = read(element.value());
+    if (r) return r;
+    util::JsonDecodeError e = std::move(r).error();
+    util::JsonPath path = element.path();
+    path.insert(path.end(), e.path.begin(), e.path.end());
+    e.path = std::move(path);
+    return util::makeUnexpected(std::move(e));
+  });
+}
+
+}  // namespace
+
+util::Decoded<std::vector<DAPSpecificResponse>> parseDAPSpecificResponseList(const ExtensionReader& extraResponse,
+                                                                             const Json& value) {
+  return readKindList<DAPSpecificResponse>(value, [&](const Json& v) { return parseDAPSpecificResponse(extraResponse, v); });
+}
+
+util::Decoded<std::vector<DAPSpecificEvent>> parseDAPSpecificEventList(const ExtensionReader& extraEvent,
+                                                                       const Json& value) {
+  return readKindList<DAPSpecificEvent>(value, [&](const Json& v) { return parseDAPSpecificEvent(extraEvent, v); });
 }
 
 }  // namespace tarvek::debugger::dap

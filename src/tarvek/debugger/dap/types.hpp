@@ -249,12 +249,21 @@ Json dapSpecificRequestToJson(const DAPSpecificRequest& request);
 Json dapSpecificResponseToJson(const DAPSpecificResponse& response);
 Json dapSpecificEventToJson(const DAPSpecificEvent& event);
 Json dapOutputMessageToJson(const DAPOutputMessage& message);
+// The compact text of a request's JSON, and the list forms (arrays in list order).
+std::string dapSpecificRequestToEncoding(const DAPSpecificRequest& request);
+Json dapSpecificRequestListToJson(const std::vector<DAPSpecificRequest>& requests);
+std::string dapSpecificRequestListToEncoding(const std::vector<DAPSpecificRequest>& requests);
 
 // Responses and events read back by their "command" and "event" members, with the
 // language's reader for any other string (the adapter itself never reads them).
 using ExtensionReader = std::function<util::Decoded<LanguagePayload>(const Json&)>;
 util::Decoded<DAPSpecificResponse> parseDAPSpecificResponse(const ExtensionReader& extraResponse, const Json& value);
 util::Decoded<DAPSpecificEvent> parseDAPSpecificEvent(const ExtensionReader& extraEvent, const Json& value);
+// Arrays of them, element by element; a failing element fails the list at its index.
+util::Decoded<std::vector<DAPSpecificResponse>> parseDAPSpecificResponseList(const ExtensionReader& extraResponse,
+                                                                             const Json& value);
+util::Decoded<std::vector<DAPSpecificEvent>> parseDAPSpecificEventList(const ExtensionReader& extraEvent,
+                                                                       const Json& value);
 
 // The 22 response command tags in the order they are tried ("error" ... "restartFrame").
 std::string_view responseCommandTag(std::size_t position);
@@ -406,14 +415,15 @@ void deferAction(HandlerContext& hc, std::function<void()> action);
 
 // ---- the language interface ----
 
-// HasSpecificMessages: what the generic adapter asks of the language, slot by slot. Slots 0
-// and 1 (the navigation capability and the log text of the language's snapshot type) are
-// carried by the language's own processStep and snapshot type and have no entry here.
+// HasSpecificMessages: what the generic adapter asks of the language, slot by slot. Slot 0 (the
+// navigation capability) is carried by the language's own processStep and has no entry here.
 // Slots 6, 7, 10 and 16 have their default behaviour.
 class HasSpecificMessages {
 public:
   virtual ~HasSpecificMessages() = default;
 
+  // Slot 1: the display text of one of the language's snapshots (empty by default).
+  virtual std::string snapshotDisplay(const std::any& snapshot) const;
   // Slot 2: the log text of a stop detail (the second value of stoppedEventExtras).
   virtual std::string stopDetailText(const std::any& detail) const;
   // Slots 3 and 4.

@@ -58,6 +58,66 @@ util::Expected<Entry, std::string> fromJSONKeyEntry(std::string_view t) {
   return util::makeUnexpected(std::string("Unexpected Entry value"));
 }
 
+namespace {
+constexpr std::string_view entryTypeName = "Tarvek.Michelson.Untyped.Contract.Entry";
+const std::vector<std::string_view>& entryTags() {
+  static const std::vector<std::string_view> tags{"EntryParameter", "EntryStorage", "EntryCode", "EntryView"};
+  return tags;
+}
+}  // namespace
+
+Json toJSONEntry(const Entry& e) {
+  static const Json plain[] = {Json::object({{"tag", Json("EntryParameter")}}),
+                               Json::object({{"tag", Json("EntryStorage")}}),
+                               Json::object({{"tag", Json("EntryCode")}})};
+  if (e.index() < 3) return plain[e.index()];
+  return Json::object({{"tag", Json("EntryView")}, {"contents", internal::toJSONViewName(std::get<3>(e).name)}});
+}
+
+void toEncodingEntry(std::string& out, const Entry& e) {
+  out += "{\"tag\":";
+  util::writeJsonString(out, entryTags()[e.index()]);
+  if (const auto* v = std::get_if<EntryView>(&e)) {
+    out += ",\"contents\":";
+    internal::toEncodingViewName(out, v->name);
+  }
+  out += '}';
+}
+
+Json toJSONListEntry(const std::vector<Entry>& es) {
+  util::JsonArray a;
+  a.reserve(es.size());
+  for (const auto& e : es) a.push_back(toJSONEntry(e));
+  return Json(std::move(a));
+}
+
+void toEncodingListEntry(std::string& out, const std::vector<Entry>& es) {
+  out += '[';
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    if (i > 0) out += ',';
+    toEncodingEntry(out, es[i]);
+  }
+  out += ']';
+}
+
+util::Decoded<Entry> parseJSONEntry(const JsonCursor& c) {
+  auto tag = util::readTag(c, entryTypeName, entryTags());
+  if (!tag) return util::Unexpected(std::move(tag).error());
+  switch (tag.value()) {
+    case 0: return Entry(EntryParameter{});
+    case 1: return Entry(EntryStorage{});
+    case 2: return Entry(EntryCode{});
+    default: break;
+  }
+  return util::readContents(c, [](const JsonCursor& k) -> util::Decoded<Entry> {
+    auto n = internal::parseJSONViewName(k);
+    if (!n) return util::Unexpected(std::move(n).error());
+    return Entry(EntryView{std::move(n).value()});
+  });
+}
+
+util::Decoded<std::vector<Entry>> parseJSONListEntry(const JsonCursor& c) { return util::readList(c, parseJSONEntry); }
+
 Json toJSONEntriesOrder(const EntriesOrder& o) {
   std::vector<util::JsonMember> ms;
   for (const auto& [e, pos] : o.unEntriesOrder) ms.emplace_back(entryKeyText(e), Json(pos));

@@ -60,6 +60,15 @@ void showsPrec(std::string& out, int prec, const EntriesOrder& o);
 std::string entryKeyText(const Entry& e);
 // The reader of member names: "Unexpected Entry value", or the view-name error text.
 util::Expected<Entry, std::string> fromJSONKeyEntry(std::string_view t);
+// The value form of an entry: {"tag": "EntryParameter"}, ..., {"tag": "EntryView", "contents":
+// {"viewName": n}}; the direct encoding writes "tag" first.
+util::Json toJSONEntry(const Entry& e);
+void toEncodingEntry(std::string& out, const Entry& e);
+util::Json toJSONListEntry(const std::vector<Entry>& es);
+void toEncodingListEntry(std::string& out, const std::vector<Entry>& es);
+util::Decoded<Entry> parseJSONEntry(const util::JsonCursor& c);
+util::Decoded<std::vector<Entry>> parseJSONListEntry(const util::JsonCursor& c);
+
 util::Json toJSONEntriesOrder(const EntriesOrder& o);
 void toEncodingEntriesOrder(std::string& out, const EntriesOrder& o);
 util::Decoded<EntriesOrder> parseJSONEntriesOrder(const util::JsonCursor& c);

@@ -1,5 +1,6 @@
 #include "tarvek/michelson/untyped/entrypoints.hpp"
 
+#include "tarvek/util/enumeration.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -112,6 +113,54 @@ util::Decoded<std::vector<EpName>> parseJSONListEpName(const JsonCursor& c) {
 
 void showsPrec(std::string& out, int, HandleImplicitDefaultEp h) {
   out += h == WithoutImplicitDefaultEp ? "WithoutImplicitDefaultEp" : "WithImplicitDefaultEp";
+}
+
+namespace {
+constexpr std::string_view handleImplicitName = "HandleImplicitDefaultEp";
+constexpr int handleImplicitLast = 1;
+}  // namespace
+
+HandleImplicitDefaultEp succHandleImplicitDefaultEp(HandleImplicitDefaultEp h) {
+  if (h == WithImplicitDefaultEp) util::enumSuccFailure(handleImplicitName);
+  return WithImplicitDefaultEp;
+}
+
+HandleImplicitDefaultEp predHandleImplicitDefaultEp(HandleImplicitDefaultEp h) {
+  if (h == WithoutImplicitDefaultEp) util::enumPredFailure(handleImplicitName);
+  return WithoutImplicitDefaultEp;
+}
+
+HandleImplicitDefaultEp toEnumHandleImplicitDefaultEp(std::int64_t n) {
+  if (n < 0 || n > handleImplicitLast) util::enumToEnumFailure(handleImplicitName, n, handleImplicitLast);
+  return static_cast<HandleImplicitDefaultEp>(n);
+}
+
+std::vector<HandleImplicitDefaultEp> enumFromHandleImplicitDefaultEp(HandleImplicitDefaultEp x) {
+  return enumFromToHandleImplicitDefaultEp(x, WithImplicitDefaultEp);
+}
+
+std::vector<HandleImplicitDefaultEp> enumFromToHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                       HandleImplicitDefaultEp z) {
+  std::vector<HandleImplicitDefaultEp> out;
+  for (int p = fromEnumHandleImplicitDefaultEp(x); p <= fromEnumHandleImplicitDefaultEp(z); ++p)
+    out.push_back(static_cast<HandleImplicitDefaultEp>(p));
+  return out;
+}
+
+std::vector<HandleImplicitDefaultEp> enumFromThenHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                         HandleImplicitDefaultEp y,
+                                                                         std::size_t limit) {
+  return util::enumValuesAt<HandleImplicitDefaultEp>(util::enumPositionsFromThen(
+      fromEnumHandleImplicitDefaultEp(x), fromEnumHandleImplicitDefaultEp(y), handleImplicitLast, limit));
+}
+
+std::vector<HandleImplicitDefaultEp> enumFromThenToHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                           HandleImplicitDefaultEp y,
+                                                                           HandleImplicitDefaultEp z,
+                                                                           std::size_t limit) {
+  return util::enumValuesAt<HandleImplicitDefaultEp>(
+      util::enumPositionsFromThenTo(fromEnumHandleImplicitDefaultEp(x), fromEnumHandleImplicitDefaultEp(y),
+                                    fromEnumHandleImplicitDefaultEp(z), limit));
 }
 
 namespace {

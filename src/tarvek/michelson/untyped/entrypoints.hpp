@@ -84,6 +84,23 @@ using enum HandleImplicitDefaultEp;
 
 void showsPrec(std::string& out, int prec, HandleImplicitDefaultEp h);
 
+// Enumeration by position (0, 1); the failures raise InternalError with the enumeration texts.
+HandleImplicitDefaultEp succHandleImplicitDefaultEp(HandleImplicitDefaultEp h);
+HandleImplicitDefaultEp predHandleImplicitDefaultEp(HandleImplicitDefaultEp h);
+HandleImplicitDefaultEp toEnumHandleImplicitDefaultEp(std::int64_t n);
+inline int fromEnumHandleImplicitDefaultEp(HandleImplicitDefaultEp h) { return static_cast<int>(h); }
+std::vector<HandleImplicitDefaultEp> enumFromHandleImplicitDefaultEp(HandleImplicitDefaultEp x);
+std::vector<HandleImplicitDefaultEp> enumFromToHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                       HandleImplicitDefaultEp z);
+// A progression with the step y - x; a step of 0 repeats x, so at most `limit` values are given.
+std::vector<HandleImplicitDefaultEp> enumFromThenHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                         HandleImplicitDefaultEp y,
+                                                                         std::size_t limit);
+std::vector<HandleImplicitDefaultEp> enumFromThenToHandleImplicitDefaultEp(HandleImplicitDefaultEp x,
+                                                                           HandleImplicitDefaultEp y,
+                                                                           HandleImplicitDefaultEp z,
+                                                                           std::size_t limit);
+
 // Every entrypoint of the parameter type with the type of its argument.
 std::map<EpName, Ty> collectEntrypoints(HandleImplicitDefaultEp h, const ParameterType& p);
 
