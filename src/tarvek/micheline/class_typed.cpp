@@ -5,6 +5,7 @@
 
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/type_check/error.hpp"
+#include "tarvek/michelson/typed/extract.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
 
@@ -37,6 +38,12 @@ FromExp<michelson::typed::ValueP> fromExpTypedValue(const UValueReader& readValu
   joinPiece(message, "Typechecker error:");
   joinPiece(message, indentText(2, error));
   return fromExpFail(e, std::move(message));
+}
+
+FromExp<michelson::typed::T> fromExpTypedT(const Exp& e) {
+  auto ty = fromExpUntypedTy(e);
+  if (!ty) return util::Unexpected(std::move(ty).error());
+  return michelson::typed::untypedTyToT(*ty);
 }
 
 }  // namespace tarvek::micheline

@@ -19,4 +19,7 @@ using UValueReader = std::function<FromExp<UValue>(const Exp&)>;
 FromExp<michelson::typed::ValueP> fromExpTypedValue(const UValueReader& readValue, michelson::typed::T t,
                                                     const Exp& e);
 
+// A type read as the untyped Ty (failures unchanged), then its typed type without annotations.
+FromExp<michelson::typed::T> fromExpTypedT(const Exp& e);
+
 }  // namespace tarvek::micheline

@@ -154,6 +154,29 @@ void showsPrec(std::string& out, int prec, const Annotation& a);
 void showsPrec(std::string& out, int prec, const MichelinePrimAp& p);
 void showsPrec(std::string& out, int prec, const Exp& e);
 
+// ---- immediate sub-expressions ----
+
+// The node rebuilt with f applied, in order, to each immediate sub-expression: the elements of
+// a sequence, the arguments of a primitive application (never its name or annotations). f's
+// results are not looked into; a node without sub-expressions comes back without a call.
+template <class F>
+Exp expChildren(F&& f, const Exp& e) {
+  if (e.isSeq()) {
+    std::vector<Exp> xs;
+    xs.reserve(e.seq().size());
+    for (const Exp& x : e.seq()) xs.push_back(f(x));
+    return ExpSeq(std::move(xs));
+  }
+  if (e.isPrim()) {
+    const MichelinePrimAp& p = e.prim();
+    std::vector<Exp> args;
+    args.reserve(p.mpaArgs.size());
+    for (const Exp& x : p.mpaArgs) args.push_back(f(x));
+    return ExpPrim(MichelinePrimAp{p.mpaPrim, std::move(args), p.mpaAnnots});
+  }
+  return e;
+}
+
 // ---- JSON form --------------------------------------------------------------------------------
 
 util::Json toJSONMichelineAnnotation(const Annotation& a);

@@ -5,10 +5,13 @@
 
 #include <gmpxx.h>
 
+#include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvek/tezos/core.hpp"
@@ -22,11 +25,13 @@ template <class N>
 struct StringEncode {
   N unStringEncode;
   friend bool operator==(const StringEncode&, const StringEncode&) = default;
+  friend std::strong_ordering operator<=>(const StringEncode&, const StringEncode&) = default;
 };
 
 struct TezosMutez {
   tezos::Mutez unTezosMutez;
   friend bool operator==(const TezosMutez&, const TezosMutez&) = default;
+  friend std::strong_ordering operator<=>(const TezosMutez&, const TezosMutez&) = default;
 };
 
 // The value of a text holding exactly one integer literal (see above), or nothing.
@@ -74,5 +79,27 @@ void toEncodingListWith(std::string& out, const std::vector<T>& xs, F&& f) {
 void showsPrec(std::string& out, int prec, const StringEncode<mpz_class>& x);
 void showsPrec(std::string& out, int prec, const StringEncode<std::int64_t>& x);
 void showsPrec(std::string& out, int prec, const TezosMutez& x);
+
+// ---- debug-text readers ----
+
+// Every value the text can begin with, each with the number of code points it took.
+template <class X>
+using ReadResults = std::vector<std::pair<X, std::size_t>>;
+template <class X>
+using ReadPrec = std::function<ReadResults<X>(int prec, std::u32string_view text)>;
+
+// The carried numbers: an integer literal (parentheses, "-", 0x and 0o forms); a natural refuses
+// a negative value; the 64-bit integer keeps the value modulo 2^64.
+ReadResults<mpz_class> readIntegerPrec(int prec, std::u32string_view text);
+ReadResults<mpz_class> readNaturalPrec(int prec, std::u32string_view text);
+ReadResults<std::int64_t> readInt64Prec(int prec, std::u32string_view text);
+
+// "StringEncode {unStringEncode = <n>}" (bare only up to precedence 11), in any number of
+// parentheses; the carried number is read at precedence 0. For mpz_class and std::int64_t.
+template <class N>
+ReadResults<StringEncode<N>> readStringEncode(const ReadPrec<N>& readN, int prec, std::u32string_view text);
+// "[" elements at precedence 0 separated by "," "]", in any number of parentheses.
+template <class N>
+ReadResults<std::vector<StringEncode<N>>> readStringEncodeList(const ReadPrec<N>& readN, std::u32string_view text);
 
 }  // namespace tarvek::micheline

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tarvek/debugger/protocol/dap.hpp"
+#include "tarvek/util/read_lex.hpp"
 
 namespace tarvek::debugger::protocol {
 
@@ -39,60 +40,7 @@ struct Input {
   bool end(std::size_t i) const { return i >= cp.size(); }
 };
 
-bool isSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-utf8proc_category_t category(char32_t c) {
-  return static_cast<utf8proc_category_t>(utf8proc_category(static_cast<utf8proc_int32_t>(c)));
-}
-
-bool isLetter(char32_t c) {
-  switch (category(c)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isNumberChar(char32_t c) {
-  auto k = category(c);
-  return k == UTF8PROC_CATEGORY_ND || k == UTF8PROC_CATEGORY_NL || k == UTF8PROC_CATEGORY_NO;
-}
-
 constexpr std::u32string_view kPunctuation = U",;()[]{}`";
-
-bool isSymbolChar(char32_t c) {
-  if (kPunctuation.find(c) != std::u32string_view::npos) return false;
-  switch (category(c)) {
-    case UTF8PROC_CATEGORY_PC:
-      return c != U'_';
-    case UTF8PROC_CATEGORY_PO:
-      return c != U'\'' && c != U'"';
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
-  }
-}
-
-int digitValue(char32_t c, int base) {
-  int v = -1;
-  if (c >= U'0' && c <= U'9') v = static_cast<int>(c - U'0');
-  else if (c >= U'a' && c <= U'f') v = static_cast<int>(c - U'a') + 10;
-  else if (c >= U'A' && c <= U'F') v = static_cast<int>(c - U'A') + 10;
-  return v >= 0 && v < base ? v : -1;
-}
 
 // ---- lexemes ---------------------------------------------------------------
 
@@ -109,7 +57,7 @@ struct Lexed {
 };
 
 std::size_t skipSpace(const Input& in, std::size_t i) {
-  while (!in.end(i) && isSpace(in.at(i))) ++i;
+  while (!in.end(i) && util::isReadSpace(in.at(i))) ++i;
   return i;
 }
 
@@ -145,8 +93,8 @@ std::optional<Item> readItem(const Input& in, std::size_t i, bool inString) {
     default: break;
   }
   if (inString && c == U'&') return Item{std::nullopt, i + 1};
-  if (inString && isSpace(c)) {
-    while (!in.end(i) && isSpace(in.at(i))) ++i;
+  if (inString && util::isReadSpace(c)) {
+    while (!in.end(i) && util::isReadSpace(in.at(i))) ++i;
     if (in.at(i) != U'\\' || in.end(i)) return std::nullopt;
     return Item{std::nullopt, i + 1};
   }
@@ -159,10 +107,10 @@ std::optional<Item> readItem(const Input& in, std::size_t i, bool inString) {
   std::size_t j = i;
   if (c == U'x' || c == U'X') base = 16, ++j;
   else if (c == U'o' || c == U'O') base = 8, ++j;
-  if (digitValue(in.at(j), base) >= 0 && !in.end(j)) {
+  if (util::readDigitValue(in.at(j), base) >= 0 && !in.end(j)) {
     std::uint64_t v = 0;
-    while (!in.end(j) && digitValue(in.at(j), base) >= 0) {
-      v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digitValue(in.at(j), base));
+    while (!in.end(j) && util::readDigitValue(in.at(j), base) >= 0) {
+      v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(util::readDigitValue(in.at(j), base));
       if (v > 0x10FFFF) return std::nullopt;
       ++j;
     }
@@ -211,17 +159,17 @@ std::optional<Lexed> lexAt(const Input& in, std::size_t i) {
     return Lexed{{Lexeme::String, std::move(s)}, j + 1};
   }
   if (kPunctuation.find(c) != std::u32string_view::npos) return Lexed{{Lexeme::Punc, std::u32string(1, c)}, i + 1};
-  if (isSymbolChar(c)) {
+  if (util::isReadSymbolChar(c)) {
     std::size_t j = i;
-    while (!in.end(j) && isSymbolChar(in.at(j))) ++j;
+    while (!in.end(j) && util::isReadSymbolChar(in.at(j))) ++j;
     std::u32string run = in.cp.substr(i, j - i);
     bool reserved = false;
     for (auto op : kReservedOps) reserved = reserved || run == op;
     return Lexed{{reserved ? Lexeme::Punc : Lexeme::Symbol, std::move(run)}, j};
   }
-  if (isLetter(c) || c == U'_') {
+  if (util::isReadLetter(c) || c == U'_') {
     std::size_t j = i + 1;
-    while (!in.end(j) && (isLetter(in.at(j)) || isNumberChar(in.at(j)) || in.at(j) == U'_' || in.at(j) == U'\''))
+    while (!in.end(j) && (util::isReadLetter(in.at(j)) || util::isReadNumberChar(in.at(j)) || in.at(j) == U'_' || in.at(j) == U'\''))
       ++j;
     return Lexed{{Lexeme::Ident, in.cp.substr(i, j - i)}, j};
   }
@@ -229,32 +177,32 @@ std::optional<Lexed> lexAt(const Input& in, std::size_t i) {
     Lexeme n{Lexeme::Number, {}};
     char32_t x = in.at(i + 1);
     int base = (c == U'0' && (x == U'x' || x == U'X')) ? 16 : (c == U'0' && (x == U'o' || x == U'O')) ? 8 : 0;
-    if (base && !in.end(i + 2) && digitValue(in.at(i + 2), base) >= 0) {
+    if (base && !in.end(i + 2) && util::readDigitValue(in.at(i + 2), base) >= 0) {
       std::size_t j = i + 2;
-      while (!in.end(j) && digitValue(in.at(j), base) >= 0) {
-        n.value = n.value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digitValue(in.at(j), base));
+      while (!in.end(j) && util::readDigitValue(in.at(j), base) >= 0) {
+        n.value = n.value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(util::readDigitValue(in.at(j), base));
         ++j;
       }
       n.integral = true;
       return Lexed{std::move(n), j};
     }
     std::size_t j = i;
-    while (!in.end(j) && digitValue(in.at(j), 10) >= 0) {
+    while (!in.end(j) && util::readDigitValue(in.at(j), 10) >= 0) {
       n.value = n.value * 10 + static_cast<std::uint64_t>(in.at(j) - U'0');
       ++j;
     }
     n.integral = true;
-    if (in.at(j) == U'.' && !in.end(j + 1) && digitValue(in.at(j + 1), 10) >= 0) {
+    if (in.at(j) == U'.' && !in.end(j + 1) && util::readDigitValue(in.at(j + 1), 10) >= 0) {
       n.integral = false;
       j += 1;
-      while (!in.end(j) && digitValue(in.at(j), 10) >= 0) ++j;
+      while (!in.end(j) && util::readDigitValue(in.at(j), 10) >= 0) ++j;
     }
     if (in.at(j) == U'e' || in.at(j) == U'E') {
       std::size_t k = j + 1;
       if (in.at(k) == U'+' || in.at(k) == U'-') ++k;
-      if (!in.end(k) && digitValue(in.at(k), 10) >= 0) {
+      if (!in.end(k) && util::readDigitValue(in.at(k), 10) >= 0) {
         n.integral = false;
-        while (!in.end(k) && digitValue(in.at(k), 10) >= 0) ++k;
+        while (!in.end(k) && util::readDigitValue(in.at(k), 10) >= 0) ++k;
         j = k;
       }
     }

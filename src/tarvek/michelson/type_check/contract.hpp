@@ -19,11 +19,7 @@ namespace tarvek::michelson::type_check {
 
 using SomeContract = std::shared_ptr<const typed::Contract>;
 
-// A typed contract with its typed storage value.
-struct SomeContractAndStorage {
-  SomeContract contract;
-  typed::ValueP storage;
-};
+using typed::SomeContractAndStorage;
 
 // ---- declaration errors ------------------------------------------------------------------------
 
@@ -178,7 +174,7 @@ SomeContractAndStorage typeCheckContractWithStorageGeneric(const OpTypeChecker<O
   T st = tc->storageScope.sing;
   TcCtx<Op> vctx = mkTcCtx<Op>(TypeCheckMode<Op>{TypeCheckValue<Op>{storage, st, {}}}, opts);
   typed::ValueP v = typeCheckValueImpl<Op>(vctx, st, nullptr, check, seq, storage);
-  return SomeContractAndStorage{std::move(tc), std::move(v)};
+  return SomeContractAndStorage{tc->storageScope, tc->paramScope, std::move(tc), std::move(v)};
 }
 
 // The contract, whose parameter and then storage type must be the given ones.

@@ -1,5 +1,6 @@
 #include "tarvek/michelson/type_check/frame.hpp"
 
+#include "tarvek/michelson/typed/contract_ops.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/extract.hpp"
 #include "tarvek/michelson/typed/sing.hpp"
@@ -152,16 +153,7 @@ SomeTcInstr wrapWithLoc(ErrorSrcPos loc, const SomeTcInstr& r) {
 }
 
 typed::Contract mapSomeContractInstrs(const std::function<InstrP(const InstrP&)>& f, const typed::Contract& c) {
-  typed::Contract out = c;
-  std::map<ViewName, typed::SomeView> views;
-  for (const auto& [name, v] : c.cViews.unViewsSetF) {
-    auto nv = std::make_shared<typed::View>(*v);
-    nv->vCode = f(v->vCode);
-    views.emplace(name, typed::SomeView{std::move(nv)});
-  }
-  out.cViews.unViewsSetF = std::move(views);
-  out.cCode = f(c.cCode);
-  return out;
+  return typed::transformAllCode(f, c);
 }
 
 }  // namespace tarvek::michelson::type_check

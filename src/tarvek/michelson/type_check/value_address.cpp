@@ -99,11 +99,10 @@ void showsPrec(std::string& out, int prec, const ParseEpAddressError& e) {
   } else if (const auto* x = std::get_if<ParseEpAddressRawBadAddress>(&e)) {
     util::showCon(out, prec, "ParseEpAddressRawBadAddress", x->err);
   } else if (const auto* x = std::get_if<ParseEpAddressBadEntryopint>(&e)) {
+    // The decoding error shows as its message, bare at any precedence.
     auto bytes = util::showsWith([&](std::string& o, int) { util::showBytesLit(o, x->bytes); });
-    auto err = util::showsWith([&](std::string& o, int p) {
-      util::showCon(o, p, "DecodeError", x->err.description, x->err.byte);
-    });
-    util::showCon(out, prec, "ParseEpAddressBadEntryopint", bytes, err);
+    std::string message = unicodeDecodeErrorText(x->err);
+    util::showCon(out, prec, "ParseEpAddressBadEntryopint", bytes, util::ShowRaw{message});
   } else if (const auto* x = std::get_if<ParseEpAddressBadRefAnn>(&e)) {
     util::showCon(out, prec, "ParseEpAddressBadRefAnn", x->text);
   } else if (const auto* x = std::get_if<ParseEpAddressRefAnnError>(&e)) {

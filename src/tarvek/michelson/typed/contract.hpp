@@ -63,5 +63,9 @@ void showsPrecSomeView(std::string& out, int prec, const SomeView& v);
 void showsPrecViewsSet(std::string& out, int prec, const ViewsSet& s);
 // "Contract {cCode = ContractCode {unContractCode = ...}, cParamNotes = ..., cEntriesOrder = ...}".
 void showsPrecTypedContract(std::string& out, int prec, const Contract& c);
+// "SomeContract (Contract {...})".
+void showsPrec(std::string& out, int prec, const SomeContract& c);
+// "SomeContractAndStorage (Contract {...}) <storage>"; the scope records print nothing.
+void showsPrec(std::string& out, int prec, const SomeContractAndStorage& c);
 
 }  // namespace tarvek::michelson::typed

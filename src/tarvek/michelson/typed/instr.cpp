@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/label.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -313,6 +314,25 @@ InstrP AnnEMIT(PackedValScope s, Anns a, FieldAnn tag, std::optional<Notes> note
   Instr i = annsTy(std::move(a), s.sing);
   i.extra = EmitField{std::move(tag), notes};
   return make(InstrOp::AnnEMIT, std::move(i));
+}
+
+void buildTypedStackRef(std::string& out, const StackRef& r) {
+  out += "StackRef {";
+  out += std::to_string(r.index.value);
+  out += '}';
+}
+
+PrintComment operator+(PrintComment a, const PrintComment& b) {
+  a.unPrintComment.insert(a.unPrintComment.end(), b.unPrintComment.begin(), b.unPrintComment.end());
+  return a;
+}
+
+PrintComment printCommentFromString(std::u32string_view s) {
+  return PrintComment{{PrintCommentPiece{util::stringToText(s)}}};
+}
+
+CommentType commentTypeFromString(std::u32string_view s) {
+  return CommentType{CommentTypeKind::JustComment, util::stringToText(s), std::nullopt};
 }
 
 InstrP concatInstrsNonEmpty(InstrP first, const std::vector<InstrP>& rest) {

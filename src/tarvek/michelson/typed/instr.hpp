@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct PrintComment {
   std::vector<PrintCommentPiece> unPrintComment;
   friend bool operator==(const PrintComment&, const PrintComment&) = default;
 };
+// "StackRef {2}": the index in decimal.
+void buildTypedStackRef(std::string& out, const StackRef& r);
+// The pieces of a, then those of b; the empty comment is neutral.
+PrintComment operator+(PrintComment a, const PrintComment& b);
+inline PrintComment emptyPrintComment() { return {}; }
+// A literal standing for a comment: a single text piece (surrogates become U+FFFD).
+PrintComment printCommentFromString(std::u32string_view s);
+
 struct TestAssert {
   std::string name;
   PrintComment comment;
@@ -59,6 +68,8 @@ struct CommentType {
   std::optional<std::vector<T>> stack;   // StackTypeComment: the types, top first
   friend bool operator==(const CommentType&, const CommentType&) = default;
 };
+// A literal standing for a comment kind: JustComment (surrogates become U+FFFD).
+CommentType commentTypeFromString(std::u32string_view s);
 
 // A stack-type assertion keeps its pattern as written.
 struct StackTypePatternBox {

@@ -281,4 +281,12 @@ void showsPrecTypedContract(std::string& out, int prec, const Contract& c) {
                    util::field("cEntriesOrder", c.cEntriesOrder));
 }
 
+void showsPrec(std::string& out, int prec, const SomeContract& c) {
+  util::showCon(out, prec, "SomeContract", ShowContract{*c.contract});
+}
+
+void showsPrec(std::string& out, int prec, const SomeContractAndStorage& c) {
+  util::showCon(out, prec, "SomeContractAndStorage", ShowContract{*c.contract}, c.storage);
+}
+
 }  // namespace tarvek::michelson::typed

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "tarvek/michelson/crypto_text.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
@@ -125,10 +126,10 @@ UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
   const bool readable = o == UntypingOptions::Readable;
   switch (v.kind) {
     case VK::VKey:
-      return readable ? textValue(tezos::crypto::formatPublicKey(v.key())) : bytesValue(rawPublicKeyBytes(v.key()));
+      return readable ? u::ValueString<Op>(publicKeyToMText(v.key())) : bytesValue(rawPublicKeyBytes(v.key()));
     case VK::VUnit: return u::ValueUnit<Op>();
     case VK::VSignature:
-      return readable ? textValue(tezos::crypto::formatSignature(v.signature()))
+      return readable ? u::ValueString<Op>(signatureToMText(v.signature()))
                       : bytesValue(tezos::crypto::signatureToBytes(v.signature()));
     case VK::VChainId: {
       const Bytes& id = v.chainId().unChainId;
@@ -194,7 +195,7 @@ UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
     case VK::VMutez: return u::ValueInt<Op>(mpz_class(static_cast<unsigned long>(v.mutez().unMutez)));
     case VK::VBool: return v.boolean() ? u::ValueTrue<Op>() : u::ValueFalse<Op>();
     case VK::VKeyHash:
-      return readable ? textValue(tezos::crypto::formatHash(v.keyHash())) : bytesValue(rawKeyHashBytes(v.keyHash()));
+      return readable ? u::ValueString<Op>(hashToMText(v.keyHash())) : bytesValue(rawKeyHashBytes(v.keyHash()));
     case VK::VTimestamp:
       return readable ? textValue(tezos::formatTimestamp(v.timestamp()))
                       : u::ValueInt<Op>(tezos::timestampToWholeSeconds(v.timestamp()));

@@ -78,6 +78,11 @@ struct EpAddress {
   Address eaAddress;
   EpName eaEntrypoint;
   friend bool operator==(const EpAddress&, const EpAddress&) = default;
+  // The address decides first (kind, then hash), then the name by code point.
+  friend std::strong_ordering operator<=>(const EpAddress& a, const EpAddress& b) {
+    if (auto c = tezos::compareKindedAddress(a.eaAddress.value, b.eaAddress.value); c != 0) return c;
+    return a.eaEntrypoint.unEpName <=> b.eaEntrypoint.unEpName;
+  }
 };
 // "EpAddress' {eaAddress = Constrained (...), eaEntrypoint = ...}".
 void showsPrec(std::string& out, int prec, const EpAddress& a);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -144,6 +145,16 @@ std::optional<Contract<Op>> contractFromBlocks(const std::vector<ContractBlock<O
   return Contract<Op>{*p, *s, *c, entriesOrderFromList(entries), std::move(vs).value()};
 }
 
+// The results sorted by position, stably (equal positions keep their order).
+template <class R>
+std::vector<R> resultsInPositionOrder(std::vector<std::pair<EntryPosition, R>> items) {
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<R> out;
+  out.reserve(items.size());
+  for (auto& it : items) out.push_back(std::move(it.second));
+  return out;
+}
+
 // One result per block, in the order's positions (unsigned, stable: parameter, storage, code,
 // then views by name on ties; blocks without a position last).
 template <class Op, class R, class FP, class FS, class FC, class FV>
@@ -156,12 +167,7 @@ std::vector<R> blocksInEntriesOrder(const Contract<Op>& c, FP&& onParameter, FS&
   items.emplace_back(entryPosition(o, EntryCode{}), onCode(c.contractCode));
   for (const auto& [name, v] : c.contractViews.unViewsSet)
     items.emplace_back(entryPosition(o, EntryView{name}), onView(v));
-  std::stable_sort(items.begin(), items.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<R> out;
-  out.reserve(items.size());
-  for (auto& it : items) out.push_back(std::move(it.second));
-  return out;
+  return resultsInPositionOrder(std::move(items));
 }
 
 // ---- mapping ----------------------------------------------------------------------------------

@@ -37,23 +37,6 @@ const InstrAbstract<ExpandedOp>* expandedInstr(const ExpandedOp& op) {
   return nullptr;
 }
 
-namespace {
-void flattenInto(std::vector<InstrAbstract<ExpandedOp>>& out, const ExpandedOp& op) {
-  const ExpandedOp* cur = &op;
-  while (const auto* w = std::get_if<WithSrcEx>(&cur->v)) cur = &*w->op;
-  if (const auto* p = std::get_if<PrimEx>(&cur->v))
-    out.push_back(p->instr);
-  else
-    for (const ExpandedOp& x : std::get<SeqEx>(cur->v).ops) flattenInto(out, x);
-}
-}  // namespace
-
-std::vector<InstrAbstract<ExpandedOp>> flattenExpandedOp(const ExpandedOp& op) {
-  std::vector<InstrAbstract<ExpandedOp>> out;
-  flattenInto(out, op);
-  return out;
-}
-
 bool isPrintableExpandedOp(const ExpandedOp& op) {
   const ExpandedOp* cur = &op;
   while (const auto* w = std::get_if<WithSrcEx>(&cur->v)) cur = &*w->op;

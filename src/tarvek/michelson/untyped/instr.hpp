@@ -241,8 +241,7 @@ inline ExpandedOp WithSrcExOp(ErrorSrcPos pos, ExpandedOp op) {
 }
 // The instruction of the node under its positions, or nothing for a sequence.
 const InstrAbstract<ExpandedOp>* expandedInstr(const ExpandedOp& op);
-// The list of instructions of the tree, sequences flattened, positions dropped.
-std::vector<InstrAbstract<ExpandedOp>> flattenExpandedOp(const ExpandedOp& op);
+// The list of instructions of the tree: flattenToInstrs (splice.hpp).
 
 // ---- mapping ----------------------------------------------------------------------------------
 

@@ -1,0 +1,203 @@
+#pragma once
+// StringEncode behaves as the number it carries: order, bounds, bit operations and arithmetic
+// are the carried type's (mpz_class for integers and naturals, std::int64_t), results wrapped.
+
+#include <gmpxx.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+#include "tarvek/micheline/json.hpp"
+#include "tarvek/util/internal_error.hpp"
+
+namespace tarvek::micheline {
+
+template <class N>
+using SE = StringEncode<N>;
+
+template <class N>
+SE<N> wrapSE(N n) {
+  return SE<N>{std::move(n)};
+}
+
+// max(x, y) is y unless y < x; min(x, y) is x unless y < x.
+template <class N>
+SE<N> maxStringEncode(const SE<N>& x, const SE<N>& y) {
+  return y < x ? x : y;
+}
+template <class N>
+SE<N> minStringEncode(const SE<N>& x, const SE<N>& y) {
+  return y < x ? y : x;
+}
+
+// Bounds exist for the 64-bit integer only.
+inline SE<std::int64_t> minBoundStringEncodeInt64() { return {std::numeric_limits<std::int64_t>::min()}; }
+inline SE<std::int64_t> maxBoundStringEncodeInt64() { return {std::numeric_limits<std::int64_t>::max()}; }
+
+// ---- arithmetic ----
+
+template <class N>
+SE<N> operator+(const SE<N>& a, const SE<N>& b) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(a.unStringEncode) + static_cast<std::uint64_t>(b.unStringEncode))};
+  else
+    return {N(a.unStringEncode + b.unStringEncode)};
+}
+template <class N>
+SE<N> operator-(const SE<N>& a, const SE<N>& b) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(a.unStringEncode) - static_cast<std::uint64_t>(b.unStringEncode))};
+  else
+    return {N(a.unStringEncode - b.unStringEncode)};
+}
+template <class N>
+SE<N> operator*(const SE<N>& a, const SE<N>& b) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(a.unStringEncode) * static_cast<std::uint64_t>(b.unStringEncode))};
+  else
+    return {N(a.unStringEncode * b.unStringEncode)};
+}
+template <class N>
+SE<N> operator-(const SE<N>& a) {
+  return SE<N>{N(0)} - a;
+}
+template <class N>
+SE<N> absStringEncode(const SE<N>& a) {
+  return a.unStringEncode < N(0) ? -a : a;
+}
+template <class N>
+SE<N> signumStringEncode(const SE<N>& a) {
+  return {N(a.unStringEncode < N(0) ? -1 : a.unStringEncode > N(0) ? 1 : 0)};
+}
+// From an unbounded integer; the 64-bit integer keeps it modulo 2^64.
+SE<mpz_class> fromIntegerStringEncode(const mpz_class& n);
+SE<std::int64_t> fromIntegerStringEncodeInt64(const mpz_class& n);
+
+// ---- bits ----
+
+template <class N>
+SE<N> operator&(const SE<N>& a, const SE<N>& b) {
+  return {N(a.unStringEncode & b.unStringEncode)};
+}
+template <class N>
+SE<N> operator|(const SE<N>& a, const SE<N>& b) {
+  return {N(a.unStringEncode | b.unStringEncode)};
+}
+template <class N>
+SE<N> operator^(const SE<N>& a, const SE<N>& b) {
+  return {N(a.unStringEncode ^ b.unStringEncode)};
+}
+template <class N>
+SE<N> operator~(const SE<N>& a) {
+  return {N(~a.unStringEncode)};
+}
+
+// A shift to the left by i bits; bits beyond the width are lost, a right shift keeps the sign.
+template <class N>
+SE<N> shiftLStringEncode(const SE<N>& a, int i) {
+  if constexpr (std::is_same_v<N, std::int64_t>) {
+    if (i >= 64) return {0};
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(a.unStringEncode) << i)};
+  } else {
+    mpz_class r;
+    mpz_mul_2exp(r.get_mpz_t(), a.unStringEncode.get_mpz_t(), static_cast<mp_bitcnt_t>(i));
+    return {r};
+  }
+}
+template <class N>
+SE<N> shiftRStringEncode(const SE<N>& a, int i) {
+  if constexpr (std::is_same_v<N, std::int64_t>) {
+    if (i >= 64) return {a.unStringEncode < 0 ? -1 : 0};
+    return {a.unStringEncode >> i};
+  } else {
+    mpz_class r;
+    mpz_fdiv_q_2exp(r.get_mpz_t(), a.unStringEncode.get_mpz_t(), static_cast<mp_bitcnt_t>(i));
+    return {r};
+  }
+}
+// Positive distances shift left, negative ones right.
+template <class N>
+SE<N> shiftStringEncode(const SE<N>& a, int i) {
+  return i >= 0 ? shiftLStringEncode(a, i) : shiftRStringEncode(a, -i);
+}
+template <class N>
+SE<N> unsafeShiftLStringEncode(const SE<N>& a, int i) {
+  return shiftLStringEncode(a, i);
+}
+template <class N>
+SE<N> unsafeShiftRStringEncode(const SE<N>& a, int i) {
+  return shiftRStringEncode(a, i);
+}
+// Rotation is rotation for the 64-bit integer and a shift for unbounded integers.
+template <class N>
+SE<N> rotateStringEncode(const SE<N>& a, int i) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return {static_cast<std::int64_t>(std::rotl(static_cast<std::uint64_t>(a.unStringEncode), i % 64))};
+  else
+    return shiftStringEncode(a, i);
+}
+template <class N>
+SE<N> rotateLStringEncode(const SE<N>& a, int i) {
+  return rotateStringEncode(a, i);
+}
+template <class N>
+SE<N> rotateRStringEncode(const SE<N>& a, int i) {
+  return rotateStringEncode(a, -i);
+}
+template <class N>
+SE<N> zeroBitsStringEncode() {
+  return {N(0)};
+}
+template <class N>
+SE<N> bitStringEncode(int i) {
+  return shiftLStringEncode(SE<N>{N(1)}, i);
+}
+template <class N>
+bool testBitStringEncode(const SE<N>& a, int i) {
+  return !((a & bitStringEncode<N>(i)) == zeroBitsStringEncode<N>());
+}
+template <class N>
+SE<N> setBitStringEncode(const SE<N>& a, int i) {
+  return a | bitStringEncode<N>(i);
+}
+template <class N>
+SE<N> clearBitStringEncode(const SE<N>& a, int i) {
+  return a & ~bitStringEncode<N>(i);
+}
+template <class N>
+SE<N> complementBitStringEncode(const SE<N>& a, int i) {
+  return a ^ bitStringEncode<N>(i);
+}
+template <class N>
+std::optional<int> bitSizeMaybeStringEncode(const SE<N>&) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return 64;
+  else
+    return std::nullopt;
+}
+// Unbounded integers have no bit size: an internal error.
+template <class N>
+int bitSizeStringEncode(const SE<N>& a) {
+  if (auto n = bitSizeMaybeStringEncode(a)) return *n;
+  util::internalError("Data.Bits.bitSize(Integer)");
+}
+template <class N>
+bool isSignedStringEncode(const SE<N>&) {
+  return true;
+}
+// Set bits; a negative unbounded integer gives minus the count of its negation.
+template <class N>
+int popCountStringEncode(const SE<N>& a) {
+  if constexpr (std::is_same_v<N, std::int64_t>) {
+    return std::popcount(static_cast<std::uint64_t>(a.unStringEncode));
+  } else {
+    if (sgn(a.unStringEncode) >= 0) return static_cast<int>(mpz_popcount(a.unStringEncode.get_mpz_t()));
+    mpz_class n = -a.unStringEncode;
+    return -static_cast<int>(mpz_popcount(n.get_mpz_t()));
+  }
+}
+
+}  // namespace tarvek::micheline

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "tarvek/michelson/runtime/import.hpp"
+#include "tarvek/michelson/typed/contract.hpp"
+#include "tarvek/michelson/typed/value.hpp"
+#include "tarvek/util/show.hpp"
+
+namespace {
+
+using namespace tarvek::michelson;
+namespace ty = typed;
+
+TEST(SomeContractText, WrapsTheContractAndStorageForms) {
+  auto c = runtime::someContractFromText({}, "parameter unit; storage nat; code { CDR ; NIL operation ; PAIR }");
+  ASSERT_TRUE(c);
+  std::string contract = tarvek::util::showPrec(11, ty::SomeContract{*c});
+  std::string inner;
+  ty::showsPrecTypedContract(inner, 11, **c);
+  ASSERT_EQ(inner.substr(0, 11), "(Contract {");
+  EXPECT_EQ(tarvek::util::show(ty::SomeContract{*c}), "SomeContract " + inner);
+  EXPECT_EQ(contract, "(SomeContract " + inner + ")");
+
+  ty::ValueP storage = ty::VNat(tarvek::michelson::typed::Integer(7));
+  ty::SomeContractAndStorage cs{(*c)->storageScope, (*c)->paramScope, *c, storage};
+  std::string value = tarvek::util::showPrec(11, storage);
+  EXPECT_EQ(tarvek::util::show(cs), "SomeContractAndStorage " + inner + " " + value);
+  EXPECT_EQ(tarvek::util::showPrec(11, cs), "(SomeContractAndStorage " + inner + " " + value + ")");
+  std::vector<ty::SomeContract> two{ty::SomeContract{*c}, ty::SomeContract{*c}};
+  std::string list;
+  tarvek::util::showList(list, two);
+  EXPECT_EQ(list, "[SomeContract " + inner + ",SomeContract " + inner + "]");
+}
+
+}  // namespace
