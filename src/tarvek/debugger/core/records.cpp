@@ -110,6 +110,8 @@ FrameList FrameList::popped() const {
 FrameList FrameList::withFrontPosition(SourceLocation at) const {
   if (!head_) util::internalError("FrameList: no innermost frame");
   return FrameList(head_, std::move(at));
+}
+
 // ---- debug texts ----
 
 void showsPrecSomeStack(std::string& out, int prec, const SomeStack& s) {
