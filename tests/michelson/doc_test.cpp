@@ -549,6 +549,8 @@ TEST(DocItemModel, OrdersAndTexts) {
   EXPECT_EQ(buildDocItemPos(DocItemPos{3, "DName"}), "3");
   EXPECT_EQ(util::show(docItemOf<DName>().docItemKindId()), "DName");
   EXPECT_EQ(anchorOf(SectionAnchor{"Storage"}).text, "section-Storage");
+  EXPECT_EQ(md(util::markdownAnchorLink("x", docItemRefInlined({"a b"}))), "[x](#a-b)");
+  EXPECT_EQ(md(util::markdownAnchorTag(docItemRef({"a(b)"}))), "<a name=\"alparenbrparen\"></a>\n\n");
 }
 
 TEST(DocItemModel, DefaultArrangement) {

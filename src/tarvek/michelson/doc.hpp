@@ -49,6 +49,8 @@ inline DocItemRef docItemRefInlined(DocItemId id) {
   return {DocItemRefKind::DocItemRefInlined, std::move(id)};
 }
 inline DocItemRef docItemNoRef() { return {}; }
+// The anchor of a DocItemRef or DocItemRefInlined: that of its identifier.
+inline Anchor anchorOf(const DocItemRef& r) { return anchorOf(r.id); }
 
 // The key of a kind's section: its position number, then its kind name.
 struct DocItemPos {
