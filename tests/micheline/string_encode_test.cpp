@@ -103,6 +103,13 @@ TEST(StringEncodeOps, BehaveAsTheCarriedNumber) {
   EXPECT_EQ(absStringEncode(W{-3}), W{3});
   EXPECT_EQ(signumStringEncode(I{-9}), I{-1});
   EXPECT_EQ(fromIntegerStringEncodeInt64(mpz_class("18446744073709551616")), W{0});
+  EXPECT_EQ(quotRemStringEncode(I{-7}, I{2}), std::make_pair(I{-3}, I{-1}));
+  EXPECT_EQ(divModStringEncode(I{-7}, I{2}), std::make_pair(I{-4}, I{1}));
+  EXPECT_EQ(divModStringEncode(W{7}, W{-2}), std::make_pair(W{-4}, W{-1}));
+  EXPECT_THROW(quotStringEncode(W{INT64_MIN}, W{-1}), tarvek::util::InternalError);
+  EXPECT_EQ(remStringEncode(W{INT64_MIN}, W{-1}), W{0});
+  EXPECT_THROW(modStringEncode(W{1}, W{0}), tarvek::util::InternalError);
+  EXPECT_EQ(toIntegerStringEncode(W{-5}), mpz_class(-5));
   EXPECT_EQ(maxStringEncode(I{1}, I{2}), I{2});
   EXPECT_EQ(minStringEncode(I{1}, I{2}), I{1});
 }

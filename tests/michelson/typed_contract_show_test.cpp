@@ -2,6 +2,7 @@
 
 #include "tarvek/michelson/runtime/import.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -29,6 +30,14 @@ TEST(SomeContractText, WrapsTheContractAndStorageForms) {
   std::string list;
   tarvek::util::showList(list, two);
   EXPECT_EQ(list, "[SomeContract " + inner + ",SomeContract " + inner + "]");
+}
+
+TEST(ConstrainedValueText, ReadableUntypedForm) {
+  tarvek::util::Constrained<ty::ValueP> ts(ty::VTimestamp(*tarvek::tezos::timestampFromText("1970-01-01T00:00:00Z")));
+  EXPECT_EQ(tarvek::util::printDocument(true, toDoc(tarvek::util::RenderContext{false}, ts)), "\"1970-01-01T00:00:00Z\"");
+  tarvek::util::Constrained<ty::ValueP> some(ty::VOption(ty::TInt(), ty::VInt(-3)));
+  EXPECT_EQ(tarvek::util::printDocument(true, toDoc(tarvek::util::RenderContext{true}, some)), "(Some -3)");
+  EXPECT_TRUE(isPrintable(some));
 }
 
 }  // namespace

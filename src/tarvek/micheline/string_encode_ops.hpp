@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "tarvek/micheline/json.hpp"
 #include "tarvek/util/internal_error.hpp"
@@ -75,6 +76,62 @@ SE<N> signumStringEncode(const SE<N>& a) {
 // From an unbounded integer; the 64-bit integer keeps it modulo 2^64.
 SE<mpz_class> fromIntegerStringEncode(const mpz_class& n);
 SE<std::int64_t> fromIntegerStringEncodeInt64(const mpz_class& n);
+
+// ---- integral division ----
+// Truncated (quot, rem) and floored (div, mod); a zero divisor raises InternalError.
+
+template <class N>
+void requireNonZero(const SE<N>& d) {
+  if (d.unStringEncode == N(0)) util::internalError("divide by zero");
+}
+template <class N>
+SE<N> quotStringEncode(const SE<N>& a, const SE<N>& d) {
+  requireNonZero(d);
+  if constexpr (std::is_same_v<N, std::int64_t>) {
+    if (d.unStringEncode == -1 && a.unStringEncode == std::numeric_limits<std::int64_t>::min())
+      util::internalError("arithmetic overflow");
+    return {a.unStringEncode / d.unStringEncode};
+  } else {
+    mpz_class q;
+    mpz_tdiv_q(q.get_mpz_t(), a.unStringEncode.get_mpz_t(), d.unStringEncode.get_mpz_t());
+    return {q};
+  }
+}
+// A divisor of -1 leaves no remainder (and no overflow).
+template <class N>
+SE<N> remStringEncode(const SE<N>& a, const SE<N>& d) {
+  requireNonZero(d);
+  if (d.unStringEncode == N(-1)) return {N(0)};
+  return a - quotStringEncode(a, d) * d;
+}
+template <class N>
+SE<N> divStringEncode(const SE<N>& a, const SE<N>& d) {
+  SE<N> q = quotStringEncode(a, d);
+  SE<N> r = a - q * d;
+  bool adjust = !(r.unStringEncode == N(0)) && ((r.unStringEncode < N(0)) != (d.unStringEncode < N(0)));
+  return adjust ? q - SE<N>{N(1)} : q;
+}
+template <class N>
+SE<N> modStringEncode(const SE<N>& a, const SE<N>& d) {
+  requireNonZero(d);
+  if (d.unStringEncode == N(-1)) return {N(0)};
+  return a - divStringEncode(a, d) * d;
+}
+template <class N>
+std::pair<SE<N>, SE<N>> quotRemStringEncode(const SE<N>& a, const SE<N>& d) {
+  return {quotStringEncode(a, d), remStringEncode(a, d)};
+}
+template <class N>
+std::pair<SE<N>, SE<N>> divModStringEncode(const SE<N>& a, const SE<N>& d) {
+  return {divStringEncode(a, d), modStringEncode(a, d)};
+}
+template <class N>
+mpz_class toIntegerStringEncode(const SE<N>& a) {
+  if constexpr (std::is_same_v<N, std::int64_t>)
+    return mpz_class(static_cast<long>(a.unStringEncode));
+  else
+    return a.unStringEncode;
+}
 
 // ---- bits ----
 

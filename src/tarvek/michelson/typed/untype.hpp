@@ -20,6 +20,7 @@
 #include "tarvek/michelson/untyped/entrypoints.hpp"
 #include "tarvek/michelson/untyped/ext.hpp"
 #include "tarvek/michelson/untyped/instr.hpp"
+#include "tarvek/util/constrained.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
 
@@ -105,6 +106,15 @@ std::string buildTypedInstr(const Instr& i);
 // form and is printed here.
 util::Doc renderTypedValue(util::RenderContext c, bool opPresent, const Value& v, T t);
 util::Doc renderOpFreeValue(util::RenderContext c, const Value& v);
+// A typed value in the constrained wrapper renders as its readable untyped form.
+template <class E>
+util::Doc toDoc(util::RenderContext c, const util::Constrained<ValueP, E>& w) {
+  return renderOpFreeValue(c, *w.value);
+}
+template <class E>
+bool isPrintable(const util::Constrained<ValueP, E>&) {
+  return true;
+}
 // The value on one line.
 void buildTypedValue(std::string& out, const Value& v);
 std::string buildTypedValue(const Value& v);
