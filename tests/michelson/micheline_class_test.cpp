@@ -173,6 +173,7 @@ TEST(MichelineClassTypes, ReaderFailures) {
   Exp lam1 = prim("lambda", {prim("int")});
   Exp int2 = prim("int", {}, {AnnotationType("a"), AnnotationType("b")});
   Exp sapNeg = ExpInt(-1);
+  Exp sapHuge = ExpInt(mpz_class("18446744073709551616"));
   Exp sapStr = ExpString("8");
   struct Case {
     Exp input;
@@ -208,6 +209,9 @@ TEST(MichelineClassTypes, ReaderFailures) {
       {prim("map"), prim("map"), "Expected a map with key and value types"},
       {prim("big_map", {prim("int")}), prim("big_map", {prim("int")}), "Expected a big_map with key and value types"},
       {prim("sapling_state", {sapNeg}), sapNeg, "Value is out of bounds"},
+      // typed sapling types hold their memo size in a machine word
+      {prim("sapling_state", {sapHuge}), sapHuge, "Value is out of bounds"},
+      {prim("sapling_transaction", {sapHuge}), sapHuge, "Value is out of bounds"},
       {prim("sapling_state", {sapStr}), sapStr, "Expected a number here"},
       {prim("sapling_state"), prim("sapling_state"), "Expected a type"},
       {prim("tx_rollup_l2_address"), prim("tx_rollup_l2_address"), "Transaction rollups are not supported"},
