@@ -186,8 +186,10 @@ TEST(Codec, VariablesAndFrames) {
   ASSERT_TRUE(src);
   EXPECT_EQ(src.value(), (p::Source{std::nullopt, "p", std::nullopt, "o"}));
   EXPECT_EQ(toEncoding(src.value()), R"({"origine":"o","path":"p"})");
-  EXPECT_EQ(failure<p::Source>(R"({"name":"n"})"),
-            "Error in $: When parsing the record Source of type Quenda.DAP.Source the key path was not present.");
+  // A source may come without a path (one named by its reference, say).
+  auto named = parseJSON<p::Source>(parse(R"({"name":"n"})"));
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named.value(), (p::Source{"n", "", std::nullopt, std::nullopt}));
   p::Breakpoint own = p::defaultBreakpoint;
   own.lineBreakpoint = 3;
   EXPECT_EQ(toEncoding(own), R"({"line":3,"verified":false,"message":"","source":{"path":""}})");
@@ -260,10 +262,14 @@ TEST(Codec, InitializeRequest) {
             R"({"arguments":{"adapterID":"a1","columnsStartAt1":true,"linesStartAt1":true,"pathFormat":"path"},)"
             R"("command":"initialize","seq":1,"type":"request"})");
   using R = p::InitializeRequest;
-  EXPECT_EQ(failure<R>(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a",)"
-                       R"("linesStartAt1":true,"columnsStartAt1":true}})"),
+  // The members the client may leave out take their defaults; adapterID may not be left out.
+  auto defaulted = parseJSON<R>(parse(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a"}})"));
+  ASSERT_TRUE(defaulted);
+  EXPECT_EQ(toEncoding(defaulted.value().argumentsInitializeRequest),
+            R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+  EXPECT_EQ(failure<R>(R"({"seq":1,"type":"request","command":"initialize","arguments":{"pathFormat":"path"}})"),
             "Error in $.arguments: When parsing the record InitializeRequestArguments of type "
-            "Quenda.DAP.InitializeRequestArguments the key pathFormat was not present.");
+            "Quenda.DAP.InitializeRequestArguments the key adapterID was not present.");
   EXPECT_EQ(failure<R>(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a",)"
                        R"("linesStartAt1":null}})"),
             "Error in $.arguments.linesStartAt1: expected Bool, but encountered Null");
@@ -381,8 +387,9 @@ TEST(Codec, GoldenTexts) {
       {"scopes response",
        R"({"seq":5,"type":"response","request_seq":4,"success":true,"command":"scopes","message":"","body":{"scopes":[]}})",
        R"({"body":{"scopes":[]},"command":"scopes","message":"","request_seq":4,"seq":5,"success":true,"type":"response"})"},
-      {"continue response", R"({"seq":3,"type":"response","request_seq":2,"success":true,"command":"continue","message":""})",
-       R"({"command":"continue","message":"","request_seq":2,"seq":3,"success":true,"type":"response"})"},
+      {"continue response",
+       R"({"seq":3,"type":"response","request_seq":2,"success":true,"command":"continue","message":"","body":{"allThreadsContinued":true}})",
+       R"({"body":{"allThreadsContinued":true},"command":"continue","message":"","request_seq":2,"seq":3,"success":true,"type":"response"})"},
       {"scope", R"({"indexedVariables":2,"name":"main","variablesReference":7,"expensive":false})",
        R"({"expensive":false,"indexedVariables":2,"name":"main","variablesReference":7})"},
       {"source breakpoint", R"({"column":4,"condition":"c","hitCondition":"h","logMessage":"m","line":10})",

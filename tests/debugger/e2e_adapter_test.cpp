@@ -43,7 +43,7 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
                     request(2, "threads") + request(3, "pause", R"({"threadId":1})") +
                     request(4, "initialize", R"({"adapterID":"b","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})") +
                     request(5, "disconnect"));
-  ASSERT_EQ(frames.size(), 5u);
+  ASSERT_EQ(frames.size(), 7u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
   EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
   EXPECT_TRUE(frames[0].json.find("success")->asBool());
@@ -54,9 +54,12 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
   EXPECT_TRUE(caps.find("supportsRestartFrame")->asBool());
   EXPECT_FALSE(caps.find("supportsSteppingGranularity")->asBool());
   EXPECT_EQ(text(frames[1].json, "event"), "initialized");
-  EXPECT_EQ(frames[2].json.find("request_seq")->asNumber().toInt64(), 4);
-  EXPECT_EQ(text(frames[4].json, "command"), "disconnect");
-  EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 5);
+  // threads without a session and pause are refused, each with its own answer.
+  EXPECT_EQ(frames[2].json.find("request_seq")->asNumber().toInt64(), 2);
+  EXPECT_EQ(frames[3].json.find("request_seq")->asNumber().toInt64(), 3);
+  EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 4);
+  EXPECT_EQ(text(frames[6].json, "command"), "disconnect");
+  EXPECT_EQ(frames[6].json.find("request_seq")->asNumber().toInt64(), 5);
 }
 
 TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
@@ -67,33 +70,42 @@ TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
 
 TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
   const std::string noBase = "Internal error in communication with adapter: No base fields for request";
+  // The answer names the request by whatever of its seq and command can be read.
   struct Case {
     std::string body;
     std::string format;
+    std::int64_t requestSeq = 0;
+    std::string command;
   } cases[] = {
-      {"", noBase},
-      {"{", noBase},
-      {"[1,2]", noBase},
-      {"\"text\"", noBase},
-      {R"({"seq":1})", noBase},
-      {R"({"command":"next"})", noBase},
-      {R"({"seq":"1","command":"next"})", noBase},
-      {R"({"seq":1.5,"command":"next"})", noBase},
-      {"{\"seq\":1,\"command\":\"x\xff\"}", noBase},
-      {"{\"seq\":1,\"command\":\"initialize\"} trailing", noBase},
+      {"", noBase, 0, ""},
+      {"{", noBase, 0, ""},
+      {"[1,2]", noBase, 0, ""},
+      {"\"text\"", noBase, 0, ""},
+      {R"({"seq":1})", noBase, 1, ""},
+      {R"({"command":"next"})", noBase, 0, "next"},
+      {R"({"seq":"1","command":"next"})", noBase, 0, "next"},
+      {R"({"seq":1.5,"command":"next"})", noBase, 0, "next"},
+      {"{\"seq\":1,\"command\":\"x\xff\"}", noBase, 0, ""},
+      {"{\"seq\":1,\"command\":\"initialize\"} trailing", noBase, 0, ""},
       {R"({"seq":7,"command":"frobnicate"})",
        "Internal error in communication with adapter: Error in $: Unknown 'command' field frobnicate, expected it to be "
-       "one of [parseValue, getContractMetadata]"},
+       "one of [parseValue, getContractMetadata]",
+       7, "frobnicate"},
       {R"({"seq":7,"command":"Initialize"})",
        "Internal error in communication with adapter: Error in $: Unknown 'command' field Initialize, expected it to be "
-       "one of [parseValue, getContractMetadata]"},
+       "one of [parseValue, getContractMetadata]",
+       7, "Initialize"},
+      {R"({"seq":8,"type":"request","command":"next","arguments":{"threadId":"one"}})", "", 8, "next"},
   };
   for (const auto& c : cases) {
     auto frames = run(frame(c.body) + request(9, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
     ASSERT_EQ(frames.size(), 3u) << c.body;
-    EXPECT_EQ(errorFormat(frames[0].json), c.format) << c.body;
-    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 0);
-    EXPECT_EQ(text(frames[0].json, "command"), "");
+    if (!c.format.empty()) {
+      EXPECT_EQ(errorFormat(frames[0].json), c.format) << c.body;
+    }
+    EXPECT_FALSE(frames[0].json.find("success")->asBool()) << c.body;
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), c.requestSeq) << c.body;
+    EXPECT_EQ(text(frames[0].json, "command"), c.command) << c.body;
     EXPECT_EQ(text(frames[1].json, "command"), "initialize") << c.body;
   }
 }
@@ -107,7 +119,7 @@ TEST_F(E2eAdapter, DeepNestingIsRefusedWithoutCrashing) {
 }
 
 TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
-  auto frames = run(request(3, "initialize", R"({"adapterID":"a"})"));
+  auto frames = run(request(3, "initialize", R"({"pathFormat":"path"})"));
   ASSERT_EQ(frames.size(), 1u);
   std::string f = errorFormat(frames[0].json);
   EXPECT_EQ(f.rfind("Internal error in communication with adapter: Error in $.arguments: ", 0), 0u) << f;
@@ -142,15 +154,99 @@ TEST_F(E2eAdapter, ABodyDeclaredButNotSentIsDropped) {
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
 }
 
-TEST_F(E2eAdapter, SessionRequestsBeforeLaunchGetNoAnswer) {
-  std::string input;
-  for (const char* c : {"threads", "stackTrace", "scopes", "variables", "next", "stepBack", "stepIn", "stepOut",
-                        "continue", "reverseContinue", "configurationDone", "evaluate", "restartFrame",
-                        "setBreakpoints", "setFunctionBreakpoints", "setExceptionBreakpoints", "completions", "pause"})
-    input += request(1, c);
-  // Requests whose records cannot be read are answered as input errors; the rest get nothing.
-  auto frames = run(input);
-  for (const auto& f : frames) EXPECT_NE(errorFormat(f.json).find("Error in $"), std::string::npos) << f.body;
+// Members the schema marks optional may be left out; they take the schema's defaults.
+TEST_F(E2eAdapter, OptionalMembersMayBeAbsent) {
+  struct Case {
+    std::string command, arguments;
+  } cases[] = {
+      {"initialize", R"({"adapterID":"a"})"},
+      {"initialize", R"({"adapterID":"a","clientID":"c","locale":"en","supportsVariableType":true})"},
+      {"terminate", "null"},
+      {"disconnect", R"({})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.arguments);
+    auto frames = run(request(5, c.command, c.arguments));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames[0].json.find("success")->asBool()) << frames[0].body;
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 5);
+  }
+  // Before a launch these are refused for the missing session, not for their records.
+  for (const char* args : {R"({"source":{"path":"a.tz"}})", R"({"source":{"name":"a.tz"},"breakpoints":[{"line":2}]})"}) {
+    auto frames = run(request(6, "setBreakpoints", args));
+    ASSERT_EQ(frames.size(), 1u) << args;
+    EXPECT_EQ(errorFormat(frames[0].json), "No contract is being debugged: launch one before 'setBreakpoints'") << args;
+  }
+}
+
+// Every request is answered once: requests the adapter does not serve, and session requests
+// before a launch or after a terminate, with an error that names them.
+TEST_F(E2eAdapter, EveryRequestIsAnsweredOnce) {
+  struct Case {
+    std::string command, arguments;
+  };
+  const std::vector<Case> unserved = {
+      {"pause", R"({"threadId":1})"},
+      {"setFunctionBreakpoints", R"({"breakpoints":[{"name":"f"}]})"},
+      {"setExceptionBreakpoints", R"({"filters":[]})"},
+      {"completions", R"({"text":"a","column":1})"},
+  };
+  const std::vector<Case> session = {
+      {"threads", "{}"},
+      {"stackTrace", R"({"threadId":1})"},
+      {"scopes", R"({"frameId":1})"},
+      {"variables", R"({"variablesReference":1})"},
+      {"next", R"({"threadId":1})"},
+      {"stepBack", R"({"threadId":1})"},
+      {"stepIn", R"({"threadId":1})"},
+      {"stepOut", R"({"threadId":1})"},
+      {"continue", R"({"threadId":1})"},
+      {"reverseContinue", R"({"threadId":1})"},
+      {"configurationDone", "{}"},
+      {"evaluate", R"({"expression":"x"})"},
+      {"restartFrame", R"({"frameId":1})"},
+      {"setBreakpoints", R"({"source":{"path":"a.tz"},"breakpoints":[{"line":1}]})"},
+  };
+  for (bool afterTerminate : {false, true}) {
+    std::string input = afterTerminate ? request(1, "terminate") : "";
+    std::vector<std::string> formats;
+    std::int64_t seq = 10;
+    for (const auto& c : unserved) {
+      input += request(seq++, c.command, c.arguments);
+      formats.push_back("The request '" + c.command + "' is not supported");
+    }
+    for (const auto& c : session) {
+      input += request(seq++, c.command, c.arguments);
+      formats.push_back("No contract is being debugged: launch one before '" + c.command + "'");
+    }
+    auto frames = run(input);
+    std::size_t skip = afterTerminate ? 3 : 0;  // the terminate's answer and events
+    ASSERT_EQ(frames.size(), skip + formats.size()) << afterTerminate;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+      const Json& f = frames[skip + i].json;
+      EXPECT_EQ(f.find("request_seq")->asNumber().toInt64(), static_cast<std::int64_t>(10 + i));
+      EXPECT_FALSE(f.find("success")->asBool());
+      EXPECT_EQ(errorFormat(f), formats[i]);
+      EXPECT_EQ(text(f, "command"), i < unserved.size() ? unserved[i].command : session[i - unserved.size()].command);
+    }
+  }
+}
+
+// A frame above the size limit is refused unread; reading goes on after its body.
+TEST_F(E2eAdapter, AnOversizedFrameIsRefusedWithoutBufferingIt) {
+  const std::size_t big = (std::size_t{256} << 20) + 1;
+  std::string input = "Content-Length: " + std::to_string(big) + "\r\n\r\n" + std::string(big, 'x') + request(2, "threads") +
+                      "Content-Length: 1000000000000\r\n\r\n" + std::string(1 << 20, '{');
+  ChildRun r = runAdapter(exe_, input, std::chrono::seconds(60), false, std::size_t{1} << 30);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Frame> frames = splitFrames(r.out);
+  ASSERT_EQ(frames.size(), 3u) << r.out;
+  for (std::size_t i = 0; i < frames.size(); ++i) checkFrame(frames[i], static_cast<std::int64_t>(i));
+  EXPECT_EQ(errorFormat(frames[0].json), "Internal error in communication with adapter: Message of " + std::to_string(big) +
+                                             " bytes refused: the limit is 268435456 bytes");
+  EXPECT_EQ(text(frames[1].json, "command"), "threads");
+  EXPECT_EQ(errorFormat(frames[2].json), "Internal error in communication with adapter: Message of 1000000000000 bytes "
+                                         "refused: the limit is 268435456 bytes");
 }
 
 TEST_F(E2eAdapter, AClosedOutputEndsTheAdapter) {
@@ -205,7 +301,8 @@ TEST_F(E2eAdapter, LaunchChecksItsConfigurationInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     auto frames = run(request(2, "launch", c.arguments) + request(3, "threads"));
-    ASSERT_EQ(frames.size(), 1u);  // one answer, no session
+    ASSERT_EQ(frames.size(), 2u);  // one answer, no session
+    EXPECT_EQ(errorFormat(frames[1].json), "No contract is being debugged: launch one before 'threads'");
     EXPECT_FALSE(frames[0].json.find("success")->asBool());
     EXPECT_EQ(text(frames[0].json, "command"), "launch");
     EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 2);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "spine_support.hpp"
@@ -18,11 +19,13 @@ namespace fs = std::filesystem;
 // A running adapter: requests go in one at a time, frames come back as they are written.
 class Adapter {
 public:
-  explicit Adapter(const std::string& exe) {
+  // With memoryCap the adapter's address space is capped at that many bytes.
+  explicit Adapter(const std::string& exe, std::size_t memoryCap = 0) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
+      capMemory(memoryCap);
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -69,11 +72,11 @@ public:
   }
 
   // Closes the input and waits for the exit status; what the adapter still wrote is returned.
-  std::vector<Frame> finish(int& status) {
+  std::vector<Frame> finish(int& status, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     ::close(in_);
     in_ = -1;
     std::vector<Frame> rest;
-    while (auto f = next()) rest.push_back(std::move(*f));
+    while (auto f = next(timeout)) rest.push_back(std::move(*f));
     int st = 0;
     ::waitpid(pid_, &st, 0);
     pid_ = -1;
@@ -145,8 +148,8 @@ protected:
     return path;
   }
 
-  Adapter& adapter() {
-    if (!adapter_) adapter_.emplace(exe_);
+  Adapter& adapter(std::size_t memoryCap = 0) {
+    if (!adapter_) adapter_.emplace(exe_, memoryCap);
     return *adapter_;
   }
 
@@ -245,6 +248,7 @@ TEST_F(E2eSession, AWholeSession) {
   EXPECT_FALSE(at(at(diff, "body"), "variables").asArray().empty()) << util::encodeCompact(diff);
 
   auto toBreakpoint = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_TRUE(at(at(toBreakpoint.front(), "body"), "allThreadsContinued").asBool());
   EXPECT_EQ(str(at(toBreakpoint.back(), "body"), "reason"), "breakpoint");
   EXPECT_EQ(topLine(), 7);
 
@@ -481,9 +485,8 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
     EXPECT_EQ(str(r, "command"), "launch");
     EXPECT_EQ(errorFormat(r).rfind(c.format, 0), 0u) << errorFormat(r);
   }
-  // None of them left a session behind: session requests get no answer.
-  adapter().send(request(++seq_, "threads"));
-  EXPECT_FALSE(adapter().next(std::chrono::milliseconds(300)));
+  // None of them left a session behind: session requests are refused.
+  EXPECT_EQ(errorFormat(ask("threads")), "No contract is being debugged: launch one before 'threads'");
   // Named entrypoints and views that exist run.
   EXPECT_TRUE(at(launch(launchArgs(eps, "\\\"s\\\"", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")")), "success").asBool());
   EXPECT_TRUE(at(launch(launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")")), "success").asBool());
@@ -543,6 +546,170 @@ TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
   std::string all((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(all.find("Getting metadata for a contract " + c + " finished: <Right: ()>"), std::string::npos) << all;
   EXPECT_NE(all.find("Parsing value 5 finished: <Right: 5>"), std::string::npos) << all;
+}
+
+// The stack-diff scope keeps its own reference however many containers the variables hold.
+TEST_F(E2eSession, TheStackDiffNeverMeetsAContainer) {
+  std::string storage = "{";
+  for (int i = 0; i < 1200; ++i) storage += (i ? "; Pair " : " Pair ") + std::to_string(i) + " 0";
+  storage += " }";
+  std::string c = write("many.tz", "parameter unit;\nstorage (list (pair int int));\ncode { CDR;\n NIL operation;\n PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "Unit", storage)), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  askUntil("next", "stopped", R"({"threadId":1})");
+  Json scopes = ask("scopes", R"({"frameId":1})");
+  const auto& sc = at(at(scopes, "body"), "scopes").asArray();
+  ASSERT_EQ(sc.size(), 2u);
+  std::int64_t stack = num(sc[0], "variablesReference"), diff = num(sc[1], "variablesReference");
+  EXPECT_GT(stack, 1000);  // more than a thousand containers
+  EXPECT_NE(diff, stack);
+  // Every container is itself; the diff shows the step's change.
+  for (std::int64_t ref : {std::int64_t{1}, std::int64_t{999}, std::int64_t{1000}, std::int64_t{1001}, stack}) {
+    Json v = ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
+    for (const auto& x : at(at(v, "body"), "variables").asArray())
+      EXPECT_EQ(str(x, "name").find("#"), std::string::npos) << ref << " " << util::encodeCompact(x);
+  }
+  Json d = ask("variables", R"({"variablesReference":)" + std::to_string(diff) + "}");
+  const auto& changes = at(at(d, "body"), "variables").asArray();
+  ASSERT_FALSE(changes.empty()) << util::encodeCompact(d);
+  for (const auto& x : changes) {
+    std::string name = str(x, "name");
+    EXPECT_TRUE(name.rfind("Added #", 0) == 0 || name.rfind("Removed #", 0) == 0 || name.rfind("Modified #", 0) == 0)
+        << util::encodeCompact(x);
+  }
+}
+
+// Integer arguments at the ends of their range are answered as any other.
+TEST_F(E2eSession, ExtremeIntegerArgumentsAreAnswered) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  const std::string lo = "-9223372036854775808", hi = "9223372036854775807";
+  for (const std::string& n : {lo, hi, std::string("0")}) {
+    SCOPED_TRACE(n);
+    int responses = 0;
+    auto restart = exchange("restartFrame", R"({"frameId":)" + n + "}",
+                            [&](const Json& j) { return str(j, "type") == "response" && ++responses == 2; });
+    ASSERT_EQ(responses, 2);
+    for (const auto& j : restart) {
+      if (str(j, "type") == "response") {
+        EXPECT_TRUE(at(j, "success").asBool()) << util::encodeCompact(j);
+      }
+    }
+    EXPECT_EQ(str(ask("stackTrace", R"({"threadId":)" + n + R"(,"startFrame":)" + n + R"(,"levels":)" + n + "}"), "command"),
+              "stackTrace");
+    EXPECT_EQ(str(ask("variables", R"({"variablesReference":)" + n + "}"), "command"), "variables");
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + add + R"("},"breakpoints":[{"line":)" + n +
+                                         R"(,"column":)" + n + "}]}");
+    EXPECT_TRUE(at(bps, "success").asBool()) << util::encodeCompact(bps);
+    auto step = askUntil("next", "stopped", R"({"threadId":)" + n + "}");
+    EXPECT_TRUE(at(step.front(), "success").asBool());
+  }
+}
+
+// A path holding a NUL is refused: the system would read it cut short, as another file.
+TEST_F(E2eSession, PathsWithANulAreRefused) {
+  std::string add = write("add.tz", kAdd);
+  std::string nul = add + "\\u0000.nonexistent";
+  std::string refused = "Path with a NUL character refused: \"" + add + "\\u0000.nonexistent\"";
+  initialize();
+  Json launched = launch(launchArgs(nul, "3", "5"));
+  EXPECT_FALSE(at(launched, "success").asBool());
+  EXPECT_EQ(errorFormat(launched), refused);
+  // The log would land on the contract itself: dir/add.tz.
+  for (const std::string& args : {R"({"file":")" + nul + R"(","logDir":")" + dir_.string() + R"("})",
+                                  R"({"file":")" + add + R"(","logDir":")" + dir_.string() + R"(/\u0000x"})"}) {
+    SCOPED_TRACE(args);
+    Json r = ask("getContractMetadata", args);
+    EXPECT_FALSE(at(r, "success").asBool());
+    EXPECT_EQ(errorFormat(r).rfind("Path with a NUL character refused: ", 0), 0u) << errorFormat(r);
+  }
+  std::ifstream in(add, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kAdd);
+}
+
+// Contract files above the size limit are refused before a byte is read.
+TEST_F(E2eSession, AHugeContractFileIsRefusedUnread) {
+  std::string huge = write("huge.tz", "");
+  fs::resize_file(huge, std::uintmax_t{6} << 30);  // sparse
+  std::string refused = "Contract file too large: " + huge + " holds 6442450944 bytes, the limit is 67108864";
+  adapter(std::size_t{2} << 30);
+  initialize();
+  Json launched = launch(launchArgs(huge, "Unit", "Unit"));
+  EXPECT_EQ(errorFormat(launched), refused);
+  Json meta = ask("getContractMetadata", R"({"file":")" + huge + R"("})");
+  EXPECT_EQ(errorFormat(meta), refused);
+  fs::remove(huge);
+}
+
+// A log file that fails never changes an answer nor ends the adapter; it is reported once.
+TEST_F(E2eSession, AFailingLogIsReportedOnce) {
+  std::string add = write("add.tz", kAdd);
+  fs::create_symlink("/dev/full", dir_ / "add.tz.log");
+  std::string input = request(1, "getContractMetadata", R"({"file":")" + add + R"(","logDir":")" + dir_.string() + R"("})") +
+                      request(2, "launch", launchArgs(add, "3", "5")) + request(3, "threads") + request(4, "disconnect");
+  ChildRun r = runAdapter(exe_, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto frames = splitFrames(r.out);
+  ASSERT_EQ(frames.size(), 4u) << r.out;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    checkFrame(frames[i], static_cast<std::int64_t>(i));
+    EXPECT_EQ(num(frames[i].json, "request_seq"), static_cast<std::int64_t>(i + 1));
+    EXPECT_TRUE(at(frames[i].json, "success").asBool()) << frames[i].body;
+  }
+  EXPECT_EQ(r.err.find("tarvek-dap: "), r.err.rfind("tarvek-dap: ")) << r.err;
+  EXPECT_NE(r.err.find("writing the log file " + (dir_ / "add.tz.log").string() + " failed: No space left on device"),
+            std::string::npos)
+      << r.err;
+}
+
+// A run that would go on for long stops at its next step once the client asks to end or goes.
+TEST_F(E2eSession, ALongRunStopsWhenTheClientEnds) {
+  std::string loop = write("loop.tz",
+                           "parameter unit;\nstorage unit;\n"
+                           "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  std::string add = write("add.tz", kAdd);
+  std::string endless = launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":1000000000000})");
+  for (const char* end : {"terminate", "disconnect", "end of input"}) {
+    SCOPED_TRACE(end);
+    adapter_.reset();
+    written_ = 0;
+    adapter(std::size_t{3} << 30);
+    initialize();
+    adapter().send(request(++seq_, "launch", endless));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    std::vector<Json> got;
+    if (std::string(end) == "end of input") {
+      int status = -1;
+      for (const auto& f : adapter().finish(status, std::chrono::seconds(20))) got.push_back(checked(f));
+      adapter_.reset();
+      EXPECT_EQ(status, 0);
+    } else {
+      std::string command = end;
+      got = exchange(command, "{}", [&](const Json& j) {
+        return command == "terminate" ? isEvent(j, "terminated") : str(j, "command") == command;
+      });
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(str(got[0], "command"), "launch");
+    if (std::string(end) != "end of input") {
+      bool answered = false;
+      for (const auto& j : got) answered = answered || (str(j, "type") == "response" && str(j, "command") == end);
+      EXPECT_TRUE(answered);
+      // The next run is not cut short.
+      if (std::string(end) == "terminate") {
+        ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+        askUntil("configurationDone", "stopped");
+        auto done = askUntil("continue", "terminated", R"({"threadId":1})");
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_EQ(str(at(done[done.size() - 2], "body"), "output").rfind("Execution completed successfully.", 0), 0u);
+      }
+    }
+  }
 }
 
 // Every well-typed contract of the corpus answers getContractMetadata, in one adapter run.

@@ -501,8 +501,9 @@ TEST(EnvelopeInitialize, TheRecordIsReadFromTheWholeRequest) {
     std::string error;
   } cases[] = {
       {R"({"seq":1,"type":"event","command":"initialize","arguments":{)" + args + R"(,"pathFormat":"path","x":1}})", ""},
-      {R"({"seq":1,"type":"request","command":"initialize","arguments":{)" + args + "}}",
-       "Error in $.arguments: When parsing the record " + rec + " the key pathFormat was not present."},
+      {R"({"seq":1,"type":"event","command":"initialize","arguments":{)" + args + "}}", ""},
+      {R"({"seq":1,"type":"request","command":"initialize","arguments":{"pathFormat":"path"}})",
+       "Error in $.arguments: When parsing the record " + rec + " the key adapterID was not present."},
       {R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a","linesStartAt1":null}})",
        "Error in $.arguments.linesStartAt1: expected Bool, but encountered Null"},
       {R"({"seq":1,"type":"request","command":"initialize","arguments":[]})",

@@ -126,7 +126,7 @@ TEST_F(MichelsonSession, BreakpointsStopContinue) {
 TEST_F(MichelsonSession, ScopesAndStackDifferences) {
   auto scopes = run([&](HandlerContext& hc) { handleMichelsonScopes(hc, lib::ScopesRequest{}); });
   EXPECT_EQ(at(scopes[0], {"body", "scopes"}),
-            R"([{"expensive":false,"name":"stack","variablesReference":2},{"expensive":false,"name":"stack diff","variablesReference":1000}])");
+            R"([{"expensive":false,"name":"stack","variablesReference":2},{"expensive":false,"name":"stack diff","variablesReference":2147483647}])");
   auto vars = [&](std::int64_t ref) {
     return run([&](HandlerContext& hc) {
       lib::VariablesRequest q;
@@ -136,9 +136,10 @@ TEST_F(MichelsonSession, ScopesAndStackDifferences) {
     });
   };
   EXPECT_EQ(at(vars(2)[0], {"body", "variables"}).find(R"("name":"Cell 0")") != std::string::npos, true);
-  EXPECT_EQ(at(vars(1000)[0], {"body", "variables"}), "[]");
+  const std::int64_t diffRef = 2147483647;
+  EXPECT_EQ(at(vars(diffRef)[0], {"body", "variables"}), "[]");
   step(CNext<G>{core::Direction::Forward, std::nullopt});  // CDR: Pair 3 5 becomes 5
-  auto diff = vars(1000);
+  auto diff = vars(diffRef);
   EXPECT_EQ(at(diff[0], {"body", "variables"}),
             R"([{"name":"Modified #0","type":"","value":"(3, 5) -> 5","variablesReference":0}])");
   auto bad = vars(77);

@@ -1,6 +1,8 @@
 // The framing parser of standard input and the channel between the adapter's threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <variant>
@@ -68,6 +70,7 @@ TEST(SpineFraming, BadHeadersFail) {
       "Content-Length: -2\r\n\r\n{}",
       "Content-Length: 99999999999999999999\r\n\r\n{}",
       "Content-Length: 2\n\n{}",
+      "Content-Length: 00000000000000000000000000000000000000000000000000000000000000002\r\n\r\n{}",
   };
   for (const char* input : cases) {
     for (std::size_t chunk : {1u, 64u}) {
@@ -75,6 +78,43 @@ TEST(SpineFraming, BadHeadersFail) {
       EXPECT_TRUE(c.bodies.empty()) << input;
       EXPECT_NE(c.failure, "") << input;
     }
+  }
+}
+
+// A body above the frame limit is skipped as it arrives, never held; the next message reads.
+TEST(SpineFraming, AnOversizedBodyIsSkippedUnkept) {
+  const std::uint64_t big = (std::uint64_t{256} << 20) + 5;
+  for (std::size_t chunk : {1u << 10, 1u << 16, 3u << 20}) {
+    RequestParser p;
+    std::string header = "Content-Length: " + std::to_string(big) + "\r\n\r\n";
+    std::string piece(chunk, 'x');
+    std::vector<std::uint64_t> refused;
+    std::vector<std::string> bodies;
+    std::size_t most = 0;
+    auto drain = [&] {
+      for (;;) {
+        auto step = p.next();
+        if (auto* t = std::get_if<RequestParser::TooLarge>(&step)) { refused.push_back(t->length); continue; }
+        if (auto* b = std::get_if<RequestParser::Body>(&step)) { bodies.push_back(b->bytes); continue; }
+        ASSERT_TRUE(std::holds_alternative<RequestParser::NeedMore>(step));
+        break;
+      }
+      most = std::max(most, p.pending());
+    };
+    p.feed(header + "x");
+    drain();
+    std::uint64_t left = big - 1;
+    while (left > 0) {
+      std::size_t n = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+      p.feed(std::string_view(piece).substr(0, n));
+      left -= n;
+      drain();
+    }
+    p.feed(frame("{}"));
+    drain();
+    EXPECT_EQ(refused, std::vector<std::uint64_t>{big}) << chunk;
+    EXPECT_EQ(bodies, std::vector<std::string>{"{}"}) << chunk;
+    EXPECT_LT(most, std::size_t{1} << 10) << chunk;
   }
 }
 

@@ -76,8 +76,11 @@ std::string frameName(const Frame& f) { return str(f.json, {"body", "stackFrames
 TEST(SpineServer, SessionRequestsWaitForALaunch) {
   auto frames = serve(request(1, "threads") + stackTrace(2) + request(3, "next", R"({"threadId":1})") +
                       request(4, "echo", R"({"x":1})"));
-  EXPECT_EQ(labels(frames), std::vector<std::string>{"response:echo"});
-  EXPECT_EQ(str(frames[0].json, {"body", "x"}), "1");
+  EXPECT_EQ(labels(frames), (std::vector<std::string>{"error:No contract is being debugged: launch one before 'threads'",
+                                                      "error:No contract is being debugged: launch one before 'stackTrace'",
+                                                      "error:No contract is being debugged: launch one before 'next'",
+                                                      "response:echo"}));
+  EXPECT_EQ(str(frames[3].json, {"body", "x"}), "1");
 }
 
 TEST(SpineServer, SteppingAnswersThenReportsThenRunsTheLastHook) {
@@ -122,7 +125,8 @@ TEST(SpineServer, AFailingHandlerSendsOnlyTheErrorAndChangesNothing) {
 TEST(SpineServer, AFailingLaunchKeepsWhatItSent) {
   auto frames = serve(request(1, "launch", R"({"fail":true})") + stackTrace(2));
   EXPECT_EQ(labels(frames), (std::vector<std::string>{"response:launch",
-                                                      "error:Internal error: failed to handle: launch failed"}));
+                                                      "error:Internal error: failed to handle: launch failed",
+                                                      "error:No contract is being debugged: launch one before 'stackTrace'"}));
 }
 
 TEST(SpineServer, MovingOntoAFailureAndRestartingAFrame) {
@@ -145,11 +149,12 @@ TEST(SpineServer, TerminateDropsTheSessionAndALaunchStartsAgain) {
   EXPECT_EQ(labels(frames),
             (std::vector<std::string>{"response:launch", "response:terminate",
                                       "event:output:Debug session is requested to be terminated.", "event:terminated",
+                                      "error:No contract is being debugged: launch one before 'threads'",
                                       "response:launch", "response:threads", "response:configurationDone",
                                       "event:stopped:entry", "response:evaluate"}));
-  EXPECT_EQ(str(frames[5].json, {"body", "threads"}), R"([{"id":1,"name":"contract"}])");
-  EXPECT_EQ(str(frames[7].json, {"body", "text"}), "Entering the contract");
-  EXPECT_EQ(str(frames[8].json, {"body", "result"}), "1 + 1");
+  EXPECT_EQ(str(frames[6].json, {"body", "threads"}), R"([{"id":1,"name":"contract"}])");
+  EXPECT_EQ(str(frames[8].json, {"body", "text"}), "Entering the contract");
+  EXPECT_EQ(str(frames[9].json, {"body", "result"}), "1 + 1");
 }
 
 TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
@@ -159,7 +164,9 @@ TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
                       request(4, "setBreakpoints", bps) +
                       request(5, "setBreakpoints", R"({"source":{"path":"c.tz"},"breakpoints":[{"line":9},{"line":9}]})") +
                       request(6, "setBreakpoints", R"({"source":{"path":"other.tz"},"breakpoints":[{"line":5}]})"));
-  ASSERT_EQ(frames.size(), 5u);  // nothing before the launch
+  ASSERT_EQ(frames.size(), 6u);  // refused before the launch
+  EXPECT_EQ(labels(frames)[0], "error:No contract is being debugged: launch one before 'setBreakpoints'");
+  frames.erase(frames.begin());
   auto body = [&](std::size_t i) { return str(frames[i].json, {"body", "breakpoints"}); };
   const std::string src = R"("message":"","source":{"path":"c.tz"},"verified":true)";
   EXPECT_EQ(body(1), R"([{"column":3,"id":0,"line":5,)" + src + R"(},{"column":1,"id":1,"line":9,)" + src +

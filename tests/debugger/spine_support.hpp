@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,13 @@ inline std::string drain(int fd) {
   return out;
 }
 
+// Caps the address space of the calling (child) process; 0 leaves it as it is.
+inline void capMemory(std::size_t bytes) {
+  if (bytes == 0) return;
+  rlimit r{bytes, bytes};
+  ::setrlimit(RLIMIT_AS, &r);
+}
+
 // The result of one run of the tarvek-dap child.
 struct ChildRun {
   std::string out;
@@ -102,12 +110,15 @@ struct ChildRun {
 // Runs tarvek-dap with the given input on standard input (closed afterwards), waiting at most
 // `timeout` for it to end.
 // With closeOutput the reading end of its standard output is closed before any input is sent.
+// With memoryCap the child's address space is capped at that many bytes.
 inline ChildRun runAdapter(const std::string& exe, const std::string& input,
-                           std::chrono::seconds timeout = std::chrono::seconds(20), bool closeOutput = false) {
+                           std::chrono::seconds timeout = std::chrono::seconds(20), bool closeOutput = false,
+                           std::size_t memoryCap = 0) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
   if (pid == 0) {
+    capMemory(memoryCap);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -157,7 +168,7 @@ inline ChildRun runAdapter(const std::string& exe, const std::string& input,
 // A small validator for the subset of JSON schema the DAP schema uses: $ref, allOf, oneOf,
 // type, enum, properties, required, items, additionalProperties, minimum, maximum. The
 // adapter numbers its messages from 0, so the minimum of "seq" is not checked; nor is that
-// of "request_seq" in an error response that answers no request (request_seq 0, command "").
+// of "request_seq" in an error response to a message whose seq could not be read (0).
 class DapSchema {
 public:
   // Nothing when TARVEK_DAP_SCHEMA is unset or unreadable.
@@ -188,12 +199,6 @@ public:
       return named(message.find("event"), "Event", "Event");
     const Json* success = message.find("success");
     if (success != nullptr && success->isBool() && !success->asBool()) return "ErrorResponse";
-    // The adapter answers every stepping request with the generic response, also continue,
-    // whose own definition asks for a body.
-    const Json* command = message.find("command");
-    if (command != nullptr && command->isString() && command->asString() == "continue" &&
-        message.find("body") == nullptr)
-      return "Response";
     return named(message.find("command"), "Response", "Response");
   }
 
@@ -201,10 +206,8 @@ public:
   std::vector<std::string> check(const Json& message) const {
     std::vector<std::string> errors;
     std::string def = definitionFor(message);
-    const Json* command = message.find("command");
     const Json* requestSeq = message.find("request_seq");
-    noRequest_ = def == "ErrorResponse" && command && command->isString() && command->asString().empty() &&
-                 requestSeq && requestSeq->isNumber() && requestSeq->asNumber().isZero();
+    noRequest_ = def == "ErrorResponse" && requestSeq && requestSeq->isNumber() && requestSeq->asNumber().isZero();
     validate(*definitions_->find(def), message, "$", errors);
     return errors;
   }

@@ -286,7 +286,7 @@ ContractEnv mkContractEnv(tezos::Timestamp now, RemainingSteps budget, tezos::Mu
                      std::move(votingPowers), std::move(chainId),
                      std::move(opHash),       std::move(level),
                      pos,                     std::move(minBlockTime),
-                     std::move(wrapper)};
+                     std::move(wrapper),      nullptr};
 }
 
 // ---- values -----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // instructions. The machine itself (interpret/machine.hpp) is a template over a step hook; the
 // plain runs here use the step meter, the debugger's collector is a second hook.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -433,6 +434,8 @@ struct ContractEnv {
   ErrorSrcPos envErrorSrcPos;
   Integer envMinBlockTime;
   InstrWrapper envInstrWrapper;
+  // Raised from another thread when the run is no longer wanted; polled once per step.
+  const std::atomic<bool>* envInterrupt = nullptr;
 };
 ContractEnv mkContractEnv(tezos::Timestamp now, RemainingSteps budget, tezos::Mutez balance,
                           ContractLookup lookup, tezos::KindedAddress self,

@@ -24,6 +24,14 @@ inline constexpr std::uint64_t kDefaultRecordingLimit = std::uint64_t{2} << 30;
 
 // --- Adapter input: frames and files ---
 
+// The largest message body a client may announce; a larger frame is refused unread, so a
+// careless Content-Length cannot make the reader buffer without end.
+inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{256} << 20;
+
+// The largest contract file the adapter reads; far above any real contract, well below what
+// would strain the machine's memory once parsed.
+inline constexpr std::uint64_t kMaxContractFileBytes = std::uint64_t{64} << 20;
+
 // --- Nesting depth of recursive readers and walks ---
 
 }  // namespace tarvek::util::limits

@@ -154,6 +154,8 @@ void showsPrec(std::string& out, int prec, const StackFrame& f) {
                    util::field("_sfOuterStack", someStackText(f._sfOuterStack)));
 }
 
+void showsPrec(std::string& out, int, const FrameList& fs) { util::showList(out, fs); }
+
 void showsPrec(std::string& out, int prec, const InterpretRunningArg& a) {
   util::showRecord(out, prec, "InterpretRunningArg", util::field("iraStack", someStackText(a.iraStack)),
                    util::field("iraLastLocation", a.iraLastLocation),
@@ -254,9 +256,11 @@ std::string displayInterpretStatus(const InterpretStatus& s) {
 
 std::string displayInterpretSnapshot(const InterpretSnapshot& s) {
   std::string frames = "[";
-  for (std::size_t i = 0; i < s.issLastStackFrames.size(); ++i) {
-    if (i > 0) frames += ", ";
-    frames += displayStackFrame(s.issLastStackFrames[i]);
+  bool first = true;
+  for (const StackFrame& f : s.issLastStackFrames) {
+    if (!first) frames += ", ";
+    first = false;
+    frames += displayStackFrame(f);
   }
   frames += "]";
   std::string named, number;

@@ -153,6 +153,7 @@ void showsPrecSomeStack(std::string& out, int prec, const SomeStack& s);
 void showsPrecSnapshotNo(std::string& out, int prec, std::uint64_t n);
 void showsPrecNamedInstr(std::string& out, int prec, const NamedInstr& n);
 void showsPrec(std::string& out, int prec, const StackFrame& f);
+void showsPrec(std::string& out, int prec, const FrameList& fs);  // as a list, innermost first
 void showsPrec(std::string& out, int prec, const InterpretRunningArg& a);
 void showsPrec(std::string& out, int prec, const InterpretTerminatedOkArg& a);
 void showsPrec(std::string& out, int prec, const InterpretFailedArg& a);

@@ -197,6 +197,7 @@ util::Decoded<void> parseRecordInto(const RecordDesc& desc, const util::JsonCurs
       if (!r) return r;
       continue;
     }
+    if (v == nullptr && f.mayBeAbsent) continue;  // the record's default stays
     if (v == nullptr) return c.fail(util::recordKeyMissingMessage(desc.constructor, desc.typeName, f.key));
     auto r = parseValue(*f.kind, c.key(f.key, *v), field);
     if (!r) return r;

@@ -2,11 +2,14 @@
 
 #include <limits>
 
+#include "tarvek/util/limits.hpp"
+
 namespace tarvek::debugger::dap {
 namespace {
 
 constexpr std::string_view kHeader = "Content-Length: ";
 constexpr std::string_view kSeparator = "\r\n\r\n";
+constexpr std::size_t kMaxLengthDigits = 64;
 
 std::string describeByte(char c) {
   auto b = static_cast<unsigned char>(c);
@@ -26,6 +29,15 @@ int matchLiteral(const std::string& buf, std::size_t pos, std::string_view lit, 
 }
 
 }  // namespace
+
+void RequestParser::feed(std::string_view bytes) {
+  if (skip_ != 0) {
+    std::size_t dropped = skip_ < bytes.size() ? static_cast<std::size_t>(skip_) : bytes.size();
+    skip_ -= dropped;
+    bytes.remove_prefix(dropped);
+  }
+  buffer_.append(bytes);
+}
 
 RequestParser::Step RequestParser::next() {
   if (failure_) return Failed{*failure_};
@@ -49,7 +61,10 @@ RequestParser::Step RequestParser::next() {
         return fail("offset " + std::to_string(pos) + ": content length does not fit a 64-bit integer");
       n = n * 10 + d;
       ++pos;
-      ++digits;
+      // Leading zeros keep the value small but would be buffered without end.
+      if (++digits > kMaxLengthDigits)
+        return fail("offset " + std::to_string(pos) + ": content length has more than " +
+                    std::to_string(kMaxLengthDigits) + " digits");
     }
     if (pos == buffer_.size()) return NeedMore{};
     if (digits == 0)
@@ -60,8 +75,16 @@ RequestParser::Step RequestParser::next() {
     if (m < 0)
       return fail("offset " + std::to_string(at) + ": unexpected " + describeByte(buffer_[at]) +
                   (at == pos ? ", expecting digit or \"\\r\\n\\r\\n\"" : ", expecting \"\\r\\n\\r\\n\""));
-    length_ = n;
     headerSize_ = pos + kSeparator.size();
+    if (static_cast<std::uint64_t>(n) > util::limits::kMaxFrameBytes) {
+      std::uint64_t here = buffer_.size() - headerSize_;
+      std::uint64_t now = here < static_cast<std::uint64_t>(n) ? here : static_cast<std::uint64_t>(n);
+      buffer_.erase(0, headerSize_ + static_cast<std::size_t>(now));
+      skip_ = static_cast<std::uint64_t>(n) - now;
+      headerSize_ = 0;
+      return TooLarge{static_cast<std::uint64_t>(n)};
+    }
+    length_ = n;
   }
   auto need = static_cast<std::uint64_t>(*length_);
   if (buffer_.size() - headerSize_ < need) return NeedMore{};

@@ -15,12 +15,16 @@ public:
   struct NeedMore {};
   struct Body { std::string bytes; };
   struct Failed { std::string message; };
-  using Step = std::variant<NeedMore, Body, Failed>;
+  // A message announcing more than the frame limit: its body is skipped as it arrives,
+  // never kept, and reading goes on after it.
+  struct TooLarge { std::uint64_t length; };
+  using Step = std::variant<NeedMore, Body, Failed, TooLarge>;
 
-  // Appends the next piece of input.
-  void feed(std::string_view bytes) { buffer_.append(bytes); }
+  // Appends the next piece of input (less what belongs to a refused body).
+  void feed(std::string_view bytes);
   // The next complete body (the rest of the input is kept for the next call), a request for
-  // more input, or the framing failure. After a failure the parser stays failed.
+  // more input, a refused message, or the framing failure. After a failure the parser stays
+  // failed.
   Step next();
   // Bytes received but not yet handed out as a body.
   std::size_t pending() const noexcept { return buffer_.size(); }
@@ -29,6 +33,7 @@ private:
   std::string buffer_;
   std::optional<std::int64_t> length_;  // set once the header of the current message is read
   std::size_t headerSize_ = 0;
+  std::uint64_t skip_ = 0;  // bytes of a refused body still to come
   std::optional<std::string> failure_;
 };
 

@@ -1,5 +1,6 @@
 #include "tarvek/debugger/dap/handlers.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "tarvek/util/internal_error.hpp"
@@ -93,11 +94,21 @@ void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, 
     sendErrorResponse(hc, base, own::mkMessage("Unexpected stepping granularity", judged.error()));
   } else {
     StepOutcome outcome = language.processStep(hc, judged.value());
-    own::Response ok = own::defaultResponse;
-    ok.request_seqResponse = base.seqRequestBase;
-    ok.commandResponse = base.commandRequestBase;
-    ok.successResponse = true;
-    sendResponse(hc, atAlternative<2, DAPSpecificResponse>(ok));
+    if (const auto* c = std::get_if<CContinue>(&command); c && c->direction == Direction::Forward) {
+      lib::ContinueResponse ok;
+      ok.typeContinueResponse = "response";
+      ok.request_seqContinueResponse = base.seqRequestBase;
+      ok.commandContinueResponse = base.commandRequestBase;
+      ok.successContinueResponse = true;
+      ok.bodyContinueResponse.allThreadsContinuedContinueResponseBody = true;
+      sendResponse(hc, DAPSpecificResponse(std::move(ok)));
+    } else {
+      own::Response ok = own::defaultResponse;
+      ok.request_seqResponse = base.seqRequestBase;
+      ok.commandResponse = base.commandRequestBase;
+      ok.successResponse = true;
+      sendResponse(hc, atAlternative<2, DAPSpecificResponse>(ok));
+    }
     language.reportStepOutput(hc, outcome.passedSteps);
     language.reportStop(hc, stoppedReasonFromMovement(judged.value(), outcome));
   }
@@ -203,8 +214,11 @@ void handleEvaluate(HandlerContext& hc, const lib::EvaluateRequest& q) {
 void handleRestartFrame(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
                         const own::RestartFrameRequest& q) {
   sendEvent(hc, DAPSpecificEvent(stdoutEvent("Restart frame request was sent.")));
-  handleStepCommand(language, hc, base,
-                    CRestartFrame{q.argumentsRestartFrameRequest.frameIdRestartFrameRequestArguments - 1});
+  // Ids far outside any frame count restart nothing either way; clamped, the frame index
+  // and its neighbours stay within the integer range.
+  constexpr std::int64_t kFarFrameId = std::int64_t{1} << 62;
+  std::int64_t id = std::clamp(q.argumentsRestartFrameRequest.frameIdRestartFrameRequestArguments, -kFarFrameId, kFarFrameId);
+  handleStepCommand(language, hc, base, CRestartFrame{id - 1});
   own::RestartFrameResponse r = own::defaultRestartFrameResponse;
   r.request_seqRestartFrameResponse = q.seqRestartFrameRequest;
   r.successRestartFrameResponse = true;
@@ -220,9 +234,26 @@ void handleSingleStep(const HasSpecificMessages& language, HandlerContext& hc, c
 
 using G = std::optional<std::string>;
 
+own::Message plainMessage(std::string text) {
+  own::Message m = own::defaultMessage;
+  m.formatMessage = std::move(text);
+  return m;
+}
+
 bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
               const DAPSpecificRequest& request) {
-  auto session = [&](auto&& handler) { return withSessionState(ctx, handler); };
+  // A session request without a launched contract is answered with an error.
+  auto session = [&](auto&& handler) {
+    bool ran = false;
+    bool stop = withSessionState(ctx, [&](HandlerContext& hc) {
+      ran = true;
+      handler(hc);
+    });
+    if (!ran)
+      sendErrorResponse(ctx, base,
+                        plainMessage("No contract is being debugged: launch one before '" + base.commandRequestBase + "'"));
+    return stop;
+  };
   auto lifecycle = [&](auto&& handler) { return withOptionalSessionState(ctx, handler); };
   switch (request.index()) {
     case 0:
@@ -277,7 +308,8 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
       return session([&](HandlerContext& hc) { handleEvaluate(hc, std::get<20>(request)); });
     case 22:
       return session([&](HandlerContext& hc) { handleRestartFrame(language, hc, base, std::get<22>(request)); });
-    default:  // pause, setFunctionBreakpoints, setExceptionBreakpoints, completions: no answer
+    default:  // pause, setFunctionBreakpoints, setExceptionBreakpoints, completions
+      sendErrorResponse(ctx, base, plainMessage("The request '" + base.commandRequestBase + "' is not supported"));
       return false;
   }
 }
@@ -291,7 +323,9 @@ VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
 }
 
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column) {
-  if (line < 1 || column < 1) return std::nullopt;
+  // Past the largest integer a JSON client holds exactly no position is meant.
+  constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
+  if (line < 1 || column < 1 || line > kMaxClientPosition || column > kMaxClientPosition) return std::nullopt;
   return core::SrcLoc{static_cast<std::uint64_t>(line - 1), static_cast<std::uint64_t>(column - 1)};
 }
 

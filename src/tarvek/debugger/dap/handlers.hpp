@@ -18,7 +18,7 @@ struct VSCodeSrcLoc {
   friend bool operator==(const VSCodeSrcLoc&, const VSCodeSrcLoc&) = default;
 };
 VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l);
-// Coordinates below 1 give nothing.
+// Coordinates below 1 or past 2^53 - 1 give nothing.
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column);
 // A file source: its last path component as the name, the path; other sources: their text as
 // the name, an empty path.

@@ -1,12 +1,12 @@
 #include "tarvek/debugger/dap/language_server.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/michelson/untyped/entrypoints.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -15,7 +15,13 @@ namespace u = michelson::untyped;
 std::string readContractFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot open the file");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Bounded even when the file grows after its size was checked.
+  std::string text;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > util::limits::kMaxContractFileBytes) throw std::runtime_error(path + ": the file is too large");
+  }
   if (in.bad()) throw std::runtime_error(path + ": cannot read the file");
   return text;
 }

@@ -124,9 +124,14 @@ void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& 
 void handleGetContractMetadata(const RioContext& rio, const tv::TarvekGetContractMetadataRequest& q) {
   const auto& a = q.argumentsTarvekGetContractMetadataRequest;
   const std::string& file = a.fileTarvekGetContractMetadataRequestArguments;
-  if (a.logDirTarvekGetContractMetadataRequestArguments)
+  // A NUL would cut the paths short: the log could land on another file, even the contract.
+  std::optional<own::Message> refused = checkPathText(file);
+  if (!refused && a.logDirTarvekGetContractMetadataRequestArguments)
+    refused = checkPathText(*a.logDirTarvekGetContractMetadataRequestArguments);
+  if (!refused && a.logDirTarvekGetContractMetadataRequestArguments)
     openLogFile(rio, contractLogPath(*a.logDirTarvekGetContractMetadataRequestArguments, file));
-  auto loaded = initLanguageServerState(file);
+  auto loaded = refused ? util::Expected<LanguageServerState, own::Message>(util::makeUnexpected(*refused))
+                        : initLanguageServerState(file);
   if (!loaded) {
     const own::Message& m = loaded.error();
     own::ErrorResponse e = own::defaultErrorResponse;
@@ -168,10 +173,21 @@ std::string contractLogPath(const std::string& dir, const std::string& contractF
   return (std::filesystem::path(dir) / (name.string() + ".log")).string();
 }
 
+std::optional<own::Message> checkPathText(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return std::nullopt;
+  return own::mkMessage("Path with a NUL character refused", util::jsonString(path));
+}
+
 std::optional<own::Message> checkContractFile(const std::string& path) {
+  if (auto bad = checkPathText(path)) return bad;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) && !ec) return std::nullopt;
-  return own::mkMessage("Contract file not found", path);
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return own::mkMessage("Contract file not found", path);
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > util::limits::kMaxContractFileBytes)
+    return own::mkMessage("Contract file too large",
+                          path + " holds " + std::to_string(size) + " bytes, the limit is " +
+                              std::to_string(util::limits::kMaxContractFileBytes));
+  return std::nullopt;
 }
 
 namespace {
@@ -239,8 +255,9 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
                              }),
                              "Storage does not typecheck");
   if (!typedStorage) return util::makeUnexpected(std::move(typedStorage).error());
-  auto env = std::make_shared<const michelson::ContractEnv>(
-      buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value()));
+  michelson::ContractEnv built = buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value());
+  built.envInterrupt = &rio.rcInterrupt->flag();
+  auto env = std::make_shared<const michelson::ContractEnv>(std::move(built));
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
   if (args.contractEnvTarvekLaunchRequestArguments && args.contractEnvTarvekLaunchRequestArguments->recordingLimitTarvekContractEnvArguments)
     recordingLimit = args.contractEnvTarvekLaunchRequestArguments->recordingLimitTarvekContractEnvArguments->unMichelsonJson.get_ui();

@@ -41,7 +41,11 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
 // The log file for a contract file inside a directory: "<dir>/<file name>.log".
 std::string contractLogPath(const std::string& dir, const std::string& contractFile);
 
-// "Contract file not found: <path>" when nothing but a regular file may stand at the path.
+// The refusal of a path text holding a NUL character, which the system would cut short.
+std::optional<own::Message> checkPathText(const std::string& path);
+
+// Why the contract file at the path cannot be read: a refused path, "Contract file not found"
+// when no regular file stands there, or a file above the size limit.
 std::optional<own::Message> checkContractFile(const std::string& path);
 
 }  // namespace tarvek::debugger::dap

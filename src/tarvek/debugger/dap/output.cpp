@@ -60,12 +60,14 @@ void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, R
       return;
     }
     if (auto* error = std::get_if<InputError>(&*entry)) {
-      sendErrorResponse(ctx, std::nullopt, own::mkMessage("Internal error in communication with adapter", error->text));
+      sendErrorResponse(ctx, error->base, own::mkMessage("Internal error in communication with adapter", error->text));
       continue;
     }
     auto& request = std::get<IncomingRequest>(*entry);
     logMessageWith(ctx, [&] { return "Accepted request: " + logText(request.request) + "\n"; });
-    if (handleRequest(language, ctx, request.base, request.request)) return;
+    bool stop = handleRequest(language, ctx, request.base, request.request);
+    if (stopsTheRun(request.request.drSpecific)) ctx.rcInterrupt->stopServed();
+    if (stop) return;
   }
 }
 
@@ -140,7 +142,7 @@ void runDapServer(const HasSpecificMessages& language, ServerIo io) {
                 ctx.rcOutputChan->close();
                 if (e) canceller.cancel();
               });
-  Worker reader(0, [&] { readRequests(readers, requests, io.input, canceller); },
+  Worker reader(0, [&] { readRequests(readers, requests, io.input, canceller, ctx.rcInterrupt.get()); },
                 [&](std::exception_ptr e) {
                   if (e) requests.cancel();
                 });

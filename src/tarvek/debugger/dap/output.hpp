@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,7 +14,11 @@ namespace tarvek::debugger::dap {
 
 // One entry of the request channel: the end marker, an input error text, or a request.
 struct EndOfInput {};
-struct InputError { std::string text; };
+// An input error keeps the seq and command of the message when they could be read.
+struct InputError {
+  std::string text;
+  std::optional<RequestBase> base;
+};
 struct IncomingRequest {
   RequestBase base;
   DAPRequest request;

@@ -12,24 +12,29 @@ LogSink::~LogSink() {
 
 void LogSink::open(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (file_ != nullptr) {
-    open_.store(false, std::memory_order_release);
-    std::FILE* old = std::exchange(file_, nullptr);
-    if (std::fclose(old) != 0) throw std::system_error(errno, std::generic_category(), "closing the log file");
-  }
+  closeLocked();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw std::system_error(errno, std::generic_category(), path);
   std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
   file_ = f;
+  path_ = path;
   open_.store(true, std::memory_order_release);
 }
 
 void LogSink::close() {
   std::lock_guard lock(mutex_);
+  closeLocked();
+}
+
+void LogSink::closeLocked() {
   open_.store(false, std::memory_order_release);
   std::FILE* old = std::exchange(file_, nullptr);
-  if (old != nullptr && std::fclose(old) != 0)
-    throw std::system_error(errno, std::generic_category(), "closing the log file");
+  if (old != nullptr && std::fclose(old) != 0) reportFailure("closing", errno);
+}
+
+void LogSink::reportFailure(const char* action, int error) {
+  std::fprintf(stderr, "tarvek-dap: %s the log file %s failed: %s; the log is off\n", action, path_.c_str(),
+               std::generic_category().message(error).c_str());
 }
 
 void LogSink::write(std::string_view utf8) {
@@ -37,8 +42,13 @@ void LogSink::write(std::string_view utf8) {
   std::string line = logLineBytes(utf8);
   std::lock_guard lock(mutex_);
   if (file_ == nullptr) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
-    throw std::system_error(errno, std::generic_category(), "writing the log file");
+  if (std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0) return;
+  // The log serves the user, never the answers: a failing file is reported once and dropped.
+  int error = errno;
+  reportFailure("writing", error);
+  open_.store(false, std::memory_order_release);
+  std::FILE* failed = std::exchange(file_, nullptr);
+  std::fclose(failed);
 }
 
 std::string logLineBytes(std::string_view s) {

@@ -26,12 +26,17 @@ public:
   // Closes the current file, if any; the log is off afterwards.
   void close();
   // Writes text as one line: one byte per character (the low 8 bits of its code point), then
-  // a line feed. Does nothing while no file is open.
+  // a line feed. Does nothing while no file is open. Never raises: a file that fails is
+  // reported once on standard error and the log is off until the next open.
   void write(std::string_view utf8);
 
 private:
+  void closeLocked();
+  void reportFailure(const char* action, int error);
+
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  std::string path_;
   std::atomic<bool> open_{false};
 };
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tarvek/debugger/dap/framing.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -26,29 +27,65 @@ void InputCanceller::cancel() {
   }
 }
 
+namespace {
+
+// The seq and command of a message whose base fields do not decode, as far as they can be
+// read, so that its error response still names the request.
+std::optional<RequestBase> readableBase(const Json& json) {
+  if (!json.isObject()) return std::nullopt;
+  RequestBase base;
+  bool any = false;
+  if (const Json* seq = json.find("seq"); seq != nullptr && seq->isNumber())
+    if (auto n = seq->asNumber().toInt64(); n && seq->asNumber().isWhole()) {
+      base.seqRequestBase = *n;
+      any = true;
+    }
+  if (const Json* command = json.find("command"); command != nullptr && command->isString()) {
+    base.commandRequestBase = command->asString();
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return base;
+}
+
+}  // namespace
+
 RequestChannelEntry requestEntry(const ExtensionRequestReaders& readers, std::string_view body) {
   auto json = util::parseJson(body);
-  if (!json) return InputError{"No base fields for request"};
+  if (!json) return InputError{"No base fields for request", std::nullopt};
   auto base = parseRequestBase(json.value());
-  if (!base) return InputError{"No base fields for request"};
+  if (!base) return InputError{"No base fields for request", readableBase(json.value())};
   auto request = parseDAPRequest(readers, json.value());
-  if (!request) return InputError{request.error().text()};
+  if (!request) return InputError{request.error().text(), base.value()};
   return IncomingRequest{std::move(base).value(), std::move(request).value()};
 }
 
+bool stopsTheRun(const DAPSpecificRequest& request) {
+  return std::holds_alternative<lib::DisconnectRequest>(request) || std::holds_alternative<lib::TerminateRequest>(request);
+}
+
 void readRequests(const ExtensionRequestReaders& readers, RequestChannel& requests, int inputFd,
-                  const InputCanceller& canceller) {
+                  const InputCanceller& canceller, RunInterrupt* interrupt) {
   RequestParser parser;
   std::string chunk(kInputChunkSize, '\0');
   for (;;) {
     auto step = parser.next();
     if (auto* body = std::get_if<RequestParser::Body>(&step)) {
-      requests.put(requestEntry(readers, body->bytes));
+      RequestChannelEntry entry = requestEntry(readers, body->bytes);
+      if (auto* r = std::get_if<IncomingRequest>(&entry); r && interrupt && stopsTheRun(r->request.drSpecific))
+        interrupt->stopRequested();
+      requests.put(std::move(entry));
       continue;
     }
     if (auto* failed = std::get_if<RequestParser::Failed>(&step)) {
-      requests.put(InputError{"Could not parse input: " + failed->message + " in []"});
+      requests.put(InputError{"Could not parse input: " + failed->message + " in []", std::nullopt});
       break;
+    }
+    if (auto* large = std::get_if<RequestParser::TooLarge>(&step)) {
+      requests.put(InputError{"Message of " + std::to_string(large->length) + " bytes refused: the limit is " +
+                                  std::to_string(util::limits::kMaxFrameBytes) + " bytes",
+                              std::nullopt});
+      continue;
     }
     pollfd fds[2] = {{inputFd, POLLIN, 0}, {canceller.waitFd(), POLLIN, 0}};
     int rc = ::poll(fds, 2, -1);
@@ -65,6 +102,7 @@ void readRequests(const ExtensionRequestReaders& readers, RequestChannel& reques
     if (n == 0) break;
     parser.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
+  if (interrupt) interrupt->inputEnded();
   requests.put(EndOfInput{});
 }
 

@@ -24,9 +24,13 @@ inline constexpr std::size_t kInputChunkSize = 32752;
 
 // Puts one entry per framed message on the channel (the request, or an input error text),
 // and the end marker at the end of input or after a framing failure. Returns early, without
-// the end marker, when cancelled. Bad input never makes it raise.
+// the end marker, when cancelled. Bad input never makes it raise. A terminate or disconnect,
+// and the end of input, raise the interrupt as they are read (when one is given).
 void readRequests(const ExtensionRequestReaders& readers, RequestChannel& requests, int inputFd,
-                  const InputCanceller& canceller);
+                  const InputCanceller& canceller, RunInterrupt* interrupt = nullptr);
+
+// Whether a request stops the session's run: terminate and disconnect.
+bool stopsTheRun(const DAPSpecificRequest& request);
 
 // The entry for one message body.
 RequestChannelEntry requestEntry(const ExtensionRequestReaders& readers, std::string_view body);

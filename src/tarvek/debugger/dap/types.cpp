@@ -329,7 +329,26 @@ RioContext newRioContext() {
   ctx.rcLanguageServerState = std::make_shared<SharedVar<std::any>>();
   ctx.rcSessionState = std::make_shared<SharedVar<std::optional<DAPSessionState>>>();
   ctx.rcOutputChan = std::make_shared<OutputChannel>();
+  ctx.rcInterrupt = std::make_shared<RunInterrupt>();
   return ctx;
+}
+
+void RunInterrupt::stopRequested() {
+  std::lock_guard lock(mutex_);
+  ++pending_;
+  raised_.store(true);
+}
+
+void RunInterrupt::stopServed() {
+  std::lock_guard lock(mutex_);
+  if (pending_ > 0) --pending_;
+  raised_.store(ended_ || pending_ > 0);
+}
+
+void RunInterrupt::inputEnded() {
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  raised_.store(true);
 }
 
 void logMessage(const RioContext& ctx, std::string_view text) { ctx.rcLogHandle->write(text); }

@@ -9,6 +9,7 @@
 // log text, text form and equality.
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -354,11 +355,28 @@ struct DAPSessionState {
 using OutputChannel = Channel<DAPOutputMessage>;
 
 // The process-wide context. Built once; only the contents of its cells change.
+// Raised while the run in progress should stop at its next step: a terminate or disconnect
+// waits behind it, or the input has ended. The running machine polls flag().
+class RunInterrupt {
+public:
+  void stopRequested();  // the reader met a terminate or disconnect
+  void stopServed();     // the request loop has handled one
+  void inputEnded();     // for good
+  const std::atomic<bool>& flag() const { return raised_; }
+
+private:
+  std::mutex mutex_;
+  std::int64_t pending_ = 0;
+  bool ended_ = false;
+  std::atomic<bool> raised_{false};
+};
+
 struct RioContext {
   std::shared_ptr<LogSink> rcLogHandle;
   std::shared_ptr<SharedVar<std::any>> rcLanguageServerState;
   std::shared_ptr<SharedVar<std::optional<DAPSessionState>>> rcSessionState;
   std::shared_ptr<OutputChannel> rcOutputChan;
+  std::shared_ptr<RunInterrupt> rcInterrupt;
 };
 RioContext newRioContext();
 

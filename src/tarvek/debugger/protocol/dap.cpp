@@ -20,9 +20,11 @@ Message mkMessage(std::string_view title, std::string_view detail) {
     using Rec = DAP_NS::R;                                         \
     static constexpr const char* constructor = C;                  \
     static const FieldDesc fields[] = {
-#define DAP_FIELD(f, k, T, d)                                        \
+#define DAP_FIELD_AS(f, k, absent)                                   \
   {#f, k, "\"" k "\":", &kinds::KindOf<decltype(Rec::f)>::kind,    \
-   [](void* r) -> void* { return &static_cast<Rec*>(r)->f; }},
+   [](void* r) -> void* { return &static_cast<Rec*>(r)->f; }, absent},
+#define DAP_FIELD(f, k, T, d) DAP_FIELD_AS(f, k, false)
+#define DAP_FIELD_OR(f, k, T, d) DAP_FIELD_AS(f, k, true)
 #define DAP_END(R)                                                          \
   }                                                                         \
   ;                                                                         \
@@ -45,6 +47,8 @@ Message mkMessage(std::string_view title, std::string_view detail) {
 
 #undef DAP_RECORD
 #undef DAP_FIELD
+#undef DAP_FIELD_OR
+#undef DAP_FIELD_AS
 #undef DAP_END
 
 }  // namespace tarvek::debugger::protocol

@@ -43,6 +43,7 @@ struct FieldDesc {
   const char* quotedKey;  // the key as the direct JSON encoding writes it: "key":
   const Kind* kind;
   void* (*ref)(void* record);
+  bool mayBeAbsent = false;  // a decoded record keeps the default when the key is absent
 
   const void* cref(const void* record) const { return ref(const_cast<void*>(record)); }
 };

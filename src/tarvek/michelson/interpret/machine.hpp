@@ -203,6 +203,11 @@ private:
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
   void runThroughRunner(const InstrP& i) {
+    // A run given up from outside ends here; its failure is never shown.
+    if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
+      failBase(MichelsonGasExhaustion{});
+      return;
+    }
     HookAction a = hook_.enter(*this, i);
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
