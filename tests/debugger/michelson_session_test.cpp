@@ -80,6 +80,14 @@ TEST_F(MichelsonSession, InstructionPositionsAndStackTrace) {
   EXPECT_EQ(at(out[0], {"body", "totalFrames"}), "1");
 }
 
+TEST_F(MichelsonSession, TheInterfaceDisplaysASnapshot) {
+  const core::SnapshotP& first = michelsonState(*session_)._dsSnapshots.current();
+  const std::string text = language_.snapshotDisplay(std::any(first));
+  EXPECT_EQ(text, core::displayInterpretSnapshot(*first));
+  EXPECT_EQ(text.rfind("InterpretSnapshot {issState = ", 0), 0u) << text;
+  EXPECT_NE(text.find("issSnapNo = SnapshotNo 0"), std::string::npos) << text;
+}
+
 TEST_F(MichelsonSession, SteppingToTheEndReportsTheRun) {
   auto first = step(CNext<G>{core::Direction::Forward, std::nullopt});
   ASSERT_EQ(first.size(), 2u);
