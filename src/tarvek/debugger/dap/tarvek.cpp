@@ -233,9 +233,10 @@ util::Decoded<TarvekContractEnvArguments> readTarvekContractEnvArguments(const J
               return michelsonMember<mpz_class>(a, readMichelsonNatural);
             }));
   TRY_FIELD(r.votingPowersTarvekContractEnvArguments, util::recordOptionalField(c, "votingPowers", readTarvekVotingPowers));
-  TRY_FIELD(r.instrLimitTarvekContractEnvArguments, util::recordOptionalField(c, "instrLimit", [](const JsonCursor& a) {
-              return michelsonMember<mpz_class>(a, readMichelsonNatural);
-            }));
+  auto natural = [](const JsonCursor& a) { return michelsonMember<mpz_class>(a, readMichelsonNatural); };
+  TRY_FIELD(r.instrLimitTarvekContractEnvArguments, util::recordOptionalField(c, "instrLimit", natural));
+  TRY_FIELD(r.maxValueBytesTarvekContractEnvArguments, util::recordOptionalField(c, "maxValueBytes", natural));
+  TRY_FIELD(r.maxRunBytesTarvekContractEnvArguments, util::recordOptionalField(c, "maxRunBytes", natural));
   return r;
 }
 

@@ -44,6 +44,9 @@ struct TarvekContractEnvArguments {
   std::optional<MichelsonJson<mpz_class>> levelTarvekContractEnvArguments;  // natural
   std::optional<TarvekVotingPowers> votingPowersTarvekContractEnvArguments;
   std::optional<MichelsonJson<mpz_class>> instrLimitTarvekContractEnvArguments;  // natural
+  // Bounds on the values the run builds: one string, bytes value or integer, and all of them.
+  std::optional<MichelsonJson<mpz_class>> maxValueBytesTarvekContractEnvArguments;  // natural
+  std::optional<MichelsonJson<mpz_class>> maxRunBytesTarvekContractEnvArguments;    // natural
 };
 
 struct TarvekLaunchRequestArguments {
