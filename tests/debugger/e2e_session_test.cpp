@@ -318,6 +318,22 @@ TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   EXPECT_FALSE(str(at(stop[stop.size() - 2], "body"), "text").empty());
 }
 
+TEST_F(E2eSession, AGrowingValueStopsAtItsBound) {
+  std::string grow = write("grow.tz",
+                           "parameter unit;\nstorage string;\n"
+                           "code { CDR; PUSH bool True; LOOP { DUP; CONCAT; PUSH bool True }; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(grow, "Unit", R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})")), "success")
+                  .asBool());
+  askUntil("configurationDone", "stopped");
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  const Json& body = at(stop[stop.size() - 2], "body");
+  EXPECT_EQ(str(body, "reason"), "exception");
+  EXPECT_NE(str(body, "text").find("CONCAT would build a value of 8192 bytes, over the limit of 4096"), std::string::npos)
+      << str(body, "text");
+}
+
 TEST_F(E2eSession, AViewRunReportsItsResult) {
   std::string c = write("view.tz",
                         "parameter unit;\nstorage nat;\ncode { CDR; NIL operation; PAIR };\n"
