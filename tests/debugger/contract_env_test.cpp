@@ -25,6 +25,7 @@ TEST(ContractEnv, Defaults) {
     EXPECT_EQ(e.envAmount.unMutez, 0u);
     EXPECT_EQ(e.envLevel, t::Integer(10000));
     EXPECT_EQ(e.envStepBudget.unRemainingSteps, 10000u);
+    EXPECT_EQ(e.envValueBudget, m::ValueBudget{});
     EXPECT_EQ(e.envChainId, tarvek::tezos::dummyChainId());
     EXPECT_EQ(e.envSource.value, defaultImplicitAddress());
     EXPECT_EQ(e.envSender.value, e.envSource.value);
@@ -53,6 +54,15 @@ TEST(ContractEnv, GivenMembers) {
   EXPECT_EQ(e.envLevel, t::Integer(12));
   EXPECT_EQ(e.envStepBudget.unRemainingSteps, 1u);  // the low 64 bits
   EXPECT_TRUE(e.envVotingPowers.empty());
+}
+
+TEST(ContractEnv, ValueBudget) {
+  auto contract = std::make_shared<const t::Contract>();
+  m::ContractEnv e = buildContractEnv(env(R"({"maxValueBytes":"1000","maxRunBytes":36893488147419103232})"), contract,
+                                      t::VUnit());
+  EXPECT_EQ(e.envValueBudget.maxValueBytes, 1000u);
+  EXPECT_EQ(e.envValueBudget.maxRunBytes, UINT64_MAX);  // past a machine word: no bound
+  EXPECT_FALSE(decodeJsonValue(readTarvekContractEnvArguments, tarvek::util::parseJson(R"({"maxValueBytes":-1})").value()));
 }
 
 }  // namespace

@@ -426,6 +426,12 @@ TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
   EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit",
                                    R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":1000000})")),
                  "success")
+TEST_F(E2eSession, AGrowingValueStopsAtItsBound) {
+  std::string grow = write("grow.tz",
+                           "parameter unit;\nstorage string;\n"
+                           "code { CDR; PUSH bool True; LOOP { DUP; CONCAT; PUSH bool True }; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(grow, "Unit", R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})")), "success")
                   .asBool());
   askUntil("configurationDone", "stopped");
   auto stop = askUntil("continue", "output", R"({"threadId":1})");
@@ -436,6 +442,8 @@ TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
       << str(body, "text");
   Json r = launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"recordingLimit":18446744073709551616})"));
   EXPECT_EQ(errorFormat(r), "Error in launch.json configuration: recordingLimit is past 18446744073709551615");
+  EXPECT_NE(str(body, "text").find("CONCAT would build a value of 8192 bytes, over the limit of 4096"), std::string::npos)
+      << str(body, "text");
 }
 
 TEST_F(E2eSession, AViewRunReportsItsResult) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvek/debugger/protocol/dap.hpp"
+#include "support/bounds.hpp"
 
 namespace tarvek::debugger::protocol {
 namespace {
@@ -164,6 +165,19 @@ TEST(ProtocolRead, OptionalsAndTexts) {
   EXPECT_FALSE(one<Breakpoint>(breakpointText("Nothing", "\"\\1114112\"")));
   EXPECT_EQ(rd<Breakpoint>(breakpointText("Nothing", "(['a'])")).size(), 2u);
   EXPECT_FALSE(one<Breakpoint>(breakpointText("Nothing", "\"\\q\"")));
+}
+
+TEST(ProtocolRead, DeepParenthesesReadOnANormalStack) {
+  const std::size_t n = 100000;
+  auto wrap = [&](const std::string& s) { return std::string(n, '(') + s + std::string(n, ')'); };
+  const std::string bare = "ReverseContinueRequestArguments {threadIdReverseContinueRequestArguments = ";
+  test::onNormalStack([&] {
+    EXPECT_EQ(one<ReverseContinueRequestArguments>(wrap(bare + "7}"))->threadIdReverseContinueRequestArguments, 7);
+    EXPECT_EQ(one<ReverseContinueRequestArguments>(bare + wrap("-7") + "}")->threadIdReverseContinueRequestArguments,
+              -7);
+    EXPECT_FALSE(one<ReverseContinueRequestArguments>(wrap(bare + "7}") + ")"));
+    EXPECT_EQ(one<Breakpoint>(breakpointText("Nothing", "[" + wrap("'h'") + ",'i']"))->messageBreakpoint, "hi");
+  });
 }
 
 TEST(ProtocolRead, Lists) {

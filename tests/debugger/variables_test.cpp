@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tarvek/debugger/dap/variables.hpp"
+#include "tarvek/util/limits.hpp"
+#include "support/bounds.hpp"
 
 namespace {
 
@@ -35,20 +37,60 @@ TEST(VariablesTree, CellsAreNamedFromTheBottom) {
   EXPECT_TRUE(empty.first.at(1).empty());
 }
 
-TEST(VariablesTree, ChildrenAreNumberedInPostOrder) {
+TEST(VariablesTree, ChildrenAreNumberedAndBuiltWhenAskedFor) {
   auto pair = t::VPair(t::VInt(1), t::VOption(t::TInt(), t::VInt(2)));
   auto [refs, top] = dap::buildStackVariables(cells({pair}), std::nullopt);
-  EXPECT_EQ(top, 3);
-  EXPECT_EQ(names(refs.at(1)), "Some=2#0");
-  EXPECT_EQ(names(refs.at(2)), "first=1#0,second=Some 2#1");
-  EXPECT_EQ(names(refs.at(3)), "Cell 0=(1, Some 2)#2");
+  // The cells get their references as they are built, before the cells' own list.
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(names(refs.at(2)), "Cell 0=(1, Some 2)#1");
+  EXPECT_EQ(refs.builtLevels(), 1u);
+  EXPECT_EQ(names(refs.at(1)), "first=1#0,second=Some 2#3");
+  EXPECT_EQ(names(refs.at(3)), "Some=2#0");
+  EXPECT_EQ(refs.find(4), nullptr);
   auto list = t::VList(t::TString(), {t::VString({"a"}), t::VString({"b"})});
   auto map = t::VMap(t::TString(), t::TInt(), t::PMap::fromUnsorted({{t::VString({"k"}), t::VInt(5)}}));
   auto r = dap::buildStackVariables(cells({list, map, t::VList(t::TInt(), std::vector<t::ValueP>{})}), std::nullopt);
+  EXPECT_EQ(r.second, 3);
   EXPECT_EQ(names(r.first.at(1)), "1=\"a\"#0,2=\"b\"#0");
   EXPECT_EQ(names(r.first.at(2)), "\"k\"=5#0");
   EXPECT_EQ(r.first.at(3)[2].variablesReferenceVariable, 0);  // an empty list has no children
   EXPECT_EQ(r.first.at(3)[0].evaluateNameVariable, std::optional<std::string>("[\"a\", \"b\"]"));
+}
+
+// A pair of a value with itself, n times over: 2^n leaves held in n cells.
+t::ValueP sharedPairs(int n) {
+  t::ValueP v = t::VUnit();
+  for (int k = 0; k < n; ++k) v = t::VPair(v, v);
+  return v;
+}
+
+bool elided(const std::string& s) {
+  const std::string mark = "\u2026";
+  return s.size() <= tarvek::util::limits::kMaxShownText + mark.size() && s.size() >= mark.size() &&
+         s.compare(s.size() - mark.size(), mark.size(), mark) == 0;
+}
+
+TEST(VariablesTree, SharedAndLongValuesCostWhatIsShown) {
+  // 2^40 leaves: every text stops at its bound, and the children wait for their reference.
+  auto shared = [] {
+    auto [refs, top] = dap::buildStackVariables(cells({sharedPairs(40)}), std::nullopt);
+    const auto& cell = refs.at(top)[0];
+    bool ok = elided(cell.valueVariable) && elided(cell.typeVariable) && elided(*cell.evaluateNameVariable) &&
+              cell.valueVariable.rfind("((((", 0) == 0 && refs.builtLevels() == 1;
+    const auto& parts = refs.at(cell.variablesReferenceVariable);
+    return ok && parts.size() == 2 && elided(parts[1].valueVariable) && refs.builtLevels() == 2;
+  };
+  TARVEK_EXPECT_WITHIN_MIB(256, shared);
+  // A list of a million elements: its scope shows the cell, not the million children.
+  std::vector<t::ValueP> xs;
+  for (int k = 0; k < 1000000; ++k) xs.push_back(t::VInt(k));
+  t::ValueP big = t::VList(t::TInt(), std::move(xs));
+  auto longList = [&] {
+    auto [refs, top] = dap::buildStackVariables(cells({big}), std::nullopt);
+    const auto& cell = refs.at(top)[0];
+    return elided(cell.valueVariable) && cell.valueVariable.rfind("[0, 1, 2, ", 0) == 0 && refs.builtLevels() == 1;
+  };
+  TARVEK_EXPECT_WITHIN_MIB(64, longList);
 }
 
 TEST(StackDiff, AlignedAtTheBottom) {

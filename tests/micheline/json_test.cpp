@@ -6,6 +6,7 @@
 #include "tarvek/micheline/expression.hpp"
 #include "tarvek/micheline/json.hpp"
 #include "tarvek/util/show.hpp"
+#include "support/bounds.hpp"
 
 namespace tarvek::micheline {
 namespace {
@@ -153,6 +154,16 @@ TEST(MichelineJsonNumbers, IntegerLiterals) {
   for (const auto& [t, v] : ok) EXPECT_EQ(readIntegerLiteral(t), mpz_class(v)) << t;
   for (std::string t : {"", "  ", "+42", "4.2", "1e3", "42abc", "--42", "-(42)", "0x", "(42", "42)", "0b1", "4_2"})
     EXPECT_FALSE(readIntegerLiteral(t)) << t;
+}
+
+TEST(MichelineJsonNumbers, ParenthesesNestAnyDepthOnANormalStack) {
+  const std::size_t n = 100000;
+  std::string open(n, '('), close(n, ')');
+  test::onNormalStack([&] {
+    EXPECT_EQ(readIntegerLiteral(open + "-7" + close), mpz_class(-7));
+    EXPECT_FALSE(readIntegerLiteral(open + "7" + close.substr(1)));
+    EXPECT_FALSE(readIntegerLiteral(open + "7" + close + ")"));
+  });
 }
 
 TEST(MichelineJsonNumbers, StringEncodeForms) {

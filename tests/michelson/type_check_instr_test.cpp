@@ -205,6 +205,15 @@ std::vector<Case> cases() {
       bad("UPDATE 3 int", {tUnit(), tInt()}, {op(UPDATEN<E>{{}, 3})}, std::nullopt,
           unexpected({{"'val", "pair 'a1 'a2 'a3"}})),
       bad("UPDATE 0 short", {tUnit()}, {op(UPDATEN<E>{{}, 0})}, std::nullopt, notEnough()),
+      // A huge count is described with its first names, an elision and its last name.
+      bad("GET huge", {tInt()}, {op(GETN<E>{{}, 4000000000})}, std::nullopt,
+          unexpected({{"pair 'a1 'a2 'a3 'a4 'a5 'a6 'a7 'a8 'a9 'a10 'a11 'a12 'a13 'a14 'a15 \u2026 'a2000000001"}})),
+      bad("UPDATE huge", {tUnit(), tInt()}, {op(UPDATEN<E>{{}, 4000000000})}, std::nullopt,
+          unexpected({{"'val", "pair 'a1 'a2 'a3 'a4 'a5 'a6 'a7 'a8 'a9 'a10 'a11 'a12 'a13 'a14 'a15 \u2026 'a2000000001"}})),
+      bad("UNPAIR huge", {pin}, {op(UNPAIRN<E>{4000000000})}, std::nullopt,
+          unexpected({{"pair 'a1 'a2 'a3 'a4 'a5 'a6 'a7 'a8 'a9 'a10 'a11 'a12 'a13 'a14 'a15 \u2026 'a4000000000"}})),
+      bad("UNPAIR 16 int", {tInt()}, {op(UNPAIRN<E>{16})}, std::nullopt,
+          unexpected({{"pair 'a1 'a2 'a3 'a4 'a5 'a6 'a7 'a8 'a9 'a10 'a11 'a12 'a13 'a14 'a15 'a16"}})),
       // arithmetic
       ok("ADD int timestamp", {tInt(), ty::TTimestamp()}, {op(ADD<E>{})}, {ty::TTimestamp()}),
       bad("ADD timestamps", {ty::TTimestamp(), ty::TTimestamp()}, {op(ADD<E>{})}, TypeContext::ArithmeticOperation,

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/util/render.hpp"
+#include "support/bounds.hpp"
 
 namespace {
 
@@ -357,3 +362,62 @@ TEST(InstrJson, ReaderChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// n levels of `open`, the innermost text, then n levels of `close`.
+std::string nested(std::size_t n, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string out;
+  out.reserve(n * (open.size() + close.size()) + inner.size());
+  for (std::size_t i = 0; i < n; ++i) out += open;
+  out += inner;
+  for (std::size_t i = 0; i < n; ++i) out += close;
+  return out;
+}
+
+}  // namespace
+
+TEST(UntypedJsonReaders, DeepNestingReadsOrFailsOnANormalStack) {
+  using tarvek::util::decodeJsonText;
+  using tarvek::util::JsonCursor;
+  // Deeper than the readers' bound, but within the JSON parser's, and well within it.
+  struct Case {
+    const char* name;
+    std::function<std::string(std::size_t)> text;
+    std::function<std::optional<std::string>(const std::string&)> read;  // the error, if any
+    std::size_t within, beyond;
+  };
+  auto result = [](const auto& r) -> std::optional<std::string> {
+    if (r) return std::nullopt;
+    return r.error();
+  };
+  const Case cases[] = {
+      {"types",
+       [](std::size_t n) {
+         return nested(n, R"([{"tag":"TOption","contents":)", R"([{"tag":"TNat"},{"annotation":""}])",
+                       R"(},{"annotation":""}])");
+       },
+       [&](const std::string& t) { return result(decodeJsonText(t, parseJSONTy)); }, 3900, 4900},
+      {"values",
+       [](std::size_t n) { return nested(n, R"({"tag":"ValueSome","contents":)", R"({"tag":"ValueUnit"})", "}"); },
+       [&](const std::string& t) {
+         return result(decodeJsonText(t, [](const JsonCursor& c) {
+           return parseJSONValue<Op>(parseJSONExpandedOp, c);
+         }));
+       },
+       3900, 9900},
+      {"instructions",
+       [](std::size_t n) {
+         return nested(n, R"({"tag":"SeqEx","contents":[)", R"({"tag":"PrimEx","contents":{"tag":"DROP"}})", "]}");
+       },
+       [&](const std::string& t) { return result(decodeJsonText(t, parseJSONExpandedOp)); }, 3900, 4900},
+  };
+  for (const auto& c : cases) {
+    tarvek::test::onNormalStack([&] {
+      EXPECT_EQ(c.read(c.text(c.within)), std::nullopt) << c.name;
+      auto e = c.read(c.text(c.beyond));
+      ASSERT_TRUE(e.has_value()) << c.name;
+      EXPECT_NE(e->find("nesting deeper than 4000 levels"), std::string::npos) << c.name << ": " << *e;
+    });
+  }
+}

@@ -8,6 +8,7 @@
 #include "tarvek/michelson/typed/extract.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
+#include "tarvek/util/text_bound.hpp"
 
 namespace tarvek::micheline {
 
@@ -30,7 +31,7 @@ FromExp<michelson::typed::ValueP> fromExpTypedValue(const UValueReader& readValu
   if (v) return std::move(*v);
   const untyped::Ty ty = michelson::typed::tToUntypedT(t);
   std::string type = util::printDocument(true, untyped::renderType(ty.t, false, untyped::emptyAnnotationSet()));
-  std::string error = util::renderPretty(tc::renderTcError(util::RenderContext{false}, v.error()), 80, 1.0);
+  std::string error = util::capText(util::renderPretty(tc::renderTcError(util::RenderContext{false}, v.error()), 80, 1.0));
   std::string message;
   joinPiece(message, "Failed to typecheck expression as a value of type:");
   joinPiece(message, indentText(2, type));

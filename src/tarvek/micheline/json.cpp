@@ -36,16 +36,25 @@ private:
   }
   bool at(char32_t c) const { return i_ < s_.size() && s_[i_] == c; }
 
+  // Parentheses are counted, not recursed into: any number of them reads in constant stack.
   std::optional<mpz_class> value() {
+    std::size_t open = 0;
     skipSpace();
-    if (at(U'(')) {
+    while (at(U'(')) {
       ++i_;
-      std::optional<mpz_class> v = value();
+      ++open;
       skipSpace();
-      if (!v || !at(U')')) return std::nullopt;
-      ++i_;
-      return v;
     }
+    std::optional<mpz_class> v = signedLiteral();
+    for (; v && open > 0; --open) {
+      skipSpace();
+      if (!at(U')')) return std::nullopt;
+      ++i_;
+    }
+    return v;
+  }
+
+  std::optional<mpz_class> signedLiteral() {
     bool negative = false;
     if (at(U'-')) {
       negative = true;

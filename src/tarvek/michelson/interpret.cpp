@@ -7,6 +7,7 @@
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/text_bound.hpp"
 
 namespace tarvek::michelson {
 
@@ -106,7 +107,9 @@ void printedValueText(std::string& out, const Value& v) { typed::buildTypedValue
 std::atomic<typed::ValueBuilder> valueBuilder{&printedValueText};
 }  // namespace
 
-void buildFailureValue(std::string& out, const Value& v) { valueBuilder.load()(out, v); }
+void buildFailureValue(std::string& out, const Value& v) {
+  out += util::boundedText(util::limits::kMaxShownText, [&](std::string& text) { valueBuilder.load()(text, v); });
+}
 void setFailureValueBuilder(typed::ValueBuilder b) { valueBuilder.store(b ? b : &printedValueText); }
 
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedWith& f) {
@@ -124,6 +127,7 @@ void buildBaseFailedAlt(std::string& out, const MichelsonUnsupported& f) {
   out += f.text;
   out += " instruction is not supported.";
 }
+void buildBaseFailedAlt(std::string& out, const MichelsonValueLimit& f) { out += f.text; }
 void buildFailurePosition(std::string& out, const ErrorSrcPos& p) {
   out += " at ";
   out += util::renderPretty(
@@ -198,6 +202,9 @@ void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonFailedTes
 }
 void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonUnsupported& f) {
   util::showCon(out, prec, "MichelsonUnsupported", f.text);
+}
+void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonValueLimit& f) {
+  util::showCon(out, prec, "MichelsonValueLimit", f.text);
 }
 
 // ---- views ------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/core.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/limits.hpp"
 #include "tarvek/util/mismatch_error.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -124,6 +125,10 @@ struct MichelsonFailedTestAssert {
 struct MichelsonUnsupported {
   std::string text;
 };
+// A result past the run's value budget, refused before it is built.
+struct MichelsonValueLimit {
+  std::string text;
+};
 template <class Ext>
 struct MichelsonExt {
   Ext ext;
@@ -131,13 +136,13 @@ struct MichelsonExt {
 
 // The failures the instructions themselves raise (no extension failure).
 using BaseFailed = std::variant<MichelsonFailedWith, MichelsonArithError, MichelsonGasExhaustion,
-                                MichelsonFailedTestAssert, MichelsonUnsupported>;
+                                MichelsonFailedTestAssert, MichelsonUnsupported, MichelsonValueLimit>;
 
 // A failure of a run, with the caller's extension failure type.
 template <class Ext>
 struct MichelsonFailed {
   std::variant<MichelsonFailedWith, MichelsonArithError, MichelsonGasExhaustion,
-               MichelsonFailedTestAssert, MichelsonUnsupported, MichelsonExt<Ext>>
+               MichelsonFailedTestAssert, MichelsonUnsupported, MichelsonValueLimit, MichelsonExt<Ext>>
       v;
 
   MichelsonFailed() = default;
@@ -183,6 +188,9 @@ inline bool eqBaseFailedAlt(const MichelsonFailedTestAssert& a, const MichelsonF
   return a.text == b.text;
 }
 inline bool eqBaseFailedAlt(const MichelsonUnsupported& a, const MichelsonUnsupported& b) {
+  return a.text == b.text;
+}
+inline bool eqBaseFailedAlt(const MichelsonValueLimit& a, const MichelsonValueLimit& b) {
   return a.text == b.text;
 }
 
@@ -260,6 +268,7 @@ void buildBaseFailedAlt(std::string& out, const MichelsonArithError& f);
 void buildBaseFailedAlt(std::string& out, const MichelsonGasExhaustion& f);
 void buildBaseFailedAlt(std::string& out, const MichelsonFailedTestAssert& f);
 void buildBaseFailedAlt(std::string& out, const MichelsonUnsupported& f);
+void buildBaseFailedAlt(std::string& out, const MichelsonValueLimit& f);
 // " at " and "Error occurred on line L char C." (1-based).
 void buildFailurePosition(std::string& out, const ErrorSrcPos& p);
 
@@ -306,6 +315,7 @@ void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonArithErro
 void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonGasExhaustion& f);
 void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonFailedTestAssert& f);
 void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonUnsupported& f);
+void showsPrecBaseFailedAlt(std::string& out, int prec, const MichelsonValueLimit& f);
 
 // `showExt(out, prec, ext)` writes the extension failure's debug text.
 template <class Ext, class ShowExt>
@@ -418,6 +428,13 @@ struct WrapperCell {
 // instruction are reused, so re-wrapping in a loop allocates nothing after its first turn.
 InstrP applyInstrWrapper(const InstrWrapper& w, InstrP x);
 
+// The bounds on the values a run builds.
+struct ValueBudget {
+  std::uint64_t maxValueBytes = util::limits::kDefaultMaxValueBytes;  // one string, bytes or integer
+  std::uint64_t maxRunBytes = util::limits::kDefaultMaxRunBytes;      // all of them, over the run
+  friend bool operator==(const ValueBudget&, const ValueBudget&) = default;
+};
+
 struct ContractEnv {
   tezos::Timestamp envNow;
   RemainingSteps envStepBudget;
@@ -436,6 +453,7 @@ struct ContractEnv {
   InstrWrapper envInstrWrapper;
   // Raised from another thread when the run is no longer wanted; polled once per step.
   const std::atomic<bool>* envInterrupt = nullptr;
+  ValueBudget envValueBudget{};
 };
 ContractEnv mkContractEnv(tezos::Timestamp now, RemainingSteps budget, tezos::Mutez balance,
                           ContractLookup lookup, tezos::KindedAddress self,
@@ -501,6 +519,8 @@ using micheline::UnpackError;
 
 // PACK: 0x05 and the Micheline bytes of the value's hashable untyped form.
 std::vector<std::uint8_t> packTypedValue(const Value& v);
+// The same, or nothing once the bytes would pass `limit` (found without writing more than that).
+std::optional<std::vector<std::uint8_t>> packTypedValueWithin(const Value& v, std::size_t limit);
 // UNPACK into the type: "Empty bytes", "Unexpected tag: 'N'. '0x05' tag expected.", the binary
 // decoder's failure, or the text of a conversion or typecheck failure.
 util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes);

@@ -440,7 +440,7 @@ Decoded<void> readFields(const JsonCursor& obj, std::string_view con, std::strin
         Decoded<void> res;
         std::size_t i = 0;
         auto one = [&](auto& f) {
-          if (res) res = r(f, JsonCursor((*arr.value())[i], k.path()));
+          if (res) res = r(f, k.here((*arr.value())[i]));
           ++i;
         };
         (one(fs), ...);

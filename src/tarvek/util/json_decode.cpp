@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "tarvek/util/limits.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::util {
@@ -82,7 +83,8 @@ std::string JsonDecodeError::text() const { return "Error in " + formatJsonPath(
 JsonPath JsonCursor::path() const {
   std::vector<const JsonCursor*> chain;
   const JsonCursor* c = this;
-  for (; c->parent_ != nullptr; c = c->parent_) chain.push_back(c);
+  for (; c->parent_ != nullptr; c = c->parent_)
+    if (!c->samePos_) chain.push_back(c);
   JsonPath out = c->base_;
   out.reserve(out.size() + chain.size());
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -108,6 +110,12 @@ std::string contextMessage(std::string_view context, std::string_view message) {
   out += " failed, ";
   out += message;
   return out;
+}
+
+JsonReaderNesting::JsonReaderNesting() : NestingGuard(limits::kMaxJsonReaderNesting) {}
+
+Unexpected<JsonDecodeError> nestedTooDeeply(const JsonCursor& c) {
+  return c.fail("nesting deeper than " + std::to_string(limits::kMaxJsonReaderNesting) + " levels");
 }
 
 std::string keyNotFoundMessage(std::string_view key) {

@@ -17,6 +17,7 @@
 
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/json.hpp"
+#include "tarvek/util/nesting.hpp"
 
 namespace tarvek::util {
 
@@ -55,6 +56,9 @@ public:
   // The cursor of a member or element of this value.
   JsonCursor key(std::string_view key, const Json& child) const { return JsonCursor(child, this, key); }
   JsonCursor index(std::size_t i, const Json& child) const { return JsonCursor(child, this, i); }
+  // A cursor on another value whose failures are reported at this cursor's position (the path
+  // is not copied, so nested readers cost no more than the depth they walk).
+  JsonCursor here(const Json& other) const { return JsonCursor(other, this); }
 
   JsonPath path() const;
 
@@ -67,14 +71,26 @@ private:
       : value_(&v), parent_(parent), key_(key), isKey_(true) {}
   JsonCursor(const Json& v, const JsonCursor* parent, std::size_t i)
       : value_(&v), parent_(parent), index_(i) {}
+  JsonCursor(const Json& v, const JsonCursor* parent) : value_(&v), parent_(parent), samePos_(true) {}
 
   const Json* value_;
   const JsonCursor* parent_ = nullptr;
   std::string_view key_;
   std::size_t index_ = 0;
   bool isKey_ = false;
+  bool samePos_ = false;  // adds no path element
   JsonPath base_;  // root cursors only
 };
+
+// The recursive readers of nested trees (types, values, instructions) count their nesting
+// together; past util::limits::kMaxJsonReaderNesting a reader fails with `nestedTooDeeply`.
+struct JsonReaderFamily {};
+class JsonReaderNesting : public NestingGuard<JsonReaderFamily> {
+public:
+  JsonReaderNesting();
+};
+// "nesting deeper than N levels" at this value.
+Unexpected<JsonDecodeError> nestedTooDeeply(const JsonCursor& c);
 
 // ---- message templates ----
 
@@ -315,7 +331,7 @@ template <class F>
 auto readContents(const JsonCursor& obj, F&& f) -> std::invoke_result_t<F&, const JsonCursor&> {
   const Json* v = obj.value().find("contents");
   if (v == nullptr) return obj.fail(keyNotFoundMessage("contents"));
-  return f(JsonCursor(*v, obj.path()));
+  return f(obj.here(*v));
 }
 
 // A constructor's array of exactly n fields: not an array fails with the constructor text

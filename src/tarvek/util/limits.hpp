@@ -11,10 +11,24 @@ namespace tarvek::util::limits {
 
 // --- Texts built from values and types (messages, output events, variables) ---
 
+// Mark left where a bounded text stops short.
+inline constexpr const char* kElision = "\u2026";
+// Bytes of any one text built from a value or a type for a message, an output event or a
+// variable; the building stops there (a shared value can stand for far more text than memory).
+inline constexpr std::size_t kMaxShownText = std::size_t{1} << 20;
+// Type-variable names written out in an expected `pair 'a1 ... 'an` text; a longer comb shows its
+// first names, the elision and the last name, so a huge count costs nothing to describe.
+inline constexpr std::uint64_t kPairTypeTextNames = 16;
+
 // --- Run budgets (defaults; settable in the launch's contractEnv) ---
 
 // The largest step budget a launch may set: the budget is one machine word.
 inline constexpr std::uint64_t kMaxInstrLimit = ~std::uint64_t{0};
+// Bytes of one string, bytes value or integer an instruction may build ("maxValueBytes").
+inline constexpr std::uint64_t kDefaultMaxValueBytes = std::uint64_t{16} << 20;
+// Bytes of strings, bytes values and integers a whole run may build ("maxRunBytes"); a recorded
+// run keeps every value it built, so this bounds what it holds.
+inline constexpr std::uint64_t kDefaultMaxRunBytes = std::uint64_t{1} << 30;
 
 // --- Recording of a debugged run ---
 
@@ -33,5 +47,14 @@ inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kMaxContractFileBytes = std::uint64_t{64} << 20;
 
 // --- Nesting depth of recursive readers and walks ---
+
+// Types, values and instructions read from JSON (the chain-state file) nested together; the
+// JSON text itself nests at most util::kMaxJsonDepth levels, about three per level here.
+inline constexpr std::size_t kMaxJsonReaderNesting = 4000;
+// Levels of a typed value turned back into its untyped form (for PACK, an origination hash or
+// display), and of lambdas inside lambdas among them (APPLY nests them in a loop), within an
+// ordinary 8 MiB thread stack.
+inline constexpr std::size_t kMaxUntypeNesting = 10000;
+inline constexpr std::size_t kMaxUntypeLambdaNesting = 1000;
 
 }  // namespace tarvek::util::limits

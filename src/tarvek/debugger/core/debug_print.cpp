@@ -3,9 +3,12 @@
 #include "tarvek/michelson/printer.hpp"
 #include "tarvek/michelson/text.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/crypto.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
+#include "tarvek/util/limits.hpp"
+#include "tarvek/util/text_bound.hpp"
 
 namespace tarvek::debugger::core {
 
@@ -18,7 +21,11 @@ namespace {
 void lambdaEvaluatedText(std::string& out, const t::Value& lambda) {
   out += util::printDocument(false, michelson::untyped::renderTy(t::singToUntypedTy(lambda.type), false));
   out += ' ';
-  out += michelson::printTypedValue(false, lambda);
+  try {
+    out += michelson::printTypedValue(false, lambda);
+  } catch (const t::NestedTooDeeply&) {
+    out += util::limits::kElision;  // lambdas nested too deeply to show
+  }
 }
 
 void hexBytes(std::string& out, const std::vector<std::uint8_t>& b) {
@@ -96,6 +103,14 @@ void renderDebugOperation(std::string& out, DebugPrintMode mode, const t::Operat
 }
 
 void renderDebugValue(std::string& out, DebugPrintMode mode, bool parens, const t::Value& v) {
+  // Charged before it is written: the node, and a leaf's text of any size.
+  switch (v.kind) {
+    case ValueKind::VString: util::chargeText(v.string().unMText.size() + 2); break;
+    case ValueKind::VBytes: util::chargeText(2 * v.bytes().size() + 2); break;
+    case ValueKind::VInt:
+    case ValueKind::VNat: util::chargeText(v.integer().isSmall() ? 20 : mpz_sizeinbase(v.integer().big()->get_mpz_t(), 10) + 1); break;
+    default: util::chargeText(8); break;
+  }
   auto plain = [&](const t::ValueP& x) { renderDebugValue(out, mode, false, *x); };
   auto payload = [&](const t::ValueP& x) { renderDebugValue(out, mode, true, *x); };
   auto entries = [&](const t::PMap& m) {
@@ -187,9 +202,8 @@ void renderDebugValue(std::string& out, DebugPrintMode mode, bool parens, const 
 }
 
 std::string debugValueText(DebugPrintMode mode, const t::Value& v) {
-  std::string out;
-  renderDebugValue(out, mode, false, v);
-  return out;
+  return util::boundedText(util::limits::kMaxShownText,
+                           [&](std::string& out) { renderDebugValue(out, mode, false, v); });
 }
 
 }  // namespace tarvek::debugger::core

@@ -22,6 +22,7 @@ struct DebugPrint {
 
 // `parens`: the value is the payload of Some, Left or Right.
 void renderDebugValue(std::string& out, DebugPrintMode mode, bool parens, const michelson::typed::Value& v);
+// The text, bounded: past util::limits::kMaxShownText bytes it stops and ends with the elision.
 std::string debugValueText(DebugPrintMode mode, const michelson::typed::Value& v);
 void renderDebugOperation(std::string& out, DebugPrintMode mode, const michelson::typed::Operation& op);
 

@@ -1,5 +1,6 @@
 #include "tarvek/debugger/dap/contract_env.hpp"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,7 @@ michelson::ContractEnv buildContractEnv(const std::optional<TarvekContractEnvArg
   auto mutez = [](const std::optional<MichelsonJson<Mutez>>& m, std::uint64_t d) {
     return m ? m->unMichelsonJson : Mutez{d};
   };
-  return michelson::mkContractEnv(
+  michelson::ContractEnv env = michelson::mkContractEnv(
       now, budget, mutez(a.balanceTarvekContractEnvArguments, 1000000), std::move(lookup), self,
       a.sourceTarvekContractEnvArguments.value_or(implicit), a.senderTarvekContractEnvArguments.value_or(implicit),
       mutez(a.amountTarvekContractEnvArguments, 0), std::move(votingPowers),
@@ -58,6 +59,13 @@ michelson::ContractEnv buildContractEnv(const std::optional<TarvekContractEnvArg
       a.levelTarvekContractEnvArguments ? michelson::typed::Integer(a.levelTarvekContractEnvArguments->unMichelsonJson)
                                         : michelson::typed::Integer(10000),
       michelson::ErrorSrcPos{}, michelson::typed::Integer(0), nullptr);
+  // Past a machine word the bound is as good as absent.
+  auto bytesBound = [](const std::optional<MichelsonJson<mpz_class>>& n, std::uint64_t& out) {
+    if (n) out = n->unMichelsonJson.fits_ulong_p() ? n->unMichelsonJson.get_ui() : UINT64_MAX;
+  };
+  bytesBound(a.maxValueBytesTarvekContractEnvArguments, env.envValueBudget.maxValueBytes);
+  bytesBound(a.maxRunBytesTarvekContractEnvArguments, env.envValueBudget.maxRunBytes);
+  return env;
 }
 
 }  // namespace tarvek::debugger::dap

@@ -210,7 +210,9 @@ util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(con
   if (const auto& env = args.contractEnvTarvekLaunchRequestArguments) {
     const mpz_class most(std::to_string(util::limits::kMaxInstrLimit));
     for (auto [key, value] : {std::pair{"instrLimit", &env->instrLimitTarvekContractEnvArguments},
-                              std::pair{"recordingLimit", &env->recordingLimitTarvekContractEnvArguments}})
+                              std::pair{"recordingLimit", &env->recordingLimitTarvekContractEnvArguments},
+                              std::pair{"maxValueBytes", &env->maxValueBytesTarvekContractEnvArguments},
+                              std::pair{"maxRunBytes", &env->maxRunBytesTarvekContractEnvArguments}})
       if (*value && (*value)->unMichelsonJson > most)
         return util::makeUnexpected(
             own::mkMessage("Error in launch.json configuration", std::string(key) + " is past " + most.get_str()));

@@ -279,10 +279,10 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
   own::VariablesResponse ok = own::defaultVariablesResponse;
   ok.request_seqVariablesResponse = q.seqVariablesRequest;
   ok.successVariablesResponse = true;
-  const VariablesMap& store = variablesStore(*hc.session);
+  VariablesMap& store = variablesStore(*hc.session);
   const auto& remembered = prevStack(*hc.session);
-  if (auto it = store.find(ref); it != store.end()) {
-    ok.bodyVariablesResponse.variablesVariablesResponseBody = it->second;
+  if (const auto* vars = store.find(ref)) {
+    ok.bodyVariablesResponse.variablesVariablesResponseBody = *vars;
   } else if (remembered.empty()) {
   } else if (ref == kStackDiffReference) {
     auto now = core::stackElems(core::snapshotVisibleStack(current(hc)).first);

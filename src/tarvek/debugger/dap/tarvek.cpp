@@ -166,12 +166,11 @@ util::Decoded<TarvekContractEnvArguments> readTarvekContractEnvArguments(const J
               return michelsonMember<mpz_class>(a, readMichelsonNatural);
             }));
   TRY_FIELD(r.votingPowersTarvekContractEnvArguments, util::recordOptionalField(c, "votingPowers", readTarvekVotingPowers));
-  TRY_FIELD(r.instrLimitTarvekContractEnvArguments, util::recordOptionalField(c, "instrLimit", [](const JsonCursor& a) {
-              return michelsonMember<mpz_class>(a, readMichelsonNatural);
-            }));
-  TRY_FIELD(r.recordingLimitTarvekContractEnvArguments, util::recordOptionalField(c, "recordingLimit", [](const JsonCursor& a) {
-              return michelsonMember<mpz_class>(a, readMichelsonNatural);
-            }));
+  auto natural = [](const JsonCursor& a) { return michelsonMember<mpz_class>(a, readMichelsonNatural); };
+  TRY_FIELD(r.instrLimitTarvekContractEnvArguments, util::recordOptionalField(c, "instrLimit", natural));
+  TRY_FIELD(r.maxValueBytesTarvekContractEnvArguments, util::recordOptionalField(c, "maxValueBytes", natural));
+  TRY_FIELD(r.maxRunBytesTarvekContractEnvArguments, util::recordOptionalField(c, "maxRunBytes", natural));
+  TRY_FIELD(r.recordingLimitTarvekContractEnvArguments, util::recordOptionalField(c, "recordingLimit", natural));
   return r;
 }
 
@@ -209,7 +208,10 @@ void showsPrec(std::string& out, int prec, const TarvekContractEnvArguments& r) 
                    util::field("chainIdTarvekContractEnvArguments", r.chainIdTarvekContractEnvArguments),
                    util::field("levelTarvekContractEnvArguments", r.levelTarvekContractEnvArguments),
                    util::field("votingPowersTarvekContractEnvArguments", r.votingPowersTarvekContractEnvArguments),
-                   util::field("instrLimitTarvekContractEnvArguments", r.instrLimitTarvekContractEnvArguments));
+                   util::field("instrLimitTarvekContractEnvArguments", r.instrLimitTarvekContractEnvArguments),
+                   util::field("recordingLimitTarvekContractEnvArguments", r.recordingLimitTarvekContractEnvArguments),
+                   util::field("maxValueBytesTarvekContractEnvArguments", r.maxValueBytesTarvekContractEnvArguments),
+                   util::field("maxRunBytesTarvekContractEnvArguments", r.maxRunBytesTarvekContractEnvArguments));
 }
 
 void showsPrec(std::string& out, int prec, const TarvekLaunchRequestArguments& r) {

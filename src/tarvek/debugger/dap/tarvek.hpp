@@ -47,6 +47,9 @@ struct TarvekContractEnvArguments {
   std::optional<TarvekVotingPowers> votingPowersTarvekContractEnvArguments;
   std::optional<MichelsonJson<mpz_class>> instrLimitTarvekContractEnvArguments;  // natural
   std::optional<MichelsonJson<mpz_class>> recordingLimitTarvekContractEnvArguments;  // natural, bytes
+  // Bounds on the values the run builds: one string, bytes value or integer, and all of them.
+  std::optional<MichelsonJson<mpz_class>> maxValueBytesTarvekContractEnvArguments;  // natural
+  std::optional<MichelsonJson<mpz_class>> maxRunBytesTarvekContractEnvArguments;    // natural
   friend bool operator==(const TarvekContractEnvArguments&, const TarvekContractEnvArguments&) = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The stack shown as a tree of DAP variables: one variable per cell, the parts of compound
-// values below it, every level stored under its reference number.
+// values below it. A level is built when the front end asks for its reference, so a value that
+// shares its parts costs no more than what is shown of it; every text is bounded.
 
 #include <cstdint>
 #include <map>
@@ -9,28 +10,37 @@
 #include <utility>
 #include <vector>
 
+#include "tarvek/debugger/core/debug_print.hpp"
 #include "tarvek/debugger/core/getters.hpp"
 #include "tarvek/debugger/protocol/dap.hpp"
 
 namespace tarvek::debugger::dap {
 
-using VariablesMap = std::map<std::int64_t, std::vector<protocol::Variable>>;
-
-// Numbers lists in the order they are stored, from 1.
-class VarsBuilder {
+// The levels of one stack's tree under their reference numbers, from 1 in the order the
+// references are given out: a variable with children gets its reference when it is built, and
+// its children when that reference is first looked up.
+class VariablesMap {
 public:
+  // The list under the reference, built now if it was not yet; null for an unknown reference.
+  const std::vector<protocol::Variable>* find(std::int64_t ref);
+  // As find, for a reference that is known.
+  const std::vector<protocol::Variable>& at(std::int64_t ref);
+
   // Stores the list under the next number and gives the number.
   std::int64_t createVariables(std::vector<protocol::Variable> vars);
+  // The variable of a value, its children left for later.
   protocol::Variable buildVariable(const michelson::typed::ValueP& v, std::string name);
-  VariablesMap take() { return std::move(refs_); }
+  // Levels built so far.
+  std::size_t builtLevels() const { return built_.size(); }
 
 private:
   std::int64_t next_ = 1;
-  VariablesMap refs_;
+  std::map<std::int64_t, std::vector<protocol::Variable>> built_;
+  std::map<std::int64_t, michelson::typed::ValueP> pending_;  // whose children are not built yet
 };
 
 // Cells top first, named "Cell <n>" counting from the bottom; `override` renames the cell at
-// a position (0 = top). Gives the lists and the reference of the cells' own list.
+// a position (0 = top). Gives the store and the reference of the cells' own list.
 std::pair<VariablesMap, std::int64_t> buildStackVariables(
     const std::vector<core::SomeStackElem>& cells, const std::optional<std::pair<std::size_t, std::string>>& override);
 

@@ -230,15 +230,28 @@ std::optional<std::size_t> expect(const Input& in, std::size_t i, Lexeme::Kind k
   return l->end;
 }
 
-// Zero or more enclosing parentheses; the reader runs at prec outside, at 0 inside.
+// Zero or more enclosing parentheses; the reader runs at prec outside, at 0 inside. The
+// parentheses are walked in a loop, so any number of them costs no native stack.
+template <class R, class F>
+R nestedParens(const Input& in, int prec, std::size_t i, const F& reader) {
+  R out;
+  std::size_t depth = 0;
+  for (std::size_t at = i;;) {
+    for (auto& [v, j] : reader(depth == 0 ? prec : 0, at)) {
+      std::optional<std::size_t> end = j;
+      for (std::size_t d = 0; d < depth && end; ++d) end = expect(in, *end, Lexeme::Punc, U")");
+      if (end) out.emplace_back(std::move(v), *end);
+    }
+    auto open = expect(in, at, Lexeme::Punc, U"(");
+    if (!open) return out;
+    at = *open;
+    ++depth;
+  }
+}
+
 template <class F>
 Results optionalParens(const Input& in, int prec, std::size_t i, const F& reader) {
-  Results out = reader(prec, i);
-  if (auto open = expect(in, i, Lexeme::Punc, U"(")) {
-    for (auto& [v, j] : optionalParens(in, 0, *open, reader))
-      if (auto close = expect(in, j, Lexeme::Punc, U")")) out.emplace_back(v, *close);
-  }
-  return out;
+  return nestedParens<Results>(in, prec, i, reader);
 }
 
 Results readValue(const Input& in, const Kind& kind, int prec, std::size_t i);
@@ -246,12 +259,8 @@ Results readValue(const Input& in, const Kind& kind, int prec, std::size_t i);
 // Zero or more enclosing parentheses around a reader without precedence.
 template <class T, class F>
 std::vector<std::pair<T, std::size_t>> withParens(const Input& in, std::size_t i, const F& reader) {
-  std::vector<std::pair<T, std::size_t>> out = reader(i);
-  if (auto open = expect(in, i, Lexeme::Punc, U"(")) {
-    for (auto& [v, j] : withParens<T>(in, *open, reader))
-      if (auto close = expect(in, j, Lexeme::Punc, U")")) out.emplace_back(v, *close);
-  }
-  return out;
+  return nestedParens<std::vector<std::pair<T, std::size_t>>>(in, 0, i,
+                                                             [&](int, std::size_t at) { return reader(at); });
 }
 
 // "[" then nothing or elements separated by ",", then "]", in any number of

@@ -34,6 +34,9 @@ struct OpContext {
   InterpreterState& state;
   const ErrorSrcPos& pos;
   std::vector<std::string>& logs;
+  // The bounds on built values, and the bytes of strings, bytes and integers built so far.
+  const ValueBudget& valueBudget;
+  std::uint64_t& bytesBuilt;
   BaseFailed failure;  // set when an instruction fails
 };
 
@@ -130,7 +133,7 @@ public:
 
   Machine(const ContractEnv& env, InterpreterState state, Hook& hook)
       : env_(&env), pos_(env.envErrorSrcPos), wrap_(env.envInstrWrapper), state_(std::move(state)),
-        hook_(hook) {}
+        hook_(hook), valueBudget_(env.envValueBudget) {}
 
   // Starts `code` on `stack`, through the runner or entered directly.
   void start(InstrP code, Stack stack, bool throughRunner = true) {
@@ -459,7 +462,7 @@ private:
       default:
         break;
     }
-    OpContext ctx{*env_, state_, pos_, logs_, {}};
+    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
     if (!evalPlain(i, cur_, ctx)) failBase(std::move(ctx.failure));
   }
 
@@ -469,6 +472,8 @@ private:
   InstrWrapper wrap_;
   InterpreterState state_;
   Hook& hook_;
+  ValueBudget valueBudget_;  // the run's, views included
+  std::uint64_t bytesBuilt_ = 0;
   Stack cur_;
   std::vector<Frame> ks_;
   std::vector<std::string> logs_;

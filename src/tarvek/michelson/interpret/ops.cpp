@@ -4,11 +4,17 @@
 
 #include "tarvek/michelson/interpret/ops.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 #include "tarvek/michelson/interpret/machine.hpp"
 #include "tarvek/michelson/typed/arith.hpp"
 #include "tarvek/michelson/typed/polymorphic.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::michelson::interp {
 
@@ -102,10 +108,133 @@ ValueP applyLambda(const Instr& apply, const ValueP& arg, const Value& lam) {
   return makeLambda(restT, resT, RemFailKind::RfNormal, body);
 }
 
+// ---- the value budget ------------------------------------------------------------------------
+
+namespace {
+
+// Bytes of an integer's magnitude, rounded up.
+std::uint64_t integerBytes(const typed::Integer& n) {
+  if (!n.isSmall()) return mpz_sizeinbase(n.big()->get_mpz_t(), 2) / 8 + 1;
+  std::int64_t x = n.small();
+  std::uint64_t m = x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  return static_cast<std::uint64_t>(std::bit_width(m)) / 8 + 1;
+}
+
+bool isIntegerValue(const Value& v) {
+  return v.kind == ValueKind::VInt || v.kind == ValueKind::VNat;
+}
+
+std::uint64_t stringOrBytesSize(const Value& v) {
+  return v.kind == ValueKind::VString ? v.string().unMText.size() : v.bytes().size();
+}
+
+std::string budgetSubject(const Instr& i) { return std::string(typed::instrOpKeyword(i.op)); }
+
+bool failValueLimit(OpContext& ctx, std::string text) {
+  ctx.failure = MichelsonValueLimit{std::move(text)};
+  return false;
+}
+
+}  // namespace
+
+bool failNestedTooDeeply(const Instr& i, OpContext& ctx) {
+  return failValueLimit(ctx, "Value nesting limit exceeded on contract execution: " + budgetSubject(i) +
+                                 " met a value nested more than " + std::to_string(util::limits::kMaxUntypeNesting) +
+                                 " levels deep, or lambdas nested more than " +
+                                 std::to_string(util::limits::kMaxUntypeLambdaNesting));
+}
+
+namespace {
+
+bool failValueSize(const Instr& i, OpContext& ctx, const std::string& size) {
+  return failValueLimit(ctx, "Value size limit exceeded on contract execution: " + budgetSubject(i) +
+                                 " would build a value of " + size + " bytes, over the limit of " +
+                                 std::to_string(ctx.valueBudget.maxValueBytes));
+}
+
+// Charges a result of `bytes` to the run, or fails when one value or the run would pass its bound.
+bool chargeResult(const Instr& i, OpContext& ctx, std::uint64_t bytes) {
+  const ValueBudget& b = ctx.valueBudget;
+  if (bytes > b.maxValueBytes) return failValueSize(i, ctx, std::to_string(bytes));
+  if (bytes > b.maxRunBytes - std::min(ctx.bytesBuilt, b.maxRunBytes))
+    return failValueLimit(ctx, "Memory limit exceeded on contract execution: the values built would pass " +
+                                   std::to_string(b.maxRunBytes) + " bytes");
+  ctx.bytesBuilt += bytes;
+  return true;
+}
+
+// A value made of parts that share each other: the size of its type written out in full
+// bounds the work of anything that walks it (COMPARE, PACK, a map lookup).
+bool withinSharedParts(const Instr& i, OpContext& ctx, std::uint64_t parts) {
+  const std::uint64_t limit = ctx.valueBudget.maxValueBytes;
+  if (parts <= limit) return true;
+  return failValueLimit(ctx, "Value size limit exceeded on contract execution: " + budgetSubject(i) +
+                                 " would build a value of " + std::to_string(parts) +
+                                 " parts written out, over the limit of " + std::to_string(limit));
+}
+
+std::uint64_t plusSaturating(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The bound on what the instruction is about to build, checked before it is built: strings,
+// bytes and integers whose size the instruction can grow past its operands', and pairs whose
+// written-out form doubles when both parts are one value.
+bool withinValueBudget(const Instr& i, const Stack& s, OpContext& ctx) {
+  switch (i.op) {
+    case InstrOp::AnnPAIR:
+      return withinSharedParts(
+          i, ctx, plusSaturating(1, plusSaturating(top(s)->type.expandedSize(), top(below(s))->type.expandedSize())));
+    case InstrOp::AnnPAIRN: {
+      std::uint64_t parts = 0;
+      const Stack* c = &s;
+      for (std::uint64_t k = 0; k < i.n; ++k, c = &below(*c))
+        parts = plusSaturating(parts, plusSaturating(1, top(*c)->type.expandedSize()));
+      return withinSharedParts(i, ctx, parts);
+    }
+    case InstrOp::AnnUPDATEN:
+      return withinSharedParts(i, ctx, plusSaturating(top(s)->type.expandedSize(), top(below(s))->type.expandedSize()));
+    case InstrOp::AnnCONCAT: {
+      const Value& a = *top(s);
+      const Value& b = *top(below(s));
+      if (a.kind != ValueKind::VString && a.kind != ValueKind::VBytes) return true;
+      return chargeResult(i, ctx, stringOrBytesSize(a) + stringOrBytesSize(b));
+    }
+    case InstrOp::AnnCONCAT_: {
+      std::uint64_t total = 0;
+      for (const ValueP& x : top(s)->list()) total += stringOrBytesSize(*x);
+      return chargeResult(i, ctx, total);
+    }
+    case InstrOp::AnnADD:
+    case InstrOp::AnnSUB:
+    case InstrOp::AnnMUL: {
+      const Value& a = *top(s);
+      const Value& b = *top(below(s));
+      if (!isIntegerValue(a) || !isIntegerValue(b)) return true;
+      std::uint64_t x = integerBytes(a.integer()), y = integerBytes(b.integer());
+      std::uint64_t size = i.op == InstrOp::AnnMUL ? x + y : std::max(x, y) + 1;
+      // A result that fits a machine word is held inline: nothing to charge.
+      return size <= 8 || chargeResult(i, ctx, size);
+    }
+    case InstrOp::AnnLSL: {
+      const Value& a = *top(s);
+      const Value& n = *top(below(s));
+      // A shift out of range fails in the instruction itself.
+      if (!n.integer().fitsU64()) return true;
+      std::uint64_t shift = static_cast<std::uint64_t>(n.integer().toMpz().get_ui());
+      std::uint64_t size = a.kind == ValueKind::VBytes ? a.bytes().size() : integerBytes(a.integer());
+      return chargeResult(i, ctx, size + shift / 8 + 1);
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 // ---- the plain instructions -----------------------------------------------------------------
 
 bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
   using namespace typed;
+  if (!withinValueBudget(i, s, ctx)) return false;
   switch (i.op) {
     // -- structural
     case InstrOp::Nop:
@@ -330,8 +459,15 @@ bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
       return true;
     }
     case InstrOp::AnnPACK: {
-      typed::Bytes b = packTypedValue(*top(s));
-      s = push(VBytes(std::move(b)), below(s));
+      std::optional<typed::Bytes> b;
+      try {
+        b = packTypedValueWithin(*top(s), ctx.valueBudget.maxValueBytes);
+      } catch (const typed::NestedTooDeeply&) {
+        return failNestedTooDeeply(i, ctx);
+      }
+      if (!b) return failValueSize(i, ctx, "more than " + std::to_string(ctx.valueBudget.maxValueBytes));
+      if (!chargeResult(i, ctx, b->size())) return false;
+      s = push(VBytes(std::move(*b)), below(s));
       return true;
     }
     case InstrOp::AnnUNPACK: {

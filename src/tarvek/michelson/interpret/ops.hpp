@@ -8,6 +8,9 @@ namespace tarvek::michelson::interp {
 // Environment, crypto, operations, tickets, chests and the unsupported instructions.
 bool evalChain(const Instr& i, Stack& s, OpContext& ctx);
 
+// Fails the step for a value too deeply nested to convert (PACK, an origination hash).
+bool failNestedTooDeeply(const Instr& i, OpContext& ctx);
+
 // UNPACK: the value, or nothing for any failure (no failure text is built).
 ValueP unpackOrNone(T t, std::span<const std::uint8_t> bytes);
 

@@ -5,6 +5,7 @@
 
 #include "tarvek/michelson/interpret/ops.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
+#include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/tezos/crypto.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
 #include "tarvek/tezos/crypto/hash.hpp"
@@ -91,9 +92,13 @@ bool evalCreateContract(const Instr& i, Stack& s, OpContext& ctx) {
   GlobalCounter k = bumpCounter(ctx.state);
   const auto& contract = i.get<std::shared_ptr<const typed::Contract>>();
   typed::CreateContract cc{tezos::Address(ctx.env.envSelf), delegate, balance, g, contract, k};
-  OperationHash h = ctx.env.envOperationHash
-                        ? *ctx.env.envOperationHash
-                        : originationOperationHash(balance, delegate, *contract, *g);
+  OperationHash h;
+  try {
+    h = ctx.env.envOperationHash ? *ctx.env.envOperationHash
+                                 : originationOperationHash(balance, delegate, *contract, *g);
+  } catch (const typed::NestedTooDeeply&) {
+    return failNestedTooDeeply(i, ctx);
+  }
   tezos::KindedAddress addr = typed::deriveContractAddress(h, k);
   typed::Operation op{typed::OpCreateContract{typed::ParameterScope{i.ty1},
                                               typed::StorageScope{i.ty2}, std::move(cc)}};

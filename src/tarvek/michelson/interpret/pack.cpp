@@ -49,6 +49,13 @@ std::vector<std::uint8_t> packTypedValue(const Value& v) {
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> packTypedValueWithin(const Value& v, std::size_t limit) {
+  std::vector<std::uint8_t> out;
+  out.push_back(kPackTag);
+  if (!interp::encodePackedValueWithin(out, v, limit)) return std::nullopt;
+  return out;
+}
+
 util::Expected<ValueP, UnpackError> unpackTypedValue(T t, std::span<const std::uint8_t> bytes) {
   if (ValueP v = interp::decodePackedSimple(t, bytes)) return v;
   auto e = decodePacked(bytes);

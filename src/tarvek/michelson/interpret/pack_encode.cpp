@@ -1,5 +1,6 @@
 #include "tarvek/michelson/interpret/pack_encode.hpp"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "tarvek/tezos/crypto/bls12381.hpp"
 #include "tarvek/tezos/crypto/timelock.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::michelson::interp {
 
@@ -57,15 +59,18 @@ const DataCodes& dataCodes() {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-// The untyping depth limit and its message, as the general path has them.
-constexpr std::size_t kMaxPackNesting = 10000;
+
+// Thrown past the writer's byte limit; the packing stops there.
+struct PackTooLarge {};
 
 class PackWriter {
 public:
-  explicit PackWriter(Bytes& out) : out_(out), codes_(dataCodes()) {}
+  PackWriter(Bytes& out, std::size_t limit) : out_(out), codes_(dataCodes()), limit_(limit) {}
 
   void value(T t, const Value& v) {
-    if (++depth_ > kMaxPackNesting) util::internalError("value nested too deeply to untype");
+    if (out_.size() > limit_) throw PackTooLarge{};
+    // The untyping depth limit and its failure, as the general path has them.
+    if (++depth_ > util::limits::kMaxUntypeNesting) throw typed::NestedTooDeeply();
     write(t, v);
     --depth_;
   }
@@ -208,6 +213,7 @@ private:
 
   Bytes& out_;
   const DataCodes& codes_;
+  std::size_t limit_;
   std::size_t depth_ = 0;
 };
 
@@ -347,8 +353,18 @@ private:
 }  // namespace
 
 void encodePackedValue(Bytes& out, const Value& v) {
-  PackWriter w(out);
+  PackWriter w(out, std::numeric_limits<std::size_t>::max());
   w.value(v.type, v);
+}
+
+bool encodePackedValueWithin(Bytes& out, const Value& v, std::size_t limit) {
+  PackWriter w(out, limit);
+  try {
+    w.value(v.type, v);
+  } catch (const PackTooLarge&) {
+    return false;
+  }
+  return out.size() <= limit;
 }
 
 ValueP decodePackedSimple(T t, std::span<const std::uint8_t> bytes) {

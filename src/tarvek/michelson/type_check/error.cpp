@@ -259,7 +259,7 @@ struct TypeErrorShow {
 Doc renderTcTypeError(util::RenderContext ctx, const TcTypeError& e) { return std::visit(TypeErrorDoc{ctx}, e.v); }
 
 std::string buildTcTypeError(const TcTypeError& e) {
-  return util::renderPretty(renderTcTypeError(util::parensNotNeeded, e), 80, 1.0);
+  return util::capText(util::renderPretty(renderTcTypeError(util::parensNotNeeded, e), 80, 1.0));
 }
 
 void showsPrec(std::string& out, int prec, const TcTypeError& e) { std::visit(TypeErrorShow{out, prec}, e.v); }

@@ -6,6 +6,7 @@
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
 #include "tarvek/util/show.hpp"
+#include "tarvek/util/text_bound.hpp"
 
 namespace tarvek::michelson::type_check {
 
@@ -145,7 +146,7 @@ util::Doc renderTcError(util::RenderContext ctx, const TcErrorOf<Op>& e) {
 
 template <class Op>
 std::string buildTcError(const TcErrorOf<Op>& e) {
-  return util::renderPretty(renderTcError(util::parensNotNeeded, e), 80, 1.0);
+  return util::capText(util::renderPretty(renderTcError(util::parensNotNeeded, e), 80, 1.0));
 }
 
 template <class Op>

@@ -4,6 +4,7 @@
 
 #include "tarvek/michelson/type_check/instr_rule.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::michelson::type_check {
 
@@ -68,11 +69,14 @@ void requireNotInView(const RuleEnv& env) {
 }
 
 std::string pairNTypeText(std::uint64_t m) {
+  namespace lim = util::limits;
+  std::uint64_t shown = m <= lim::kPairTypeTextNames ? m : lim::kPairTypeTextNames - 1;
   std::string s = "pair ";
-  for (std::uint64_t i = 1; i <= m; ++i) {
+  for (std::uint64_t i = 1; i <= shown; ++i) {
     if (i > 1) s += ' ';
     s += "'a" + std::to_string(i);
   }
+  if (shown < m) s += std::string(" ") + lim::kElision + " 'a" + std::to_string(m);
   return s;
 }
 

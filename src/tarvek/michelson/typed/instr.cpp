@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/label.hpp"
 
@@ -73,14 +74,23 @@ Instr::~Instr() {
   auto take = [&](InstrP& p) {
     if (p && p.use_count() == 1) pending.push_back(std::move(p));
   };
+  // The code of a pushed lambda that goes with the node joins the walk, so lambdas pushing
+  // lambdas (as APPLY nests them) do not recurse either.
+  auto takePushed = [&](InstrExtra& e) {
+    auto* v = std::get_if<ValueP>(&e);
+    if (v && *v && v->use_count() == 1 && (*v)->kind == ValueKind::VLam)
+      take(const_cast<LambdaCode&>((*v)->lambda()).code);
+  };
   take(c1);
   take(c2);
+  takePushed(extra);
   while (!pending.empty()) {
     InstrP p = std::move(pending.back());
     pending.pop_back();
     auto& n = const_cast<Instr&>(*p);
     take(n.c1);
     take(n.c2);
+    takePushed(n.extra);
   }
 }
 

@@ -1,10 +1,14 @@
 #include "tarvek/michelson/typed/t.hpp"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
+#include "tarvek/util/text_bound.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::typed {
@@ -181,8 +185,13 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
   if ((ar >= 1) != (c0 != nullptr) || (ar == 2) != (c1 != nullptr))
     util::internalError("internNode: wrong number of components");
   if (!tKindIsSapling(k)) memo = 0;
+  auto plus = [](std::uint64_t a, const TypeNode* c) -> std::uint64_t {
+    std::uint64_t b = c ? c->size : 0;
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+  };
+  std::uint64_t size = plus(plus(1, c0), c1);
   TypeNode probe{k, static_cast<std::uint8_t>(ar), 0, {c0, c1}, memo, nullptr, 0,
-                 ta, {}, {}, {}, {}};
+                 ta, {}, {}, {}, {}, size};
   if (k == K::TPair) {
     probe.fa1 = fa1; probe.fa2 = fa2; probe.va1 = va1; probe.va2 = va2;
   } else if (k == K::TOr) {
@@ -301,6 +310,8 @@ std::vector<T> collectSubtypes(const std::function<bool(T)>& p, T t) {
 
 namespace {
 untyped::T toUntypedCon(T t) {
+  // A shown type is charged as it expands (a shared type can stand for far more nodes).
+  util::chargeText(4);
   switch (t.kind()) {
     case K::TOption: return untyped::TOption(tToUntypedT(t.ty1()));
     case K::TList: return untyped::TList(tToUntypedT(t.ty1()));
@@ -325,11 +336,21 @@ untyped::T toUntypedCon(T t) {
 untyped::Ty tToUntypedT(T t) { return untyped::Ty{toUntypedCon(t), {}}; }
 
 util::Doc toDoc(util::RenderContext ctx, T t) {
-  return untyped::renderType(toUntypedCon(t), ctx.rcNeedsParens,
-                             untyped::annotationSetOfTag<untyped::AnnTag::TypeTag>({TypeAnn{}}));
+  std::optional<untyped::T> u;
+  {
+    util::TextBound bound(util::limits::kMaxShownText);
+    try {
+      u = toUntypedCon(t);
+    } catch (const util::TextBoundReached&) {
+    }
+  }
+  if (!u) return util::text(util::limits::kElision);
+  return untyped::renderType(*u, ctx.rcNeedsParens, untyped::annotationSetOfTag<untyped::AnnTag::TypeTag>({TypeAnn{}}));
 }
 
-std::string buildT(T t) { return util::printDocument(true, toDoc(util::RenderContext{false}, t)); }
+std::string buildT(T t) {
+  return util::capText(util::printDocument(true, toDoc(util::RenderContext{false}, t)));
+}
 
 // ---- debug text ------------------------------------------------------------------------------
 

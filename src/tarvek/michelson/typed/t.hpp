@@ -65,6 +65,7 @@ struct TypeNode {
   TypeAnn ta;
   FieldAnn fa1, fa2;
   VarAnn va1, va2;
+  std::uint64_t size;  // nodes of the type written out in full, saturating
 };
 
 // Interning (thread-safe). Children must already be interned.
@@ -92,6 +93,8 @@ public:
   util::Nat memoNat() const { return util::Nat{n_->memo}; }
   bool has(std::uint32_t prop) const { return (n_->props & prop) != 0; }
   std::size_t hash() const { return n_->hash; }
+  // Nodes of the type written out in full (shared parts counted each time), saturating.
+  std::uint64_t expandedSize() const { return n_->size; }
 
   friend bool operator==(T a, T b) { return a.n_ == b.n_; }
 

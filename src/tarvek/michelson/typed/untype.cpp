@@ -13,7 +13,10 @@
 #include "tarvek/tezos/crypto/timelock.hpp"
 #include "tarvek/tezos/crypto/util.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/limits.hpp"
+#include "tarvek/util/nesting.hpp"
 #include "tarvek/util/show.hpp"
+#include "tarvek/util/text_bound.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -59,24 +62,22 @@ Bytes rawEpAddressBytes(const Address& a, const EpName& ep) {
   return out;
 }
 
+NestedTooDeeply::NestedTooDeeply() : util::InternalError("value nested too deeply to untype") {}
+
 namespace {
 
 // ---- values -----------------------------------------------------------------------------------
 
-// Deepest value nesting untyped; deeper values are an internal error, not a stack overflow.
-constexpr std::size_t kMaxUntypeNesting = 10000;
-thread_local std::size_t untypeNesting = 0;
-struct NestingGuard {
-  NestingGuard() {
-    if (++untypeNesting > kMaxUntypeNesting) {
-      --untypeNesting;
-      util::internalError("value nested too deeply to untype");
-    }
+// Deepest value nesting untyped; deeper values fail, not the native stack.
+template <class Family, std::size_t Limit>
+struct UntypeGuard {
+  util::NestingGuard<Family> level{Limit};
+  UntypeGuard() {
+    if (!level.ok()) throw NestedTooDeeply();
   }
-  ~NestingGuard() { --untypeNesting; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
 };
+using NestingGuard = UntypeGuard<struct UntypeFamily, util::limits::kMaxUntypeNesting>;
+using LambdaNestingGuard = UntypeGuard<struct UntypeLambdaFamily, util::limits::kMaxUntypeLambdaNesting>;
 
 UValue textValue(const std::string& s) {
   auto m = mkMText(s);
@@ -94,6 +95,7 @@ std::string epAddressText(const Address& a, const EpName& ep) {
 const EpName& contractEpName(const ContractRef& c) { return c.entrypoint->call.epcName; }
 
 UValue lambdaToUntyped(UntypingOptions o, const LambdaCode& l) {
+  LambdaNestingGuard guard;
   std::vector<ExpandedOp> ops = l.code ? instrToOpsImpl(o, *l.code) : std::vector<ExpandedOp>{};
   if (ops.empty()) return u::ValueNil<ExpandedOp>();
   return l.isRec() ? u::ValueLamRec<ExpandedOp>(std::move(ops)) : u::ValueLambda<ExpandedOp>(std::move(ops));
@@ -121,6 +123,10 @@ std::vector<UValue> untypePairComb(const Value& v, T t) {
 
 UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
   NestingGuard guard;
+  // Untyping for display is charged as it goes (a shared value can stand for far more nodes).
+  if (v.kind == ValueKind::VString) util::chargeText(v.string().unMText.size() + 1);
+  else if (v.kind == ValueKind::VBytes) util::chargeText(2 * v.bytes().size() + 1);
+  else util::chargeText(4);
   using VK = ValueKind;
   using Op = ExpandedOp;
   const bool readable = o == UntypingOptions::Readable;
@@ -515,6 +521,7 @@ void buildOpFreeOrNot(std::string& out, const Value& v) { buildTypedValue(out, v
 // A value whose type holds an operation: the value printer's shapes, operations as their text.
 util::Doc renderWithOps(bool parens, const Value& v, T t) {
   NestingGuard guard;
+  util::chargeText(1);
   switch (v.kind) {
     case ValueKind::VOption:
       if (!v.option()) return util::text("None");

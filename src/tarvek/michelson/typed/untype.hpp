@@ -22,6 +22,7 @@
 #include "tarvek/michelson/untyped/instr.hpp"
 #include "tarvek/util/constrained.hpp"
 #include "tarvek/util/doc.hpp"
+#include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/render.hpp"
 
 namespace tarvek::michelson::typed {
@@ -41,6 +42,13 @@ std::string_view untypingOptionsName(UntypingOptions o);
 void showsPrec(std::string& out, int prec, UntypingOptions o);
 
 // ---- values -----------------------------------------------------------------------------------
+
+// A value nested deeper than util::limits::kMaxUntypeNesting levels, or with lambdas nested
+// deeper than kMaxUntypeLambdaNesting, is not untyped; a run reports it as its failure.
+class NestedTooDeeply : public util::InternalError {
+public:
+  NestedTooDeeply();
+};
 
 // `t` is the value's type. Operation values have no untyped form (internal error).
 UValue valueToUntyped(UntypingOptions o, T t, const Value& v);

@@ -231,7 +231,7 @@ util::Decoded<AnyAnn> parseJSONAnyAnn(const util::JsonCursor& c) {
   const util::Json* contents = c.value().find("contents");
   if (contents == nullptr) return c.fail(util::keyNotFoundMessage("contents"));
   // The contents are read at the position of the tagged object itself.
-  util::JsonCursor at(*contents, c.path());
+  util::JsonCursor at = c.here(*contents);
   auto text = parseJSONAnnotationText(at);
   if (!text) return util::Unexpected(std::move(text).error());
   switch (*tag) {

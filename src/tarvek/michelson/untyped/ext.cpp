@@ -343,6 +343,8 @@ util::Decoded<TyVar> parseJSONTyVar(const JsonCursor& c) {
 }
 
 util::Decoded<StackTypePattern> parseJSONStackTypePattern(const JsonCursor& c) {
+  util::JsonReaderNesting nesting;
+  if (!nesting.ok()) return util::nestedTooDeeply(c);
   auto tag = util::readTag(c, stackTypePatternTypeName, {"StkEmpty", "StkRest", "StkCons"});
   if (!tag) return util::Unexpected(std::move(tag).error());
   if (tag.value() == 0) return StkEmpty();
@@ -351,9 +353,9 @@ util::Decoded<StackTypePattern> parseJSONStackTypePattern(const JsonCursor& c) {
     auto arr = util::expectFieldArray(k, {"StkCons", stackTypePatternTypeName}, 2);
     if (!arr) return util::Unexpected(std::move(arr).error());
     // The elements are read at the path of the tagged object.
-    auto h = parseJSONTyVar(JsonCursor((*arr.value())[0], k.path()));
+    auto h = parseJSONTyVar(k.here((*arr.value())[0]));
     if (!h) return util::Unexpected(std::move(h).error());
-    auto r = parseJSONStackTypePattern(JsonCursor((*arr.value())[1], k.path()));
+    auto r = parseJSONStackTypePattern(k.here((*arr.value())[1]));
     if (!r) return util::Unexpected(std::move(r).error());
     return StkCons(std::move(h).value(), std::move(r).value());
   });

@@ -264,6 +264,8 @@ const std::vector<std::string_view>& instrConNameList() {
 
 util::Decoded<ExpandedOp> parseJSONExpandedOp(const JsonCursor& c) {
   static const std::vector<std::string_view> names = {"PrimEx", "SeqEx", "WithSrcEx"};
+  util::JsonReaderNesting nesting;
+  if (!nesting.ok()) return util::nestedTooDeeply(c);
   auto tag = util::readTag(c, expandedOpTypeName, names);
   if (!tag) return util::Unexpected(std::move(tag).error());
   using D = util::Decoded<ExpandedOp>;
@@ -282,9 +284,9 @@ util::Decoded<ExpandedOp> parseJSONExpandedOp(const JsonCursor& c) {
       default: {
         auto arr = util::expectFieldArray(k, {"WithSrcEx", expandedOpTypeName}, 2);
         if (!arr) return util::Unexpected(std::move(arr).error());
-        auto pos = parseJSONErrorSrcPosObject(JsonCursor((*arr.value())[0], k.path()));
+        auto pos = parseJSONErrorSrcPosObject(k.here((*arr.value())[0]));
         if (!pos) return util::Unexpected(std::move(pos).error());
-        auto op = parseJSONExpandedOp(JsonCursor((*arr.value())[1], k.path()));
+        auto op = parseJSONExpandedOp(k.here((*arr.value())[1]));
         if (!op) return util::Unexpected(std::move(op).error());
         return WithSrcExOp(pos.value(), std::move(op).value());
       }

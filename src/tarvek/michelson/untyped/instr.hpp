@@ -706,7 +706,7 @@ util::Decoded<InstrAbstract<Op>> decodeInstrNode(const R& r, const util::JsonCur
         if (!arr) return util::Unexpected(std::move(arr).error());
         std::size_t i = 0;
         forEachFieldMut(x, [&](auto& f) {
-          if (res) res = fr(f, util::JsonCursor((*arr.value())[i], k.path()));
+          if (res) res = fr(f, k.here((*arr.value())[i]));
           ++i;
         });
       }

@@ -495,7 +495,7 @@ util::Decoded<const util::JsonArray*> fixedArray(const util::JsonCursor& c,
 
 template <class F>
 auto at(const util::JsonCursor& c, const util::Json& v, F&& f) {
-  return f(util::JsonCursor(v, c.path()));
+  return f(c.here(v));
 }
 
 #define TRY_READ(var, expr)                                      \
@@ -546,6 +546,8 @@ util::Decoded<T> parseJSONT(const util::JsonCursor& c) {
     for (const auto& i : tInfo) v.push_back(i.name);
     return v;
   }();
+  util::JsonReaderNesting nesting;
+  if (!nesting.ok()) return util::nestedTooDeeply(c);
   TRY_READ(tag, util::readTag(c, tTypeName, names));
   auto k = static_cast<TKind>(tag);
   if (tKindIsNullary(k)) return T(k);

@@ -680,9 +680,9 @@ template <class Op, class R>
 util::Decoded<Elt<Op>> parseJSONElt(const R& opReader, const util::JsonCursor& c) {
   auto arr = detail::pairArray(c, "Elt", detail::eltTypeName);
   if (!arr) return util::Unexpected(std::move(arr).error());
-  auto k = parseJSONValue<Op>(opReader, util::JsonCursor((**arr)[0], c.path()));
+  auto k = parseJSONValue<Op>(opReader, c.here((**arr)[0]));
   if (!k) return util::Unexpected(std::move(k).error());
-  auto v = parseJSONValue<Op>(opReader, util::JsonCursor((**arr)[1], c.path()));
+  auto v = parseJSONValue<Op>(opReader, c.here((**arr)[1]));
   if (!v) return util::Unexpected(std::move(v).error());
   return Elt<Op>{std::move(k).value(), std::move(v).value()};
 }
@@ -690,6 +690,8 @@ util::Decoded<Elt<Op>> parseJSONElt(const R& opReader, const util::JsonCursor& c
 template <class Op, class R>
 util::Decoded<Value<Op>> parseJSONValue(const R& opReader, const util::JsonCursor& c) {
   using V = Value<Op>;
+  util::JsonReaderNesting nesting;
+  if (!nesting.ok()) return util::nestedTooDeeply(c);
   auto tag = util::readTag(c, detail::valueTypeName, detail::valueConstructorNames());
   if (!tag) return util::Unexpected(std::move(tag).error());
   auto k = static_cast<ValueKind>(*tag);
@@ -706,7 +708,7 @@ util::Decoded<Value<Op>> parseJSONValue(const R& opReader, const util::JsonCurso
   const util::Json* contentsValue = c.value().find("contents");
   if (contentsValue == nullptr) return c.fail(util::keyNotFoundMessage("contents"));
   // The contents are read at the position of the tagged object.
-  util::JsonCursor at(*contentsValue, c.path());
+  util::JsonCursor at = c.here(*contentsValue);
   auto value = [&](const util::JsonCursor& x) { return parseJSONValue<Op>(opReader, x); };
   auto wrap = [](auto&& r, auto&& make) -> util::Decoded<V> {
     if (!r) return util::Unexpected(std::move(r).error());
@@ -723,9 +725,9 @@ util::Decoded<Value<Op>> parseJSONValue(const R& opReader, const util::JsonCurso
     case ValueKind::ValuePair: {
       auto arr = detail::pairArray(at, "ValuePair", detail::valueTypeName);
       if (!arr) return util::Unexpected(std::move(arr).error());
-      auto a = value(util::JsonCursor((**arr)[0], c.path()));
+      auto a = value(c.here((**arr)[0]));
       if (!a) return util::Unexpected(std::move(a).error());
-      auto b = value(util::JsonCursor((**arr)[1], c.path()));
+      auto b = value(c.here((**arr)[1]));
       if (!b) return util::Unexpected(std::move(b).error());
       return ValuePair<Op>(std::move(a).value(), std::move(b).value());
     }
