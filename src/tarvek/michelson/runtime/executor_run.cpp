@@ -9,6 +9,7 @@
 #include "tarvek/michelson/runtime/gstate_json.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
+#include "tarvek/michelson/untyped/ext.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/overloaded.hpp"
 
@@ -64,20 +65,8 @@ void executedContract(std::string& out, const Address& a, const SomeInterpretRes
 }  // namespace
 
 std::string formatNamedBlock(std::string_view heading, std::string_view body) {
-  auto ls = splitTextLines(body);
-  std::string out(heading);
-  if (ls.size() == 1) {
-    out += ": ";
-    out += ls[0];
-    out += '\n';
-    return out;
-  }
-  out += ":\n";
-  for (auto l : ls) {
-    out += "  ";
-    out += l;
-    out += '\n';
-  }
+  std::string out;
+  untyped::buildNamedValue(out, heading, body);
   return out;
 }
 
