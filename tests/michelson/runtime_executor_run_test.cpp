@@ -258,6 +258,29 @@ TEST(ExecutorRun, TransfersBetweenImplicitAccounts) {
   EXPECT_THROW(transfer(env, st2, bob(), txData(alice(), unitParam(), Mutez{1})), util::InternalError);
 }
 
+TEST(ExecutorRun, TicketTransferBetweenImplicitAccounts) {
+  ValueP ticket = typed::VTicket(typed::TNat(), Address(dummySelfAddress()), typed::VNat(Integer(1)), Integer(3));
+  auto [key, amount] = ticketKeyAndAmount(*ticket);
+  GState gs = initGState();
+  gs.gsImplicitAddresses.at(alice()).isTickets = ticketTableFromList({{key, Integer(10)}});
+  ExecutorEnv env = testEnv();
+  ExecutorState st = initExecutorState(gs, RemainingSteps{100500});
+  TxParam p = TxTypedParam{typed::ParameterScope{typed::TTicket(typed::TNat())}, ticket};
+  auto r = transfer(env, st, bob(), txData(alice(), p, Mutez{5}));
+  ASSERT_TRUE(r) << buildExecutorError(r.error());
+  const auto& us = st._esLog._elUpdates;
+  ASSERT_EQ(us.size(), 5u);
+  EXPECT_TRUE(std::holds_alternative<GSSetBalance>(us[0]));
+  EXPECT_TRUE(std::holds_alternative<GSRemoveTickets>(us[1]));
+  EXPECT_TRUE(std::holds_alternative<GSSetBalance>(us[2]));
+  EXPECT_TRUE(std::holds_alternative<GSAddTickets>(us[3]));
+  EXPECT_TRUE(std::holds_alternative<GSIncrementCounter>(us[4]));
+  EXPECT_EQ(lookupTicketAmount(key, st._esGState.gsImplicitAddresses.at(bob()).isTickets), Integer(3));
+  EXPECT_EQ(lookupTicketAmount(key, st._esGState.gsImplicitAddresses.at(alice()).isTickets), Integer(7));
+  // A ticket of zero mutez passes where a unit of zero mutez is refused.
+  EXPECT_TRUE(transfer(env, st, bob(), txData(alice(), p, Mutez{0})));
+}
+
 TEST(ExecutorRun, ContractCallUpdatesStorageBalanceAndCounters) {
   ExecutorEnv env = testEnv();
   ExecutorState st = initExecutorState(initGState(), RemainingSteps{100500});
