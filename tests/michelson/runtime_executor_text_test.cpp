@@ -138,6 +138,21 @@ TEST(ExecutorText, AddressMapTouchesOnlyTheParameterFields) {
   EXPECT_EQ(executorErrorAddress(replaceExecutorErrorAddress(Address(alice()), EEZeroTransaction{Address(c)}))->value, alice());
 }
 
+TEST(ExecutorText, ContractSpecificationMapsItsPayload) {
+  int calls = 0;
+  auto twice = [&](int x) {
+    ++calls;
+    return std::to_string(2 * x);
+  };
+  ContractSpecification<int> o = ContractSpecOrigination<int>{21};
+  auto m = mapContractSpecification(twice, o);
+  EXPECT_EQ(std::get<ContractSpecOrigination<std::string>>(m).value, "42");
+  ContractSpecification<int> a = ContractSpecAddressOrAlias{addr::AddressAlias{addr::ContractAlias("c")}};
+  auto n = mapContractSpecification(twice, a);
+  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<ContractSpecAddressOrAlias>(n).value).alias, addr::ContractAlias("c"));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(ExecutorText, LogStateAndResult) {
   ExecutorLog empty;
   EXPECT_EQ(showAt(0, empty), "ExecutorLog {_elUpdates = [], _elInterpreterResults = []}");

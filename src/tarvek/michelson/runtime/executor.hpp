@@ -350,6 +350,15 @@ struct ContractSpecOrigination {
 template <class P>
 using ContractSpecification = std::variant<ContractSpecAddressOrAlias, ContractSpecOrigination<P>>;
 
+// The payload mapped; an address or alias passes unchanged and f is not called.
+template <class F, class P>
+auto mapContractSpecification(F&& f, const ContractSpecification<P>& s)
+    -> ContractSpecification<std::invoke_result_t<F&, const P&>> {
+  if (const auto* o = std::get_if<ContractSpecOrigination<P>>(&s))
+    return ContractSpecOrigination<std::invoke_result_t<F&, const P&>>{f(o->value)};
+  return std::get<ContractSpecAddressOrAlias>(s);
+}
+
 // A global transfer to the destination (counter 0).
 void transferWithStateFile(const CommonRunOptions& o, const tezos::address::SomeAddressOrAlias& destination,
                            const TxData& tx);
