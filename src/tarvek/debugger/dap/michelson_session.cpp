@@ -19,10 +19,6 @@ using Traversed = core::TraversedSnapshots<SnapshotP>;
 
 namespace {
 
-// The stack-diff scope's reference, out of the containers' way: they are numbered from 1, and
-// no bounded variables tree comes near this many (the largest 32-bit number a client keeps).
-constexpr std::int64_t kStackDiffReference = 2147483647;
-
 std::vector<core::SomeStackElem>& prevStack(DAPSessionState& s) {
   return *std::any_cast<std::vector<core::SomeStackElem>>(&s.dssPrevStack);
 }
@@ -258,7 +254,6 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q) {
   auto [visible, named] = core::snapshotVisibleStack(current(hc));
   auto [store, top] = buildStackVariables(core::stackElems(visible), named);
-  if (!store.empty() && store.rbegin()->first >= kStackDiffReference) util::internalError("too many variables to show");
   variablesStore(*hc.session) = std::move(store);
   lib::ScopesResponse r;
   r.typeScopesResponse = "response";

@@ -4,6 +4,7 @@
 
 #include "tarvek/debugger/core/debug_print.hpp"
 #include "tarvek/michelson/text.hpp"
+#include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -72,8 +73,13 @@ bool hasChildren(const t::Value& v) {
 
 }  // namespace
 
+std::int64_t VariablesMap::takeReference() {
+  if (next_ >= kStackDiffReference) util::internalError("too many variables to show");
+  return next_++;
+}
+
 std::int64_t VariablesMap::createVariables(std::vector<protocol::Variable> vars) {
-  std::int64_t n = next_++;
+  std::int64_t n = takeReference();
   built_.emplace(n, std::move(vars));
   return n;
 }
@@ -87,7 +93,7 @@ protocol::Variable VariablesMap::buildVariable(const t::ValueP& v, std::string n
   if (v->kind == ValueKind::VContract) var.__vscodeVariableMenuContextVariable = "contract";
   if (v->kind == ValueKind::VAddress) var.__vscodeVariableMenuContextVariable = "address";
   if (hasChildren(*v)) {
-    std::int64_t n = next_++;
+    std::int64_t n = takeReference();
     pending_.emplace(n, v);
     var.variablesReferenceVariable = n;
   }

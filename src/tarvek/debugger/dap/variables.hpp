@@ -19,6 +19,9 @@ namespace tarvek::debugger::dap {
 // The levels of one stack's tree under their reference numbers, from 1 in the order the
 // references are given out: a variable with children gets its reference when it is built, and
 // its children when that reference is first looked up.
+// The stack difference's reference: the largest one a client takes, which no container reaches.
+inline constexpr std::int64_t kStackDiffReference = 2147483647;
+
 class VariablesMap {
 public:
   // The list under the reference, built now if it was not yet; null for an unknown reference.
@@ -34,6 +37,7 @@ public:
   std::size_t builtLevels() const { return built_.size(); }
 
 private:
+  std::int64_t takeReference();
   std::int64_t next_ = 1;
   std::map<std::int64_t, std::vector<protocol::Variable>> built_;
   std::map<std::int64_t, michelson::typed::ValueP> pending_;  // whose children are not built yet
