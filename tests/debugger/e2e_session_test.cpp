@@ -426,6 +426,18 @@ TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
   EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit",
                                    R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":1000000})")),
                  "success")
+                  .asBool());
+  askUntil("configurationDone", "stopped");
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  const Json& body = at(stop[stop.size() - 2], "body");
+  EXPECT_EQ(str(body, "reason"), "exception");
+  EXPECT_EQ(str(body, "text").rfind("Memory limit exceeded while recording the run: it passed 1000000 bytes", 0), 0u)
+      << str(body, "text");
+  Json r = launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"recordingLimit":18446744073709551616})"));
+  EXPECT_EQ(errorFormat(r), "Error in launch.json configuration: recordingLimit is past 18446744073709551615");
+}
+
 TEST_F(E2eSession, AGrowingValueStopsAtItsBound) {
   std::string grow = write("grow.tz",
                            "parameter unit;\nstorage string;\n"
@@ -438,10 +450,6 @@ TEST_F(E2eSession, AGrowingValueStopsAtItsBound) {
   ASSERT_GE(stop.size(), 2u);
   const Json& body = at(stop[stop.size() - 2], "body");
   EXPECT_EQ(str(body, "reason"), "exception");
-  EXPECT_EQ(str(body, "text").rfind("Memory limit exceeded while recording the run: it passed 1000000 bytes", 0), 0u)
-      << str(body, "text");
-  Json r = launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"recordingLimit":18446744073709551616})"));
-  EXPECT_EQ(errorFormat(r), "Error in launch.json configuration: recordingLimit is past 18446744073709551615");
   EXPECT_NE(str(body, "text").find("CONCAT would build a value of 8192 bytes, over the limit of 4096"), std::string::npos)
       << str(body, "text");
 }
