@@ -273,6 +273,21 @@ TEST_F(E2eAdapter, TerminateBeforeLaunchSendsItsThreeMessages) {
   EXPECT_EQ(text(frames[2].json, "event"), "terminated");
 }
 
+// A client that writes a whole session and closes its end at once (a replayed session) still
+// sees its short run complete: the terminate read ahead stops only a run that outlasts the grace.
+TEST_F(E2eAdapter, AWholeSessionWrittenAtOnceRunsToTheEnd) {
+  std::string program = std::string(TARVEK_SOURCE_DIR) + "/examples/add.tz";
+  auto frames = run(request(1, "initialize", R"({"adapterID":"tarvek"})") +
+                    request(2, "launch", R"({"program":")" + program + R"(","storage":"5","parameter":"3"})") +
+                    request(3, "configurationDone") + request(4, "continue", R"({"threadId":1})") +
+                    request(5, "terminate") + request(6, "disconnect"));
+  bool completed = false;
+  for (const Frame& f : frames)
+    if (const Json* body = f.json.find("body"); body && f.json.find("event") && text(f.json, "event") == "output")
+      completed = completed || text(*body, "output").find("Execution completed successfully.") != std::string::npos;
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(E2eAdapter, LaunchChecksItsConfigurationInOrder) {
   struct Case {
     std::string arguments;

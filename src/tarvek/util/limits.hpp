@@ -46,6 +46,11 @@ inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{256} << 20;
 // would strain the machine's memory once parsed.
 inline constexpr std::uint64_t kMaxContractFileBytes = std::uint64_t{64} << 20;
 
+// How long a terminate, a disconnect or the end of input waits behind a run in progress before
+// the run is stopped: short enough that a long run stops at once for a person, long enough that
+// a session written whole to the adapter's input still sees its short runs complete.
+inline constexpr std::int64_t kRunInterruptGraceMs = 250;
+
 // --- Nesting depth of recursive readers and walks ---
 
 // Types, values and instructions read from JSON (the chain-state file) nested together; the

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tarvek/debugger/dap/codec.hpp"
+#include "tarvek/util/limits.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::dap {
@@ -333,22 +334,58 @@ RioContext newRioContext() {
   return ctx;
 }
 
+RunInterrupt::RunInterrupt() : watcher_([this] { watch(); }) {}
+
+RunInterrupt::~RunInterrupt() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  watcher_.join();
+}
+
+void RunInterrupt::armLocked() {
+  if (!due_ && !raised_.load())
+    due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(util::limits::kRunInterruptGraceMs);
+  wake_.notify_all();
+}
+
 void RunInterrupt::stopRequested() {
   std::lock_guard lock(mutex_);
   ++pending_;
-  raised_.store(true);
+  armLocked();
 }
 
 void RunInterrupt::stopServed() {
   std::lock_guard lock(mutex_);
   if (pending_ > 0) --pending_;
-  raised_.store(ended_ || pending_ > 0);
+  if (pending_ == 0 && !ended_) {
+    due_.reset();
+    raised_.store(false);
+  }
+  wake_.notify_all();
 }
 
 void RunInterrupt::inputEnded() {
   std::lock_guard lock(mutex_);
   ended_ = true;
-  raised_.store(true);
+  armLocked();
+}
+
+void RunInterrupt::watch() {
+  std::unique_lock lock(mutex_);
+  while (!quit_) {
+    if (!due_) {
+      wake_.wait(lock);
+    } else if (std::chrono::steady_clock::now() >= *due_) {
+      due_.reset();
+      raised_.store(true);
+    } else {
+      auto until = *due_;
+      wake_.wait_until(lock, until);
+    }
+  }
 }
 
 void logMessage(const RioContext& ctx, std::string_view text) { ctx.rcLogHandle->write(text); }

@@ -10,6 +10,8 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -356,19 +359,32 @@ using OutputChannel = Channel<DAPOutputMessage>;
 
 // The process-wide context. Built once; only the contents of its cells change.
 // Raised while the run in progress should stop at its next step: a terminate or disconnect
-// waits behind it, or the input has ended. The running machine polls flag().
+// waits behind it, or the input has ended. The running machine polls flag(). A stop is raised
+// only once it has waited a short grace period, so a client that writes a whole session and
+// closes its end at once still sees its short runs complete.
 class RunInterrupt {
 public:
+  RunInterrupt();
+  ~RunInterrupt();
+  RunInterrupt(const RunInterrupt&) = delete;
+  RunInterrupt& operator=(const RunInterrupt&) = delete;
+
   void stopRequested();  // the reader met a terminate or disconnect
   void stopServed();     // the request loop has handled one
   void inputEnded();     // for good
   const std::atomic<bool>& flag() const { return raised_; }
 
 private:
+  void armLocked();
+  void watch();
   std::mutex mutex_;
+  std::condition_variable wake_;
   std::int64_t pending_ = 0;
   bool ended_ = false;
+  bool quit_ = false;
+  std::optional<std::chrono::steady_clock::time_point> due_;  // when a waiting stop is raised
   std::atomic<bool> raised_{false};
+  std::thread watcher_;
 };
 
 struct RioContext {
