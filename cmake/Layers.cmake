@@ -41,6 +41,14 @@ function(tarvek_layer_tests name)
   target_compile_options(${name}_tests PRIVATE -Wall -Wextra -O1)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # GoogleTest's headers cost every test file about a second: parse them once per executable.
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    # ccache caches objects built against a precompiled header only with these sloppinesses.
+    set_property(TARGET ${name}_tests PROPERTY CXX_COMPILER_LAUNCHER env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   if(T_HEAVY)
     set_property(TARGET ${name}_tests PROPERTY JOB_POOL_COMPILE tarvek_heavy)
   endif()
