@@ -2,6 +2,7 @@
 // writes is checked against the DAP schema and numbered from 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -578,10 +579,16 @@ TEST_F(E2eSession, TheStackDiffNeverMeetsAContainer) {
   const auto& sc = at(at(scopes, "body"), "scopes").asArray();
   ASSERT_EQ(sc.size(), 2u);
   std::int64_t stack = num(sc[0], "variablesReference"), diff = num(sc[1], "variablesReference");
-  EXPECT_GT(stack, 1000);  // more than a thousand containers
   EXPECT_NE(diff, stack);
+  // Opening the list numbers its 1200 pairs: more than a thousand containers.
+  Json cells = ask("variables", R"({"variablesReference":)" + std::to_string(stack) + "}");
+  std::int64_t list = num(at(at(cells, "body"), "variables").asArray().at(0), "variablesReference");
+  Json pairs = ask("variables", R"({"variablesReference":)" + std::to_string(list) + "}");
+  std::int64_t most = 0;
+  for (const auto& x : at(at(pairs, "body"), "variables").asArray()) most = std::max(most, num(x, "variablesReference"));
+  EXPECT_GT(most, 1000);
   // Every container is itself; the diff shows the step's change.
-  for (std::int64_t ref : {std::int64_t{1}, std::int64_t{999}, std::int64_t{1000}, std::int64_t{1001}, stack}) {
+  for (std::int64_t ref : {list, std::int64_t{999}, std::int64_t{1000}, std::int64_t{1001}, stack}) {
     Json v = ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
     for (const auto& x : at(at(v, "body"), "variables").asArray())
       EXPECT_EQ(str(x, "name").find("#"), std::string::npos) << ref << " " << util::encodeCompact(x);
