@@ -197,6 +197,19 @@ protected:
                          const std::string& more = "") {
     return R"({"program":")" + program + R"(","parameter":")" + parameter + R"(","storage":")" + storage + "\"" + more + "}";
   }
+  // Launches, continues from the entry to the exception stop and gives the stopped event's body.
+  Json exceptionStop(const std::string& launchArguments) {
+    EXPECT_TRUE(at(launch(launchArguments), "success").asBool());
+    askUntil("configurationDone", "stopped");
+    auto stop = askUntil("continue", "output", R"({"threadId":1})");
+    if (stop.size() < 2) {
+      ADD_FAILURE() << "no stop before the output";
+      return Json();
+    }
+    Json body = at(stop[stop.size() - 2], "body");
+    EXPECT_EQ(str(body, "reason"), "exception");
+    return body;
+  }
 
   // The line of the top frame of the stack trace.
   std::int64_t topLine() {
@@ -315,12 +328,8 @@ TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
                            "parameter unit;\nstorage unit;\n"
                            "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
   initialize();
-  EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":500})")), "success").asBool());
-  askUntil("configurationDone", "stopped");
-  auto stop = askUntil("continue", "output", R"({"threadId":1})");
-  ASSERT_GE(stop.size(), 2u);
-  EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
-  EXPECT_FALSE(str(at(stop[stop.size() - 2], "body"), "text").empty());
+  Json body = exceptionStop(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":500})"));
+  EXPECT_FALSE(str(body, "text").empty());
 }
 
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
@@ -424,15 +433,8 @@ TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
                            "parameter unit;\nstorage unit;\n"
                            "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
   initialize();
-  EXPECT_TRUE(at(launch(launchArgs(loop, "Unit", "Unit",
-                                   R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":1000000})")),
-                 "success")
-                  .asBool());
-  askUntil("configurationDone", "stopped");
-  auto stop = askUntil("continue", "output", R"({"threadId":1})");
-  ASSERT_GE(stop.size(), 2u);
-  const Json& body = at(stop[stop.size() - 2], "body");
-  EXPECT_EQ(str(body, "reason"), "exception");
+  Json body = exceptionStop(launchArgs(loop, "Unit", "Unit",
+                                       R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":1000000})"));
   EXPECT_EQ(str(body, "text").rfind("Memory limit exceeded while recording the run: it passed 1000000 bytes", 0), 0u)
       << str(body, "text");
   Json r = launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"recordingLimit":18446744073709551616})"));
@@ -444,13 +446,7 @@ TEST_F(E2eSession, AGrowingValueStopsAtItsBound) {
                            "parameter unit;\nstorage string;\n"
                            "code { CDR; PUSH bool True; LOOP { DUP; CONCAT; PUSH bool True }; NIL operation; PAIR }\n");
   initialize();
-  EXPECT_TRUE(at(launch(launchArgs(grow, "Unit", R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})")), "success")
-                  .asBool());
-  askUntil("configurationDone", "stopped");
-  auto stop = askUntil("continue", "output", R"({"threadId":1})");
-  ASSERT_GE(stop.size(), 2u);
-  const Json& body = at(stop[stop.size() - 2], "body");
-  EXPECT_EQ(str(body, "reason"), "exception");
+  Json body = exceptionStop(launchArgs(grow, "Unit", R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})"));
   EXPECT_NE(str(body, "text").find("CONCAT would build a value of 8192 bytes, over the limit of 4096"), std::string::npos)
       << str(body, "text");
 }
