@@ -115,6 +115,82 @@ TEST(ExecutorText, MessagesNoRunReachesAndTheGenericForm) {
   EXPECT_FALSE(fromExceptionExecutorError(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
+// Each kind's message from its pieces, with the base58check renderer or a caller's one.
+TEST(ExecutorText, MessagesFromTheirPieces) {
+  const KindedAddress& c = dummySelfAddress();
+  const std::string ct = tezos::formatAddress(c), at = tezos::formatAddress(alice());
+  const std::string mu = " \xCE\xBC\xEA\x9C\xA9";
+  AddressRenderer empty = [](std::string&, const Address&) {};
+  AddressRenderer star = [](std::string& out, const Address&) { out += "*"; };
+  auto tc = type_check::typeCheckValue(typed::TInt(), untypedValue("\"x\""), type_check::defaultTypeCheckOptions);
+  ASSERT_FALSE(tc);
+  const std::string tcText = type_check::buildTcError(tc.error());
+  const std::string intVsNat = "Expected: int\nActual:   nat";
+  InterpretErrorNoExt atStart{TarvekLogs{{"log"}}, {MichelsonGasExhaustion{}, ErrorSrcPos{SrcPos(0, 0)}}};
+  TransferOperation tr{Address(c), txData(alice(), unitParam(), Mutez{2}), GlobalCounter{3}};
+  struct Case {
+    const char* name;
+    ExecutorError error;
+    const AddressRenderer* renderer;  // null: base58check text
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty address keeps the trailing blank", EEUnknownContract{Address(c)}, &empty, "The contract is not originated "},
+      {"interpreter failure at the start, logs unseen", EEInterpreterFailed{Address(c), atStart}, &star,
+       "Michelson interpreter failed for contract *: Gas limit exceeded on contract execution at Error occurred on "
+       "line 1 char 1.\n"},
+      {"missing view", EEViewLookupError{Address(c), ViewNotFound{ViewName{"v"}}}, nullptr,
+       "View lookup for contract " + ct + " failed: View 'v' not found\n"},
+      {"view argument", EEViewArgTcError{Address(c), tc.error()}, &star,
+       formatNamedBlock("Typechecking view argument for contract * failed", tcText)},
+      {"implicit alias", EEUnknownAddressAlias{addr::ImplicitAlias("a")}, nullptr,
+       "The alias 'a' is not associated to a implicit address"},
+      {"two-line alias", EEUnknownAddressAlias{addr::ContractAlias("a\nb")}, nullptr,
+       "The alias 'a\n           b' is not associated to a contract address"},
+      {"two-line L1 alias", EEUnknownL1AddressAlias{"a\nb"}, nullptr,
+       "The alias 'a\n           b' is not associated with any address"},
+      {"empty lines stay empty", EEUnknownL1AddressAlias{"a\n\nb\n"}, nullptr,
+       "The alias 'a\n\n           b\n' is not associated with any address"},
+      {"ambiguous empty alias", EEAmbiguousAlias{"", alice(), c}, &star,
+       "The alias '' is assigned to both:\n  * a contract address: " + ct + "\n  * and an implicit address: " + at +
+           "\nUse 'contract:' or 'implicit:' to disambiguate."},
+      {"ambiguous two-line alias", EEAmbiguousAlias{"a\nb", alice(), c}, nullptr,
+       "The alias 'a\n           b' is assigned to both:\n  * a contract address: " + ct +
+           "\n  * and an implicit address: " + at + "\nUse 'contract:a\n b' or 'implicit:a\n b' to disambiguate."},
+      {"manager", EEUnknownManager{Address(c)}, &star, "The manager address is unknown *"},
+      {"a million mutez", EENotEnoughFunds{Address(c), Mutez{1000000}}, &star,
+       "The sender (*) doesn't have enough funds (has only 1000000" + mu + ")"},
+      {"empty implicit", EEEmptyImplicitContract{Address(c)}, &star, "Empty implicit contract (*)"},
+      {"zero transaction", EEZeroTransaction{Address(c)}, &star,
+       "Transaction of 0\xEA\x9C\xA9 towards a key address * which has no code is prohibited"},
+      {"update with a final line feed", EEFailedToApplyUpdates{GStateNoBLSDelegate{c, genesisKeyHashes()[0]}}, nullptr,
+       "Failed to update GState: " + buildGStateUpdateError(GStateNoBLSDelegate{c, genesisKeyHashes()[0]})},
+      {"ill-typed, address unseen", EEIllTypedParameter{Address(c), tc.error()}, &star,
+       "The contract parameter is ill-typed: " + tcText},
+      {"mismatch, address unseen", EEUnexpectedParameterType{Address(c), {typed::TInt(), typed::TNat()}}, &star,
+       "The contract parameter is well-typed, but did not match the contract's entrypoint's type.\n" + intVsNat},
+      {"amount before address", EETransactionFromContract{Address(c), Mutez{0}}, &star,
+       "Global transaction of funds (0" + mu + ") from an originated contract (*) is prohibited."},
+      {"wrong parameter", EEWrongParameterType{Address(c)}, &star, "Bad contract parameter for: *"},
+      {"replay, renderer unused", EEOperationReplay{TransferOp{tr}}, &star,
+       "Operation replay attempt:\n  Transfer 2" + mu + " tokens from " + at + " to " + ct + "\n"},
+      {"emit", EEGlobalEmitOp{}, &star, "Attempted to run emit event as a global operation, this should be impossible."},
+  };
+  for (const auto& k : cases) {
+    std::string m = k.renderer ? buildExecutorErrorWith(*k.renderer, k.error) : buildExecutorError(k.error);
+    EXPECT_EQ(m, k.message) << k.name;
+    EXPECT_EQ(ExecutorException(k.error).what(), buildExecutorError(k.error)) << k.name;
+  }
+  EXPECT_EQ(buildExecutorError(EEGlobalEmitOp{}).size(), 77u);
+  EXPECT_EQ(buildGStateUpdateError(GStateNoBLSDelegate{c, genesisKeyHashes()[0]}).back(), '\n');
+  // Kinds that do not show their address never call the renderer.
+  int calls = 0;
+  AddressRenderer counting = [&](std::string&, const Address&) { ++calls; };
+  buildExecutorErrorWith(counting, EEIllTypedParameter{Address(c), tc.error()});
+  buildExecutorErrorWith(counting, EEUnexpectedParameterType{Address(c), {typed::TInt(), typed::TNat()}});
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(ExecutorText, AddressMapTouchesOnlyTheParameterFields) {
   const KindedAddress& c = dummySelfAddress();
   int calls = 0;
@@ -136,6 +212,31 @@ TEST(ExecutorText, AddressMapTouchesOnlyTheParameterFields) {
   }
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(executorErrorAddress(replaceExecutorErrorAddress(Address(alice()), EEZeroTransaction{Address(c)}))->value, alice());
+
+  // Traversal in a failing effect: g's failure is the result; without an address g is not called.
+  int visits = 0;
+  auto toAlice = [&](const Address&) -> util::Expected<Address, std::string> {
+    ++visits;
+    return Address(alice());
+  };
+  auto refuse = [&](const Address& a) -> util::Expected<Address, std::string> {
+    ++visits;
+    return util::makeUnexpected(tezos::formatAddress(a.value));
+  };
+  auto moved = traverseExecutorErrorAddress(toAlice, EETransactionFromContract{Address(c), Mutez{9}});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(std::get<EETransactionFromContract>(*moved).address.value, alice());
+  EXPECT_EQ(std::get<EETransactionFromContract>(*moved).amount, Mutez{9});
+  auto refused = traverseExecutorErrorAddress(refuse, EEWrongParameterType{Address(c)});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), tezos::formatAddress(c));
+  EXPECT_EQ(visits, 2);
+  for (const auto& e : untouched) {
+    auto same = traverseExecutorErrorAddress(refuse, e);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(showAt(0, *same), showAt(0, e));
+  }
+  EXPECT_EQ(visits, 2);
 }
 
 TEST(ExecutorText, ContractSpecificationMapsItsPayload) {
@@ -151,6 +252,23 @@ TEST(ExecutorText, ContractSpecificationMapsItsPayload) {
   auto n = mapContractSpecification(twice, a);
   EXPECT_EQ(std::get<addr::AddressAlias>(std::get<ContractSpecAddressOrAlias>(n).value).alias, addr::ContractAlias("c"));
   EXPECT_EQ(calls, 1);
+
+  auto half = [&](int x) -> util::Expected<std::string, std::string> {
+    ++calls;
+    if (x % 2) return util::makeUnexpected("odd " + std::to_string(x));
+    return std::to_string(x / 2);
+  };
+  auto h = traverseContractSpecification(half, ContractSpecification<int>{ContractSpecOrigination<int>{8}});
+  ASSERT_TRUE(h);
+  EXPECT_EQ(std::get<ContractSpecOrigination<std::string>>(*h).value, "4");
+  auto odd = traverseContractSpecification(half, o);
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error(), "odd 21");
+  EXPECT_EQ(calls, 3);
+  auto kept = traverseContractSpecification(half, a);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<ContractSpecAddressOrAlias>(*kept).value).alias, addr::ContractAlias("c"));
+  EXPECT_EQ(calls, 3);
 }
 
 TEST(ExecutorText, LogStateAndResult) {
@@ -187,6 +305,16 @@ TEST(ExecutorText, LogStateAndResult) {
 TEST(ExecutorText, ReportBlocks) {
   EXPECT_EQ(formatNamedBlock("Updates", "- one\n"), "Updates: - one\n");
   EXPECT_EQ(formatNamedBlock("Updates", "- one\n- two\n"), "Updates:\n  - one\n  - two\n");
+  const std::vector<std::pair<std::string, std::string>> blocks = {
+      {"", "L:\n"},
+      {"\n", "L: \n"},
+      {"x", "L: x\n"},
+      {"x\n", "L: x\n"},
+      {"a\nb\nc", "L:\n  a\n  b\n  c\n"},
+      {"a\n\nb\n", "L:\n  a\n  \n  b\n"},
+      {"a\r\nb", "L:\n  a\r\n  b\n"},
+  };
+  for (const auto& [value, block] : blocks) EXPECT_EQ(formatNamedBlock("L", value), block) << value;
   EXPECT_EQ(formatBulletList("-", {"a\nb", "c"}), "- a\n  b\n- c\n");
   EXPECT_EQ(formatNamedBlock("H", formatBulletList("-", {"a\nb"})), "H:\n  - a\n    b\n");
   ExecutorRes none{initGState(), {GSIncrementCounter{}}, {}, RemainingSteps{0}};

@@ -23,6 +23,7 @@
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/address/alias.hpp"
+#include "tarvek/util/expected.hpp"
 #include "tarvek/util/mismatch_error.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -127,6 +128,17 @@ std::optional<Address> executorErrorAddress(const ExecutorError& e);
 // The error with f applied to that address; the other kinds come back unchanged, f not called.
 ExecutorError mapExecutorErrorAddress(const std::function<Address(const Address&)>& f, ExecutorError e);
 ExecutorError replaceExecutorErrorAddress(const Address& a, ExecutorError e);
+// The address replaced by g's result inside g's failure effect (an Expected): g's failure is the
+// result; kinds without an address come back unchanged and g is not called.
+template <class G>
+auto traverseExecutorErrorAddress(G&& g, ExecutorError e)
+    -> util::Expected<ExecutorError, typename std::invoke_result_t<G&, const Address&>::error_type> {
+  std::optional<Address> a = executorErrorAddress(e);
+  if (!a) return e;
+  auto r = g(*a);
+  if (!r) return util::makeUnexpected(std::move(r).error());
+  return replaceExecutorErrorAddress(std::move(r).value(), std::move(e));
+}
 
 // "EEUnknownContract (Constrained (ContractAddress (...)))" and so on.
 void showsPrec(std::string& out, int prec, const ExecutorError& e);
@@ -357,6 +369,19 @@ auto mapContractSpecification(F&& f, const ContractSpecification<P>& s)
   if (const auto* o = std::get_if<ContractSpecOrigination<P>>(&s))
     return ContractSpecOrigination<std::invoke_result_t<F&, const P&>>{f(o->value)};
   return std::get<ContractSpecAddressOrAlias>(s);
+}
+// The payload through g's failure effect (an Expected); an address or alias passes unchanged.
+template <class G, class P>
+auto traverseContractSpecification(G&& g, const ContractSpecification<P>& s)
+    -> util::Expected<ContractSpecification<typename std::invoke_result_t<G&, const P&>::value_type>,
+                      typename std::invoke_result_t<G&, const P&>::error_type> {
+  using Q = typename std::invoke_result_t<G&, const P&>::value_type;
+  if (const auto* o = std::get_if<ContractSpecOrigination<P>>(&s)) {
+    auto r = g(o->value);
+    if (!r) return util::makeUnexpected(std::move(r).error());
+    return ContractSpecification<Q>{ContractSpecOrigination<Q>{std::move(r).value()}};
+  }
+  return ContractSpecification<Q>{std::get<ContractSpecAddressOrAlias>(s)};
 }
 
 // A global transfer to the destination (counter 0).
