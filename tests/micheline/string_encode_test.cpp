@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tarvek/micheline/json.hpp"
 #include "tarvek/micheline/string_encode_ops.hpp"
 #include "tarvek/util/show.hpp"
@@ -112,6 +114,90 @@ TEST(StringEncodeOps, BehaveAsTheCarriedNumber) {
   EXPECT_EQ(toIntegerStringEncode(W{-5}), mpz_class(-5));
   EXPECT_EQ(maxStringEncode(I{1}, I{2}), I{2});
   EXPECT_EQ(minStringEncode(I{1}, I{2}), I{1});
+}
+
+
+std::vector<std::string> texts(const std::vector<I>& xs) {
+  std::vector<std::string> out;
+  for (const I& x : xs) out.push_back(x.unStringEncode.get_str());
+  return out;
+}
+std::vector<std::int64_t> words(const std::vector<W>& xs) {
+  std::vector<std::int64_t> out;
+  for (const W& x : xs) out.push_back(x.unStringEncode);
+  return out;
+}
+
+TEST(StringEncodeEnum, StepsAndRangesAreTheCarriedNumbers) {
+  using S = std::vector<std::string>;
+  EXPECT_EQ(succStringEncode(I{-1}), I{0});
+  EXPECT_EQ(predStringEncode(I{0}), I{-1});
+  EXPECT_EQ(predStringEncodeNatural(I{1}), I{0});
+  EXPECT_EQ(succStringEncode(W{INT64_MAX - 1}), W{INT64_MAX});
+  EXPECT_EQ(predStringEncode(W{INT64_MIN + 1}), W{INT64_MIN});
+  EXPECT_EQ(toEnumStringEncode(-3), I{-3});
+  EXPECT_EQ(toEnumStringEncodeInt64(INT64_MIN), W{INT64_MIN});
+  EXPECT_EQ(toEnumStringEncodeNatural(INT64_MAX), I{mpz_class("9223372036854775807")});
+  EXPECT_EQ(fromEnumStringEncode(I{mpz_class("18446744073709551615")}), -1);
+  EXPECT_EQ(fromEnumStringEncode(W{-9}), -9);
+  EXPECT_EQ(fromEnumStringEncodeNatural(I{mpz_class("9223372036854775807")}), INT64_MAX);
+
+  struct Failure {
+    std::function<void()> run;
+    std::string message;
+  };
+  const Failure failures[] = {
+      {[] { succStringEncode(W{INT64_MAX}); }, "Enum.succ{Int64}: tried to take `succ' of maxBound"},
+      {[] { predStringEncode(W{INT64_MIN}); }, "Enum.pred{Int64}: tried to take `pred' of minBound"},
+      {[] { predStringEncodeNatural(I{0}); }, "arithmetic underflow"},
+      {[] { toEnumStringEncodeNatural(-1); }, "toEnum: unexpected negative Int"},
+      {[] { fromEnumStringEncodeNatural(I{mpz_class("9223372036854775808")}); }, "fromEnum: out of Int range"},
+  };
+  for (const auto& f : failures) {
+    try {
+      f.run();
+      ADD_FAILURE() << f.message;
+    } catch (const tarvek::util::InternalError& e) {
+      EXPECT_EQ(std::string(e.what()), f.message);
+    }
+  }
+
+  EXPECT_EQ(texts(enumFromStringEncode(I{-1}, 3)), (S{"-1", "0", "1"}));
+  EXPECT_EQ(texts(enumFromThenStringEncode(I{1}, I{-2}, 3)), (S{"1", "-2", "-5"}));
+  EXPECT_EQ(texts(enumFromThenStringEncode(I{4}, I{4}, 2)), (S{"4", "4"}));
+  EXPECT_EQ(texts(enumFromThenStringEncodeNatural(I{7}, I{4}, 10)), (S{"7", "4", "1"}));
+  EXPECT_EQ(texts(enumFromThenStringEncodeNatural(I{1}, I{3}, 3)), (S{"1", "3", "5"}));
+  EXPECT_EQ(texts(enumFromToStringEncode(I{-1}, I{1}, 10)), (S{"-1", "0", "1"}));
+  EXPECT_EQ(texts(enumFromToStringEncode(I{2}, I{1}, 10)), S{});
+  EXPECT_EQ(texts(enumFromThenToStringEncode(I{10}, I{7}, I{1}, 10)), (S{"10", "7", "4", "1"}));
+  EXPECT_EQ(texts(enumFromThenToStringEncode(I{1}, I{3}, I{6}, 10)), (S{"1", "3", "5"}));
+  EXPECT_EQ(texts(enumFromThenToStringEncode(I{1}, I{1}, I{0}, 10)), S{});
+  EXPECT_EQ(texts(enumFromThenToStringEncode(I{1}, I{1}, I{1}, 2)), (S{"1", "1"}));
+
+  // The 64-bit ranges end at the bounds without wrapping.
+  using V = std::vector<std::int64_t>;
+  EXPECT_EQ(words(enumFromStringEncode(W{INT64_MAX - 1}, 10)), (V{INT64_MAX - 1, INT64_MAX}));
+  EXPECT_EQ(words(enumFromThenStringEncode(W{INT64_MIN + 3}, W{INT64_MIN + 1}, 10)), (V{INT64_MIN + 3, INT64_MIN + 1}));
+  EXPECT_EQ(words(enumFromThenStringEncode(W{INT64_MAX - 4}, W{INT64_MAX - 2}, 10)),
+            (V{INT64_MAX - 4, INT64_MAX - 2, INT64_MAX}));
+  EXPECT_EQ(words(enumFromToStringEncode(W{INT64_MAX - 1}, W{INT64_MAX}, 10)), (V{INT64_MAX - 1, INT64_MAX}));
+  EXPECT_EQ(words(enumFromThenToStringEncode(W{INT64_MIN}, W{INT64_MAX}, W{INT64_MAX}, 10)),
+            (V{INT64_MIN, INT64_MAX}));
+}
+
+TEST(StringEncodeOps, RationalsAndHashesAreTheCarriedNumbers) {
+  EXPECT_EQ(toRationalStringEncode(I{-7}), mpq_class(-7));
+  EXPECT_EQ(toRationalStringEncode(W{INT64_MIN}), mpq_class(mpz_class("-9223372036854775808")));
+  // An integer that fits 64 bits hashes as the 64-bit integer does.
+  for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN, INT64_MAX}) {
+    EXPECT_EQ(hashStringEncode(I{mpz_class(static_cast<long>(n))}), hashStringEncode(W{n}));
+    EXPECT_EQ(hashWithSaltStringEncode(42, I{mpz_class(static_cast<long>(n))}), hashWithSaltStringEncode(42, W{n}));
+  }
+  EXPECT_EQ(hashStringEncode(W{5}), 5u);
+  const I big{mpz_class("340282366920938463463374607431768211457")};
+  EXPECT_EQ(hashStringEncode(big), hashStringEncode(I{mpz_class("340282366920938463463374607431768211457")}));
+  EXPECT_NE(hashStringEncode(big), hashStringEncode(-big));
+  EXPECT_NE(hashWithSaltStringEncode(1, big), hashWithSaltStringEncode(2, big));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvek/michelson/runtime/import.hpp"
+#include "tarvek/michelson/typed/constrained_value.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/michelson/typed/value.hpp"
@@ -38,6 +39,40 @@ TEST(ConstrainedValueText, ReadableUntypedForm) {
   tarvek::util::Constrained<ty::ValueP> some(ty::VOption(ty::TInt(), ty::VInt(-3)));
   EXPECT_EQ(tarvek::util::printDocument(true, toDoc(tarvek::util::RenderContext{true}, some)), "(Some -3)");
   EXPECT_TRUE(isPrintable(some));
+}
+
+
+// Each view gives back the record and the very value it was built with, never the fallback.
+template <class Scope, class Build, class Match>
+void expectViewRoundTrip(Build build, Match match, const char* name) {
+  ty::ValueP v = ty::VOption(ty::TInt(), ty::VInt(-3));
+  auto w = build(Scope{ty::TOption(ty::TInt())}, v);
+  bool fellBack = false;
+  auto got = match(
+      w, [](const Scope& r, const ty::ValueP& x) { return std::make_pair(r.sing, x); },
+      [&] { fellBack = true; });
+  EXPECT_FALSE(fellBack) << name;
+  EXPECT_EQ(got.first, ty::TOption(ty::TInt())) << name;
+  EXPECT_EQ(got.second, v) << name;
+  EXPECT_EQ(tarvek::util::printDocument(true, toDoc(tarvek::util::RenderContext{true}, w)), "(Some -3)") << name;
+}
+
+TEST(ConstrainedValueViews, BuildersAndMatchersKeepRecordAndValue) {
+  expectViewRoundTrip<ty::ConstantScope>(ty::someConstant, [](const auto& w, auto k, auto f) {
+    return ty::matchSomeConstant(w, k, f);
+  }, "constant");
+  expectViewRoundTrip<ty::StorageScope>(ty::someStorage, [](const auto& w, auto k, auto f) {
+    return ty::matchSomeStorage(w, k, f);
+  }, "storage");
+  expectViewRoundTrip<ty::PackedValScope>(ty::somePackedVal, [](const auto& w, auto k, auto f) {
+    return ty::matchSomePackedVal(w, k, f);
+  }, "packed");
+  expectViewRoundTrip<ty::WellTyped>(ty::someValue, [](const auto& w, auto k, auto f) {
+    return ty::matchSomeValue(w, k, f);
+  }, "value");
+  expectViewRoundTrip<ty::UnpackedValScope>(ty::someUnpackedVal, [](const auto& w, auto k, auto f) {
+    return ty::matchSomeUnpackedVal(w, k, f);
+  }, "unpacked");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "tarvek/micheline/json.hpp"
 #include "tarvek/util/internal_error.hpp"
@@ -256,5 +257,59 @@ int popCountStringEncode(const SE<N>& a) {
     return -static_cast<int>(mpz_popcount(n.get_mpz_t()));
   }
 }
+
+
+// ---- enumeration ----
+// Naturals share mpz_class with integers: their operations carry a Natural suffix where they
+// differ. Failures are the carried type's: the 64-bit integer at its bounds, the natural below 0.
+
+SE<mpz_class> succStringEncode(const SE<mpz_class>& a);
+SE<std::int64_t> succStringEncode(const SE<std::int64_t>& a);
+SE<mpz_class> predStringEncode(const SE<mpz_class>& a);
+SE<std::int64_t> predStringEncode(const SE<std::int64_t>& a);
+SE<mpz_class> predStringEncodeNatural(const SE<mpz_class>& a);
+
+// To and from a machine integer: an integer keeps its low 64 bits; a natural refuses what does
+// not fit.
+SE<mpz_class> toEnumStringEncode(std::int64_t i);
+SE<std::int64_t> toEnumStringEncodeInt64(std::int64_t i);
+SE<mpz_class> toEnumStringEncodeNatural(std::int64_t i);
+std::int64_t fromEnumStringEncode(const SE<mpz_class>& a);
+std::int64_t fromEnumStringEncode(const SE<std::int64_t>& a);
+std::int64_t fromEnumStringEncodeNatural(const SE<mpz_class>& a);
+
+// The ranges from, from-then, from-to and from-then-to (the step is then - from; a step of 0 or
+// more goes up, a negative one down). Unbounded ones (and a step of 0) are cut after `limit`
+// values; the 64-bit integer ends at its bounds, a natural going down at 0.
+std::vector<SE<mpz_class>> enumFromStringEncode(const SE<mpz_class>& a, std::size_t limit);
+std::vector<SE<std::int64_t>> enumFromStringEncode(const SE<std::int64_t>& a, std::size_t limit);
+std::vector<SE<mpz_class>> enumFromThenStringEncode(const SE<mpz_class>& a, const SE<mpz_class>& b,
+                                                    std::size_t limit);
+std::vector<SE<std::int64_t>> enumFromThenStringEncode(const SE<std::int64_t>& a, const SE<std::int64_t>& b,
+                                                       std::size_t limit);
+std::vector<SE<mpz_class>> enumFromThenStringEncodeNatural(const SE<mpz_class>& a, const SE<mpz_class>& b,
+                                                           std::size_t limit);
+std::vector<SE<mpz_class>> enumFromToStringEncode(const SE<mpz_class>& a, const SE<mpz_class>& z,
+                                                  std::size_t limit);
+std::vector<SE<std::int64_t>> enumFromToStringEncode(const SE<std::int64_t>& a, const SE<std::int64_t>& z,
+                                                     std::size_t limit);
+std::vector<SE<mpz_class>> enumFromThenToStringEncode(const SE<mpz_class>& a, const SE<mpz_class>& b,
+                                                      const SE<mpz_class>& z, std::size_t limit);
+std::vector<SE<std::int64_t>> enumFromThenToStringEncode(const SE<std::int64_t>& a, const SE<std::int64_t>& b,
+                                                         const SE<std::int64_t>& z, std::size_t limit);
+
+// ---- exact rational and hashing ----
+
+template <class N>
+mpq_class toRationalStringEncode(const SE<N>& a) {
+  return mpq_class(toIntegerStringEncode(a));
+}
+
+// The carried number's hash. A number that fits 64 bits hashes as that word (plainly, the word
+// itself); a larger integer folds in its magnitude's words from the lowest, then its sign.
+std::uint64_t hashWithSaltStringEncode(std::uint64_t salt, const SE<mpz_class>& a);
+std::uint64_t hashWithSaltStringEncode(std::uint64_t salt, const SE<std::int64_t>& a);
+std::uint64_t hashStringEncode(const SE<mpz_class>& a);
+std::uint64_t hashStringEncode(const SE<std::int64_t>& a);
 
 }  // namespace tarvek::micheline
