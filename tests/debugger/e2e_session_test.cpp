@@ -323,6 +323,42 @@ TEST_F(E2eSession, AFailwithStopsOnAnException) {
   EXPECT_TRUE(stderrOutput);
 }
 
+// A failed run whose remaining stack holds an operation cannot be reported as a result: the step
+// past the failure still gets exactly one response, and the reason comes as error output.
+TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+  struct Case {
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"code { DROP; NIL operation; PUSH unit Unit; FAILWITH }", "Internal Error: unexpected type."},
+      {"code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
+       "Internal Error: Invalid storage type."},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + c.code + "\n");
+    exceptionStop(launchArgs(path, "Unit", "Unit"));
+    std::int64_t seq = seq_ + 1;
+    auto got = exchange("continue", R"({"threadId":1})", [&](const Json& j) {
+      return isEvent(j, "output") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
+    });
+    std::vector<Json> responses;
+    for (const auto& j : got)
+      if (str(j, "type") == "response") responses.push_back(j);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(num(responses[0], "request_seq"), seq);
+    EXPECT_TRUE(at(responses[0], "success").asBool());
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(isEvent(got.back(), "output"));
+    EXPECT_EQ(str(at(got.back(), "body"), "category"), "stderr");
+    EXPECT_EQ(str(at(got.back(), "body"), "output"), c.text);
+    // Nothing else is pending: the next request is answered by its response alone.
+    ask("threads");
+  }
+}
+
 TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   std::string loop = write("loop.tz",
                            "parameter unit;\nstorage unit;\n"
