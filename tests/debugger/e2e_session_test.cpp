@@ -501,6 +501,35 @@ TEST_F(E2eSession, AViewRunReportsItsResult) {
             "Execution completed successfully.\n\nResult of executing view:\n42\n");
 }
 
+// A view run binds breakpoints in the view's own code and stops on its failure at its line.
+TEST_F(E2eSession, AViewRunKnowsItsOwnLines) {
+  std::string c = write("failing_view.tz",
+                        "parameter unit;\n"                        // 1
+                        "storage nat;\n"                           // 2
+                        "code { CDR;\n"                            // 3
+                        "       NIL operation;\n"                  // 4
+                        "       PAIR };\n"                         // 5
+                        "view \"fails\" nat nat\n"                 // 6
+                        "     { UNPAIR;\n"                         // 7
+                        "       ADD;\n"                            // 8
+                        "       FAILWITH }\n");                    // 9
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "2", "40", R"(,"entrypointOrOnChainView":"fails,on-chain view")")), "success")
+                  .asBool());
+  Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
+  const auto& list = at(at(bps, "body"), "breakpoints").asArray();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(num(list[0], "line"), 8) << util::encodeCompact(bps);
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 8);
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
+  EXPECT_EQ(topLine(), 9);
+}
+
 TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
   std::string add = write("add.tz", kAdd);
   std::string bad = write("bad.tz", "parameter nat;\nstorage nat;\ncode { UNPAIR; ADD; NIL operation; PAIR ;\n");
