@@ -323,6 +323,42 @@ TEST_F(E2eSession, AFailwithStopsOnAnException) {
   EXPECT_TRUE(stderrOutput);
 }
 
+// A failed run whose remaining stack holds an operation cannot be reported as a result: the step
+// past the failure still gets exactly one response, and the reason comes as error output.
+TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+  struct Case {
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"code { DROP; NIL operation; PUSH unit Unit; FAILWITH }", "Internal Error: unexpected type."},
+      {"code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
+       "Internal Error: Invalid storage type."},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + c.code + "\n");
+    exceptionStop(launchArgs(path, "Unit", "Unit"));
+    std::int64_t seq = seq_ + 1;
+    auto got = exchange("continue", R"({"threadId":1})", [&](const Json& j) {
+      return isEvent(j, "output") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
+    });
+    std::vector<Json> responses;
+    for (const auto& j : got)
+      if (str(j, "type") == "response") responses.push_back(j);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(num(responses[0], "request_seq"), seq);
+    EXPECT_TRUE(at(responses[0], "success").asBool());
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(isEvent(got.back(), "output"));
+    EXPECT_EQ(str(at(got.back(), "body"), "category"), "stderr");
+    EXPECT_EQ(str(at(got.back(), "body"), "output"), c.text);
+    // Nothing else is pending: the next request is answered by its response alone.
+    ask("threads");
+  }
+}
+
 TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   std::string loop = write("loop.tz",
                            "parameter unit;\nstorage unit;\n"
@@ -463,6 +499,35 @@ TEST_F(E2eSession, AViewRunReportsItsResult) {
   ASSERT_GE(end.size(), 2u);
   EXPECT_EQ(str(at(end[end.size() - 2], "body"), "output"),
             "Execution completed successfully.\n\nResult of executing view:\n42\n");
+}
+
+// A view run binds breakpoints in the view's own code and stops on its failure at its line.
+TEST_F(E2eSession, AViewRunKnowsItsOwnLines) {
+  std::string c = write("failing_view.tz",
+                        "parameter unit;\n"                        // 1
+                        "storage nat;\n"                           // 2
+                        "code { CDR;\n"                            // 3
+                        "       NIL operation;\n"                  // 4
+                        "       PAIR };\n"                         // 5
+                        "view \"fails\" nat nat\n"                 // 6
+                        "     { UNPAIR;\n"                         // 7
+                        "       ADD;\n"                            // 8
+                        "       FAILWITH }\n");                    // 9
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "2", "40", R"(,"entrypointOrOnChainView":"fails,on-chain view")")), "success")
+                  .asBool());
+  Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
+  const auto& list = at(at(bps, "body"), "breakpoints").asArray();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(num(list[0], "line"), 8) << util::encodeCompact(bps);
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 8);
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
+  EXPECT_EQ(topLine(), 9);
 }
 
 TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {

@@ -183,9 +183,26 @@ TEST_F(ExecutorFile, ViewFailuresShowTheirMessages) {
   EXPECT_EQ(m.rfind("Typechecking view argument for contract " + at + " failed", 0), 0u) << m;
   EXPECT_NE(m.find(tcText.substr(0, tcText.find('\n'))), std::string::npos) << m;
   EXPECT_EQ(m.back(), '\n');
+  // The file keeps contracts without source positions, so a contract read back from it fails at
+  // the start, its main code as well as its views.
   EXPECT_EQ(callAs("fails", unitParam()),
             "Michelson interpreter failed for contract " + at +
                 ": Reached FAILWITH instruction with 3 at Error occurred on line 1 char 1.\n");
+  KindedAddress failing = originateText("parameter unit; storage unit; code { CDR; FAILWITH }", "Unit");
+  EXPECT_EQ(executorFailure([&] {
+              transferWithStateFile(options(), addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), failing}},
+                                    txData(firstGenesisAddress(), unitParam(), Mutez{0}, ""));
+            }),
+            "Michelson interpreter failed for contract " + tezos::formatAddress(failing) +
+                ": Reached FAILWITH instruction with Unit at Error occurred on line 1 char 1.\n");
+  before = contents();
+  // A view of a contract originated for the call fails at its own position too.
+  std::string fresh = executorFailure([&] {
+    callViewWithStateFile(options(), ContractSpecOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
+                          ViewName{"fails"}, addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), firstGenesisAddress()}},
+                          unitParam());
+  });
+  EXPECT_NE(fresh.find(": Reached FAILWITH instruction with 3 at Error occurred on line 1 char 144.\n"), std::string::npos) << fresh;
   EXPECT_EQ(contents(), before);
 }
 

@@ -271,6 +271,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
                   }),
                   summary);
   };
+  // The code whose instructions the run goes through: the breakpoints bind in it.
+  t::InstrP located = typed->cCode;
   auto run = [&]() -> util::Expected<core::Tape<core::SnapshotP>, own::Message> {
     if (const auto* e = std::get_if<tv::EntrypointName>(&nameType.value())) {
       auto call = t::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
@@ -285,10 +287,11 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
     if (view == nullptr) return util::makeUnexpected(own::mkMessage("On-chain view not found", v.unViewName));
     auto argument = argumentOf(t::notesToT((*view)->vArgument), "View argument does not typecheck");
     if (!argument) return util::makeUnexpected(std::move(argument).error());
+    located = (*view)->vCode;
     return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env, recordingLimit);
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
-  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), typed->cCode));
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located));
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {

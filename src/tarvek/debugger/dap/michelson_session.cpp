@@ -103,16 +103,15 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
 
 void reportRunEnd(HandlerContext& hc) {
   RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(current(hc)).first));
-  if (r.kind == RunEnd::Error) {
-    own::ErrorResponse e = own::defaultErrorResponse;
-    own::Message m = own::defaultMessage;
-    m.formatMessage = r.a;
-    e.bodyErrorResponse.errorErrorResponseBody = m;
-    sendResponse(hc, DAPSpecificResponse(std::move(e)));
-    return;
-  }
   own::OutputEvent out = own::defaultOutputEvent;
   auto& body = out.bodyOutputEvent;
+  if (r.kind == RunEnd::Error) {
+    // The step request has had its response already: the reason goes out as error output.
+    body.categoryOutputEventBody = "stderr";
+    body.outputOutputEventBody = r.a;
+    sendEvent(hc, DAPSpecificEvent(std::move(out)));
+    return;
+  }
   switch (r.kind) {
     case RunEnd::Succeed:
       body.categoryOutputEventBody = "stdout";
