@@ -133,6 +133,9 @@ TEST(StringEncodeEnum, StepsAndRangesAreTheCarriedNumbers) {
   EXPECT_EQ(succStringEncode(I{-1}), I{0});
   EXPECT_EQ(predStringEncode(I{0}), I{-1});
   EXPECT_EQ(predStringEncodeNatural(I{1}), I{0});
+  EXPECT_EQ(subStringEncodeNatural(I{3}, I{3}), I{0});
+  EXPECT_EQ(negateStringEncodeNatural(I{0}), I{0});
+  EXPECT_EQ(fromIntegerStringEncodeNatural(mpz_class("18446744073709551616")), I{mpz_class("18446744073709551616")});
   EXPECT_EQ(succStringEncode(W{INT64_MAX - 1}), W{INT64_MAX});
   EXPECT_EQ(predStringEncode(W{INT64_MIN + 1}), W{INT64_MIN});
   EXPECT_EQ(toEnumStringEncode(-3), I{-3});
@@ -150,6 +153,9 @@ TEST(StringEncodeEnum, StepsAndRangesAreTheCarriedNumbers) {
       {[] { succStringEncode(W{INT64_MAX}); }, "Enum.succ{Int64}: tried to take `succ' of maxBound"},
       {[] { predStringEncode(W{INT64_MIN}); }, "Enum.pred{Int64}: tried to take `pred' of minBound"},
       {[] { predStringEncodeNatural(I{0}); }, "arithmetic underflow"},
+      {[] { subStringEncodeNatural(I{2}, I{3}); }, "arithmetic underflow"},
+      {[] { negateStringEncodeNatural(I{1}); }, "arithmetic underflow"},
+      {[] { fromIntegerStringEncodeNatural(mpz_class(-1)); }, "arithmetic underflow"},
       {[] { toEnumStringEncodeNatural(-1); }, "toEnum: unexpected negative Int"},
       {[] { fromEnumStringEncodeNatural(I{mpz_class("9223372036854775808")}); }, "fromEnum: out of Int range"},
   };

@@ -64,9 +64,15 @@ SE<std::int64_t> predStringEncode(const SE<std::int64_t>& a) {
     util::internalError("Enum.pred{Int64}: tried to take `pred' of minBound");
   return {a.unStringEncode - 1};
 }
-SE<mpz_class> predStringEncodeNatural(const SE<mpz_class>& a) {
-  if (sgn(a.unStringEncode) <= 0) util::internalError("arithmetic underflow");
-  return {a.unStringEncode - 1};
+SE<mpz_class> predStringEncodeNatural(const SE<mpz_class>& a) { return subStringEncodeNatural(a, {mpz_class(1)}); }
+
+SE<mpz_class> subStringEncodeNatural(const SE<mpz_class>& a, const SE<mpz_class>& b) {
+  return fromIntegerStringEncodeNatural(a.unStringEncode - b.unStringEncode);
+}
+SE<mpz_class> negateStringEncodeNatural(const SE<mpz_class>& a) { return fromIntegerStringEncodeNatural(-a.unStringEncode); }
+SE<mpz_class> fromIntegerStringEncodeNatural(const mpz_class& n) {
+  if (sgn(n) < 0) util::internalError("arithmetic underflow");
+  return {n};
 }
 
 SE<mpz_class> toEnumStringEncode(std::int64_t i) { return {wide(i)}; }

@@ -77,6 +77,10 @@ SE<N> signumStringEncode(const SE<N>& a) {
 // From an unbounded integer; the 64-bit integer keeps it modulo 2^64.
 SE<mpz_class> fromIntegerStringEncode(const mpz_class& n);
 SE<std::int64_t> fromIntegerStringEncodeInt64(const mpz_class& n);
+// Naturals: a result below 0 fails as the natural does, with "arithmetic underflow".
+SE<mpz_class> subStringEncodeNatural(const SE<mpz_class>& a, const SE<mpz_class>& b);
+SE<mpz_class> negateStringEncodeNatural(const SE<mpz_class>& a);
+SE<mpz_class> fromIntegerStringEncodeNatural(const mpz_class& n);
 
 // ---- integral division ----
 // Truncated (quot, rem) and floored (div, mod); a zero divisor raises InternalError.
