@@ -40,7 +40,7 @@ namespace {
 
 SourceLocation at(std::uint64_t line, std::uint64_t col = 0) { return SourceLocation{kFile, {line, col}, {line, col}}; }
 
-// A snapshot spec: location line (or -1 for none), level, frames.
+// A snapshot in outline: location line (or -1 for none), level, frames.
 struct Row {
   int line;
   std::int64_t level = 0;

@@ -138,7 +138,7 @@ TEST_F(ExecutorFile, OnChainViewOfAStoredContract) {
   KindedAddress c = originateText(kViewer, "40", Mutez{0}, addr::ContractAlias("viewer"));
   std::string before = contents();
   testing::internal::CaptureStdout();
-  ValueP r = callViewWithStateFile(options(), ContractSpecAddressOrAlias{addr::AddressAlias{addr::ContractAlias("viewer")}},
+  ValueP r = callViewWithStateFile(options(), CalledContractAddressOrAlias{addr::AddressAlias{addr::ContractAlias("viewer")}},
                                    ViewName{"plus"}, addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), firstGenesisAddress()}},
                                    untypedParam("2"));
   std::string report = testing::internal::GetCapturedStdout();
@@ -148,7 +148,7 @@ TEST_F(ExecutorFile, OnChainViewOfAStoredContract) {
   EXPECT_EQ(contents(), before);
   // A contract given for origination stays in the file.
   testing::internal::CaptureStdout();
-  ValueP r2 = callViewWithStateFile(options(), ContractSpecOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
+  ValueP r2 = callViewWithStateFile(options(), CalledContractOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
                                     ViewName{"plus"}, addr::SAOAKindUnspecified{"viewer"}, untypedParam("1"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(typed::buildTypedValue(*r2), "2");
@@ -161,7 +161,7 @@ TEST_F(ExecutorFile, ViewFailuresShowTheirMessages) {
   std::string before = contents();
   auto call = [&](const char* view, TxParam arg) {
     return executorFailure([&] {
-      callViewWithStateFile(options(), ContractSpecAddressOrAlias{addr::AddressResolved{tezos::constrainAddressKindDict(), c}},
+      callViewWithStateFile(options(), CalledContractAddressOrAlias{addr::AddressResolved{tezos::constrainAddressKindDict(), c}},
                             ViewName{view}, addr::SAOAKindUnspecified{"nobody"}, arg);
     });
   };
@@ -169,7 +169,7 @@ TEST_F(ExecutorFile, ViewFailuresShowTheirMessages) {
   EXPECT_EQ(call("nope", untypedParam("1")), "The alias 'nobody' is not associated with any address");
   auto callAs = [&](const char* view, TxParam arg) {
     return executorFailure([&] {
-      callViewWithStateFile(options(), ContractSpecAddressOrAlias{addr::AddressResolved{tezos::constrainAddressKindDict(), c}},
+      callViewWithStateFile(options(), CalledContractAddressOrAlias{addr::AddressResolved{tezos::constrainAddressKindDict(), c}},
                             ViewName{view}, addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), firstGenesisAddress()}}, arg);
     });
   };
@@ -198,7 +198,7 @@ TEST_F(ExecutorFile, ViewFailuresShowTheirMessages) {
   before = contents();
   // A view of a contract originated for the call fails at its own position too.
   std::string fresh = executorFailure([&] {
-    callViewWithStateFile(options(), ContractSpecOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
+    callViewWithStateFile(options(), CalledContractOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
                           ViewName{"fails"}, addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), firstGenesisAddress()}},
                           unitParam());
   });

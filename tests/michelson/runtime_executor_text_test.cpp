@@ -239,18 +239,18 @@ TEST(ExecutorText, AddressMapTouchesOnlyTheParameterFields) {
   EXPECT_EQ(visits, 2);
 }
 
-TEST(ExecutorText, ContractSpecificationMapsItsPayload) {
+TEST(ExecutorText, CalledContractMapsItsPayload) {
   int calls = 0;
   auto twice = [&](int x) {
     ++calls;
     return std::to_string(2 * x);
   };
-  ContractSpecification<int> o = ContractSpecOrigination<int>{21};
-  auto m = mapContractSpecification(twice, o);
-  EXPECT_EQ(std::get<ContractSpecOrigination<std::string>>(m).value, "42");
-  ContractSpecification<int> a = ContractSpecAddressOrAlias{addr::AddressAlias{addr::ContractAlias("c")}};
-  auto n = mapContractSpecification(twice, a);
-  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<ContractSpecAddressOrAlias>(n).value).alias, addr::ContractAlias("c"));
+  CalledContract<int> o = CalledContractOrigination<int>{21};
+  auto m = mapCalledContract(twice, o);
+  EXPECT_EQ(std::get<CalledContractOrigination<std::string>>(m).value, "42");
+  CalledContract<int> a = CalledContractAddressOrAlias{addr::AddressAlias{addr::ContractAlias("c")}};
+  auto n = mapCalledContract(twice, a);
+  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<CalledContractAddressOrAlias>(n).value).alias, addr::ContractAlias("c"));
   EXPECT_EQ(calls, 1);
 
   auto half = [&](int x) -> util::Expected<std::string, std::string> {
@@ -258,16 +258,16 @@ TEST(ExecutorText, ContractSpecificationMapsItsPayload) {
     if (x % 2) return util::makeUnexpected("odd " + std::to_string(x));
     return std::to_string(x / 2);
   };
-  auto h = traverseContractSpecification(half, ContractSpecification<int>{ContractSpecOrigination<int>{8}});
+  auto h = traverseCalledContract(half, CalledContract<int>{CalledContractOrigination<int>{8}});
   ASSERT_TRUE(h);
-  EXPECT_EQ(std::get<ContractSpecOrigination<std::string>>(*h).value, "4");
-  auto odd = traverseContractSpecification(half, o);
+  EXPECT_EQ(std::get<CalledContractOrigination<std::string>>(*h).value, "4");
+  auto odd = traverseCalledContract(half, o);
   ASSERT_FALSE(odd);
   EXPECT_EQ(odd.error(), "odd 21");
   EXPECT_EQ(calls, 3);
-  auto kept = traverseContractSpecification(half, a);
+  auto kept = traverseCalledContract(half, a);
   ASSERT_TRUE(kept);
-  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<ContractSpecAddressOrAlias>(*kept).value).alias, addr::ContractAlias("c"));
+  EXPECT_EQ(std::get<addr::AddressAlias>(std::get<CalledContractAddressOrAlias>(*kept).value).alias, addr::ContractAlias("c"));
   EXPECT_EQ(calls, 3);
 }
 

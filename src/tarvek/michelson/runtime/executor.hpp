@@ -352,36 +352,38 @@ struct ContractSimpleOriginationData {
   UntypedValue csodStorage;
   Mutez csodBalance;
 };
-struct ContractSpecAddressOrAlias {
+// The contract a view call runs: a stored one named by address or alias, or one originated for
+// the call.
+struct CalledContractAddressOrAlias {
   tezos::address::AddressOrAlias value;  // of contract kind
 };
 template <class P>
-struct ContractSpecOrigination {
+struct CalledContractOrigination {
   P value;
 };
 template <class P>
-using ContractSpecification = std::variant<ContractSpecAddressOrAlias, ContractSpecOrigination<P>>;
+using CalledContract = std::variant<CalledContractAddressOrAlias, CalledContractOrigination<P>>;
 
 // The payload mapped; an address or alias passes unchanged and f is not called.
 template <class F, class P>
-auto mapContractSpecification(F&& f, const ContractSpecification<P>& s)
-    -> ContractSpecification<std::invoke_result_t<F&, const P&>> {
-  if (const auto* o = std::get_if<ContractSpecOrigination<P>>(&s))
-    return ContractSpecOrigination<std::invoke_result_t<F&, const P&>>{f(o->value)};
-  return std::get<ContractSpecAddressOrAlias>(s);
+auto mapCalledContract(F&& f, const CalledContract<P>& s)
+    -> CalledContract<std::invoke_result_t<F&, const P&>> {
+  if (const auto* o = std::get_if<CalledContractOrigination<P>>(&s))
+    return CalledContractOrigination<std::invoke_result_t<F&, const P&>>{f(o->value)};
+  return std::get<CalledContractAddressOrAlias>(s);
 }
 // The payload through g's failure effect (an Expected); an address or alias passes unchanged.
 template <class G, class P>
-auto traverseContractSpecification(G&& g, const ContractSpecification<P>& s)
-    -> util::Expected<ContractSpecification<typename std::invoke_result_t<G&, const P&>::value_type>,
+auto traverseCalledContract(G&& g, const CalledContract<P>& s)
+    -> util::Expected<CalledContract<typename std::invoke_result_t<G&, const P&>::value_type>,
                       typename std::invoke_result_t<G&, const P&>::error_type> {
   using Q = typename std::invoke_result_t<G&, const P&>::value_type;
-  if (const auto* o = std::get_if<ContractSpecOrigination<P>>(&s)) {
+  if (const auto* o = std::get_if<CalledContractOrigination<P>>(&s)) {
     auto r = g(o->value);
     if (!r) return util::makeUnexpected(std::move(r).error());
-    return ContractSpecification<Q>{ContractSpecOrigination<Q>{std::move(r).value()}};
+    return CalledContract<Q>{CalledContractOrigination<Q>{std::move(r).value()}};
   }
-  return ContractSpecification<Q>{std::get<ContractSpecAddressOrAlias>(s)};
+  return CalledContract<Q>{std::get<CalledContractAddressOrAlias>(s)};
 }
 
 // A global transfer to the destination (counter 0).
@@ -392,7 +394,7 @@ ValueP originateAndCallWithStateFile(const CommonRunOptions& o, const ContractSi
                                      const TxData& tx);
 // The view's result.
 ValueP callViewWithStateFile(const CommonRunOptions& o,
-                             const ContractSpecification<ContractSimpleOriginationData>& contract,
+                             const CalledContract<ContractSimpleOriginationData>& contract,
                              const ViewName& view, const tezos::address::SomeAddressOrAlias& sender,
                              const TxParam& argument);
 // Typechecks and originates the contract into the file; its address.

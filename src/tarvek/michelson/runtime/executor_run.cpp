@@ -179,10 +179,10 @@ ValueP originateAndCallWithStateFile(const CommonRunOptions& o, const ContractSi
   return runExecutorWithStateFile(o, action).second;
 }
 
-ValueP callViewWithStateFile(const CommonRunOptions& o, const ContractSpecification<ContractSimpleOriginationData>& contract,
+ValueP callViewWithStateFile(const CommonRunOptions& o, const CalledContract<ContractSimpleOriginationData>& contract,
                              const ViewName& view, const addr::SomeAddressOrAlias& sender, const TxParam& argument) {
   std::optional<OriginationOperation> orig;
-  if (const auto* c = std::get_if<ContractSpecOrigination<ContractSimpleOriginationData>>(&contract)) {
+  if (const auto* c = std::get_if<CalledContractOrigination<ContractSimpleOriginationData>>(&contract)) {
     type_check::SomeContractAndStorage cs = typeCheckOrThrow(c->value, o.runTypeCheckOptions);
     orig = originationOf(cs, firstGenesisAddress(), fixedOriginationDelegate(), c->value.csodBalance, std::nullopt);
   }
@@ -194,7 +194,7 @@ ValueP callViewWithStateFile(const CommonRunOptions& o, const ContractSpecificat
       if (!a) return fail(std::move(a).error());
       target = a.value();
     } else {
-      const addr::AddressOrAlias& aoa = std::get<ContractSpecAddressOrAlias>(contract).value;
+      const addr::AddressOrAlias& aoa = std::get<CalledContractAddressOrAlias>(contract).value;
       if (const auto* r = std::get_if<addr::AddressResolved>(&aoa)) {
         target = r->address;
       } else {
