@@ -26,7 +26,7 @@ Ty intT() { return intTy(); }
 Op prim(I i) { return PrimExOp(std::move(i)); }
 Op drop() { return prim(DROP<Op>{}); }
 Op swap() { return prim(SWAP<Op>{}); }
-std::string pretty(const I& i) { return printDocument(false, renderInstrAbstract(ExpandedOpRender{}, i)); }
+std::string pretty(const I& i) { return printDocument(false, toDoc(tarvek::util::parensNotNeeded, i)); }
 std::string pretty(const Op& op) { return printDocument(false, renderExpandedOp(op)); }
 
 struct InstrCase {
@@ -126,21 +126,19 @@ TEST_P(InstrFormTest, PrintsAndWrites) {
   EXPECT_EQ(pretty(c.instr), c.printed);
   EXPECT_EQ(printDocument(false, toDoc(tarvek::util::parensNeeded, c.instr)), c.printed);
   std::string direct;
-  toEncodingInstrAbstract([](std::string& o, const Op& op) { toEncodingExpandedOp(o, op); }, direct, c.instr);
+  toEncodingExpandedInstr(direct, c.instr);
   EXPECT_EQ(direct, c.json);
   // The value form is the same JSON (members in key order).
   auto parsed = tarvek::util::parseJson(c.json);
   ASSERT_TRUE(parsed);
-  tarvek::util::Json v = toJSONInstrAbstract([](const Op& op) { return toJSONExpandedOp(op); }, c.instr);
+  tarvek::util::Json v = toJSONExpandedInstr(c.instr);
   EXPECT_EQ(v, parsed.value());
   // The block order of a document is written in key order; everything else keeps its order.
   if (std::string(c.name) != "CREATE_CONTRACT") {
     EXPECT_EQ(encodeDirect(v), c.json);
   }
   // And reads back equal.
-  auto back = tarvek::util::decodeJsonText(c.json, [](const tarvek::util::JsonCursor& k) {
-    return parseJSONInstrAbstract<Op>(parseJSONExpandedOp, k);
-  });
+  auto back = tarvek::util::decodeJsonText(c.json, parseJSONExpandedInstr);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back.value(), c.instr);
 }
@@ -311,9 +309,7 @@ TEST(InstrJson, ExpandedNodes) {
 }
 
 std::string readError(std::string_view text) {
-  auto r = tarvek::util::decodeJsonText(text, [](const tarvek::util::JsonCursor& k) {
-    return parseJSONInstrAbstract<Op>(parseJSONExpandedOp, k);
-  });
+  auto r = tarvek::util::decodeJsonText(text, parseJSONExpandedInstr);
   return r ? std::string("ok") : r.error();
 }
 std::string readOpError(std::string_view text) {

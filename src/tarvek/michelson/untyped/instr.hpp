@@ -628,6 +628,9 @@ util::Json toJSONExpandedOpList(const std::vector<ExpandedOp>& ops);
 void toEncodingExpandedOp(std::string& out, const ExpandedOp& op);
 void toEncodingExpandedOpList(std::string& out, const std::vector<ExpandedOp>& ops);
 util::Json expandedOpsToJSONArray(const std::vector<ExpandedOp>& ops);
+// One expanded instruction (the forms above with the expanded tree's writers).
+util::Json toJSONExpandedInstr(const InstrAbstract<ExpandedOp>& i);
+void toEncodingExpandedInstr(std::string& out, const InstrAbstract<ExpandedOp>& i);
 
 // {"errorSrcPos":{"line":{"pos":L},"col":{"pos":C}}}
 util::Json toJSONErrorSrcPosObject(const ErrorSrcPos& p);
@@ -737,6 +740,7 @@ util::Decoded<std::vector<InstrAbstract<Op>>> parseJSONListInstrAbstract(const R
 
 util::Decoded<ExpandedOp> parseJSONExpandedOp(const util::JsonCursor& c);
 util::Decoded<std::vector<ExpandedOp>> parseJSONListExpandedOp(const util::JsonCursor& c);
+util::Decoded<InstrAbstract<ExpandedOp>> parseJSONExpandedInstr(const util::JsonCursor& c);
 
 // ---- generic walk -----------------------------------------------------------------------------
 
