@@ -56,25 +56,24 @@ inline void clearOptionals(const p::RecordDesc& d, void* v) {
   }
 }
 
+// The record at r through the value form and the direct encoding and back; eq compares two
+// records of the description's type. Compiled once for every record.
+void roundTripRecord(const p::RecordDesc& d, bool (*eq)(const void*, const void*), const void* r);
+
+template <class R>
+bool recordsEqual(const void* a, const void* b) {
+  return *static_cast<const R*>(a) == *static_cast<const R*>(b);
+}
+
 template <class R>
 void roundTrip(const R& r) {
   const char* name = p::describe<R>().type;
-  auto viaValue = parseJSON<R>(toJSON(r));
-  ASSERT_TRUE(viaValue) << name << ": " << viaValue.error().text();
-  EXPECT_EQ(viaValue.value(), r) << name;
-  std::string direct = toEncoding(r);
-  auto parsed = util::parseJson(direct);
-  ASSERT_TRUE(parsed) << name << ": " << direct;
-  // Both encoders write the same members with the same values.
-  EXPECT_EQ(parsed.value(), toJSON(r)) << name << ": " << direct;
-  auto viaText = parseJSON<R>(parsed.value());
-  ASSERT_TRUE(viaText) << name << ": " << viaText.error().text();
-  EXPECT_EQ(viaText.value(), r) << name;
+  roundTripRecord(p::describe<R>(), &recordsEqual<R>, &r);
   // List forms.
   std::vector<R> two{r, R{}};
   auto list = parseJSONList<R>(toJSONList(two));
   ASSERT_TRUE(list) << name;
-  EXPECT_EQ(list.value(), two) << name;
+  EXPECT_TRUE(list.value() == two) << name;
   auto listText = util::parseJson(toEncodingList(two));
   ASSERT_TRUE(listText) << name;
   EXPECT_EQ(listText.value(), toJSONList(two)) << name;
