@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser_test_util.hpp"
+#include "tarvek/michelson/macro.hpp"
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/parser/instr.hpp"
 #include "tarvek/util/render.hpp"
@@ -20,20 +21,11 @@ namespace u = tarvek::michelson::untyped;
 using parser_test::run;
 using parser_test::runThenFail;
 
-// The parsed tree without macros as an expanded tree, for printing.
-u::ExpandedOp toEx(const m::ParsedOp& op) {
-  if (const auto* pr = std::get_if<m::Prim>(&op.v)) return u::PrimExOp(u::fmapInstr(toEx, pr->instr));
-  if (const auto* sq = std::get_if<m::Seq>(&op.v)) {
-    std::vector<u::ExpandedOp> ops;
-    for (const auto& x : sq->ops) ops.push_back(toEx(x));
-    return u::SeqExOp(std::move(ops));
-  }
-  ADD_FAILURE() << "unexpected macro";
-  return u::SeqExOp({});
-}
-
+// A parsed op without macros, printed through its expansion (which keeps every primitive and
+// only adds positions, which printing looks through).
 std::string printOp(const m::ParsedOp& op) {
-  return tarvek::util::printDocument(true, u::renderExpandedOp(toEx(op)));
+  if (std::holds_alternative<m::Mac>(op.v)) ADD_FAILURE() << "unexpected macro";
+  return tarvek::util::printDocument(true, u::renderExpandedOp(m::expandParsedOp(op)));
 }
 
 // One op to the end of the input, printed on one line, or the error report.
