@@ -18,7 +18,8 @@ using m::Macro;
 using m::ParsedOp;
 using m::SrcPos;
 
-// A node on one line: "@line:col " before a positioned node, "{a; b}" for a sequence.
+// A node on one line: "@line:col " before a positioned node, "{a; b}" for a sequence (defined in
+// macro_expand_test.cpp).
 std::string showEx(const ExpandedOp& op);
 std::string showOps(const std::vector<ExpandedOp>& ops);
 
