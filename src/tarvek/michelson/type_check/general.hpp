@@ -221,7 +221,10 @@ struct InstrFrame {
 
   InstrFrame(const OpTypeChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
              const TcCtx<Op>& cx)
-      : check(c), instr(i), s(st), ctx(cx), ts(hstToTs(st)) {}
+      : check(c), instr(i), s(st), ctx(cx), ts(recycledStackTypes(st)) {}
+  InstrFrame(const InstrFrame&) = delete;
+  InstrFrame& operator=(const InstrFrame&) = delete;
+  ~InstrFrame() { recycleStackTypes(std::move(ts)); }
 
   TcErrorOf<Op> failure(std::optional<TypeContext> c, std::optional<TcTypeError> e,
                         const HST& reported) const {
