@@ -6,9 +6,9 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <variant>
