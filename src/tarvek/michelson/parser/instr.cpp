@@ -589,8 +589,8 @@ class HeldOps {
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
   HeldOps list(out);
+  ParsedOp x;  // each op is parsed into it, then moved to the list
   for (;;) {
-    ParsedOp x;
     auto r = kernel::attempt(c, op, x);
     if (r == kernel::Attempt::Failed) return false;
     if (r == kernel::Attempt::Empty) return true;
