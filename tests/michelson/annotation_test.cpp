@@ -173,6 +173,28 @@ TEST(Annotation, Equality) {
   EXPECT_NE((AnnotationSet{{ta("a"), ta("b")}, {}, {}}), (AnnotationSet{{ta("b"), ta("a")}, {}, {}}));
 }
 
+// Texts are held once per process: equal texts from any source share one copy, and the order
+// is that of the texts, not of when they were first seen.
+TEST(Annotation, InternedTexts) {
+  std::string built = std::string("inter") + "ned_" + std::to_string(42);
+  VarAnn a{built}, b{std::string_view("interned_42")};
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.unAnnotation.str().data(), b.unAnnotation.str().data());
+  EXPECT_EQ(a.unAnnotation, "interned_42");
+  EXPECT_EQ(combineAnnotations(va("interned"), va("42")).unAnnotation, "interned.42");
+  EXPECT_EQ(repeatAnnotation(3, va("r")).unAnnotation, "r.r.r");
+
+  VarAnn empty{std::string()};
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty, VarAnn{});
+  EXPECT_EQ(empty.unAnnotation.str(), "");
+
+  VarAnn late{"zz_first_seen"}, early{"aa_seen_later"};
+  EXPECT_LT(early, late);
+  EXPECT_LT(VarAnn{}, early);
+  EXPECT_EQ(early <=> VarAnn{"aa_seen_later"}, std::strong_ordering::equal);
+}
+
 }  // namespace
 }  // namespace tarvek::michelson::untyped
 

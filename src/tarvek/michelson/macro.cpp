@@ -187,12 +187,12 @@ ExpandedOp expandOp(P&& op) {
         ErrorSrcPos at{x.pos};
         if constexpr (std::is_same_v<X, Prim>) {
           if constexpr (take)
-            return u::WithSrcExOp(at, prim(u::fmapInstrMove(ExpandOp{}, std::move(x.instr))));
+            return u::WithSrcPrimExOp(at, u::fmapInstrMove(ExpandOp{}, std::move(x.instr)));
           else
-            return u::WithSrcExOp(at, prim(expandInstr(x.instr)));
+            return u::WithSrcPrimExOp(at, expandInstr(x.instr));
         } else if constexpr (std::is_same_v<X, Mac>) {
           MacroExpansion e = expandMacro(x.pos, *x.macro);
-          if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcExOp(at, prim(std::move(*i)));
+          if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcPrimExOp(at, std::move(*i));
           return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
         } else {
           if constexpr (take)

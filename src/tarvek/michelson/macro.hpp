@@ -68,6 +68,10 @@ extern template struct untyped::InstrAbstract<ParsedOp>;
 inline ParsedOp PrimOp(untyped::InstrAbstract<ParsedOp> i, SrcPos pos) {
   return ParsedOp{Prim{std::move(i), pos}};
 }
+// out = PrimOp(i, pos), the instruction moved once into its place.
+inline void setPrimOp(ParsedOp& out, untyped::InstrAbstract<ParsedOp>&& i, SrcPos pos) {
+  out.v.emplace<Prim>(std::move(i), pos);
+}
 inline ParsedOp SeqOp(std::vector<ParsedOp> ops, SrcPos pos) {
   return ParsedOp{Seq{std::move(ops), pos}};
 }

@@ -195,7 +195,7 @@ struct JsonField {
   util::Json operator()(const std::vector<CadrStruct>& p) const { return toJSONListCadrStruct(p); }
   template <u::AnnTag Tag>
   util::Json operator()(const u::Annotation<Tag>& a) const {
-    return util::Json::record({{"annotation", util::Json(a.unAnnotation)}});
+    return util::Json::record({{"annotation", util::Json(a.unAnnotation.str())}});
   }
   util::Json operator()(std::uint64_t n) const { return util::Json(n); }
   util::Json operator()(const PairStruct& s) const { return toJSONPairStruct(s); }

@@ -57,7 +57,7 @@ template <class P>
 bool primAt(Ctx& c, SrcPos pos, P&& p, ParsedOp& out) {
   Instr i;
   if (!p(c, i)) return false;
-  out = PrimOp(std::move(i), pos);
+  setPrimOp(out, std::move(i), pos);
   return true;
 }
 
@@ -212,7 +212,7 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
   {
     Instr i;
     k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, i, st);
-    if (r == k::Shortcut::Ok) out = PrimOp(std::move(i), pos);
+    if (r == k::Shortcut::Ok) setPrimOp(out, std::move(i), pos);
     if (r != k::Shortcut::Next) return r;
   }
   // Every leading word begins with a capital letter.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarvek/michelson/interpret.hpp"
+#include "tarvek/util/element_view.hpp"
 
 namespace tarvek::michelson {
 
@@ -51,33 +52,38 @@ util::Expected<ResultStateLogs<X>, InterpretError<NoExt>> handleRunResult(Result
   return ResultStateLogs<X>{std::move(r.rslResult).value(), r.rslState, std::move(r.rslLogs)};
 }
 
+// The record as a container of exactly one element, the result (see util/element_view.hpp).
+template <class R>
+const R* elementOf(const ResultStateLogs<R>& r) {
+  return &r.rslResult;
+}
+template <class F, class R>
+auto mapElement(F&& f, const ResultStateLogs<R>& r) -> ResultStateLogs<std::remove_cvref_t<std::invoke_result_t<F&, const R&>>> {
+  return {f(r.rslResult), r.rslState, r.rslLogs};
+}
+
 // f's effect on the result, mapped back to the record; `f` returns an Expected.
 template <class F, class R>
 auto traverseResultStateLogs(F&& f, const ResultStateLogs<R>& r) {
-  auto y = f(r.rslResult);
-  using Y = std::decay_t<decltype(*y)>;
-  using E = std::decay_t<decltype(y.error())>;
-  using Out = util::Expected<ResultStateLogs<Y>, E>;
-  if (!y) return Out(util::makeUnexpected(std::move(y).error()));
-  return Out(ResultStateLogs<Y>{std::move(y).value(), r.rslState, r.rslLogs});
+  return util::element::traverse(std::forward<F>(f), r);
 }
 template <class R, class X>
 ResultStateLogs<X> replaceResultStateLogs(X x, const ResultStateLogs<R>& r) {
-  return {std::move(x), r.rslState, r.rslLogs};
+  return util::element::replace(std::move(x), r);
 }
 
 // Folds see exactly one element, the result.
 template <class F, class B, class R>
 auto foldrResultStateLogs(F&& f, B z, const ResultStateLogs<R>& r) {
-  return f(r.rslResult, std::move(z));
+  return util::element::foldr(std::forward<F>(f), std::move(z), r);
 }
 template <class F, class B, class R>
 auto foldlResultStateLogs(F&& f, B z, const ResultStateLogs<R>& r) {
-  return f(std::move(z), r.rslResult);
+  return util::element::foldl(std::forward<F>(f), std::move(z), r);
 }
 template <class R>
 std::vector<R> toListResultStateLogs(const ResultStateLogs<R>& r) {
-  return {r.rslResult};
+  return util::element::toList(r);
 }
 template <class R>
 constexpr std::size_t lengthResultStateLogs(const ResultStateLogs<R>&) {
@@ -89,7 +95,7 @@ constexpr bool nullResultStateLogs(const ResultStateLogs<R>&) {
 }
 template <class R>
 bool elemResultStateLogs(const R& x, const ResultStateLogs<R>& r) {
-  return x == r.rslResult;
+  return util::element::elem(x, r);
 }
 
 }  // namespace tarvek::michelson

@@ -560,7 +560,7 @@ class HeldOps {
   ~HeldOps() { flush(0); }
   void push(ParsedOp&& x) {
     if (out_.empty() && n_ < kHeld) {
-      held_[n_++] = std::move(x);
+      held_[n_++].emplace(std::move(x));
       return;
     }
     flush(kHeld);
@@ -573,11 +573,15 @@ class HeldOps {
   void flush(std::size_t more) {
     if (n_ == 0) return;
     out_.reserve(out_.size() + n_ + more);
-    for (std::size_t i = 0; i < n_; ++i) out_.push_back(std::move(held_[i]));
+    for (std::size_t i = 0; i < n_; ++i) {
+      out_.push_back(std::move(*held_[i]));
+      held_[i].reset();
+    }
     n_ = 0;
   }
   Ops& out_;
-  std::array<ParsedOp, kHeld> held_;
+  // Empty slots cost no instruction node to build and destroy.
+  std::array<std::optional<ParsedOp>, kHeld> held_;
   std::size_t n_ = 0;
 };
 
@@ -585,8 +589,8 @@ class HeldOps {
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
   HeldOps list(out);
+  ParsedOp x;  // each op is parsed into it, then moved to the list
   for (;;) {
-    ParsedOp x;
     auto r = kernel::attempt(c, op, x);
     if (r == kernel::Attempt::Failed) return false;
     if (r == kernel::Attempt::Empty) return true;

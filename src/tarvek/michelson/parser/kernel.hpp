@@ -343,7 +343,12 @@ class Ctx {
     }
     // Queries mostly move forward through the text: try the line of the last one first.
     std::size_t line = lastLine_;
-    if (!(lineStarts_[line - 1] <= off && (line == lineStarts_.size() || off < lineStarts_[line]))) {
+    auto onLine = [&](std::size_t l) {
+      return lineStarts_[l - 1] <= off && (l == lineStarts_.size() || off < lineStarts_[l]);
+    };
+    if (!onLine(line) && line < lineStarts_.size() && onLine(line + 1)) {
+      line = ++lastLine_;
+    } else if (!onLine(line)) {
       auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
       line = static_cast<std::size_t>(it - lineStarts_.begin());
       lastLine_ = line;

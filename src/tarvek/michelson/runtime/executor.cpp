@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "tarvek/michelson/runtime/executor_error_text.hpp"
 #include "tarvek/michelson/runtime/gstate_show.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/interpolate.hpp"
@@ -29,6 +30,10 @@ void buildDelegate(std::string& out, const std::optional<KeyHash>& d) {
     out += "<nobody>";
 }
 
+}  // namespace
+
+namespace detail {
+
 void indentedBlock(std::string& out, std::size_t n, std::string_view body) {
   for (auto l : splitTextLines(body)) {
     out.append(n, ' ');
@@ -48,7 +53,7 @@ std::string aliasKindWord(const tezos::address::Alias& a) {
   return w;
 }
 
-}  // namespace
+}  // namespace detail
 
 tezos::KindRestrictedAddress toL1Address(const KindedAddress& a) {
   return tezos::KindRestrictedAddress(tezos::constrainAddressKindDict(), a);
@@ -161,262 +166,27 @@ std::string buildExecutorOp(const ExecutorOp& op) {
 
 // ---- errors: addresses ------------------------------------------------------------------------
 
-namespace {
-
-// The address field of the kinds that have one, or null.
-template <class E>
-auto errorAddressField(E& e) -> decltype(&std::get<0>(e).address) {
-  using A = decltype(&std::get<0>(e).address);
-  return std::visit(
-      [](auto& x) -> A {
-        using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, EEGlobalOperationSourceNotImplicit>)
-          return nullptr;
-        else if constexpr (requires { x.address; })
-          return &x.address;
-        else
-          return nullptr;
-      },
-      e);
-}
-
-}  // namespace
-
 std::optional<Address> executorErrorAddress(const ExecutorError& e) {
-  if (const Address* a = errorAddressField(e)) return *a;
+  if (const Address* a = elementOf(e)) return *a;
   return std::nullopt;
 }
 
-ExecutorError mapExecutorErrorAddress(const std::function<Address(const Address&)>& f, ExecutorError e) {
-  if (Address* a = errorAddressField(e)) *a = f(*a);
-  return e;
+ExecutorError mapExecutorErrorAddress(const std::function<Address(const Address&)>& f, const ExecutorError& e) {
+  return mapElement(f, e);
 }
 
-ExecutorError replaceExecutorErrorAddress(const Address& a, ExecutorError e) {
-  return mapExecutorErrorAddress([&](const Address&) { return a; }, std::move(e));
+ExecutorError replaceExecutorErrorAddress(const Address& a, const ExecutorError& e) {
+  return util::element::replace(a, e);
 }
 
 // ---- errors: debug text -----------------------------------------------------------------------
 
-void showsPrec(std::string& out, int prec, const ExecutorError& e) {
-  if (std::holds_alternative<EEGlobalEmitOp>(e)) {
-    out += "EEGlobalEmitOp";
-    return;
-  }
-  auto addr = [&](const Address& a) {
-    out += ' ';
-    showConstrained11(out, a.value);
-  };
-  auto at11 = [&](const auto& x) {
-    out += ' ';
-    util::showsAt(out, 11, x);
-  };
-  util::showParen(out, prec >= 11, [&] {
-    std::visit(
-        util::Overloaded{
-            [&](const EEUnknownContract& x) { out += "EEUnknownContract"; addr(x.address); },
-            [&](const EEInterpreterFailed& x) {
-              out += "EEInterpreterFailed";
-              addr(x.address);
-              out += ' ';
-              showsPrec(out, 11, x.error);
-            },
-            [&](const EEViewLookupError& x) {
-              out += "EEViewLookupError";
-              addr(x.address);
-              out += ' ';
-              showsPrec(out, 11, x.error);
-            },
-            [&](const EEViewArgTcError& x) {
-              out += "EEViewArgTcError";
-              addr(x.address);
-              at11(x.error);
-            },
-            [&](const EEUnknownAddressAlias& x) {
-              out += "EEUnknownAddressAlias (Constrained ";
-              tezos::address::showsPrec(out, 11, x.alias);
-              out += ')';
-            },
-            [&](const EEUnknownL1AddressAlias& x) {
-              out += "EEUnknownL1AddressAlias ";
-              util::showStringLit(out, std::string_view(x.alias));
-            },
-            [&](const EEAmbiguousAlias& x) {
-              out += "EEAmbiguousAlias ";
-              util::showStringLit(out, std::string_view(x.alias));
-              out += ' ';
-              tezos::showsPrec(out, 11, x.implicitAddress);
-              out += ' ';
-              tezos::showsPrec(out, 11, x.contractAddress);
-            },
-            [&](const EEUnknownSender& x) { out += "EEUnknownSender"; addr(x.address); },
-            [&](const EEUnknownManager& x) { out += "EEUnknownManager"; addr(x.address); },
-            [&](const EENotEnoughFunds& x) {
-              out += "EENotEnoughFunds";
-              addr(x.address);
-              at11(x.balance);
-            },
-            [&](const EEEmptyImplicitContract& x) { out += "EEEmptyImplicitContract"; addr(x.address); },
-            [&](const EEZeroTransaction& x) { out += "EEZeroTransaction"; addr(x.address); },
-            [&](const EEFailedToApplyUpdates& x) {
-              out += "EEFailedToApplyUpdates ";
-              showsPrec(out, 11, x.error);
-            },
-            [&](const EEIllTypedParameter& x) {
-              out += "EEIllTypedParameter";
-              addr(x.address);
-              at11(x.error);
-            },
-            [&](const EEDeprecatedType& x) { out += "EEDeprecatedType"; at11(x.error); },
-            [&](const EEUnexpectedParameterType& x) {
-              out += "EEUnexpectedParameterType";
-              addr(x.address);
-              out += ' ';
-              util::showRecord(out, 11, "MkMismatchError", util::field("meExpected", x.mismatch.meExpected),
-                               util::field("meActual", x.mismatch.meActual));
-            },
-            [&](const EEUnknownEntrypoint& x) { out += "EEUnknownEntrypoint"; at11(x.entrypoint); },
-            [&](const EETransactionFromContract& x) {
-              out += "EETransactionFromContract";
-              addr(x.address);
-              at11(x.amount);
-            },
-            [&](const EEWrongParameterType& x) { out += "EEWrongParameterType"; addr(x.address); },
-            [&](const EEOperationReplay& x) {
-              out += "EEOperationReplay ";
-              showsPrec(out, 11, x.op);
-            },
-            [&](const EEGlobalOperationSourceNotImplicit& x) {
-              out += "EEGlobalOperationSourceNotImplicit";
-              addr(x.address);
-            },
-            [&](const EEGlobalEmitOp&) {},
-        },
-        e);
-  });
-}
+void showsPrec(std::string& out, int prec, const ExecutorError& e) { showsPrec<Address>(out, prec, e); }
 
 // ---- errors: messages -------------------------------------------------------------------------
 
 std::string buildExecutorErrorWith(const AddressRenderer& address, const ExecutorError& e) {
-  std::string out;
-  std::visit(
-      util::Overloaded{
-          [&](const EEUnknownContract& x) {
-            out += "The contract is not originated ";
-            address(out, x.address);
-          },
-          [&](const EEInterpreterFailed& x) {
-            out += "Michelson interpreter failed for contract ";
-            address(out, x.address);
-            out += ": ";
-            out += buildMichelsonFailureWithStack(renderNoExt, x.error.ieFailure);
-          },
-          [&](const EEViewLookupError& x) {
-            std::string h = "View lookup for contract ";
-            address(h, x.address);
-            h += " failed";
-            out += formatNamedBlock(h, buildViewLookupError(x.error));
-          },
-          [&](const EEViewArgTcError& x) {
-            std::string h = "Typechecking view argument for contract ";
-            address(h, x.address);
-            h += " failed";
-            out += formatNamedBlock(h, type_check::buildTcError(x.error));
-          },
-          [&](const EEUnknownAddressAlias& x) {
-            out += "The alias '";
-            util::appendIndented(out, 11, x.alias.name);
-            out += "' is not associated to a ";
-            util::appendIndented(out, 25, aliasKindWord(x.alias));
-            out += " address";
-          },
-          [&](const EEUnknownL1AddressAlias& x) {
-            out += "The alias '";
-            util::appendIndented(out, 11, x.alias);
-            out += "' is not associated with any address";
-          },
-          [&](const EEAmbiguousAlias& x) {
-            out += "The alias '";
-            util::appendIndented(out, 11, x.alias);
-            out += "' is assigned to both:\n  * a contract address: ";
-            util::appendIndented(out, 24, tezos::formatAddress(x.contractAddress));
-            out += "\n  * and an implicit address: ";
-            util::appendIndented(out, 29, tezos::formatAddress(x.implicitAddress));
-            out += "\nUse 'contract:";
-            util::appendIndented(out, 1, x.alias);
-            out += "' or 'implicit:";
-            util::appendIndented(out, 1, x.alias);
-            out += "' to disambiguate.";
-          },
-          [&](const EEUnknownSender& x) {
-            out += "The sender address is unknown ";
-            address(out, x.address);
-          },
-          [&](const EEUnknownManager& x) {
-            out += "The manager address is unknown ";
-            address(out, x.address);
-          },
-          [&](const EENotEnoughFunds& x) {
-            out += "The sender (";
-            address(out, x.address);
-            out += ") doesn't have enough funds (has only ";
-            tezos::buildMutez(out, x.balance);
-            out += ')';
-          },
-          [&](const EEEmptyImplicitContract& x) {
-            out += "Empty implicit contract (";
-            address(out, x.address);
-            out += ')';
-          },
-          [&](const EEZeroTransaction& x) {
-            out += "Transaction of 0\xEA\x9C\xA9 towards a key address ";
-            address(out, x.address);
-            out += " which has no code is prohibited";
-          },
-          [&](const EEFailedToApplyUpdates& x) {
-            out += "Failed to update GState: ";
-            out += buildGStateUpdateError(x.error);
-          },
-          [&](const EEIllTypedParameter& x) {
-            out += "The contract parameter is ill-typed: ";
-            out += type_check::buildTcError(x.error);
-          },
-          [&](const EEDeprecatedType& x) { out += formatNamedBlock("Deprecation error", type_check::buildTcError(x.error)); },
-          [&](const EEUnexpectedParameterType& x) {
-            out += "The contract parameter is well-typed, but did not match the contract's entrypoint's type.\n";
-            out += typeMismatchText(x.mismatch);
-          },
-          [&](const EEUnknownEntrypoint& x) {
-            out += "The contract does not contain entrypoint '";
-            out += untyped::buildEpName(x.entrypoint);
-            out += '\'';
-          },
-          [&](const EETransactionFromContract& x) {
-            out += "Global transaction of funds (";
-            tezos::buildMutez(out, x.amount);
-            out += ") from an originated contract (";
-            address(out, x.address);
-            out += ") is prohibited.";
-          },
-          [&](const EEWrongParameterType& x) {
-            out += "Bad contract parameter for: ";
-            address(out, x.address);
-          },
-          [&](const EEOperationReplay& x) {
-            out += "Operation replay attempt:\n";
-            indentedBlock(out, 2, buildExecutorOp(x.op));
-          },
-          [&](const EEGlobalOperationSourceNotImplicit& x) {
-            out += "Attempted to initiate global operation from a non-implicit address ";
-            tezos::buildKindedAddress(out, x.address.value);
-          },
-          [&](const EEGlobalEmitOp&) {
-            out += "Attempted to run emit event as a global operation, this should be impossible.";
-          },
-      },
-      e);
-  return out;
+  return buildExecutorErrorWith<Address>(address, e);
 }
 
 std::string buildExecutorError(const ExecutorError& e) {
@@ -509,11 +279,6 @@ ExecutorState initExecutorState(GState gs, RemainingSteps steps) {
   return ExecutorState{std::move(gs), steps, std::nullopt, {}, std::nullopt, {}};
 }
 
-const OperationHash& esOperationHash(const ExecutorState& s) {
-  if (!s._esOperationHash) util::internalError("Initial OperationHash touched");
-  return *s._esOperationHash;
-}
-
 void showsPrec(std::string& out, int prec, const ExecutorState& s) {
   util::showParen(out, prec >= 11, [&] {
     out += "ExecutorState {_esGState = ";
@@ -559,6 +324,31 @@ void showsPrec(std::string& out, int prec, const ExecutorRes& r) {
     showsPrec(out, 0, r._erRemainingSteps);
     out += '}';
   });
+}
+
+// ---- field-by-field views ----------------------------------------------------------------------
+
+ExecutorStateFields toGeneric(ExecutorState s) {
+  return {std::move(s._esGState),  s._esRemainingSteps,         std::move(s._esSourceAddress),
+          std::move(s._esLog),     std::move(s._esOperationHash), std::move(s._esPrevCounters)};
+}
+ExecutorState fromGeneric(ExecutorStateFields f) {
+  auto& [gs, steps, source, log, hash, counters] = f;
+  return ExecutorState{std::move(gs), steps, std::move(source), std::move(log), std::move(hash), std::move(counters)};
+}
+ExecutorEnvFields toGeneric(ExecutorEnv e) {
+  return {e._eeNow, std::move(e._eeLevel), std::move(e._eeMinBlockTime), e._eeTypeCheckOptions};
+}
+ExecutorEnv fromGeneric(ExecutorEnvFields f) {
+  auto& [now, level, minBlockTime, opts] = f;
+  return ExecutorEnv{std::move(now), std::move(level), std::move(minBlockTime), opts};
+}
+ExecutorLogFields toGeneric(ExecutorLog l) { return {std::move(l._elUpdates), std::move(l._elInterpreterResults)}; }
+ExecutorLog fromGeneric(ExecutorLogFields f) {
+  return ExecutorLog{std::move(std::get<0>(f)), std::move(std::get<1>(f))};
+}
+ExecutorLogFields combineExecutorLogFields(ExecutorLogFields a, const ExecutorLogFields& b) {
+  return toGeneric(fromGeneric(std::move(a)) + fromGeneric(b));
 }
 
 }  // namespace tarvek::michelson::runtime

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -23,7 +24,9 @@
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/address/alias.hpp"
+#include "tarvek/util/element_view.hpp"
 #include "tarvek/util/expected.hpp"
+#include "tarvek/util/lens.hpp"
 #include "tarvek/util/mismatch_error.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -89,58 +92,162 @@ std::string buildExecutorOp(const ExecutorOp& op);
 
 using InterpretErrorNoExt = InterpretError<NoExt>;
 
-struct EEUnknownContract { Address address; };
-struct EEInterpreterFailed { Address address; InterpretErrorNoExt error; };
-struct EEViewLookupError { Address address; ViewLookupError error; };
-struct EEViewArgTcError { Address address; TcError error; };
+// The thirteen kinds that name the address an error is about are templates over the address type
+// A; their address is the first field, and withAddress rebuilds the kind around another one.
+template <class A>
+struct EEUnknownContractOf {
+  A address;
+  template <class B> EEUnknownContractOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+template <class A>
+struct EEInterpreterFailedOf {
+  A address;
+  InterpretErrorNoExt error;
+  template <class B> EEInterpreterFailedOf<B> withAddress(B b) const { return {std::move(b), error}; }
+};
+template <class A>
+struct EEViewLookupErrorOf {
+  A address;
+  ViewLookupError error;
+  template <class B> EEViewLookupErrorOf<B> withAddress(B b) const { return {std::move(b), error}; }
+};
+template <class A>
+struct EEViewArgTcErrorOf {
+  A address;
+  TcError error;
+  template <class B> EEViewArgTcErrorOf<B> withAddress(B b) const { return {std::move(b), error}; }
+};
+template <class A>
+struct EEUnknownSenderOf {
+  A address;
+  template <class B> EEUnknownSenderOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+template <class A>
+struct EEUnknownManagerOf {
+  A address;
+  template <class B> EEUnknownManagerOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+template <class A>
+struct EENotEnoughFundsOf {
+  A address;
+  Mutez balance;
+  template <class B> EENotEnoughFundsOf<B> withAddress(B b) const { return {std::move(b), balance}; }
+};
+template <class A>
+struct EEEmptyImplicitContractOf {
+  A address;
+  template <class B> EEEmptyImplicitContractOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+template <class A>
+struct EEZeroTransactionOf {
+  A address;
+  template <class B> EEZeroTransactionOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+template <class A>
+struct EEIllTypedParameterOf {
+  A address;
+  TcError error;
+  template <class B> EEIllTypedParameterOf<B> withAddress(B b) const { return {std::move(b), error}; }
+};
+template <class A>
+struct EEUnexpectedParameterTypeOf {
+  A address;
+  util::MismatchError<T> mismatch;
+  template <class B> EEUnexpectedParameterTypeOf<B> withAddress(B b) const { return {std::move(b), mismatch}; }
+};
+template <class A>
+struct EETransactionFromContractOf {
+  A address;
+  Mutez amount;
+  template <class B> EETransactionFromContractOf<B> withAddress(B b) const { return {std::move(b), amount}; }
+};
+template <class A>
+struct EEWrongParameterTypeOf {
+  A address;
+  template <class B> EEWrongParameterTypeOf<B> withAddress(B b) const { return {std::move(b)}; }
+};
+
+// The nine others are the same whatever the address type.
 struct EEUnknownAddressAlias { tezos::address::Alias alias; };
 struct EEUnknownL1AddressAlias { std::string alias; };
 struct EEAmbiguousAlias { std::string alias; KindedAddress implicitAddress; KindedAddress contractAddress; };
-struct EEUnknownSender { Address address; };
-struct EEUnknownManager { Address address; };
-struct EENotEnoughFunds { Address address; Mutez balance; };
-struct EEEmptyImplicitContract { Address address; };
-struct EEZeroTransaction { Address address; };
 struct EEFailedToApplyUpdates { GStateUpdateError error; };
-struct EEIllTypedParameter { Address address; TcError error; };
 struct EEDeprecatedType { TcError error; };
-struct EEUnexpectedParameterType { Address address; util::MismatchError<T> mismatch; };
 struct EEUnknownEntrypoint { untyped::EpName entrypoint; };
-struct EETransactionFromContract { Address address; Mutez amount; };
-struct EEWrongParameterType { Address address; };
 struct EEOperationReplay { ExecutorOp op; };
-struct EEGlobalOperationSourceNotImplicit { Address address; };
+struct EEGlobalOperationSourceNotImplicit { Address address; };  // an Address for every A
 struct EEGlobalEmitOp {};
 
-// Why a run failed. The address that most kinds name is an Address; map, fold and traverse over
-// that address are mapExecutorErrorAddress and executorErrorAddress.
-using ExecutorError =
-    std::variant<EEUnknownContract, EEInterpreterFailed, EEViewLookupError, EEViewArgTcError,
-                 EEUnknownAddressAlias, EEUnknownL1AddressAlias, EEAmbiguousAlias, EEUnknownSender,
-                 EEUnknownManager, EENotEnoughFunds, EEEmptyImplicitContract, EEZeroTransaction,
-                 EEFailedToApplyUpdates, EEIllTypedParameter, EEDeprecatedType,
-                 EEUnexpectedParameterType, EEUnknownEntrypoint, EETransactionFromContract,
-                 EEWrongParameterType, EEOperationReplay, EEGlobalOperationSourceNotImplicit,
-                 EEGlobalEmitOp>;
+// Why a run failed, with the addresses it reports of type A.
+template <class A>
+using ExecutorErrorOf =
+    std::variant<EEUnknownContractOf<A>, EEInterpreterFailedOf<A>, EEViewLookupErrorOf<A>, EEViewArgTcErrorOf<A>,
+                 EEUnknownAddressAlias, EEUnknownL1AddressAlias, EEAmbiguousAlias, EEUnknownSenderOf<A>,
+                 EEUnknownManagerOf<A>, EENotEnoughFundsOf<A>, EEEmptyImplicitContractOf<A>, EEZeroTransactionOf<A>,
+                 EEFailedToApplyUpdates, EEIllTypedParameterOf<A>, EEDeprecatedType,
+                 EEUnexpectedParameterTypeOf<A>, EEUnknownEntrypoint, EETransactionFromContractOf<A>,
+                 EEWrongParameterTypeOf<A>, EEOperationReplay, EEGlobalOperationSourceNotImplicit, EEGlobalEmitOp>;
 
-// The address of the thirteen kinds that name one as their first field; nothing for the others.
+// The executor's own errors report Address values.
+using EEUnknownContract = EEUnknownContractOf<Address>;
+using EEInterpreterFailed = EEInterpreterFailedOf<Address>;
+using EEViewLookupError = EEViewLookupErrorOf<Address>;
+using EEViewArgTcError = EEViewArgTcErrorOf<Address>;
+using EEUnknownSender = EEUnknownSenderOf<Address>;
+using EEUnknownManager = EEUnknownManagerOf<Address>;
+using EENotEnoughFunds = EENotEnoughFundsOf<Address>;
+using EEEmptyImplicitContract = EEEmptyImplicitContractOf<Address>;
+using EEZeroTransaction = EEZeroTransactionOf<Address>;
+using EEIllTypedParameter = EEIllTypedParameterOf<Address>;
+using EEUnexpectedParameterType = EEUnexpectedParameterTypeOf<Address>;
+using EETransactionFromContract = EETransactionFromContractOf<Address>;
+using EEWrongParameterType = EEWrongParameterTypeOf<Address>;
+using ExecutorError = ExecutorErrorOf<Address>;
+
+// The element view of the error (see util/element_view.hpp): the reported address of the
+// thirteen kinds, none for the others; mapping leaves every other field, and the nine, as they are.
+template <class A>
+const A* elementOf(const ExecutorErrorOf<A>& e) {
+  return std::visit(
+      [](const auto& x) -> const A* {
+        if constexpr (requires { x.withAddress(x.address); })
+          return &x.address;
+        else
+          return nullptr;
+      },
+      e);
+}
+template <class F, class A>
+auto mapElement(F&& f, const ExecutorErrorOf<A>& e) -> ExecutorErrorOf<std::remove_cvref_t<std::invoke_result_t<F&, const A&>>> {
+  using B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
+  return std::visit(
+      [&](const auto& x) -> ExecutorErrorOf<B> {
+        if constexpr (requires { x.withAddress(x.address); })
+          return x.withAddress(B(f(x.address)));
+        else
+          return x;
+      },
+      e);
+}
+
+// The Address forms of the above, for the executor's own errors.
 std::optional<Address> executorErrorAddress(const ExecutorError& e);
-// The error with f applied to that address; the other kinds come back unchanged, f not called.
-ExecutorError mapExecutorErrorAddress(const std::function<Address(const Address&)>& f, ExecutorError e);
-ExecutorError replaceExecutorErrorAddress(const Address& a, ExecutorError e);
+ExecutorError mapExecutorErrorAddress(const std::function<Address(const Address&)>& f, const ExecutorError& e);
+ExecutorError replaceExecutorErrorAddress(const Address& a, const ExecutorError& e);
 // The address replaced by g's result inside g's failure effect (an Expected): g's failure is the
 // result; kinds without an address come back unchanged and g is not called.
 template <class G>
-auto traverseExecutorErrorAddress(G&& g, ExecutorError e)
+auto traverseExecutorErrorAddress(G&& g, const ExecutorError& e)
     -> util::Expected<ExecutorError, typename std::invoke_result_t<G&, const Address&>::error_type> {
-  std::optional<Address> a = executorErrorAddress(e);
+  const Address* a = elementOf(e);
   if (!a) return e;
   auto r = g(*a);
   if (!r) return util::makeUnexpected(std::move(r).error());
-  return replaceExecutorErrorAddress(std::move(r).value(), std::move(e));
+  return replaceExecutorErrorAddress(std::move(r).value(), e);
 }
 
-// "EEUnknownContract (Constrained (ContractAddress (...)))" and so on.
+// "EEUnknownContract (Constrained (ContractAddress (...)))" and so on; the generic form, for
+// other address types, is in executor_error_text.hpp.
 void showsPrec(std::string& out, int prec, const ExecutorError& e);
 inline void showsPrecExecutorError(std::string& out, int prec, const ExecutorError& e) { showsPrec(out, prec, e); }
 
@@ -182,6 +289,8 @@ ExecutorLog mconcatExecutorLog(const std::vector<ExecutorLog>& ls);
 // n copies, n > 0.
 ExecutorLog stimesExecutorLog(std::size_t n, const ExecutorLog& l);
 void showsPrec(std::string& out, int prec, const ExecutorLog& l);
+inline constexpr auto elUpdates = util::fieldLens<&ExecutorLog::_elUpdates>();
+inline constexpr auto elInterpreterResults = util::fieldLens<&ExecutorLog::_elInterpreterResults>();
 
 struct GlobalCounterHash {
   std::size_t operator()(GlobalCounter c) const { return std::hash<std::uint64_t>{}(c.unGlobalCounter); }
@@ -201,8 +310,20 @@ struct ExecutorState {
 };
 // A fresh state: no source, empty log, no operation hash, no counters.
 ExecutorState initExecutorState(GState gs, RemainingSteps steps);
-// The operation hash; InternalError "Initial OperationHash touched" when none was set.
-const OperationHash& esOperationHash(const ExecutorState& s);
+
+inline constexpr auto esGState = util::fieldLens<&ExecutorState::_esGState>();
+inline constexpr auto esRemainingSteps = util::fieldLens<&ExecutorState::_esRemainingSteps>();
+inline constexpr auto esSourceAddress = util::fieldLens<&ExecutorState::_esSourceAddress>();
+inline constexpr auto esLog = util::fieldLens<&ExecutorState::_esLog>();
+inline constexpr auto esPrevCounters = util::fieldLens<&ExecutorState::_esPrevCounters>();
+// The operation hash: reading it is InternalError "Initial OperationHash touched" while none was
+// set; setting it never reads the old one.
+inline constexpr util::Lens<ExecutorState, OperationHash> esOperationHash{
+    [](const ExecutorState& s) -> const OperationHash& {
+      if (!s._esOperationHash) util::internalError("Initial OperationHash touched");
+      return *s._esOperationHash;
+    },
+    [](ExecutorState& s, OperationHash h) { s._esOperationHash = std::move(h); }};
 // Reads the operation hash, so a fresh state fails the same way.
 void showsPrec(std::string& out, int prec, const ExecutorState& s);
 
@@ -220,6 +341,26 @@ struct ExecutorRes {
   RemainingSteps _erRemainingSteps;
 };
 ExecutorRes executorResOf(ExecutorState s);
+inline constexpr auto erGState = util::fieldLens<&ExecutorRes::_erGState>();
+inline constexpr auto erUpdates = util::fieldLens<&ExecutorRes::_erUpdates>();
+inline constexpr auto erInterpretResults = util::fieldLens<&ExecutorRes::_erInterpretResults>();
+inline constexpr auto erRemainingSteps = util::fieldLens<&ExecutorRes::_erRemainingSteps>();
+
+// The field-by-field views of the state, the environment and the log, fields in declaration
+// order; the state's operation hash is copied as it is, set or not.
+using ExecutorStateFields = std::tuple<GState, RemainingSteps, std::optional<tezos::KindRestrictedAddress>, ExecutorLog,
+                                       std::optional<OperationHash>, CounterSet>;
+using ExecutorEnvFields = std::tuple<tezos::Timestamp, Integer, Integer, TypeCheckOptions>;
+using ExecutorLogFields =
+    std::tuple<std::vector<GStateUpdate>, std::vector<std::pair<Address, SomeInterpretResult>>>;
+ExecutorStateFields toGeneric(ExecutorState s);
+ExecutorState fromGeneric(ExecutorStateFields f);
+ExecutorEnvFields toGeneric(ExecutorEnv e);
+ExecutorEnv fromGeneric(ExecutorEnvFields f);
+ExecutorLogFields toGeneric(ExecutorLog l);
+ExecutorLog fromGeneric(ExecutorLogFields f);
+// The log combination on the view: both lists concatenated, the left one's entries first.
+ExecutorLogFields combineExecutorLogFields(ExecutorLogFields a, const ExecutorLogFields& b);
 void showsPrec(std::string& out, int prec, const ExecutorRes& r);
 
 // An executor action: reads the environment, changes the state; on failure the state is spoilt
@@ -347,13 +488,28 @@ std::pair<ExecutorRes, R> runExecutorWithOptions(const CommonRunOptions& o, cons
 
 // ---- entry operations ---------------------------------------------------------------------------
 
-struct ContractSimpleOriginationData {
-  untyped::Contract<untyped::ExpandedOp> csodContract;
+// A contract to originate with its storage and balance; the contract is the element (see
+// util/element_view.hpp), of the untyped contract type unless stated otherwise.
+template <class C = untyped::Contract<untyped::ExpandedOp>>
+struct ContractSimpleOriginationDataOf {
+  C csodContract;
   UntypedValue csodStorage;
   Mutez csodBalance;
 };
+using ContractSimpleOriginationData = ContractSimpleOriginationDataOf<>;
+
+template <class C>
+const C* elementOf(const ContractSimpleOriginationDataOf<C>& d) {
+  return &d.csodContract;
+}
+template <class F, class C>
+auto mapElement(F&& f, const ContractSimpleOriginationDataOf<C>& d)
+    -> ContractSimpleOriginationDataOf<std::remove_cvref_t<std::invoke_result_t<F&, const C&>>> {
+  return {f(d.csodContract), d.csodStorage, d.csodBalance};
+}
+
 // The contract a view call runs: a stored one named by address or alias, or one originated for
-// the call.
+// the call (the element).
 struct CalledContractAddressOrAlias {
   tezos::address::AddressOrAlias value;  // of contract kind
 };
@@ -364,26 +520,26 @@ struct CalledContractOrigination {
 template <class P>
 using CalledContract = std::variant<CalledContractAddressOrAlias, CalledContractOrigination<P>>;
 
+template <class P>
+const P* elementOf(const CalledContract<P>& s) {
+  const auto* o = std::get_if<CalledContractOrigination<P>>(&s);
+  return o ? &o->value : nullptr;
+}
 // The payload mapped; an address or alias passes unchanged and f is not called.
 template <class F, class P>
-auto mapCalledContract(F&& f, const CalledContract<P>& s)
-    -> CalledContract<std::invoke_result_t<F&, const P&>> {
-  if (const auto* o = std::get_if<CalledContractOrigination<P>>(&s))
-    return CalledContractOrigination<std::invoke_result_t<F&, const P&>>{f(o->value)};
+auto mapElement(F&& f, const CalledContract<P>& s) -> CalledContract<std::remove_cvref_t<std::invoke_result_t<F&, const P&>>> {
+  using Q = std::remove_cvref_t<std::invoke_result_t<F&, const P&>>;
+  if (const P* p = elementOf(s)) return CalledContractOrigination<Q>{f(*p)};
   return std::get<CalledContractAddressOrAlias>(s);
+}
+template <class F, class P>
+auto mapCalledContract(F&& f, const CalledContract<P>& s) {
+  return mapElement(std::forward<F>(f), s);
 }
 // The payload through g's failure effect (an Expected); an address or alias passes unchanged.
 template <class G, class P>
-auto traverseCalledContract(G&& g, const CalledContract<P>& s)
-    -> util::Expected<CalledContract<typename std::invoke_result_t<G&, const P&>::value_type>,
-                      typename std::invoke_result_t<G&, const P&>::error_type> {
-  using Q = typename std::invoke_result_t<G&, const P&>::value_type;
-  if (const auto* o = std::get_if<CalledContractOrigination<P>>(&s)) {
-    auto r = g(o->value);
-    if (!r) return util::makeUnexpected(std::move(r).error());
-    return CalledContract<Q>{CalledContractOrigination<Q>{std::move(r).value()}};
-  }
-  return CalledContract<Q>{std::get<CalledContractAddressOrAlias>(s)};
+auto traverseCalledContract(G&& g, const CalledContract<P>& s) {
+  return util::element::traverse(std::forward<G>(g), s);
 }
 
 // A global transfer to the destination (counter 0).

@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/michelson/typed/sing.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/node_pool.hpp"
 #include "tarvek/util/render.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -18,7 +19,7 @@ HSTCell::~HSTCell() {
 }
 
 HST HST::push(T t) const {
-  return HST(std::make_shared<const HSTCell>(HSTCell{t, *this, depth() + 1}));
+  return HST(std::allocate_shared<const HSTCell>(util::PoolAllocator<HSTCell>{}, HSTCell{t, *this, depth() + 1}));
 }
 
 T HST::at(std::size_t i) const {

@@ -137,21 +137,24 @@ TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpTypeChecker<Op>& check, con
   using namespace general_detail;
   if (ops.empty()) return WellTypedSeq<Op>{SomeTcInstr{s, withOutput(typed::Nop(), s)}};
   std::vector<InstrP> done;  // the typed instructions so far, in order
+  done.reserve(ops.size());
   HST cur = s;
-  // The prefix from s made of `done` followed by `last` (or `done` alone).
+  // The prefix from s made of `done` followed by `last` (or `done` alone, never empty then).
   auto joined = [&](const std::optional<SomeTcInstrOut>& last) {
-    std::vector<InstrP> is = done;
     std::optional<HST> out = cur;
+    std::size_t j = done.size();
+    InstrP acc;
     if (last) {
-      is.push_back(last->instr);
+      acc = last->instr;
       out = last->output;
+    } else {
+      acc = done[--j];
     }
-    InstrP acc = is.back();
-    for (std::size_t j = is.size() - 1; j-- > 0;) {
-      const InstrP& i = is[j];
+    while (j-- > 0) {
+      const InstrP& i = done[j];
       if (i->op != typed::InstrOp::Nop) acc = typed::Seq(i, acc);
     }
-    return SomeTcInstr{s, SomeTcInstrOut{acc, out}};
+    return SomeTcInstr{s, SomeTcInstrOut{std::move(acc), std::move(out)}};
   };
   for (std::size_t k = 0; k < ops.size(); ++k) {
     TypeCheckedSeq<Op> r = commentBeforeSeq(ctx.options, check(ops[k], cur, ctx));
@@ -218,7 +221,10 @@ struct InstrFrame {
 
   InstrFrame(const OpTypeChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
              const TcCtx<Op>& cx)
-      : check(c), instr(i), s(st), ctx(cx), ts(hstToTs(st)) {}
+      : check(c), instr(i), s(st), ctx(cx), ts(recycledStackTypes(st)) {}
+  InstrFrame(const InstrFrame&) = delete;
+  InstrFrame& operator=(const InstrFrame&) = delete;
+  ~InstrFrame() { recycleStackTypes(std::move(ts)); }
 
   TcErrorOf<Op> failure(std::optional<TypeContext> c, std::optional<TcTypeError> e,
                         const HST& reported) const {

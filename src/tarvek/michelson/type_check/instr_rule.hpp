@@ -8,7 +8,10 @@
 //
 // Check order inside each rule decides which error a faulty program gets.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,11 +83,47 @@ struct RuleFailure {
 
 // A typed instruction and its output: `push` (top first) over the input without its `drop` top
 // cells; or, when anyOut, an instruction that always fails.
+// The types a rule pushes, top first. Nearly every rule pushes one or two: up to three are held
+// inline, so that a rule's result allocates no list.
+class PushList {
+public:
+  PushList() = default;
+  PushList(std::initializer_list<T> ts) {
+    if (ts.size() <= kInline) {
+      std::copy(ts.begin(), ts.end(), inline_);
+      n_ = ts.size();
+    } else {
+      more_.assign(ts.begin(), ts.end());
+    }
+  }
+  PushList(std::vector<T> ts) {
+    if (ts.size() <= kInline) {
+      std::copy(ts.begin(), ts.end(), inline_);
+      n_ = ts.size();
+    } else {
+      more_ = std::move(ts);
+    }
+  }
+  const T* begin() const { return more_.empty() ? inline_ : more_.data(); }
+  const T* end() const { return begin() + size(); }
+  std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
+  std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(begin()); }
+  std::size_t size() const { return more_.empty() ? n_ : more_.size(); }
+  bool empty() const { return size() == 0; }
+  const T& operator[](std::size_t i) const { return begin()[i]; }
+
+private:
+  static constexpr std::size_t kInline = 3;
+  T inline_[kInline];
+  std::size_t n_ = 0;
+  std::vector<T> more_;
+};
+
 struct RuleOut {
   InstrP instr;
   bool anyOut = false;
   std::size_t drop = 0;
-  std::vector<T> push;
+  PushList push;
 };
 
 // The output stack a RuleOut describes (not for anyOut).
@@ -256,7 +295,7 @@ namespace tarvek::michelson::type_check::rule_detail {
 
 using K = untyped::TKind;
 inline bool is(T t, K k) { return t.kind() == k; }
-inline RuleOut out(InstrP i, std::size_t drop, std::vector<T> push) {
+inline RuleOut out(InstrP i, std::size_t drop, PushList push) {
   return RuleOut{std::move(i), false, drop, std::move(push)};
 }
 inline void need(const Stk& s, std::size_t n) {

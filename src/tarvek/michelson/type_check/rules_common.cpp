@@ -52,7 +52,7 @@ void failRule(std::optional<RuleContext> ctx, std::optional<RuleError> err) {
 }
 
 Stk ruleOutStack(const Stk& in, const RuleOut& r) {
-  Stk out = r.push;
+  Stk out(r.push.begin(), r.push.end());
   out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(r.drop), in.end());
   return out;
 }

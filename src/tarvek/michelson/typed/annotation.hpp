@@ -17,7 +17,7 @@ using untyped::AnyAnn;
 
 class Notes {
 public:
-  Notes() : n_(leafNode(TKind::TUnit)) {}
+  Notes() : n_(unitLeafNode()) {}
   explicit Notes(const TypeNode* n) : n_(n) {}
 
   TKind kind() const { return n_->kind; }

@@ -6,6 +6,7 @@
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/label.hpp"
+#include "tarvek/util/node_pool.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -16,29 +17,78 @@ const std::shared_ptr<const Anns>& emptyAnnsPtr() {
   return p;
 }
 
+// Lists of empty annotations only, shared by their kinds: most code has no annotations, and
+// then each kind pattern (up to four annotations) has one list for the whole process.
+std::shared_ptr<const Anns> sharedEmptyAnns(const Anns& a) {
+  constexpr std::size_t maxLen = 4;
+  if (a.elems.size() > maxLen) return nullptr;
+  std::size_t key = 0;
+  for (const AnnsElem& e : a.elems) {
+    const auto* any = std::get_if<untyped::AnyAnn>(&e.v);
+    if (!any) return nullptr;
+    bool empty = std::visit([](const auto& x) { return x.empty(); }, *any);
+    if (!empty) return nullptr;
+    key = key * 3 + any->index();
+  }
+  // Keys of lists of length n start after the 3^0 + ... + 3^(n-1) keys of the shorter ones.
+  std::size_t base = 0, pow = 1;
+  for (std::size_t i = 0; i < a.elems.size(); ++i, pow *= 3) base += pow;
+  static const auto table = [] {
+    std::array<std::shared_ptr<const Anns>, 1 + 3 + 9 + 27 + 81> t;
+    std::size_t at = 0;
+    for (std::size_t len = 0; len <= maxLen; ++len) {
+      std::size_t count = 1;
+      for (std::size_t i = 0; i < len; ++i) count *= 3;
+      for (std::size_t k = 0; k < count; ++k) {
+        Anns l;
+        std::size_t rest = k, div = count;
+        for (std::size_t i = 0; i < len; ++i) {
+          div /= 3;
+          std::size_t kind = rest / div;
+          rest %= div;
+          if (kind == 0) l.elems.push_back(AnnsElem{untyped::AnyAnnType({})});
+          else if (kind == 1) l.elems.push_back(AnnsElem{untyped::AnyAnnField({})});
+          else l.elems.push_back(AnnsElem{untyped::AnyAnnVar({})});
+        }
+        t[at++] = std::make_shared<const Anns>(std::move(l));
+      }
+    }
+    return t;
+  }();
+  return table[base + key];
+}
+
 std::shared_ptr<const Anns> share(Anns a) {
   if (a.elems.empty()) return emptyAnnsPtr();
+  if (auto p = sharedEmptyAnns(a)) return p;
   return std::make_shared<const Anns>(std::move(a));
 }
 
 InstrP make(InstrOp op, Instr fields) {
   fields.op = op;
-  return std::make_shared<const Instr>(std::move(fields));
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(fields));
+}
+
+// A node built in place (no temporary to move from and destroy).
+template <class Fill>
+InstrP build(InstrOp op, Fill&& fill) {
+  auto p = std::allocate_shared<Instr>(util::PoolAllocator<Instr>{});
+  p->op = op;
+  fill(*p);
+  return p;
 }
 
 InstrP node(InstrOp op) { return make(op, Instr{}); }
 
 InstrP withAnns(InstrOp op, Anns a) {
-  Instr i{};
-  i.anns = share(std::move(a));
-  return make(op, std::move(i));
+  return build(op, [&](Instr& i) { i.anns = share(std::move(a)); });
 }
 
 InstrP withChild(InstrOp op, InstrP c1, InstrP c2 = nullptr) {
-  Instr i{};
-  i.c1 = std::move(c1);
-  i.c2 = std::move(c2);
-  return make(op, std::move(i));
+  return build(op, [&](Instr& i) {
+    i.c1 = std::move(c1);
+    i.c2 = std::move(c2);
+  });
 }
 
 InstrP withIndex(InstrOp op, std::uint64_t n) {
@@ -100,14 +150,14 @@ InstrP withChildren(const Instr& base, InstrP c1, InstrP c2) {
   Instr i = base;
   i.c1 = std::move(c1);
   i.c2 = std::move(c2);
-  return std::make_shared<const Instr>(std::move(i));
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(i));
 }
 
 InstrP WithLoc(ErrorSrcPos pos, InstrP i) {
-  Instr n{};
-  n.c1 = std::move(i);
-  n.extra = pos;
-  return make(InstrOp::WithLoc, std::move(n));
+  return build(InstrOp::WithLoc, [&](Instr& n) {
+    n.c1 = std::move(i);
+    n.extra.emplace<ErrorSrcPos>(pos);
+  });
 }
 InstrP Meta(SomeMeta meta, InstrP i) {
   Instr n{};

@@ -74,11 +74,16 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
                            const VarAnn& va1, const VarAnn& va2);
 // The shared annotation-free leaf of a constructor without components.
 const TypeNode* leafNode(TKind k);
+// The unit leaf, looked up once: every default T and Notes starts as it.
+inline const TypeNode* unitLeafNode() {
+  static const TypeNode* const n = leafNode(TKind::TUnit);
+  return n;
+}
 
 // An annotation-free typed type.
 class T {
 public:
-  T() : n_(leafNode(TKind::TUnit)) {}
+  T() : n_(unitLeafNode()) {}
   // The node must be annotation-free.
   explicit T(const TypeNode* n) : n_(n) {}
 

@@ -4,7 +4,37 @@
 #include "tarvek/util/show.hpp"
 #include "tarvek/util/text.hpp"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace tarvek::michelson::untyped {
+
+namespace {
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct TextEq {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+}  // namespace
+
+AnnText::AnnText(std::string_view s) {
+  if (s.empty()) return;
+  // Nodes of an unordered_set keep their address when it grows.
+  static std::mutex lock;
+  static auto* pool = new std::unordered_set<std::string, TextHash, TextEq>();
+  std::lock_guard<std::mutex> g(lock);
+  auto it = pool->find(s);
+  if (it == pool->end()) it = pool->emplace(s).first;
+  p_ = &*it;
+}
+
+const std::string& AnnText::emptyText() {
+  static const std::string empty;
+  return empty;
+}
 
 using util::makeUnexpected;
 

@@ -24,10 +24,49 @@ using util::Expected;
 // The three tags; they exist only in the type of an annotation.
 enum class AnnTag : std::uint8_t { TypeTag, FieldTag, VarTag };
 
+// An annotation text, interned: one pointer to the process-wide copy of the text, null for the
+// empty text. Copies are free and equal texts share their copy, so equality is a pointer compare.
+// Contracts carry an annotation per node, mostly empty and drawn from a few names: this keeps
+// instruction nodes small. The pool only grows, by the distinct texts the process has read.
+class AnnText {
+public:
+  AnnText() = default;
+  AnnText(std::string_view s);
+  AnnText(const std::string& s) : AnnText(std::string_view(s)) {}
+  AnnText(const char* s) : AnnText(std::string_view(s)) {}
+
+  const std::string& str() const { return p_ ? *p_ : emptyText(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return p_ == nullptr; }
+  std::size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
+
+  friend bool operator==(const AnnText& a, const AnnText& b) { return a.p_ == b.p_; }
+  friend bool operator==(const AnnText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const AnnText& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const AnnText& a, const std::string& b) { return a.str() == b; }
+  friend std::strong_ordering operator<=>(const AnnText& a, const AnnText& b) {
+    if (a.p_ == b.p_) return std::strong_ordering::equal;
+    return a.str().compare(b.str()) <=> 0;
+  }
+
+private:
+  static const std::string& emptyText();
+  const std::string* p_ = nullptr;
+};
+inline std::string operator+(const std::string& a, const AnnText& b) { return a + b.str(); }
+inline std::string operator+(std::string&& a, const AnnText& b) { return std::move(a) + b.str(); }
+inline std::string operator+(const char* a, const AnnText& b) { return a + b.str(); }
+inline std::string operator+(char a, const AnnText& b) { return a + b.str(); }
+inline std::string operator+(const AnnText& a, std::string_view b) {
+  return a.str() + std::string(b);
+}
+
 // The text is held without its prefix, UTF-8; the empty text means "no annotation".
 template <AnnTag Tag>
 struct Annotation {
-  std::string unAnnotation;
+  AnnText unAnnotation;
   bool empty() const { return unAnnotation.empty(); }
   friend bool operator==(const Annotation&, const Annotation&) = default;
   friend auto operator<=>(const Annotation&, const Annotation&) = default;
@@ -233,7 +272,7 @@ template <AnnTag Tag>
 Annotation<Tag> combineAnnotations(const Annotation<Tag>& a, const Annotation<Tag>& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  return Annotation<Tag>{a.unAnnotation + "." + b.unAnnotation};
+  return Annotation<Tag>{a.unAnnotation.str() + "." + b.unAnnotation.str()};
 }
 template <AnnTag Tag>
 Annotation<Tag> concatAnnotations(const std::vector<Annotation<Tag>>& anns) {
@@ -252,12 +291,12 @@ template <AnnTag Tag>
 Annotation<Tag> repeatAnnotation(std::int64_t n, const Annotation<Tag>& a) {
   checkRepeatCount(n);
   if (a.empty()) return a;
-  Annotation<Tag> out;
+  std::string out;
   for (std::int64_t i = 0; i < n; ++i) {
-    if (i > 0) out.unAnnotation += '.';
-    out.unAnnotation += a.unAnnotation;
+    if (i > 0) out += '.';
+    out += a.unAnnotation.str();
   }
-  return out;
+  return Annotation<Tag>{out};
 }
 
 // Kind by kind, left lists first.

@@ -28,6 +28,7 @@
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/json.hpp"
 #include "tarvek/util/json_decode.hpp"
+#include "tarvek/util/node_pool.hpp"
 #include "tarvek/util/render.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -68,7 +69,11 @@ template <class T>
 class Box {
 public:
   Box() = default;
-  Box(T v) : p_(std::make_shared<const T>(std::move(v))) {}
+  Box(T v) : p_(std::allocate_shared<const T>(util::PoolAllocator<T>{}, std::move(v))) {}
+  // The value built in place from the arguments.
+  template <class... A>
+  explicit Box(std::in_place_t, A&&... a)
+      : p_(std::allocate_shared<const T>(util::PoolAllocator<T>{}, std::forward<A>(a)...)) {}
   const T& operator*() const { return *p_; }
   const T* operator->() const { return p_.get(); }
   friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
@@ -238,6 +243,10 @@ inline ExpandedOp PrimExOp(InstrAbstract<ExpandedOp> i) { return ExpandedOp{Prim
 inline ExpandedOp SeqExOp(std::vector<ExpandedOp> ops) { return ExpandedOp{SeqEx{std::move(ops)}}; }
 inline ExpandedOp WithSrcExOp(ErrorSrcPos pos, ExpandedOp op) {
   return ExpandedOp{WithSrcEx{pos, Box<ExpandedOp>(std::move(op))}};
+}
+// WithSrcExOp(pos, PrimExOp(i)), the instruction moved once into its place.
+inline ExpandedOp WithSrcPrimExOp(ErrorSrcPos pos, InstrAbstract<ExpandedOp>&& i) {
+  return ExpandedOp{WithSrcEx{pos, Box<ExpandedOp>(std::in_place, PrimEx{std::move(i)})}};
 }
 // The instruction of the node under its positions, or nothing for a sequence.
 const InstrAbstract<ExpandedOp>* expandedInstr(const ExpandedOp& op);
