@@ -43,6 +43,8 @@ function(tarvek_layer_tests name)
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # GoogleTest's headers cost every test file about a second: parse them once per executable.
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
+  # Test files share most of their headers: compile them a few at a time.
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   if(CMAKE_CXX_COMPILER_LAUNCHER)
     # ccache caches objects built against a precompiled header only with these sloppinesses.
     set_property(TARGET ${name}_tests PROPERTY CXX_COMPILER_LAUNCHER env
