@@ -551,43 +551,44 @@ bool countToken(Ctx& c, std::uint64_t& out) {
 
 namespace {
 
-// The ops of a list gather in a scratch list of their nesting level, kept for the next list,
-// and then move into one allocation of their exact count: a long list does not grow its vector
-// step by step, and the heap does not churn through the steps' buffers.
-class GatheredOps {
+// The first ops of a list wait here, so that a short list takes one allocation of its size.
+class HeldOps {
  public:
-  explicit GatheredOps(Ops& out) : out_(out) {
-    if (!spare().empty()) {
-      scratch_ = std::move(spare().back());
-      spare().pop_back();
+  explicit HeldOps(Ops& out) : out_(out) {}
+  HeldOps(const HeldOps&) = delete;
+  HeldOps& operator=(const HeldOps&) = delete;
+  ~HeldOps() { flush(0); }
+  void push(ParsedOp&& x) {
+    if (out_.empty() && n_ < kHeld) {
+      held_[n_++].emplace(std::move(x));
+      return;
     }
+    flush(kHeld);
+    out_.push_back(std::move(x));
   }
-  GatheredOps(const GatheredOps&) = delete;
-  GatheredOps& operator=(const GatheredOps&) = delete;
-  ~GatheredOps() {
-    if (!scratch_.empty()) {
-      out_.reserve(out_.size() + scratch_.size());
-      for (ParsedOp& x : scratch_) out_.push_back(std::move(x));
-      scratch_.clear();
-    }
-    // Very long lists give their scratch space back to the allocator.
-    if (spare().size() < 64 && scratch_.capacity() <= 65536) spare().push_back(std::move(scratch_));
-  }
-  void push(ParsedOp&& x) { scratch_.push_back(std::move(x)); }
 
  private:
-  static std::vector<Ops>& spare() {
-    static thread_local std::vector<Ops> lists;
-    return lists;
+  static constexpr std::size_t kHeld = 4;
+  // Moves the waiting ops out, with room for `more` after them.
+  void flush(std::size_t more) {
+    if (n_ == 0) return;
+    out_.reserve(out_.size() + n_ + more);
+    for (std::size_t i = 0; i < n_; ++i) {
+      out_.push_back(std::move(*held_[i]));
+      held_[i].reset();
+    }
+    n_ = 0;
   }
   Ops& out_;
-  Ops scratch_;
+  // Empty slots cost no instruction node to build and destroy.
+  std::array<std::optional<ParsedOp>, kHeld> held_;
+  std::size_t n_ = 0;
 };
 
 // The ops between the braces: an op ends the list unless ";" follows it or it is a nested block.
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
-  GatheredOps list(out);
+  HeldOps list(out);
   ParsedOp x;  // each op is parsed into it, then moved to the list
   for (;;) {
     auto r = kernel::attempt(c, op, x);
