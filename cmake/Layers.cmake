@@ -19,6 +19,8 @@ function(tarvek_layer name)
     set(srcs "${stub}")
   endif()
   add_library(${name} STATIC ${srcs})
+  # Most sources share most of their headers: compile them a few at a time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
