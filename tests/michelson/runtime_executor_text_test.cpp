@@ -115,8 +115,8 @@ TEST(ExecutorText, MessagesNoRunReachesAndTheGenericForm) {
   EXPECT_FALSE(fromExceptionExecutorError(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
-// Each kind's message from its pieces, with the base58check renderer or a caller's one.
-TEST(ExecutorText, MessagesFromTheirPieces) {
+// Every kind's message, with the base58check renderer or a caller's one.
+TEST(ExecutorText, MessagesOfEveryKind) {
   const KindedAddress& c = dummySelfAddress();
   const std::string ct = tezos::formatAddress(c), at = tezos::formatAddress(alice());
   const std::string mu = " \xCE\xBC\xEA\x9C\xA9";
