@@ -31,15 +31,10 @@ std::string indentText(std::size_t n, std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Each piece followed by a line feed unless it ends with one.
 void joinPiece(std::string& out, std::string_view piece) {
   out.append(piece);
   if (piece.empty() || piece.back() != '\n') out += '\n';
 }
-
-}  // namespace
 
 std::string renderFromExpError(const FromExpError& e) {
   std::string out;

@@ -72,6 +72,8 @@ void showsPrec(std::string& out, int prec, const FromExpError& e);
 
 // Lines of `text` each with n spaces in front and a line feed after.
 std::string indentText(std::size_t n, std::string_view text);
+// Appends the piece and a line feed, unless the piece already ends with one.
+void joinPiece(std::string& out, std::string_view piece);
 
 // At most the given numbers of type, field and variable annotations, else the eight-line
 // "Expected at most ... but found: ..." failure on `blame`.

@@ -12,16 +12,6 @@
 
 namespace tarvek::micheline {
 
-namespace {
-
-// Each piece followed by a line feed unless it ends with one.
-void joinPiece(std::string& out, std::string_view piece) {
-  out.append(piece);
-  if (piece.empty() || piece.back() != '\n') out += '\n';
-}
-
-}  // namespace
-
 FromExp<michelson::typed::ValueP> fromExpTypedValue(const UValueReader& readValue, michelson::typed::T t,
                                                     const Exp& e) {
   namespace tc = michelson::type_check;

@@ -89,20 +89,10 @@ class PushList {
 public:
   PushList() = default;
   PushList(std::initializer_list<T> ts) {
-    if (ts.size() <= kInline) {
-      std::copy(ts.begin(), ts.end(), inline_);
-      n_ = ts.size();
-    } else {
-      more_.assign(ts.begin(), ts.end());
-    }
+    if (!holdInline(ts.begin(), ts.end())) more_.assign(ts.begin(), ts.end());
   }
   PushList(std::vector<T> ts) {
-    if (ts.size() <= kInline) {
-      std::copy(ts.begin(), ts.end(), inline_);
-      n_ = ts.size();
-    } else {
-      more_ = std::move(ts);
-    }
+    if (!holdInline(ts.begin(), ts.end())) more_ = std::move(ts);
   }
   const T* begin() const { return more_.empty() ? inline_ : more_.data(); }
   const T* end() const { return begin() + size(); }
@@ -114,6 +104,14 @@ public:
 
 private:
   static constexpr std::size_t kInline = 3;
+  template <class It>
+  bool holdInline(It b, It e) {
+    const auto n = static_cast<std::size_t>(e - b);
+    if (n > kInline) return false;
+    std::copy(b, e, inline_);
+    n_ = n;
+    return true;
+  }
   T inline_[kInline];
   std::size_t n_ = 0;
   std::vector<T> more_;
