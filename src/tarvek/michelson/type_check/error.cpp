@@ -4,6 +4,7 @@
 
 #include "tarvek/michelson/type_check/error_impl.hpp"
 #include "tarvek/michelson/typed/t.hpp"
+#include "tarvek/michelson/untyped/instr_unit.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/mismatch_error.hpp"
 #include "tarvek/util/show.hpp"
@@ -166,7 +167,7 @@ struct TypeErrorDoc {
     return util::catBreak(head, typeMismatchDoc(x.mismatch));
   }
   Doc operator()(const InvalidInstruction& x) const {
-    Doc head = util::catSpace(lit("Invalid instruction"), untyped::renderInstrAbstract(EllipsisRender{}, x.instr));
+    Doc head = util::catSpace(lit("Invalid instruction"), untyped::renderInstrAbstract(EllipsisRender{}, *x.instr));
     return util::catBreak(head, util::catSpace(lit("Reason:"), detail::renderText(x.reason)));
   }
   Doc operator()(const InvalidValueType& x) const {
@@ -255,6 +256,8 @@ struct TypeErrorShow {
 };
 
 }  // namespace
+
+bool operator==(const TcTypeError& a, const TcTypeError& b) { return a.v == b.v; }
 
 Doc renderTcTypeError(util::RenderContext ctx, const TcTypeError& e) { return std::visit(TypeErrorDoc{ctx}, e.v); }
 

@@ -134,7 +134,9 @@ struct NotNumericTypes { T t1; T t2; friend bool operator==(const NotNumericType
 // Each shape non-empty, at least one shape.
 struct UnexpectedType { std::vector<std::vector<std::string>> shapes; friend bool operator==(const UnexpectedType&, const UnexpectedType&) = default; };
 struct UnexpectedTopLevelType { TopLevelType which; MismatchError<T> mismatch; friend bool operator==(const UnexpectedTopLevelType&, const UnexpectedTopLevelType&) = default; };
-struct InvalidInstruction { untyped::InstrAbstract<UnitOp> instr; std::string reason; friend bool operator==(const InvalidInstruction&, const InvalidInstruction&) = default; };
+// The instruction is shared (it compares by value): held directly, its 114-way variant would be
+// built by every file that includes this header.
+struct InvalidInstruction { untyped::Box<untyped::InstrAbstract<UnitOp>> instr; std::string reason; friend bool operator==(const InvalidInstruction&, const InvalidInstruction&) = default; };
 struct InvalidValueType { T type; friend bool operator==(const InvalidValueType&, const InvalidValueType&) = default; };
 struct NotEnoughItemsOnStack { friend bool operator==(const NotEnoughItemsOnStack&, const NotEnoughItemsOnStack&) = default; };
 struct IllegalEntrypoint { untyped::EpNameFromRefAnnError err; friend bool operator==(const IllegalEntrypoint&, const IllegalEntrypoint&) = default; };
@@ -173,7 +175,7 @@ struct TcTypeError {
     return std::get_if<X>(&v);
   }
 };
-inline bool operator==(const TcTypeError& a, const TcTypeError& b) { return a.v == b.v; }
+bool operator==(const TcTypeError& a, const TcTypeError& b);
 
 inline TcTypeError mkTypeEqError(T expected, T actual) {
   return {TypeEqError{util::MkMismatchError(expected, actual)}};
@@ -194,7 +196,7 @@ inline TcTypeError mkInvalidBls12381Object(tezos::crypto::DeserializationError e
 // The instruction with its nested code erased.
 template <class Op>
 TcTypeError mkInvalidInstruction(const untyped::InstrAbstract<Op>& i, std::string reason) {
-  return {InvalidInstruction{untyped::replaceInstrOps(UnitOp{}, i), std::move(reason)}};
+  return {InvalidInstruction{untyped::eraseInstrOps(i), std::move(reason)}};
 }
 
 util::Doc renderTcTypeError(util::RenderContext ctx, const TcTypeError& e);

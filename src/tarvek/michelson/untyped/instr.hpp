@@ -232,9 +232,10 @@ struct ExpandedOp {
   friend bool operator==(const ExpandedOp& a, const ExpandedOp& b) { return a.v == b.v; }
 };
 
-// Compiled once in instr_expanded.cpp and instr_unit.cpp.
+// Compiled once in instr_expanded.cpp. The code-erased form (InstrAbstract<std::monostate>) is
+// compiled once in instr_unit.cpp and declared in instr_unit.hpp: naming it here would make every
+// file that includes this one build its 114-way variant.
 extern template struct InstrAbstract<ExpandedOp>;
-extern template struct InstrAbstract<std::monostate>;
 
 inline bool operator==(const SeqEx& a, const SeqEx& b) { return a.ops == b.ops; }
 inline bool operator==(const WithSrcEx& a, const WithSrcEx& b) { return a.pos == b.pos && a.op == b.op; }
@@ -327,9 +328,13 @@ template <class Op2, class Op>
 InstrAbstract<Op2> replaceInstrOps(const Op2& x, const InstrAbstract<Op>& i) {
   return fmapInstr([&x](const Op&) { return x; }, i);
 }
-// Compiled once in instr_unit.cpp.
-extern template InstrAbstract<std::monostate> replaceInstrOps(const std::monostate&,
-                                                              const InstrAbstract<ExpandedOp>&);
+// Every nested instruction erased, kept behind a shared pointer; the ExpandedOp form is compiled
+// once in instr_unit.cpp.
+template <class Op>
+Box<InstrAbstract<std::monostate>> eraseInstrOps(const InstrAbstract<Op>& i) {
+  return Box<InstrAbstract<std::monostate>>(replaceInstrOps(std::monostate{}, i));
+}
+Box<InstrAbstract<std::monostate>> eraseInstrOps(const InstrAbstract<ExpandedOp>& i);
 
 // ---- printability -----------------------------------------------------------------------------
 
