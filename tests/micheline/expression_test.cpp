@@ -8,6 +8,7 @@
 
 namespace tarvek::micheline {
 namespace {
+namespace expression_test {
 
 Exp prim(std::string name, std::vector<Exp> args = {}, std::vector<Annotation> annots = {}) {
   return regularPrimApp(std::move(name), std::move(args), std::move(annots));
@@ -127,5 +128,6 @@ TEST(MichelineExpression, TextForm) {
   EXPECT_EQ(buildExp(ExpBytes({})).size(), 6u);
 }
 
+}  // namespace expression_test
 }  // namespace
 }  // namespace tarvek::micheline

@@ -10,6 +10,7 @@
 
 namespace tarvek::micheline {
 namespace {
+namespace json_test {
 
 using util::Json;
 
@@ -206,5 +207,6 @@ TEST(MichelineJsonNumbers, StringEncodeForms) {
   EXPECT_EQ(r.error().text(), "Error in $[1]: parsing Integer failed, expected String, but encountered Number");
 }
 
+}  // namespace json_test
 }  // namespace
 }  // namespace tarvek::micheline

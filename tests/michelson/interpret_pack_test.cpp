@@ -16,6 +16,7 @@
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_pack_test {
 
 using util::show;
 
@@ -465,5 +466,6 @@ TEST(InterpretPack, FailureTextsShowMichelsonValues) {
   EXPECT_EQ(m.takeLogs(), (std::vector<std::string>{"top: Pair 1 \"a\""}));
 }
 
+}  // namespace interpret_pack_test
 }  // namespace
 }  // namespace tarvek::michelson::testing

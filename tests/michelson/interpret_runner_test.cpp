@@ -7,6 +7,7 @@
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_runner_test {
 
 using interp::HookAction;
 using interp::Machine;
@@ -202,11 +203,13 @@ TEST(InterpretRunner, PauseAndResume) {
   EXPECT_TRUE(eqValue(*interp::top(m.stack()), *I(3)));
 }
 
+}  // namespace interpret_runner_test
 }  // namespace
 }  // namespace tarvek::michelson::testing
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_runner_test {
 
 // The control stack stays small however many turns a loop takes.
 struct DepthWatch {
@@ -246,5 +249,6 @@ TEST(InterpretRunner, LoopsRunInConstantControlDepth) {
   }
 }
 
+}  // namespace interpret_runner_test
 }  // namespace
 }  // namespace tarvek::michelson::testing

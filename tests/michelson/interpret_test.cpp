@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_test {
 
 using util::show;
 using util::showPrec;
@@ -357,11 +358,13 @@ TEST(Interpret, LogsAndStepsHelpers) {
   EXPECT_THROW(stimesLogs(-1, a), util::InternalError);
 }
 
+}  // namespace interpret_test
 }  // namespace
 }  // namespace tarvek::michelson::testing
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_test {
 
 std::shared_ptr<const typed::Contract> viewContract() {
   auto c = std::make_shared<typed::Contract>();
@@ -414,11 +417,13 @@ TEST(Interpret, Views) {
   EXPECT_EQ(failed.error().mfwsErrorSrcPos, (ErrorSrcPos{SrcPos(9, 9)}));
 }
 
+}  // namespace interpret_test
 }  // namespace
 }  // namespace tarvek::michelson::testing
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_test {
 
 TEST(Interpret, OperationsCarryConsecutiveCounters) {
   ContractEnv env = testEnv();
@@ -477,5 +482,6 @@ TEST(Interpret, SaplingIsUnsupported) {
             "SAPLING_EMPTY_STATE instruction is not supported. at Error occurred on line 1 char 4.");
 }
 
+}  // namespace interpret_test
 }  // namespace
 }  // namespace tarvek::michelson::testing

@@ -13,6 +13,8 @@
 namespace tarvek::michelson::testing {
 
 using namespace typed;
+// The typed instruction, not the macro of the same name (for tests that also see macro.hpp).
+using typed::Seq;
 
 inline tezos::KindedAddress testContractAddress(std::uint8_t fill = 1) {
   return tezos::ContractAddress(tezos::crypto::Hash{tezos::crypto::HashContract{},

@@ -9,6 +9,7 @@
 
 namespace tarvek::micheline {
 namespace {
+namespace micheline_instr_test {
 
 using namespace michelson::untyped;
 using Op = ExpandedOp;
@@ -360,5 +361,6 @@ TEST(MichelineContract, ReadingFailures) {
   EXPECT_EQ(longName.error().expression, ExpString(std::string(32, 'a')));
 }
 
+}  // namespace micheline_instr_test
 }  // namespace
 }  // namespace tarvek::micheline

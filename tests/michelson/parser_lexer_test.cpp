@@ -6,6 +6,7 @@
 #include "tarvek/michelson/parser/lexer.hpp"
 
 namespace {
+namespace parser_lexer_test {
 
 namespace p = tarvek::michelson::parser;
 using parser_test::run;
@@ -153,4 +154,5 @@ TEST(ParserLexer, ViewNames) {
             "'}', or end of input");
 }
 
+}  // namespace parser_lexer_test
 }  // namespace

@@ -6,20 +6,18 @@
 #include "parser_test_util.hpp"
 #include "tarvek/michelson/parser/value.hpp"
 
-namespace tarvek::michelson::untyped {
+namespace {
+namespace parser_value_test {
+
+namespace p = tarvek::michelson::parser;
+namespace u = tarvek::michelson::untyped;
+using parser_test::run;
+
 // The stand-in instruction: an upper-case word, or a braced sequence of them.
 struct TOp {
   std::string text;
   friend bool operator==(const TOp&, const TOp&) = default;
 };
-}  // namespace tarvek::michelson::untyped
-
-namespace {
-
-namespace p = tarvek::michelson::parser;
-namespace u = tarvek::michelson::untyped;
-using parser_test::run;
-using u::TOp;
 using V = u::Value<TOp>;
 
 bool testOp(p::Ctx& c, TOp& out);
@@ -225,4 +223,5 @@ TEST(ParserValue, RandomInputNeverCrashes) {
   }
 }
 
+}  // namespace parser_value_test
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tarvek/michelson/typed/untype.hpp"
 
 namespace {
+namespace roundtrip_typed_test {
 
 namespace fs = std::filesystem;
 namespace m = tarvek::michelson;
@@ -302,4 +303,5 @@ TEST(ContractRoundTripCorpus, TypecheckedUntypedPrintedAndParsedAgainIsTheSame) 
   EXPECT_GT(checked, 300u);
 }
 
+}  // namespace roundtrip_typed_test
 }  // namespace

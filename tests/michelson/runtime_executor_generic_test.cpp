@@ -12,6 +12,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_executor_generic_test {
 
 using namespace test;
 namespace addr = tezos::address;
@@ -365,5 +366,6 @@ TEST(ExecutorGeneric, LogCombinationOnTheView) {
   EXPECT_EQ(showAt(0, mconcatExecutorLog({a})), showAt(0, a));
 }
 
+}  // namespace runtime_executor_generic_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

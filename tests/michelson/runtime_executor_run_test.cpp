@@ -11,6 +11,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_executor_run_test {
 
 using namespace test;
 namespace addr = tezos::address;
@@ -385,5 +386,6 @@ TEST(ExecutorRun, ActionRunnerBuildsTheResultFromTheFinalState) {
   }
 }
 
+}  // namespace runtime_executor_run_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

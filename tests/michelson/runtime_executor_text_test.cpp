@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_executor_text_test {
 
 using namespace test;
 namespace addr = tezos::address;
@@ -328,5 +329,6 @@ TEST(ExecutorText, ReportBlocks) {
                                             "\nIt returned: 4.\nAnd produced logs:\nl1\nl\n2\n\n");
 }
 
+}  // namespace runtime_executor_text_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

@@ -12,6 +12,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_gstate_show_test {
 
 using untyped::ExpandedOp;
 
@@ -378,5 +379,6 @@ TEST(RuntimeGStateEncoding, AliasReaders) {
   EXPECT_NE(numberAlias.error().find("expected String, but encountered Number"), std::string::npos) << numberAlias.error();
 }
 
+}  // namespace runtime_gstate_show_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

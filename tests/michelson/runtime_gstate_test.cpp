@@ -6,6 +6,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_gstate_test {
 
 using untyped::ExpandedOp;
 using R = util::Expected<GState, GStateUpdateError>;
@@ -200,11 +201,13 @@ TEST(RuntimeGState, RefusalTexts) {
             "Already set delegate for " + t + " to <nothing>");
 }
 
+}  // namespace runtime_gstate_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_gstate_test {
 
 ContractState unitAccount() {
   return dummyAccountFor(typed::ParameterScope{typed::TUnit()}, typed::paramNotesWithoutAnns(typed::TUnit()));
@@ -329,11 +332,13 @@ TEST(RuntimeGStateKeys, OrdersAndOriginatedTypes) {
   }
 }
 
+}  // namespace runtime_gstate_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_gstate_test {
 
 TEST(RuntimeGStateEquality, VotingPowersAndStates) {
   KeyHash ed{tezos::crypto::HashKey{tezos::crypto::KeyType::KeyTypeEd25519}, tezos::crypto::Bytes(20, 1)};
@@ -386,5 +391,6 @@ TEST(RuntimeGStateTickets, KeyOfATicketValue) {
   EXPECT_FALSE(ticketKeyAndAmount(*other).first == k);
 }
 
+}  // namespace runtime_gstate_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

@@ -9,6 +9,7 @@
 #include "tarvek/michelson/typed/instr.hpp"
 
 namespace {
+namespace type_check_entry_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -146,4 +147,5 @@ TEST(TypeCheckContractEntry, IllegalParameterDeclaration) {
       << buildTcError(r.error());
 }
 
+}  // namespace type_check_entry_test
 }  // namespace

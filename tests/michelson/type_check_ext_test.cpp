@@ -3,6 +3,7 @@
 #include "tarvek/michelson/type_check/ext.hpp"
 
 namespace {
+namespace type_check_ext_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -107,4 +108,5 @@ TEST(TcExt, Rules) {
   EXPECT_EQ(*inner.error(), TcError(TcContractError<Op>{"x", std::nullopt}));
 }
 
+}  // namespace type_check_ext_test
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace type_check_frame_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -213,4 +214,5 @@ TEST(TcFrame, ParamTypes) {
   EXPECT_EQ(buildSomeParamType(*p2), "int");
 }
 
+}  // namespace type_check_frame_test
 }  // namespace

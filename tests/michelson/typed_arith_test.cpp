@@ -4,6 +4,7 @@
 #include "tarvek/tezos/crypto/bls12381.hpp"
 
 namespace {
+namespace typed_arith_test {
 
 using namespace tarvek::michelson::typed;
 namespace tz = tarvek::tezos;
@@ -354,4 +355,5 @@ TEST(TypedArith, ErrorTexts) {
   EXPECT_LT(m, s);
 }
 
+}  // namespace typed_arith_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tarvek/michelson/typed/contract_ops.hpp"
 
 namespace {
+namespace typed_contract_ops_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
@@ -113,4 +114,5 @@ TEST(TypedContractOps, TraversalRunsViewsByNameThenMainAndStopsAtTheFirstFailure
   EXPECT_TRUE(seen.empty());
 }
 
+}  // namespace typed_contract_ops_test
 }  // namespace

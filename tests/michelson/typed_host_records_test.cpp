@@ -5,6 +5,7 @@
 #include "tarvek/michelson/typed/host_generic.hpp"
 
 namespace {
+namespace typed_host_records_test {
 
 using namespace tarvek::michelson::typed;
 using namespace tarvek::michelson::typed::host;
@@ -195,4 +196,5 @@ TEST(HostRecords, DataDescriptions) {
   EXPECT_EQ(bumped.unBigMapId, nat(4));
 }
 
+}  // namespace typed_host_records_test
 }  // namespace

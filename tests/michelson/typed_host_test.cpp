@@ -4,6 +4,7 @@
 #include "tarvek/michelson/typed/host.hpp"
 
 namespace {
+namespace typed_host_test {
 
 using namespace tarvek::michelson::typed;
 using namespace tarvek::michelson::typed::host;
@@ -196,4 +197,5 @@ TEST(HostValue, StacksConvertCellByCellTopFirst) {
   EXPECT_THROW((IsoValuesStack<mpz_class>::fromValStack(cells)), tarvek::util::InternalError);
 }
 
+}  // namespace typed_host_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/michelson/typed/value.hpp"
 
 namespace {
+namespace typed_instr_text_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::ErrorSrcPos;
@@ -165,4 +166,5 @@ TEST(TypedInstrText, TypedContractRecord) {
   EXPECT_EQ(ccText.back(), ')');
 }
 
+}  // namespace typed_instr_text_test
 }  // namespace

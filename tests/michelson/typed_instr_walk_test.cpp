@@ -8,6 +8,7 @@
 #include "tarvek/michelson/typed/value.hpp"
 
 namespace {
+namespace typed_instr_walk_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::ErrorSrcPos;
@@ -227,4 +228,5 @@ TEST(TypedInstrWalk, LongSequencesDoNotRecurse) {
   EXPECT_NE(r, t);
 }
 
+}  // namespace typed_instr_walk_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace typed_split_storage_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
@@ -71,4 +72,5 @@ TEST(SplitStorage, Cases) {
   EXPECT_EQ(p.scope.sing, TPair(bmT(), bmT()));
 }
 
+}  // namespace typed_split_storage_test
 }  // namespace

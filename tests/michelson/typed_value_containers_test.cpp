@@ -6,6 +6,7 @@
 #include "tarvek/tezos/crypto/hash.hpp"
 
 namespace {
+namespace typed_value_containers_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::MText;
@@ -193,4 +194,5 @@ TEST(TypedOperationHash, DelegationTransactionAndAddresses) {
   EXPECT_LT(OperationHash{Bytes{127}}, (OperationHash{Bytes{128}}));
 }
 
+}  // namespace typed_value_containers_test
 }  // namespace

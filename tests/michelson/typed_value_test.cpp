@@ -8,6 +8,7 @@
 #include "tarvek/tezos/crypto/bls12381.hpp"
 
 namespace {
+namespace typed_value_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::MText;
@@ -295,4 +296,5 @@ TEST(TypedOperation, DebugTextAndEquality) {
   EXPECT_FALSE(e1 == d1);
 }
 
+}  // namespace typed_value_test
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tarvek/util/render.hpp"
 
 namespace {
+namespace untyped_contract_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::untyped;
@@ -248,4 +249,5 @@ TEST(ViewsSets, BuildingAndLookup) {
   EXPECT_EQ(r.unViewsSet.at(ViewName{"a"}).viewCode, std::vector<Op>(2, PrimExOp(SWAP<Op>{})));
 }
 
+}  // namespace untyped_contract_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tarvek/michelson/untyped/instr.hpp"
 
 namespace {
+namespace untyped_ext_test {
 
 using namespace tarvek::michelson::untyped;
 using tarvek::util::show;
@@ -139,4 +140,5 @@ TEST(ExtJson, WritingAndReading) {
   EXPECT_EQ(refs.error().substr(0, 12), "Error in $[2");
 }
 
+}  // namespace untyped_ext_test
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/bounds.hpp"
 
 namespace {
+namespace untyped_instr_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::untyped;
@@ -357,9 +358,11 @@ TEST(InstrJson, ReaderChecks) {
   EXPECT_EQ(tarvek::util::decodeJsonText(text, parseJSONExpandedOp).value(), positioned);
 }
 
+}  // namespace untyped_instr_test
 }  // namespace
 
 namespace {
+namespace untyped_instr_test {
 
 // n levels of `open`, the innermost text, then n levels of `close`.
 std::string nested(std::size_t n, const std::string& open, const std::string& inner, const std::string& close) {
@@ -370,8 +373,6 @@ std::string nested(std::size_t n, const std::string& open, const std::string& in
   for (std::size_t i = 0; i < n; ++i) out += close;
   return out;
 }
-
-}  // namespace
 
 TEST(UntypedJsonReaders, DeepNestingReadsOrFailsOnANormalStack) {
   using tarvek::util::decodeJsonText;
@@ -417,3 +418,6 @@ TEST(UntypedJsonReaders, DeepNestingReadsOrFailsOnANormalStack) {
     });
   }
 }
+
+}  // namespace untyped_instr_test
+}  // namespace

@@ -3,6 +3,7 @@
 #include "tarvek/michelson/untyped/splice.hpp"
 
 namespace {
+namespace untyped_splice_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::untyped;
@@ -67,4 +68,5 @@ TEST(Splice, LambdaCodeKeepsItsHeadAndSplicesItsTail) {
   EXPECT_EQ(spliceRewrite(push({at(seq({b()})), c()})), push({at(seq({b()})), c()}));
 }
 
+}  // namespace untyped_splice_test
 }  // namespace

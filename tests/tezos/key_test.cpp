@@ -7,6 +7,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace key_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::bytesOf;
@@ -270,9 +271,11 @@ TEST(Key, DebugTexts) {
   EXPECT_EQ(show(std::vector<PublicKey>{}), "[]");
 }
 
+}  // namespace key_test
 }  // namespace
 
 namespace {
+namespace key_test {
 
 TEST(Key, SmallXAndParityChangeTheHash) {
   // A point with x below 2^248 keeps its leading zero bytes.
@@ -312,4 +315,5 @@ TEST(Key, EcdsaSignaturesUseFreshNonces) {
   EXPECT_EQ(sign(bl, bytesOf("same")), sign(bl, bytesOf("same")));
 }
 
+}  // namespace key_test
 }  // namespace
