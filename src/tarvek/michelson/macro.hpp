@@ -325,12 +325,6 @@ inline constexpr std::size_t macroCount = 22;
 extern const char* const macroConNames[macroCount];
 inline const char* macroConName(const Macro& m) { return macroConNames[m.v.index()]; }
 
-inline ParsedOp MacOp(Macro m, SrcPos pos) {
-  return ParsedOp{Mac{std::make_shared<const Macro>(std::move(m)), pos}};
-}
-inline bool operator==(const Mac& a, const Mac& b) {
-  return (a.macro == b.macro || *a.macro == *b.macro) && a.pos == b.pos;
-}
 
 // ---- expansion ----------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // ExpandedOp.
 
 #include "tarvek/michelson/type_check/error.hpp"
+#include "tarvek/michelson/untyped/instr_unit.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
 #include "tarvek/util/show.hpp"

@@ -19,6 +19,7 @@
 #include "tarvek/michelson/type_check/instr.hpp"
 #include "tarvek/michelson/type_check/instr_rule.hpp"
 #include "tarvek/michelson/typed/extract.hpp"
+#include "tarvek/michelson/untyped/instr_unit.hpp"
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::michelson::type_check {

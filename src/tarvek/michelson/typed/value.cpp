@@ -13,6 +13,8 @@
 
 namespace tarvek::michelson::typed {
 
+Value::Value(ValueKind k, T t, ValuePayload p) : kind(k), type(t), payload(std::move(p)) {}
+
 // ---- constructor names ------------------------------------------------------------------------
 
 std::string_view valueKindName(ValueKind k) {

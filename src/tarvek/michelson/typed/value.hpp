@@ -149,7 +149,8 @@ struct Value {
   T type;
   ValuePayload payload;
 
-  Value(ValueKind k, T t, ValuePayload p) : kind(k), type(t), payload(std::move(p)) {}
+  // Out of line: moving the 28-way payload costs compile time in every file that does it.
+  Value(ValueKind k, T t, ValuePayload p);
 
   // Accessors; each only for its constructor(s).
   bool boolean() const { return std::get<bool>(payload); }
