@@ -18,14 +18,16 @@ TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& 
   if (const auto* q = std::get_if<untyped::SeqEx>(&op.v)) return typeCheckNestedSeq(q->ops, s, ctx);
   const untyped::WithSrcEx* w = &std::get<untyped::WithSrcEx>(op.v);
   while (const auto* inner = std::get_if<untyped::WithSrcEx>(&w->op->v)) w = inner;
-  return wrapWithLocSeq(w->pos, typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos)));
+  TypeCheckedSeq<ExpandedOp> r = typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
+  updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
+  return r;
 }
 
 TypeCheckedSeq<ExpandedOp> typeCheckNestedSeq(const std::vector<ExpandedOp>& ops, const HST& s,
                                               const TcCtx<ExpandedOp>& ctx) {
-  return mapSeqInstr(
-      [](const SomeTcInstr& r) { return mapTcInstr([](const InstrP& i) { return typed::Nested(i); }, r); },
-      withStackTypeCommentSeq<ExpandedOp>(expandedOpChecker(), ops, s, ctx));
+  TypeCheckedSeq<ExpandedOp> r = withStackTypeCommentSeq<ExpandedOp>(expandedOpChecker(), ops, s, ctx);
+  updateSeqInstr([](SomeTcInstr& t) { t.out.instr = typed::Nested(std::move(t.out.instr)); }, r);
+  return r;
 }
 
 const OpTypeChecker<ExpandedOp>& expandedOpChecker() {

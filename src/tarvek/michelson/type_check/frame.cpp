@@ -170,8 +170,26 @@ InstrP stackTypeComment(std::optional<std::vector<T>> types) {
 }
 
 SomeTcInstr wrapWithLoc(ErrorSrcPos loc, const SomeTcInstr& r) {
-  if (r.out.output && r.out.instr->op == typed::InstrOp::WithLoc) return r;
-  return SomeTcInstr{r.input, SomeTcInstrOut{typed::WithLoc(loc, r.out.instr), r.out.output}};
+  SomeTcInstr w = r;
+  wrapWithLocIn(loc, w);
+  return w;
+}
+
+void wrapWithLocIn(ErrorSrcPos loc, SomeTcInstr& r) {
+  if (r.out.output && r.out.instr->op == typed::InstrOp::WithLoc) return;
+  r.out.instr = typed::WithLoc(loc, std::move(r.out.instr));
+}
+
+namespace {
+thread_local std::vector<InstrP> typedPrefixes;
+}  // namespace
+
+std::vector<InstrP>& typedPrefixStack() { return typedPrefixes; }
+
+void releaseTypedPrefix(std::size_t base) {
+  typedPrefixes.erase(typedPrefixes.begin() + static_cast<std::ptrdiff_t>(base), typedPrefixes.end());
+  // The room of a very long block goes back to the allocator once the outermost block is done.
+  if (base == 0 && typedPrefixes.capacity() > 65536) std::vector<InstrP>().swap(typedPrefixes);
 }
 
 typed::Contract mapSomeContractInstrs(const std::function<InstrP(const InstrP&)>& f, const typed::Contract& c) {

@@ -92,10 +92,28 @@ inline SomeTcInstr ruleResult(const HST& s, const RuleOut& r) {
 
 // The per-op comment before an instruction that does something, listing its input stack.
 template <class Op>
-TypeCheckedSeq<Op> commentBeforeSeq(const TypeCheckOptions& o, TypeCheckedSeq<Op> r) {
-  if (!o.tcoStackTypeComments) return r;
-  return mapSeqInstr([&](const SomeTcInstr& x) { return withStackTypeComment(o, x.input, x.out); }, r);
+void commentBefore(const TypeCheckOptions& o, TypeCheckedSeq<Op>& r) {
+  if (!o.tcoStackTypeComments) return;
+  updateSeqInstr([&](SomeTcInstr& x) { x = withStackTypeComment(o, x.input, x.out); }, r);
 }
+
+// The typed instructions of one block so far, in order: a slice at the end of one list per
+// thread that the nested blocks share (each gives its slice back before its parent goes on), so
+// a block allocates no list of its own.
+class TypedPrefix {
+public:
+  TypedPrefix() : all_(typedPrefixStack()), base_(all_.size()) {}
+  ~TypedPrefix() { releaseTypedPrefix(base_); }
+  TypedPrefix(const TypedPrefix&) = delete;
+  TypedPrefix& operator=(const TypedPrefix&) = delete;
+  std::size_t size() const { return all_.size() - base_; }
+  InstrP& operator[](std::size_t i) { return all_[base_ + i]; }
+  void push_back(InstrP i) { all_.push_back(std::move(i)); }
+
+private:
+  std::vector<InstrP>& all_;
+  std::size_t base_;
+};
 
 template <class Op>
 std::vector<IllTypedInstr<Op>> nonTypedOps(typename std::vector<Op>::const_iterator b,
@@ -136,53 +154,55 @@ TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpTypeChecker<Op>& check, con
                                              const HST& s, const TcCtx<Op>& ctx) {
   using namespace general_detail;
   if (ops.empty()) return WellTypedSeq<Op>{SomeTcInstr{s, withOutput(typed::Nop(), s)}};
-  std::vector<InstrP> done;  // the typed instructions so far, in order
-  done.reserve(ops.size());
+  TypedPrefix done;
   HST cur = s;
-  // The prefix from s made of `done` followed by `last` (or `done` alone, never empty then).
-  auto joined = [&](const std::optional<SomeTcInstrOut>& last) {
-    std::optional<HST> out = cur;
+  // The prefix from s made of `done` followed by `last` (or `done` alone, never empty then); the
+  // parts are moved into it.
+  auto joined = [&](SomeTcInstrOut* last) {
+    std::optional<HST> out;
     std::size_t j = done.size();
     InstrP acc;
     if (last) {
-      acc = last->instr;
-      out = last->output;
+      acc = std::move(last->instr);
+      out = std::move(last->output);
     } else {
-      acc = done[--j];
+      acc = std::move(done[--j]);
+      out = cur;
     }
     while (j-- > 0) {
-      const InstrP& i = done[j];
-      if (i->op != typed::InstrOp::Nop) acc = typed::Seq(i, acc);
+      InstrP& i = done[j];
+      if (i->op != typed::InstrOp::Nop) acc = typed::Seq(std::move(i), std::move(acc));
     }
     return SomeTcInstr{s, SomeTcInstrOut{std::move(acc), std::move(out)}};
   };
   for (std::size_t k = 0; k < ops.size(); ++k) {
-    TypeCheckedSeq<Op> r = commentBeforeSeq(ctx.options, check(ops[k], cur, ctx));
+    TypeCheckedSeq<Op> r = check(ops[k], cur, ctx);
+    commentBefore(ctx.options, r);
     auto restBegin = ops.begin() + static_cast<std::ptrdiff_t>(k + 1);
     if (auto* ill = std::get_if<IllTypedSeq<Op>>(&r.v)) {
       auto rest = std::move(ill->instrs);
       auto more = nonTypedOps<Op>(restBegin, ops.end());
       rest.insert(rest.end(), more.begin(), more.end());
       if (k == 0) return IllTypedSeq<Op>{std::move(ill->error), std::move(rest)};
-      return MixedSeq<Op>{joined(std::nullopt), std::move(ill->error), std::move(rest)};
+      return MixedSeq<Op>{joined(nullptr), std::move(ill->error), std::move(rest)};
     }
     if (auto* mixed = std::get_if<MixedSeq<Op>>(&r.v)) {
       auto rest = std::move(mixed->rest);
       auto more = nonTypedOps<Op>(restBegin, ops.end());
       rest.insert(rest.end(), more.begin(), more.end());
-      return MixedSeq<Op>{joined(mixed->prefix.out), std::move(mixed->error), std::move(rest)};
+      return MixedSeq<Op>{joined(&mixed->prefix.out), std::move(mixed->error), std::move(rest)};
     }
-    const SomeTcInstr& w = std::get<WellTypedSeq<Op>>(r.v).result;
+    SomeTcInstr& w = std::get<WellTypedSeq<Op>>(r.v).result;
     if (w.out.isAnyOut() && restBegin != ops.end()) {
       // The ops after an always-failing instruction can never run.
       ErrorSrcPos pos = opSrcPos(*restBegin).value_or(ErrorSrcPos{});
       std::vector<Op> unreachable(restBegin, ops.end());
-      return MixedSeq<Op>{joined(w.out), TcUnreachableCode<Op>{pos, std::move(unreachable)},
+      return MixedSeq<Op>{joined(&w.out), TcUnreachableCode<Op>{pos, std::move(unreachable)},
                           nonTypedOps<Op>(restBegin + 1, ops.end())};
     }
-    if (k + 1 == ops.size()) return WellTypedSeq<Op>{joined(w.out)};
-    done.push_back(w.out.instr);
-    cur = *w.out.output;
+    if (k + 1 == ops.size()) return WellTypedSeq<Op>{joined(&w.out)};
+    done.push_back(std::move(w.out.instr));
+    cur = std::move(*w.out.output);
   }
   util::internalError("typeCheckSeqNoLastComment: unreachable");
 }
