@@ -91,28 +91,6 @@ std::vector<T> hstToTs(const HST& s) {
   return out;
 }
 
-namespace {
-thread_local std::vector<std::vector<T>> spareStackTypes;
-}  // namespace
-
-std::vector<T> recycledStackTypes(const HST& s) {
-  std::vector<T> out;
-  if (!spareStackTypes.empty()) {
-    out = std::move(spareStackTypes.back());
-    spareStackTypes.pop_back();
-  }
-  out.reserve(s.depth());
-  for (const HST* c = &s; !c->empty(); c = &c->rest()) out.push_back(c->top());
-  return out;
-}
-
-void recycleStackTypes(std::vector<T>&& ts) {
-  // Enough for the frames of deeply nested code; very long stacks go back to the allocator.
-  if (spareStackTypes.size() >= 256 || ts.capacity() > 4096) return;
-  ts.clear();
-  spareStackTypes.push_back(std::move(ts));
-}
-
 std::size_t hstDepth(const HST& s) { return s.depth(); }
 
 bool decideTypeListEq(const std::vector<T>& a, const std::vector<T>& b) { return a == b; }

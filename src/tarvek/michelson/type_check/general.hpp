@@ -241,10 +241,9 @@ struct InstrFrame {
 
   InstrFrame(const OpTypeChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
              const TcCtx<Op>& cx)
-      : check(c), instr(i), s(st), ctx(cx), ts(recycledStackTypes(st)) {}
+      : check(c), instr(i), s(st), ctx(cx), ts(st) {}
   InstrFrame(const InstrFrame&) = delete;
   InstrFrame& operator=(const InstrFrame&) = delete;
-  ~InstrFrame() { recycleStackTypes(std::move(ts)); }
 
   TcErrorOf<Op> failure(std::optional<TypeContext> c, std::optional<TcTypeError> e,
                         const HST& reported) const {
@@ -422,7 +421,8 @@ TypeCheckedSeq<Op> ruleLOOP(const InstrFrame<Op>& f, const std::vector<Op>& ops)
       [&](const SomeTcInstr& b) {
         if (b.out.isAnyOut()) return SomeTcInstr{f.s, withOutput(typed::LOOP(b.out.instr), rest)};
         std::vector<T> o = hstToTs(*b.out.output);
-        if (!decideTypeListEq(o, f.ts)) f.fail(TypeContext::Iteration, mkStackEqError(f.ts, o));
+        if (std::vector<T> in = f.ts.toVector(); !decideTypeListEq(o, in))
+          f.fail(TypeContext::Iteration, mkStackEqError(in, o));
         return SomeTcInstr{f.s, withOutput(typed::LOOP(b.out.instr), rest)};
       });
 }
@@ -449,7 +449,8 @@ TypeCheckedSeq<Op> ruleLOOP_LEFT(const InstrFrame<Op>& f, const std::vector<Op>&
           return SomeTcInstr{f.s, withOutput(typed::LOOP_LEFT(body.out.instr), rest.push(b))};
         const HST& o = *body.out.output;
         std::vector<T> ots = hstToTs(o);
-        if (!decideTypeListEq(ots, f.ts)) f.fail(TypeContext::Iteration, mkStackEqError(f.ts, ots));
+        if (std::vector<T> in = f.ts.toVector(); !decideTypeListEq(ots, in))
+          f.fail(TypeContext::Iteration, mkStackEqError(in, ots));
         return SomeTcInstr{f.s, withOutput(typed::LOOP_LEFT(body.out.instr), o.rest().push(b))};
       });
 }
