@@ -145,7 +145,7 @@ void requireNotInView(const RuleEnv& env);
 // "pair 'a1 'a2 ... 'am".
 std::string pairNTypeText(std::uint64_t m);
 // The one-element annotation list of a variable annotation.
-typed::Anns varAnns(const VarAnn& va);
+typed::AnnsArg varAnns(const VarAnn& va);
 
 // ---- expected-type descriptions --------------------------------------------------------------
 
@@ -299,7 +299,7 @@ inline void need(const Stk& s, std::size_t n) {
   if (s.size() < n) failNotEnoughItems();
 }
 [[noreturn]] inline void wrongTypes(untyped::InstrTag tag) { failRule(unexpectedType(expectedTypes(tag))); }
-inline typed::Anns anns(std::vector<typed::AnnsElem> es) { return typed::mkAnns(std::move(es)); }
+inline typed::AnnsArg anns(std::initializer_list<typed::AnnsElem> es) { return typed::annsOf(es); }
 using typed::annElem;
 using typed::notesElem;
 

@@ -80,7 +80,7 @@ std::string pairNTypeText(std::uint64_t m) {
   return s;
 }
 
-typed::Anns varAnns(const VarAnn& va) { return typed::mkAnns({typed::annElem(va)}); }
+typed::AnnsArg varAnns(const VarAnn& va) { return typed::annsOf({typed::annElem(va)}); }
 
 // ---- expected-type descriptions --------------------------------------------------------------
 
