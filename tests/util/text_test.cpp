@@ -64,9 +64,10 @@ TEST(Text, Utf8DecodeAcrossAsciiRuns) {
   EXPECT_EQ(decodeUtf8(""), U"");
   EXPECT_EQ(decodeUtf8("abcdefgh"), U"abcdefgh");
   EXPECT_EQ(decodeUtf8("abcdefghijklmnopq"), U"abcdefghijklmnopq");
-  for (std::size_t at = 0; at <= 17; ++at) {
-    std::string ascii(17, 'x');
-    std::u32string want(17, U'x');
+  EXPECT_EQ(decodeUtf8("abcdefghijklmnopqrstuvwxyz0123456789"), U"abcdefghijklmnopqrstuvwxyz0123456789");
+  for (std::size_t at = 0; at <= 37; ++at) {
+    std::string ascii(37, 'x');
+    std::u32string want(37, U'x');
     std::string withEuro = ascii;
     withEuro.insert(at, "\xe2\x82\xac");
     std::u32string wantEuro = want;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::util {
@@ -15,13 +19,29 @@ constexpr char32_t replacement = 0xFFFD;
 
 std::u32string decodeUtf8(std::string_view s) {
   // One pass into room for the longest result (one code point per byte), cut to size at the end;
-  // ASCII goes eight bytes at a time.
+  // ASCII goes sixteen (or eight) bytes at a time.
   const std::size_t n = s.size();
   std::u32string out(n, U'\0');
   char32_t* w = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = 0;
   while (i < n) {
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(b) == 0) {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i lo = _mm_unpacklo_epi8(b, z), hi = _mm_unpackhi_epi8(b, z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi16(lo, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), _mm_unpackhi_epi16(lo, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpacklo_epi16(hi, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 12), _mm_unpackhi_epi16(hi, z));
+        w += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
     if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
