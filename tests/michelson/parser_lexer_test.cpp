@@ -1,6 +1,9 @@
 // White space, comments, punctuation, keywords and quoted view names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "parser_test_util.hpp"
 #include "tarvek/michelson/parser/common.hpp"
 #include "tarvek/michelson/parser/lexer.hpp"
@@ -19,6 +22,20 @@ struct Case {
 std::string skip(std::string_view in) {
   p::Unit u;
   return runThenFail([](p::Ctx& c, p::Unit&) { return p::skipSpaceAndComments(c); }, in, u);
+}
+
+// The white space characters: the ASCII controls from tab to carriage return, space, and the
+// Unicode space separators.
+TEST(ParserLexer, WhiteSpaceCharacters) {
+  const char32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x2005,
+                             0x200A, 0x202F, 0x205F, 0x3000};
+  for (char32_t c = 0; c < 0x3100; ++c) {
+    bool want = std::find(std::begin(spaces), std::end(spaces), c) != std::end(spaces) ||
+                (c >= 0x2000 && c <= 0x200A);
+    EXPECT_EQ(p::isWhiteSpace(c), want) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_FALSE(p::isWhiteSpace(0x10FFFF));
+  EXPECT_FALSE(p::isWhiteSpace(0xFEFF));
 }
 
 TEST(ParserLexer, SpaceConsumer) {

@@ -44,8 +44,11 @@ const Item* delimiterItems() {
   return items.data();
 }
 
-void skipWhiteSpaceRun(Ctx& c) {
-  while (c.offset < c.input.size() && isWhiteSpace(c.input[c.offset])) ++c.offset;
+inline void skipWhiteSpaceRun(Ctx& c) {
+  const std::size_t n = c.input.size();
+  std::size_t i = c.offset;
+  while (i < n && isWhiteSpace(c.input[i])) ++i;
+  c.offset = i;
 }
 
 }  // namespace
