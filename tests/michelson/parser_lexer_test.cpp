@@ -7,6 +7,7 @@
 #include "parser_test_util.hpp"
 #include "tarvek/michelson/parser/common.hpp"
 #include "tarvek/michelson/parser/lexer.hpp"
+#include "tarvek/util/text.hpp"
 
 namespace {
 
@@ -36,6 +37,24 @@ TEST(ParserLexer, WhiteSpaceCharacters) {
   }
   EXPECT_FALSE(p::isWhiteSpace(0x10FFFF));
   EXPECT_FALSE(p::isWhiteSpace(0xFEFF));
+}
+
+// Runs of spaces of every length, at every alignment, broken by other white space or ending
+// in a word or at the end of the input, are skipped to their end.
+TEST(ParserLexer, LongRunsOfSpaces) {
+  for (std::size_t lead = 0; lead < 5; ++lead) {
+    for (std::size_t len = 0; len < 13; ++len) {
+      for (const char* tail : {"x", "", "\t  x", "\n     \u3000 x"}) {
+        std::string in = std::string(lead, 'a') + std::string(len, ' ') + tail;
+        std::u32string text = tarvek::util::decodeUtf8(in);
+        p::Ctx c(text);
+        c.offset = lead;
+        ASSERT_TRUE(p::skipSpaceAndComments(c));
+        std::size_t end = text.find(U'x');
+        EXPECT_EQ(c.offset, end == std::u32string::npos ? text.size() : end) << lead << " " << len << " " << tail;
+      }
+    }
+  }
 }
 
 TEST(ParserLexer, SpaceConsumer) {

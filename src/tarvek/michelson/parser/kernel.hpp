@@ -553,12 +553,19 @@ bool charP(C& c, char32_t want) {
 // An exact run of characters (`lit` must outlive the parse: a literal).
 template <class C>
 bool chunk(C& c, std::u32string_view lit) {
-  auto rest = c.rest();
-  if (rest.size() >= lit.size() && rest.compare(0, lit.size(), lit) == 0) {
-    c.offset += lit.size();
-    c.hints.clear();
-    return true;
+  const std::size_t n = lit.size();
+  if (c.offset <= c.input.size() && c.input.size() - c.offset >= n) {
+    // Literals are short: a plain loop beats a call to compare them.
+    const char32_t* at = c.input.data() + c.offset;
+    std::size_t k = 0;
+    while (k < n && at[k] == lit[k]) ++k;
+    if (k == n) {
+      c.offset += n;
+      c.hints.clear();
+      return true;
+    }
   }
+  auto rest = c.rest();
   if (rest.empty()) return c.failTrivial(Item::endOfInput(), {Item::tokens(lit)});
   return c.failTrivial(c.unexpectedHere(lit.size()), {Item::tokens(lit)});
 }
