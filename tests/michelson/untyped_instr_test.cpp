@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "tarvek/michelson/untyped/instr.hpp"
@@ -369,6 +370,18 @@ std::string nested(std::size_t n, const std::string& open, const std::string& in
   out += inner;
   for (std::size_t i = 0; i < n; ++i) out += close;
   return out;
+}
+
+// An op whose instruction is made in its place equals the one built from the instruction; a
+// maker that throws leaves nothing behind.
+TEST(UntypedInstr, PositionedPrimBuiltInPlace) {
+  ErrorSrcPos at{SrcPos(Pos{3}, Pos{4})};
+  InstrAbstract<ExpandedOp> push{PUSH<ExpandedOp>{VarAnn{"v"}, intT(), ValueInt<ExpandedOp>(7)}};
+  ExpandedOp made = WithSrcPrimExOpMade(at, [&] { return push; });
+  EXPECT_EQ(made, WithSrcPrimExOp(at, InstrAbstract<ExpandedOp>(push)));
+  EXPECT_EQ(*expandedInstr(made), push);
+  EXPECT_THROW(WithSrcPrimExOpMade(at, []() -> InstrAbstract<ExpandedOp> { throw std::runtime_error("no"); }),
+               std::runtime_error);
 }
 
 }  // namespace
