@@ -27,8 +27,8 @@ std::shared_ptr<const Anns> sharedEmptyAnnsOfKinds(const AnnsElem* first, const 
   const auto len = static_cast<std::size_t>(last - first);
   for (const AnnsElem* e = first; e != last; ++e) key = key * 3 + std::get<untyped::AnyAnn>(e->v).index();
   // Keys of lists of length n start after the 3^0 + ... + 3^(n-1) keys of the shorter ones.
-  std::size_t base = 0, pow = 1;
-  for (std::size_t i = 0; i < len; ++i, pow *= 3) base += pow;
+  static constexpr std::size_t firstKey[maxSharedLen + 1] = {0, 1, 4, 13, 40};
+  const std::size_t base = firstKey[len];
   static const auto table = [] {
     std::array<std::shared_ptr<const Anns>, 1 + 3 + 9 + 27 + 81> t;
     std::size_t at = 0;
@@ -105,6 +105,15 @@ InstrP withIndex(InstrOp op, std::uint64_t n) {
   Instr i{};
   i.n = n;
   return make(op, std::move(i));
+}
+
+// An Ann op with its evidence types, built in place.
+InstrP withAnnsTy(InstrOp op, AnnsArg a, T t1 = T(), T t2 = T()) {
+  return build(op, [&](Instr& i) {
+    i.anns = share(std::move(a));
+    i.ty1 = t1;
+    i.ty2 = t2;
+  });
 }
 
 Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
@@ -200,7 +209,7 @@ InstrP AnnCAR(AnnsArg a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
 InstrP AnnCDR(AnnsArg a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }
 InstrP DROP() { return sharedLeaf(InstrOp::DROP); }
 InstrP DROPN(util::PeanoNatural n) { return withIndex(InstrOp::DROPN, n.value); }
-InstrP AnnDUP(DupableScope s, AnnsArg a) { return make(InstrOp::AnnDUP, annsTy(std::move(a), s.sing)); }
+InstrP AnnDUP(DupableScope s, AnnsArg a) { return withAnnsTy(InstrOp::AnnDUP, std::move(a), s.sing); }
 InstrP AnnDUPN(DupableScope s, AnnsArg a, util::PeanoNatural n) {
   Instr i = annsTy(std::move(a), s.sing);
   i.n = n.value;
@@ -215,7 +224,7 @@ InstrP AnnPUSH(ConstantScope s, AnnsArg a, ValueP v) {
   return make(InstrOp::AnnPUSH, std::move(i));
 }
 InstrP AnnSOME(AnnsArg a) { return withAnns(InstrOp::AnnSOME, std::move(a)); }
-InstrP AnnNONE(T a, AnnsArg anns) { return make(InstrOp::AnnNONE, annsTy(std::move(anns), a)); }
+InstrP AnnNONE(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnNONE, std::move(anns), a); }
 InstrP AnnUNIT(AnnsArg a) { return withAnns(InstrOp::AnnUNIT, std::move(a)); }
 InstrP IF_NONE(InstrP onNone, InstrP onSome) {
   return withChild(InstrOp::IF_NONE, std::move(onNone), std::move(onSome));
@@ -228,27 +237,27 @@ InstrP AnnPAIRN(AnnsArg a, util::PeanoNatural n) {
   return make(InstrOp::AnnPAIRN, std::move(i));
 }
 InstrP UNPAIRN(util::PeanoNatural n) { return withIndex(InstrOp::UNPAIRN, n.value); }
-InstrP AnnLEFT(T b, AnnsArg a) { return make(InstrOp::AnnLEFT, annsTy(std::move(a), b)); }
-InstrP AnnRIGHT(T a, AnnsArg anns) { return make(InstrOp::AnnRIGHT, annsTy(std::move(anns), a)); }
+InstrP AnnLEFT(T b, AnnsArg a) { return withAnnsTy(InstrOp::AnnLEFT, std::move(a), b); }
+InstrP AnnRIGHT(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnRIGHT, std::move(anns), a); }
 InstrP IF_LEFT(InstrP onLeft, InstrP onRight) {
   return withChild(InstrOp::IF_LEFT, std::move(onLeft), std::move(onRight));
 }
-InstrP AnnNIL(T p, AnnsArg a) { return make(InstrOp::AnnNIL, annsTy(std::move(a), p)); }
+InstrP AnnNIL(T p, AnnsArg a) { return withAnnsTy(InstrOp::AnnNIL, std::move(a), p); }
 InstrP AnnCONS(AnnsArg a) { return withAnns(InstrOp::AnnCONS, std::move(a)); }
 InstrP IF_CONS(InstrP onCons, InstrP onNil) {
   return withChild(InstrOp::IF_CONS, std::move(onCons), std::move(onNil));
 }
 InstrP AnnSIZE(T container, AnnsArg a) {
-  return make(InstrOp::AnnSIZE, annsTy(std::move(a), container));
+  return withAnnsTy(InstrOp::AnnSIZE, std::move(a), container);
 }
 InstrP AnnEMPTY_SET(T e, Comparable, AnnsArg a) {
-  return make(InstrOp::AnnEMPTY_SET, annsTy(std::move(a), e));
+  return withAnnsTy(InstrOp::AnnEMPTY_SET, std::move(a), e);
 }
 InstrP AnnEMPTY_MAP(T k, T v, Comparable, AnnsArg a) {
-  return make(InstrOp::AnnEMPTY_MAP, annsTy(std::move(a), k, v));
+  return withAnnsTy(InstrOp::AnnEMPTY_MAP, std::move(a), k, v);
 }
 InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable, HasNoBigMap, AnnsArg a) {
-  return make(InstrOp::AnnEMPTY_BIG_MAP, annsTy(std::move(a), k, v));
+  return withAnnsTy(InstrOp::AnnEMPTY_BIG_MAP, std::move(a), k, v);
 }
 InstrP AnnMAP(T container, T b, AnnsArg a, InstrP body) {
   Instr i = annsTy(std::move(a), container, b);
@@ -262,10 +271,10 @@ InstrP ITER(T container, InstrP body) {
   return make(InstrOp::ITER, std::move(i));
 }
 InstrP AnnMEM(T container, AnnsArg a) {
-  return make(InstrOp::AnnMEM, annsTy(std::move(a), container));
+  return withAnnsTy(InstrOp::AnnMEM, std::move(a), container);
 }
 InstrP AnnGET(T container, T v, AnnsArg a) {
-  return make(InstrOp::AnnGET, annsTy(std::move(a), container, v));
+  return withAnnsTy(InstrOp::AnnGET, std::move(a), container, v);
 }
 InstrP AnnGETN(AnnsArg a, util::PeanoNatural k) {
   Instr i = annsTy(std::move(a));
@@ -273,7 +282,7 @@ InstrP AnnGETN(AnnsArg a, util::PeanoNatural k) {
   return make(InstrOp::AnnGETN, std::move(i));
 }
 InstrP AnnUPDATE(T container, AnnsArg a) {
-  return make(InstrOp::AnnUPDATE, annsTy(std::move(a), container));
+  return withAnnsTy(InstrOp::AnnUPDATE, std::move(a), container);
 }
 InstrP AnnUPDATEN(AnnsArg a, util::PeanoNatural k) {
   Instr i = annsTy(std::move(a));
@@ -281,7 +290,7 @@ InstrP AnnUPDATEN(AnnsArg a, util::PeanoNatural k) {
   return make(InstrOp::AnnUPDATEN, std::move(i));
 }
 InstrP AnnGET_AND_UPDATE(T container, T v, AnnsArg a) {
-  return make(InstrOp::AnnGET_AND_UPDATE, annsTy(std::move(a), container, v));
+  return withAnnsTy(InstrOp::AnnGET_AND_UPDATE, std::move(a), container, v);
 }
 InstrP IF(InstrP onTrue, InstrP onFalse) {
   return withChild(InstrOp::IF, std::move(onTrue), std::move(onFalse));
@@ -302,7 +311,7 @@ InstrP AnnLAMBDA_REC(T i, T o, AnnsArg a, bool alwaysFails, InstrP body) {
 }
 InstrP AnnEXEC(AnnsArg a) { return withAnns(InstrOp::AnnEXEC, std::move(a)); }
 InstrP AnnAPPLY(ConstantScope s, T b, AnnsArg a) {
-  return make(InstrOp::AnnAPPLY, annsTy(std::move(a), s.sing, b));
+  return withAnnsTy(InstrOp::AnnAPPLY, std::move(a), s.sing, b);
 }
 InstrP DIP(InstrP body) { return withChild(InstrOp::DIP, std::move(body)); }
 InstrP DIPN(util::PeanoNatural n, InstrP body) {
@@ -316,17 +325,17 @@ InstrP FAILWITH(T a, ConstantScope) {
   i.ty1 = a;
   return make(InstrOp::FAILWITH, std::move(i));
 }
-InstrP AnnCAST(T a, AnnsArg anns) { return make(InstrOp::AnnCAST, annsTy(std::move(anns), a)); }
+InstrP AnnCAST(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnCAST, std::move(anns), a); }
 InstrP AnnRENAME(AnnsArg a) { return withAnns(InstrOp::AnnRENAME, std::move(a)); }
 InstrP AnnPACK(PackedValScope s, AnnsArg a) {
-  return make(InstrOp::AnnPACK, annsTy(std::move(a), s.sing));
+  return withAnnsTy(InstrOp::AnnPACK, std::move(a), s.sing);
 }
 InstrP AnnUNPACK(UnpackedValScope, T a, AnnsArg anns) {
-  return make(InstrOp::AnnUNPACK, annsTy(std::move(anns), a));
+  return withAnnsTy(InstrOp::AnnUNPACK, std::move(anns), a);
 }
-InstrP AnnCONCAT(T t, AnnsArg a) { return make(InstrOp::AnnCONCAT, annsTy(std::move(a), t)); }
-InstrP AnnCONCAT_(T t, AnnsArg a) { return make(InstrOp::AnnCONCAT_, annsTy(std::move(a), t)); }
-InstrP AnnSLICE(T t, AnnsArg a) { return make(InstrOp::AnnSLICE, annsTy(std::move(a), t)); }
+InstrP AnnCONCAT(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnCONCAT, std::move(a), t); }
+InstrP AnnCONCAT_(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnCONCAT_, std::move(a), t); }
+InstrP AnnSLICE(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnSLICE, std::move(a), t); }
 InstrP AnnISNAT(AnnsArg a) { return withAnns(InstrOp::AnnISNAT, std::move(a)); }
 InstrP AnnArith(InstrOp op, const void* arithRecord, AnnsArg a) {
   Instr i = annsTy(std::move(a));
@@ -340,7 +349,7 @@ InstrP AnnNOT(T a, const void* unaryRecord, AnnsArg anns) {
   return make(InstrOp::AnnNOT, std::move(i));
 }
 InstrP AnnCOMPARE(Comparable, T a, AnnsArg anns) {
-  return make(InstrOp::AnnCOMPARE, annsTy(std::move(anns), a));
+  return withAnnsTy(InstrOp::AnnCOMPARE, std::move(anns), a);
 }
 InstrP AnnNAT(AnnsArg a) { return withAnns(InstrOp::AnnNAT, std::move(a)); }
 InstrP AnnVIEW(T a, ViewableScope r, AnnsArg anns, ViewName name) {
@@ -359,7 +368,7 @@ InstrP AnnCONTRACT(ParameterScope p, AnnsArg a, EpNameField ep) {
   return make(InstrOp::AnnCONTRACT, std::move(i));
 }
 InstrP AnnTRANSFER_TOKENS(ParameterScope p, AnnsArg a) {
-  return make(InstrOp::AnnTRANSFER_TOKENS, annsTy(std::move(a), p.sing));
+  return withAnnsTy(InstrOp::AnnTRANSFER_TOKENS, std::move(a), p.sing);
 }
 InstrP AnnSET_DELEGATE(AnnsArg a) { return withAnns(InstrOp::AnnSET_DELEGATE, std::move(a)); }
 InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, AnnsArg a,
@@ -371,10 +380,10 @@ InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, AnnsArg a,
 InstrP AnnOnly(InstrOp op, AnnsArg a) { return withAnns(op, std::move(a)); }
 InstrP NEVER() { return sharedLeaf(InstrOp::NEVER); }
 InstrP AnnTICKET_DEPRECATED(Comparable c, AnnsArg a) {
-  return make(InstrOp::AnnTICKET_DEPRECATED, annsTy(std::move(a), c.sing));
+  return withAnnsTy(InstrOp::AnnTICKET_DEPRECATED, std::move(a), c.sing);
 }
 InstrP AnnTICKET(Comparable c, AnnsArg a) {
-  return make(InstrOp::AnnTICKET, annsTy(std::move(a), c.sing));
+  return withAnnsTy(InstrOp::AnnTICKET, std::move(a), c.sing);
 }
 InstrP AnnSAPLING_EMPTY_STATE(AnnsArg a, util::SingNat memo) {
   Instr i = annsTy(std::move(a));
