@@ -18,7 +18,11 @@ TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& 
   if (const auto* q = std::get_if<untyped::SeqEx>(&op.v)) return typeCheckNestedSeq(q->ops, s, ctx);
   const untyped::WithSrcEx* w = &std::get<untyped::WithSrcEx>(op.v);
   while (const auto* inner = std::get_if<untyped::WithSrcEx>(&w->op->v)) w = inner;
-  TypeCheckedSeq<ExpandedOp> r = typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
+  // Nearly every op is one positioned instruction: it goes to its rule at once.
+  const auto* p = std::get_if<untyped::PrimEx>(&w->op->v);
+  TypeCheckedSeq<ExpandedOp> r =
+      p ? typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx.withErrorPos(w->pos))
+        : typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
   updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
   return r;
 }

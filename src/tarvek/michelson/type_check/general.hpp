@@ -83,11 +83,11 @@ TcTypeError toTcTypeError(const RuleError& e, const untyped::InstrAbstract<Op>& 
   util::internalError("toTcTypeError: not a type error");
 }
 
-inline SomeTcInstr ruleResult(const HST& s, const RuleOut& r) {
-  if (r.anyOut) return SomeTcInstr{s, AnyOutInstr(r.instr)};
+inline SomeTcInstr ruleResult(const HST& s, RuleOut&& r) {
+  if (r.anyOut) return SomeTcInstr{s, AnyOutInstr(std::move(r.instr))};
   HST out = s.drop(r.drop);
   for (auto it = r.push.rbegin(); it != r.push.rend(); ++it) out = out.push(*it);
-  return SomeTcInstr{s, withOutput(r.instr, out)};
+  return SomeTcInstr{s, withOutput(std::move(r.instr), std::move(out))};
 }
 
 // The per-op comment before an instruction that does something, listing its input stack.
