@@ -91,6 +91,24 @@ TEST(TypeCheckExpandedOp, FailureInANestedBlockKeepsTheTypedPrefixesOfBoth) {
   EXPECT_EQ(m->rest.size(), 2u);
 }
 
+// With stack-type comments, each op that does something follows the comment of its input stack
+// and the block ends with the comment of its output (none when it always fails).
+TEST(TypeCheckExpandedOp, BlocksWithStackTypeComments) {
+  TcCtx<ExpandedOp> ctx = mkTestTcCtx<ExpandedOp>(TypeCheckOptions{true, false});
+  ExpandedOp unit = prim(untyped::UNIT<ExpandedOp>{});
+  ExpandedOp drop = prim(untyped::DROP<ExpandedOp>{});
+  auto r = typeCheckNestedSeq({unit, drop}, SNil().push(ty::TInt()), ctx);
+  ASSERT_NE(r.wellTyped(), nullptr);
+  EXPECT_EQ(shape(*r.wellTyped()->out.instr), "Nested(Seq(Seq(Seq(Ext, AnnUNIT), Seq(Ext, DROP)), Ext))");
+  const ty::Instr& last = *r.wellTyped()->out.instr->c1->c2;
+  EXPECT_EQ(std::get<ty::CommentType>(last.ext().payload).stack, std::vector<ty::T>{ty::TInt()});
+  auto f = typeCheckNestedSeq({prim(untyped::FAILWITH<ExpandedOp>{})}, SNil().push(ty::TInt()), ctx);
+  ASSERT_NE(f.wellTyped(), nullptr);
+  EXPECT_TRUE(f.wellTyped()->out.isAnyOut());
+  const ty::Instr& end = *f.wellTyped()->out.instr->c1->c2;
+  EXPECT_FALSE(std::get<ty::CommentType>(end.ext().payload).stack.has_value());
+}
+
 TEST(TypeCheckValueEntry, ValuesAndLambdas) {
   auto v = typeCheckValue(ty::TPair(ty::TInt(), ty::TString()), value("Pair 3 \"a\""), defaultTypeCheckOptions);
   ASSERT_TRUE(v.hasValue()) << buildTcError(v.error());

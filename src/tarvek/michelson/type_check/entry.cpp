@@ -13,10 +13,12 @@ auto run(F&& f) -> TcResult<decltype(f())> {
 }
 }  // namespace
 
-TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& s, const TcCtx<ExpandedOp>& ctx) {
-  if (const auto* p = std::get_if<untyped::PrimEx>(&op.v)) return typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx);
-  if (const auto* q = std::get_if<untyped::SeqEx>(&op.v)) return typeCheckNestedSeq(q->ops, s, ctx);
-  const untyped::WithSrcEx* w = &std::get<untyped::WithSrcEx>(op.v);
+namespace {
+// The op under its positions, wrapped in the innermost one. (One return of one result, so that the
+// result is built in the caller's place.)
+TypeCheckedSeq<ExpandedOp> typeCheckPositioned(const untyped::WithSrcEx& outer, const HST& s,
+                                               const TcCtx<ExpandedOp>& ctx) {
+  const untyped::WithSrcEx* w = &outer;
   while (const auto* inner = std::get_if<untyped::WithSrcEx>(&w->op->v)) w = inner;
   // Nearly every op is one positioned instruction: it goes to its rule at once.
   const auto* p = std::get_if<untyped::PrimEx>(&w->op->v);
@@ -25,6 +27,13 @@ TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& 
         : typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
   updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
   return r;
+}
+}  // namespace
+
+TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& s, const TcCtx<ExpandedOp>& ctx) {
+  if (const auto* p = std::get_if<untyped::PrimEx>(&op.v)) return typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx);
+  if (const auto* q = std::get_if<untyped::SeqEx>(&op.v)) return typeCheckNestedSeq(q->ops, s, ctx);
+  return typeCheckPositioned(std::get<untyped::WithSrcEx>(op.v), s, ctx);
 }
 
 TypeCheckedSeq<ExpandedOp> typeCheckNestedSeq(const std::vector<ExpandedOp>& ops, const HST& s,

@@ -207,6 +207,28 @@ TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpTypeChecker<Op>& check, con
   util::internalError("typeCheckSeqNoLastComment: unreachable");
 }
 
+namespace general_detail {
+// The block with the closing comment when the options ask for it. (One return of one result, so
+// that the result is built in the caller's place.)
+template <IsInstrOp Op>
+TypeCheckedSeq<Op> commentedSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops, const HST& s,
+                                const TcCtx<Op>& ctx) {
+  TypeCheckedSeq<Op> r = typeCheckSeqNoLastComment(check, ops, s, ctx);
+  if (ctx.options.tcoStackTypeComments) {
+    updateSeqInstr(
+        [](SomeTcInstr& t) {
+          if (t.out.isAnyOut())
+            t = SomeTcInstr{t.input, AnyOutInstr(typed::Seq(t.out.instr, stackTypeComment(std::nullopt)))};
+          else
+            t = SomeTcInstr{t.input, withOutput(typed::Seq(t.out.instr, stackTypeComment(hstToTs(*t.out.output))),
+                                                *t.out.output)};
+        },
+        r);
+  }
+  return r;
+}
+}  // namespace general_detail
+
 template <IsInstrOp Op>
 TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops,
                                            const HST& s, const TcCtx<Op>& ctx) {
@@ -217,16 +239,7 @@ TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const
       return IllTypedSeq<Op>{mkTcDeprecatedType<Op>(std::string(deprecatedTypeMessage), *d),
                              nonTypedOps<Op>(ops.begin(), ops.end())};
   }
-  TypeCheckedSeq<Op> r = typeCheckSeqNoLastComment(check, ops, s, ctx);
-  if (std::holds_alternative<IllTypedSeq<Op>>(r.v) || !ctx.options.tcoStackTypeComments) return r;
-  return mapSeqInstr(
-      [](const SomeTcInstr& t) {
-        if (t.out.isAnyOut())
-          return SomeTcInstr{t.input, AnyOutInstr(typed::Seq(t.out.instr, stackTypeComment(std::nullopt)))};
-        return SomeTcInstr{t.input, withOutput(typed::Seq(t.out.instr, stackTypeComment(hstToTs(*t.out.output))),
-                                               *t.out.output)};
-      },
-      r);
+  return commentedSeq(check, ops, s, ctx);
 }
 
 // ---- the frame of one instruction -------------------------------------------------------------------
