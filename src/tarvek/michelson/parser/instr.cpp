@@ -551,20 +551,30 @@ bool countToken(Ctx& c, std::uint64_t& out) {
 
 namespace {
 
-// The first ops of a list wait here, so that a short list takes one allocation of its size.
+// The first ops of a list wait here, so that a short list takes one allocation of its size. Each
+// op is parsed right into the slot it stays in (an op is large: no move per op).
 class HeldOps {
  public:
   explicit HeldOps(Ops& out) : out_(out) {}
   HeldOps(const HeldOps&) = delete;
   HeldOps& operator=(const HeldOps&) = delete;
   ~HeldOps() { flush(0); }
-  void push(ParsedOp&& x) {
+  // A fresh slot for the next op, kept by `keep` or given back by `drop`.
+  ParsedOp& slot() {
     if (out_.empty() && n_ < kHeld) {
-      held_[n_++].emplace(std::move(x));
-      return;
+      inHeld_ = true;
+      return held_[n_].emplace();
     }
     flush(kHeld);
-    out_.push_back(std::move(x));
+    inHeld_ = false;
+    return out_.emplace_back();
+  }
+  void keep() {
+    if (inHeld_) ++n_;
+  }
+  void drop() {
+    if (inHeld_) held_[n_].reset();
+    else out_.pop_back();
   }
 
  private:
@@ -583,19 +593,23 @@ class HeldOps {
   // Empty slots cost no instruction node to build and destroy.
   std::array<std::optional<ParsedOp>, kHeld> held_;
   std::size_t n_ = 0;
+  bool inHeld_ = false;
 };
 
 // The ops between the braces: an op ends the list unless ";" follows it or it is a nested block.
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
   HeldOps list(out);
-  ParsedOp x;  // each op is parsed into it, then moved to the list
   for (;;) {
+    ParsedOp& x = list.slot();
     auto r = kernel::attempt(c, op, x);
-    if (r == kernel::Attempt::Failed) return false;
-    if (r == kernel::Attempt::Empty) return true;
+    if (r != kernel::Attempt::Ok) {
+      list.drop();
+      if (r == kernel::Attempt::Failed) return false;
+      return true;
+    }
+    list.keep();
     bool nested = std::holds_alternative<Seq>(x.v);
-    list.push(std::move(x));
     Unit u;
     auto s = kernel::attempt(c, [](Ctx& cc, Unit&) { return semicolon(cc); }, u);
     if (s == kernel::Attempt::Failed) return false;
