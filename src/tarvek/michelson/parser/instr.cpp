@@ -526,10 +526,6 @@ const PrimIndex& primIndex() {
   return idx;
 }
 
-bool startsWith(std::u32string_view s, std::u32string_view p) {
-  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
-
 }  // namespace
 
 // ---- numbers ---------------------------------------------------------------------------------
@@ -649,7 +645,7 @@ bool forEachPrimCandidate(std::u32string_view rest, F&& f) {
   if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return false;
   for (std::uint8_t i : primIndex().byLetter[static_cast<std::size_t>(rest[0] - U'A')]) {
     const PrimAlt& a = kPrimAlts[i];
-    if (startsWith(rest, a.word) && f(a)) return true;
+    if (kernel::startsWith(rest, a.word) && f(a)) return true;
   }
   return false;
 }

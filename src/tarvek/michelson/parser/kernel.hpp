@@ -550,20 +550,22 @@ bool charP(C& c, char32_t want) {
   return true;
 }
 
+// Whether s begins with p. The texts compared are short keywords and literals: a plain loop
+// beats a call to compare them.
+inline bool startsWith(std::u32string_view s, std::u32string_view p) {
+  if (s.size() < p.size()) return false;
+  for (std::size_t k = 0; k < p.size(); ++k)
+    if (s[k] != p[k]) return false;
+  return true;
+}
+
 // An exact run of characters (`lit` must outlive the parse: a literal).
 template <class C>
 bool chunk(C& c, std::u32string_view lit) {
-  const std::size_t n = lit.size();
-  if (c.offset <= c.input.size() && c.input.size() - c.offset >= n) {
-    // Literals are short: a plain loop beats a call to compare them.
-    const char32_t* at = c.input.data() + c.offset;
-    std::size_t k = 0;
-    while (k < n && at[k] == lit[k]) ++k;
-    if (k == n) {
-      c.offset += n;
-      c.hints.clear();
-      return true;
-    }
+  if (c.offset <= c.input.size() && startsWith(c.input.substr(c.offset), lit)) {
+    c.offset += lit.size();
+    c.hints.clear();
+    return true;
   }
   auto rest = c.rest();
   if (rest.empty()) return c.failTrivial(Item::endOfInput(), {Item::tokens(lit)});
