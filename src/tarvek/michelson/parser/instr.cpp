@@ -511,20 +511,26 @@ constexpr std::size_t longestPrimKeyword() {
 }
 constexpr std::size_t kLongestPrimKeyword = longestPrimKeyword();
 
-// For each leading character, the alternatives whose keyword starts with it, in table order.
-// Every keyword starts with a capital letter.
+// For each leading character, the alternatives whose keyword starts with it, in table order:
+// those of letter L are order[start[L]] to order[start[L + 1]] (exclusive). Every keyword starts
+// with a capital letter.
 struct PrimIndex {
-  std::array<std::vector<std::uint8_t>, 26> byLetter;
-  PrimIndex() {
-    for (std::size_t i = 0; i < kPrimAltCount; ++i)
-      byLetter[static_cast<std::size_t>(kPrimAlts[i].word[0] - U'A')].push_back(
-          static_cast<std::uint8_t>(i));
-  }
+  std::array<std::uint8_t, kPrimAltCount> order{};
+  std::array<std::uint8_t, 27> start{};
 };
-const PrimIndex& primIndex() {
-  static const PrimIndex idx;
-  return idx;
+constexpr PrimIndex makePrimIndex() {
+  PrimIndex x;
+  std::size_t at = 0;
+  for (std::size_t l = 0; l < 26; ++l) {
+    x.start[l] = static_cast<std::uint8_t>(at);
+    for (std::size_t i = 0; i < kPrimAltCount; ++i)
+      if (static_cast<std::size_t>(kPrimAlts[i].word[0] - U'A') == l) x.order[at++] = static_cast<std::uint8_t>(i);
+  }
+  x.start[26] = static_cast<std::uint8_t>(at);
+  return x;
 }
+constexpr PrimIndex kPrimIndex = makePrimIndex();
+static_assert(kPrimIndex.start[26] == kPrimAltCount);
 
 }  // namespace
 
@@ -643,8 +649,9 @@ namespace {
 template <class F>
 bool forEachPrimCandidate(std::u32string_view rest, F&& f) {
   if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return false;
-  for (std::uint8_t i : primIndex().byLetter[static_cast<std::size_t>(rest[0] - U'A')]) {
-    const PrimAlt& a = kPrimAlts[i];
+  const auto l = static_cast<std::size_t>(rest[0] - U'A');
+  for (std::size_t k = kPrimIndex.start[l]; k < kPrimIndex.start[l + 1]; ++k) {
+    const PrimAlt& a = kPrimAlts[kPrimIndex.order[k]];
     if (kernel::startsWith(rest, a.word) && f(a)) return true;
   }
   return false;
