@@ -79,26 +79,14 @@ InstrP make(InstrOp op, Instr fields) {
   return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(fields));
 }
 
-// A node built in place (no temporary to move from and destroy).
-template <class Fill>
-InstrP build(InstrOp op, Fill&& fill) {
-  auto p = std::allocate_shared<Instr>(util::PoolAllocator<Instr>{});
-  p->op = op;
-  fill(*p);
-  return p;
-}
-
 InstrP node(InstrOp op) { return make(op, Instr{}); }
 
 InstrP withAnns(InstrOp op, AnnsArg a) {
-  return build(op, [&](Instr& i) { i.anns = share(std::move(a)); });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), T(), T());
 }
 
 InstrP withChild(InstrOp op, InstrP c1, InstrP c2 = nullptr) {
-  return build(op, [&](Instr& i) {
-    i.c1 = std::move(c1);
-    i.c2 = std::move(c2);
-  });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, std::move(c1), std::move(c2));
 }
 
 InstrP withIndex(InstrOp op, std::uint64_t n) {
@@ -107,13 +95,9 @@ InstrP withIndex(InstrOp op, std::uint64_t n) {
   return make(op, std::move(i));
 }
 
-// An Ann op with its evidence types, built in place.
+// An Ann op with its evidence types, built with its fields.
 InstrP withAnnsTy(InstrOp op, AnnsArg a, T t1 = T(), T t2 = T()) {
-  return build(op, [&](Instr& i) {
-    i.anns = share(std::move(a));
-    i.ty1 = t1;
-    i.ty2 = t2;
-  });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), t1, t2);
 }
 
 Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
@@ -180,10 +164,8 @@ InstrP withChildren(const Instr& base, InstrP c1, InstrP c2) {
 }
 
 InstrP WithLoc(ErrorSrcPos pos, InstrP i) {
-  return build(InstrOp::WithLoc, [&](Instr& n) {
-    n.c1 = std::move(i);
-    n.extra.emplace<ErrorSrcPos>(pos);
-  });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, InstrOp::WithLoc, std::move(i),
+                                           std::in_place_type<ErrorSrcPos>, pos);
 }
 InstrP Meta(SomeMeta meta, InstrP i) {
   Instr n{};

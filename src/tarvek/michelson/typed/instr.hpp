@@ -137,6 +137,14 @@ struct Instr {
   InstrExtra extra;
 
   Instr() = default;
+  // A node of children only, and one of children and one rarer payload, built with their fields
+  // (the wrapper and sequence nodes are a good part of a typed tree).
+  Instr(InstrOp o, InstrP a, InstrP b) : op(o), c1(std::move(a)), c2(std::move(b)) {}
+  template <class E>
+  Instr(InstrOp o, InstrP a, std::in_place_type_t<E> t, const E& e)
+      : op(o), c1(std::move(a)), extra(t, e) {}
+  // An Ann op with its annotation list and evidence types.
+  Instr(InstrOp o, std::shared_ptr<const Anns> a, T t1, T t2) : op(o), anns(std::move(a)), ty1(t1), ty2(t2) {}
   Instr(const Instr&) = default;
   Instr(Instr&&) = default;
   Instr& operator=(const Instr&) = default;
