@@ -206,9 +206,11 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
   namespace k = parser::kernel;
   const std::u32string_view rest = c.rest();
   {
-    Instr i;
-    k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, i, st);
-    if (r == k::Shortcut::Ok) setPrimOp(out, std::move(i), pos);
+    // The instruction is parsed right into the op (the forms after it set the whole op).
+    if (!std::holds_alternative<Prim>(out.v)) out.v.emplace<Prim>();
+    Prim& p = std::get<Prim>(out.v);
+    k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, p.instr, st);
+    if (r == k::Shortcut::Ok) p.pos = pos;
     if (r != k::Shortcut::Next) return r;
   }
   // Every leading word begins with a capital letter.
