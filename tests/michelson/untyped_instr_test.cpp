@@ -384,6 +384,16 @@ TEST(UntypedInstr, PositionedPrimBuiltInPlace) {
                std::runtime_error);
 }
 
+// A node assigned to an instruction replaces whatever alternative it held.
+TEST(UntypedInstr, NodeAssignedDirectly) {
+  InstrAbstract<ExpandedOp> i{PUSH<ExpandedOp>{VarAnn{"v"}, intT(), ValueInt<ExpandedOp>(7)}};
+  i = DIP<ExpandedOp>{{PrimExOp(DROP<ExpandedOp>{}), PrimExOp(UNIT<ExpandedOp>{})}};
+  ASSERT_EQ(i.tag(), InstrTag::DIP);
+  EXPECT_EQ(i.get<DIP<ExpandedOp>>()->ops.size(), 2u);
+  i = DROP<ExpandedOp>{};
+  EXPECT_EQ(i, InstrAbstract<ExpandedOp>(DROP<ExpandedOp>{}));
+}
+
 }  // namespace
 
 TEST(UntypedJsonReaders, DeepNestingReadsOrFailsOnANormalStack) {

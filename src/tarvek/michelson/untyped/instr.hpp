@@ -177,6 +177,14 @@ struct InstrAbstract {
   InstrAbstract(InstrAbstract&&) noexcept;
   InstrAbstract& operator=(const InstrAbstract&);
   InstrAbstract& operator=(InstrAbstract&&) noexcept;
+  // A node put in directly (no instruction made of it first to move from).
+  template <class X>
+    requires requires { X::tag; }
+  InstrAbstract& operator=(X x) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(x));
+    return *this;
+  }
   ~InstrAbstract();
   bool operator==(const InstrAbstract&) const;
 
