@@ -472,6 +472,13 @@ TEST(ParserInstr, RunWithoutItemsFirstMatchesExactRun) {
       "{DROP; DROP; DROP; DROP}; {DROP; DROP; DROP; DROP; DROP}; {{{}; {}}}; "
       "{DROP; DROP; DROP; DROP; DROP; DROP; DROP; DROP; DROP} }",
       "parameter unit; storage unit; code { DROP; DROP; DROP; DROP; DROP; DUP DROP }",
+      // The forms that begin with "DU".
+      "parameter unit; storage unit; code { DUUP; DUUUP @a; DUP@x; DUP 3 }",
+      "parameter unit; storage unit; code { DUX }",
+      "parameter unit; storage unit; code { DU",
+      "parameter unit; storage unit; code { DUU",
+      "parameter unit; storage unit; code { DUUX }",
+      "parameter unit; storage unit; code { DUP",
   };
   for (const char* text : cases) {
     auto viaRun = m::parseRawContract(p::MSName{""}, text);

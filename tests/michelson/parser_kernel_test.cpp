@@ -268,6 +268,25 @@ TEST(ParserKernel, Positions) {
   EXPECT_EQ(c.posAt(100), (k::SourcePos{3, 2}));
 }
 
+// Over a long text (line feeds and tabs in long runs, characters whose code units contain the
+// bytes of a line feed or a tab), every offset has the position a walk from the start gives.
+TEST(ParserKernel, PositionsOfALongTextMatchAWalk) {
+  std::u32string text;
+  for (int line = 0; line < 300; ++line) {
+    text += std::u32string(static_cast<std::size_t>(line % 37), U' ');
+    if (line % 3 == 0) text += U"\t\tx";
+    text += U"\u0a0a\u0909\U0001000a y";
+    if (line % 5 == 0) text += U"\t";
+    text += U'\n';
+  }
+  Ctx c(text);
+  k::SourcePos walk;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    ASSERT_EQ(c.posAt(i), walk) << i;
+    if (i < text.size()) k::advancePos(walk, text[i]);
+  }
+}
+
 TEST(ParserKernel, BundleSortsFailuresByOffset) {
   std::u32string input = U"abc";
   Ctx c(input);

@@ -1,9 +1,13 @@
 // White space, comments, punctuation, keywords and quoted view names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "parser_test_util.hpp"
 #include "tarvek/michelson/parser/common.hpp"
 #include "tarvek/michelson/parser/lexer.hpp"
+#include "tarvek/util/text.hpp"
 
 namespace {
 namespace parser_lexer_test {
@@ -20,6 +24,38 @@ struct Case {
 std::string skip(std::string_view in) {
   p::Unit u;
   return runThenFail([](p::Ctx& c, p::Unit&) { return p::skipSpaceAndComments(c); }, in, u);
+}
+
+// The white space characters: the ASCII controls from tab to carriage return, space, and the
+// Unicode space separators.
+TEST(ParserLexer, WhiteSpaceCharacters) {
+  const char32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x2005,
+                             0x200A, 0x202F, 0x205F, 0x3000};
+  for (char32_t c = 0; c < 0x3100; ++c) {
+    bool want = std::find(std::begin(spaces), std::end(spaces), c) != std::end(spaces) ||
+                (c >= 0x2000 && c <= 0x200A);
+    EXPECT_EQ(p::isWhiteSpace(c), want) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_FALSE(p::isWhiteSpace(0x10FFFF));
+  EXPECT_FALSE(p::isWhiteSpace(0xFEFF));
+}
+
+// Runs of spaces of every length, at every alignment, broken by other white space or ending
+// in a word or at the end of the input, are skipped to their end.
+TEST(ParserLexer, LongRunsOfSpaces) {
+  for (std::size_t lead = 0; lead < 5; ++lead) {
+    for (std::size_t len = 0; len < 13; ++len) {
+      for (const char* tail : {"x", "", "\t  x", "\n     \u3000 x"}) {
+        std::string in = std::string(lead, 'a') + std::string(len, ' ') + tail;
+        std::u32string text = tarvek::util::decodeUtf8(in);
+        p::Ctx c(text);
+        c.offset = lead;
+        ASSERT_TRUE(p::skipSpaceAndComments(c));
+        std::size_t end = text.find(U'x');
+        EXPECT_EQ(c.offset, end == std::u32string::npos ? text.size() : end) << lead << " " << len << " " << tail;
+      }
+    }
+  }
 }
 
 TEST(ParserLexer, SpaceConsumer) {

@@ -1,9 +1,12 @@
 // Annotations after keywords and the type grammar.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "parser_test_util.hpp"
 #include "tarvek/michelson/parser/annotations.hpp"
 #include "tarvek/michelson/parser/type.hpp"
+#include "tarvek/util/text.hpp"
 
 namespace {
 
@@ -226,6 +229,27 @@ TEST(ParserType, DeepNestingFailsWithAMessage) {
   std::string in;
   for (int i = 0; i < 100000; ++i) in += "(option ";
   EXPECT_EQ(at(in), "fail@4000 consumed: nesting too deep: more than 1000 levels");
+}
+
+// A run without items (the first run of every parse) ends where the run with items does, with
+// the same outcome and the failure at the same offset.
+TEST(ParserTypes, RunWithoutItemsHasTheOutcomeOfTheRunWithItems) {
+  const char* inputs[] = {"pair int nat", "(pair %a int nat)", "nevr", "never", "\u22a5", "bls12_381_fr",
+                          "chest_key", "chest", "sapling_state 8", "foo", "", "(", "int :t",
+                          "option (list nat)", "lambda unit", "big_map nat", "ticket", "(or (int) nat",
+                          "Pair", "key", "key_hash", "contract unit", "map int", "%a int", "1"};
+  for (const char* in : inputs) {
+    std::u32string text = tarvek::util::decodeUtf8(in);
+    auto runOnce = [&](bool exact) {
+      p::Ctx c(text);
+      c.exact = exact;
+      u::Ty t;
+      bool ok = p::typeParser(c, t);
+      return std::tuple<bool, std::size_t, std::size_t, bool>{ok, c.offset, ok ? 0 : c.err.offset,
+                                                              ok ? false : c.err.fancy};
+    };
+    EXPECT_EQ(runOnce(false), runOnce(true)) << in;
+  }
 }
 
 }  // namespace

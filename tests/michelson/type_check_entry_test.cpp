@@ -36,6 +36,15 @@ const TcFailedOnInstr<ExpandedOp>& onInstr(const TcError& e) {
   return *f;
 }
 
+// The tree of op names: "Seq(DUP, Nested(...))".
+std::string shape(const ty::Instr& i) {
+  std::string out(ty::instrOpName(i.op));
+  if (!i.c1) return out;
+  out += "(" + shape(*i.c1);
+  if (i.c2) out += ", " + shape(*i.c2);
+  return out + ")";
+}
+
 TcCtx<ExpandedOp> testCtx() { return mkTestTcCtx<ExpandedOp>(defaultTypeCheckOptions); }
 
 TEST(TypeCheckExpandedOp, InnermostPositionWinsForFailuresAndLocations) {
@@ -62,6 +71,43 @@ TEST(TypeCheckExpandedOp, NestedBlockKeepsItsTypedPrefixInNested) {
   auto ok = typeCheckNestedSeq({prim(untyped::DROP<ExpandedOp>{})}, SNil().push(ty::TInt()), testCtx());
   ASSERT_NE(ok.wellTyped(), nullptr);
   EXPECT_EQ(ok.wellTyped()->out.instr->op, ty::InstrOp::Nested);
+}
+
+// A block that fails inside a block keeps both typed prefixes, each in its own block, and the
+// outer block's prefix ends at the inner prefix's output.
+TEST(TypeCheckExpandedOp, FailureInANestedBlockKeepsTheTypedPrefixesOfBoth) {
+  ExpandedOp drop = prim(untyped::DROP<ExpandedOp>{});
+  ExpandedOp unit = prim(untyped::UNIT<ExpandedOp>{});
+  ExpandedOp inner = untyped::WithSrcExOp(at(2, 0), untyped::SeqExOp({unit, drop, drop, drop, drop}));
+  std::vector<ExpandedOp> outer{prim(untyped::DUP<ExpandedOp>{}), inner, drop};
+  auto r = typeCheckNestedSeq(outer, SNil().push(ty::TInt()), testCtx());
+  const auto* m = std::get_if<MixedSeq<ExpandedOp>>(&r.v);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(onInstr(m->error).instr, untyped::InstrAbstract<ExpandedOp>(untyped::DROP<ExpandedOp>{}));
+  ASSERT_TRUE(m->prefix.out.output.has_value());
+  EXPECT_EQ(m->prefix.out.output->depth(), 0u);
+  EXPECT_EQ(shape(*m->prefix.out.instr),
+            "Nested(Seq(AnnDUP, WithLoc(Nested(Seq(AnnUNIT, Seq(DROP, Seq(DROP, DROP)))))))");
+  // The ops left untyped: the failing DROP, then the last DROP of the outer block.
+  EXPECT_EQ(m->rest.size(), 2u);
+}
+
+// With stack-type comments, each op that does something follows the comment of its input stack
+// and the block ends with the comment of its output (none when it always fails).
+TEST(TypeCheckExpandedOp, BlocksWithStackTypeComments) {
+  TcCtx<ExpandedOp> ctx = mkTestTcCtx<ExpandedOp>(TypeCheckOptions{true, false});
+  ExpandedOp unit = prim(untyped::UNIT<ExpandedOp>{});
+  ExpandedOp drop = prim(untyped::DROP<ExpandedOp>{});
+  auto r = typeCheckNestedSeq({unit, drop}, SNil().push(ty::TInt()), ctx);
+  ASSERT_NE(r.wellTyped(), nullptr);
+  EXPECT_EQ(shape(*r.wellTyped()->out.instr), "Nested(Seq(Seq(Seq(Ext, AnnUNIT), Seq(Ext, DROP)), Ext))");
+  const ty::Instr& last = *r.wellTyped()->out.instr->c1->c2;
+  EXPECT_EQ(std::get<ty::CommentType>(last.ext().payload).stack, std::vector<ty::T>{ty::TInt()});
+  auto f = typeCheckNestedSeq({prim(untyped::FAILWITH<ExpandedOp>{})}, SNil().push(ty::TInt()), ctx);
+  ASSERT_NE(f.wellTyped(), nullptr);
+  EXPECT_TRUE(f.wellTyped()->out.isAnyOut());
+  const ty::Instr& end = *f.wellTyped()->out.instr->c1->c2;
+  EXPECT_FALSE(std::get<ty::CommentType>(end.ext().payload).stack.has_value());
 }
 
 TEST(TypeCheckValueEntry, ValuesAndLambdas) {

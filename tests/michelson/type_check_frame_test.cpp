@@ -39,6 +39,25 @@ TEST(TcFrame, Stacks) {
   EXPECT_EQ(show(SomeTcInstr{s, AnyOutInstr(typed::DROP())}).substr(0, 1), "(");
 }
 
+// The rules' view of a stack: cells by index, walks from any cell to the bottom, lists.
+TEST(TcFrame, StackTypesView) {
+  HST s = SNil().push(typed::TUnit()).push(TNat()).push(TInt());
+  Stk v(s);
+  EXPECT_EQ(v.size(), 3u);
+  EXPECT_FALSE(v.empty());
+  EXPECT_EQ(v[0], TInt());
+  EXPECT_EQ(v[2], typed::TUnit());
+  EXPECT_EQ(v.toVector(), (std::vector<typed::T>{TInt(), TNat(), typed::TUnit()}));
+  EXPECT_EQ(std::vector<typed::T>(v.begin() + 1, v.end()), (std::vector<typed::T>{TNat(), typed::TUnit()}));
+  EXPECT_EQ(std::vector<typed::T>(v.begin(), v.begin() + 2), (std::vector<typed::T>{TInt(), TNat()}));
+  EXPECT_TRUE(v.begin() + 3 == v.end());
+  EXPECT_EQ(std::distance(v.begin(), v.end()), 3);
+  HST nil;
+  EXPECT_TRUE(Stk(nil).empty());
+  EXPECT_TRUE(Stk(nil).begin() == Stk(nil).end());
+  EXPECT_TRUE(Stk(nil).toVector().empty());
+}
+
 TEST(TcFrame, LongStackIsFreedWithoutRecursion) {
   HST s;
   for (int i = 0; i < 1000000; ++i) s = s.push(TInt());

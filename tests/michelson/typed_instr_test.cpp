@@ -81,4 +81,22 @@ TEST(TypedInstr, PlainMatchIgnoresAnnotations) {
                           AnnArith(InstrOp::AnnNEQ, nullptr, defaultAnns(InstrOp::AnnNEQ))));
 }
 
+// An annotation list handed over by annsOf is the list the constructor would have made of the
+// same elements: the one shared list when they are all empty, else a list of its own.
+TEST(TypedInstr, AnnotationListsFromElementsAndFromLists) {
+  InstrP viaElems = AnnPAIR(annsOf({annElem(TypeAnn{}), annElem(VarAnn{}), annElem(FieldAnn{}), annElem(FieldAnn{})}));
+  InstrP viaList = AnnPAIR(mkAnns({annElem(TypeAnn{}), annElem(VarAnn{}), annElem(FieldAnn{}), annElem(FieldAnn{})}));
+  EXPECT_EQ(viaElems->anns, viaList->anns);
+  EXPECT_EQ(viaElems->annList().elems.size(), 4u);
+  EXPECT_NE(AnnUNIT(annsOf({annElem(TypeAnn{}), annElem(VarAnn{})}))->anns, viaElems->anns);
+  EXPECT_TRUE(AnnUNIT(annsOf({}))->annList().elems.empty());
+  InstrP named = AnnCAR(annsOf({annElem(VarAnn{"x"}), annElem(FieldAnn{})}));
+  EXPECT_EQ(named->annList(), mkAnns({annElem(VarAnn{"x"}), annElem(FieldAnn{})}));
+  InstrP five = AnnLEFT(TInt(), annsOf({annElem(TypeAnn{}), annElem(VarAnn{}), annElem(FieldAnn{}),
+                                        annElem(FieldAnn{}), annElem(VarAnn{})}));
+  EXPECT_EQ(five->annList().elems.size(), 5u);
+  InstrP withNotes = AnnNIL(TInt(), annsOf({annElem(TypeAnn{}), notesElem(notesWithoutAnns(TInt()))}));
+  EXPECT_TRUE(annsHaveShape(withNotes->annList(), "AN"));
+}
+
 }  // namespace

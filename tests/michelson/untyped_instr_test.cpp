@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "tarvek/michelson/untyped/instr.hpp"
@@ -372,6 +373,28 @@ std::string nested(std::size_t n, const std::string& open, const std::string& in
   out += inner;
   for (std::size_t i = 0; i < n; ++i) out += close;
   return out;
+}
+
+// An op whose instruction is made in its place equals the one built from the instruction; a
+// maker that throws leaves nothing behind.
+TEST(UntypedInstr, PositionedPrimBuiltInPlace) {
+  ErrorSrcPos at{SrcPos(Pos{3}, Pos{4})};
+  InstrAbstract<ExpandedOp> push{PUSH<ExpandedOp>{VarAnn{"v"}, intT(), ValueInt<ExpandedOp>(7)}};
+  ExpandedOp made = WithSrcPrimExOpMade(at, [&] { return push; });
+  EXPECT_EQ(made, WithSrcPrimExOp(at, InstrAbstract<ExpandedOp>(push)));
+  EXPECT_EQ(*expandedInstr(made), push);
+  EXPECT_THROW(WithSrcPrimExOpMade(at, []() -> InstrAbstract<ExpandedOp> { throw std::runtime_error("no"); }),
+               std::runtime_error);
+}
+
+// A node assigned to an instruction replaces whatever alternative it held.
+TEST(UntypedInstr, NodeAssignedDirectly) {
+  InstrAbstract<ExpandedOp> i{PUSH<ExpandedOp>{VarAnn{"v"}, intT(), ValueInt<ExpandedOp>(7)}};
+  i = DIP<ExpandedOp>{{PrimExOp(DROP<ExpandedOp>{}), PrimExOp(UNIT<ExpandedOp>{})}};
+  ASSERT_EQ(i.tag(), InstrTag::DIP);
+  EXPECT_EQ(i.get<DIP<ExpandedOp>>()->ops.size(), 2u);
+  i = DROP<ExpandedOp>{};
+  EXPECT_EQ(i, InstrAbstract<ExpandedOp>(DROP<ExpandedOp>{}));
 }
 
 TEST(UntypedJsonReaders, DeepNestingReadsOrFailsOnANormalStack) {

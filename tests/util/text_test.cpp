@@ -58,4 +58,29 @@ TEST(Text, Utf8RoundTrip) {
   EXPECT_EQ(encodeUtf8(std::u32string(1, char32_t{0xD800})), "\xef\xbf\xbd");
 }
 
+// Runs of ASCII longer and shorter than a word, broken by multi-byte and faulty sequences at
+// every offset, decode as they do one byte at a time.
+TEST(Text, Utf8DecodeAcrossAsciiRuns) {
+  EXPECT_EQ(decodeUtf8(""), U"");
+  EXPECT_EQ(decodeUtf8("abcdefgh"), U"abcdefgh");
+  EXPECT_EQ(decodeUtf8("abcdefghijklmnopq"), U"abcdefghijklmnopq");
+  EXPECT_EQ(decodeUtf8("abcdefghijklmnopqrstuvwxyz0123456789"), U"abcdefghijklmnopqrstuvwxyz0123456789");
+  for (std::size_t at = 0; at <= 37; ++at) {
+    std::string ascii(37, 'x');
+    std::u32string want(37, U'x');
+    std::string withEuro = ascii;
+    withEuro.insert(at, "\xe2\x82\xac");
+    std::u32string wantEuro = want;
+    wantEuro.insert(at, 1, U'\u20ac');
+    EXPECT_EQ(decodeUtf8(withEuro), wantEuro) << at;
+    std::string cut = ascii.substr(0, at) + "\xe2\x82";
+    EXPECT_EQ(decodeUtf8(cut), want.substr(0, at) + U"\uFFFD\uFFFD") << at;
+    std::string stray = ascii;
+    stray.insert(at, "\x80");
+    std::u32string wantStray = want;
+    wantStray.insert(at, 1, U'\uFFFD');
+    EXPECT_EQ(decodeUtf8(stray), wantStray) << at;
+  }
+}
+
 }  // namespace

@@ -187,9 +187,9 @@ ExpandedOp expandOp(P&& op) {
         ErrorSrcPos at{x.pos};
         if constexpr (std::is_same_v<X, Prim>) {
           if constexpr (take)
-            return u::WithSrcPrimExOp(at, u::fmapInstrMove(ExpandOp{}, std::move(x.instr)));
+            return u::WithSrcPrimExOpMade(at, [&] { return u::fmapInstrMove(ExpandOp{}, std::move(x.instr)); });
           else
-            return u::WithSrcPrimExOp(at, expandInstr(x.instr));
+            return u::WithSrcPrimExOpMade(at, [&] { return expandInstr(x.instr); });
         } else if constexpr (std::is_same_v<X, Mac>) {
           MacroExpansion e = expandMacro(x.pos, *x.macro);
           if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcPrimExOp(at, std::move(*i));

@@ -198,10 +198,6 @@ bool sharedPrefixAlternatives(Ctx& c, SrcPos pos, ParsedOp& out) {
       [pos](Ctx& cc, ParsedOp& o, std::size_t i) { return sharedForm(i, cc, pos, o); });
 }
 
-bool startsWith(std::u32string_view s, std::u32string_view p) {
-  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
-
 // The op choice run only over the forms whose leading word begins the input (see
 // `kernel::shortcutStep`), in the order of the full choice: primitive instructions, macros,
 // shared-prefix forms.
@@ -210,9 +206,11 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
   namespace k = parser::kernel;
   const std::u32string_view rest = c.rest();
   {
-    Instr i;
-    k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, i, st);
-    if (r == k::Shortcut::Ok) setPrimOp(out, std::move(i), pos);
+    // The instruction is parsed right into the op (the forms after it set the whole op).
+    if (!std::holds_alternative<Prim>(out.v)) out.v.emplace<Prim>();
+    Prim& p = std::get<Prim>(out.v);
+    k::Shortcut r = parser::primInstrShortcut(c, contractParserFn, opParser, p.instr, st);
+    if (r == k::Shortcut::Ok) p.pos = pos;
     if (r != k::Shortcut::Next) return r;
   }
   // Every leading word begins with a capital letter.
@@ -220,7 +218,7 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
   const auto letter = static_cast<std::size_t>(rest[0] - U'A');
   for (std::uint32_t set = kMacroLeadsByLetter[letter]; set != 0; set &= set - 1) {
     const auto f = static_cast<std::size_t>(std::countr_zero(set));
-    if (!startsWith(rest, parser::macro_detail::kMacroLeads[f])) continue;
+    if (!parser::kernel::startsWith(rest, parser::macro_detail::kMacroLeads[f])) continue;
     Macro m;
     k::Shortcut r = k::shortcutStep(c, st, [&](Ctx& cc) {
       return parser::macro_detail::macroForm(f, cc, parsedOps, comparisonReader, m);
@@ -230,7 +228,7 @@ parser::kernel::Shortcut opByLeadingWord(Ctx& c, SrcPos pos, ParsedOp& out,
   }
   for (std::uint32_t set = kSharedLeadsByLetter[letter]; set != 0; set &= set - 1) {
     const auto f = static_cast<std::size_t>(std::countr_zero(set));
-    if (!startsWith(rest, kSharedLeads[f])) continue;
+    if (!parser::kernel::startsWith(rest, kSharedLeads[f])) continue;
     k::Shortcut r =
         k::shortcutStep(c, st, [&](Ctx& cc) { return sharedForm(f, cc, pos, out); });
     // The shared-prefix choice is hidden.

@@ -2,6 +2,13 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::util {
@@ -11,21 +18,44 @@ constexpr char32_t replacement = 0xFFFD;
 }
 
 std::u32string decodeUtf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
+  // One pass into room for the longest result (one code point per byte), cut to size at the end;
+  // ASCII goes sixteen (or eight) bytes at a time.
   const std::size_t n = s.size();
+  std::u32string out(n, U'\0');
+  char32_t* w = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
   while (i < n) {
-    auto b0 = static_cast<unsigned char>(s[i]);
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(b) == 0) {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i lo = _mm_unpacklo_epi8(b, z), hi = _mm_unpackhi_epi8(b, z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi16(lo, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), _mm_unpackhi_epi16(lo, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpacklo_epi16(hi, z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 12), _mm_unpackhi_epi16(hi, z));
+        w += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        for (std::size_t k = 0; k < 8; ++k) w[k] = p[i + k];
+        w += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char b0 = p[i];
     if (b0 < 0x80) {
-      // A run of ASCII at once.
-      std::size_t j = i + 1;
-      while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-      const std::size_t at = out.size();
-      out.resize(at + (j - i));
-      char32_t* w = out.data() + at;
-      for (std::size_t k = i; k < j; ++k) *w++ = static_cast<unsigned char>(s[k]);
-      i = j;
+      *w++ = b0;
+      ++i;
       continue;
     }
     int len = 0;
@@ -33,21 +63,22 @@ std::u32string decodeUtf8(std::string_view s) {
     if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
     else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
     else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    bool ok = len > 0 && i + len <= n;
+    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
     for (int k = 1; ok && k < len; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
+      const unsigned char b = p[i + static_cast<std::size_t>(k)];
       if ((b & 0xC0) != 0x80) ok = false;
       else cp = (cp << 6) | (b & 0x3F);
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (ok) {
-      out += cp;
-      i += len;
+      *w++ = cp;
+      i += static_cast<std::size_t>(len);
     } else {
-      out += replacement;
+      *w++ = replacement;
       ++i;
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

@@ -511,24 +511,26 @@ constexpr std::size_t longestPrimKeyword() {
 }
 constexpr std::size_t kLongestPrimKeyword = longestPrimKeyword();
 
-// For each leading character, the alternatives whose keyword starts with it, in table order.
-// Every keyword starts with a capital letter.
+// For each leading character, the alternatives whose keyword starts with it, in table order:
+// those of letter L are order[start[L]] to order[start[L + 1]] (exclusive). Every keyword starts
+// with a capital letter.
 struct PrimIndex {
-  std::array<std::vector<std::uint8_t>, 26> byLetter;
-  PrimIndex() {
-    for (std::size_t i = 0; i < kPrimAltCount; ++i)
-      byLetter[static_cast<std::size_t>(kPrimAlts[i].word[0] - U'A')].push_back(
-          static_cast<std::uint8_t>(i));
-  }
+  std::array<std::uint8_t, kPrimAltCount> order{};
+  std::array<std::uint8_t, 27> start{};
 };
-const PrimIndex& primIndex() {
-  static const PrimIndex idx;
-  return idx;
+constexpr PrimIndex makePrimIndex() {
+  PrimIndex x;
+  std::size_t at = 0;
+  for (std::size_t l = 0; l < 26; ++l) {
+    x.start[l] = static_cast<std::uint8_t>(at);
+    for (std::size_t i = 0; i < kPrimAltCount; ++i)
+      if (static_cast<std::size_t>(kPrimAlts[i].word[0] - U'A') == l) x.order[at++] = static_cast<std::uint8_t>(i);
+  }
+  x.start[26] = static_cast<std::uint8_t>(at);
+  return x;
 }
-
-bool startsWith(std::u32string_view s, std::u32string_view p) {
-  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
+constexpr PrimIndex kPrimIndex = makePrimIndex();
+static_assert(kPrimIndex.start[26] == kPrimAltCount);
 
 }  // namespace
 
@@ -551,20 +553,30 @@ bool countToken(Ctx& c, std::uint64_t& out) {
 
 namespace {
 
-// The first ops of a list wait here, so that a short list takes one allocation of its size.
+// The first ops of a list wait here, so that a short list takes one allocation of its size. Each
+// op is parsed right into the slot it stays in (an op is large: no move per op).
 class HeldOps {
  public:
   explicit HeldOps(Ops& out) : out_(out) {}
   HeldOps(const HeldOps&) = delete;
   HeldOps& operator=(const HeldOps&) = delete;
   ~HeldOps() { flush(0); }
-  void push(ParsedOp&& x) {
+  // A fresh slot for the next op, kept by `keep` or given back by `drop`.
+  ParsedOp& slot() {
     if (out_.empty() && n_ < kHeld) {
-      held_[n_++].emplace(std::move(x));
-      return;
+      inHeld_ = true;
+      return held_[n_].emplace();
     }
     flush(kHeld);
-    out_.push_back(std::move(x));
+    inHeld_ = false;
+    return out_.emplace_back();
+  }
+  void keep() {
+    if (inHeld_) ++n_;
+  }
+  void drop() {
+    if (inHeld_) held_[n_].reset();
+    else out_.pop_back();
   }
 
  private:
@@ -583,19 +595,23 @@ class HeldOps {
   // Empty slots cost no instruction node to build and destroy.
   std::array<std::optional<ParsedOp>, kHeld> held_;
   std::size_t n_ = 0;
+  bool inHeld_ = false;
 };
 
 // The ops between the braces: an op ends the list unless ";" follows it or it is a nested block.
 bool opList(Ctx& c, OpParserFn op, Ops& out) {
   c.hints.clear();
   HeldOps list(out);
-  ParsedOp x;  // each op is parsed into it, then moved to the list
   for (;;) {
+    ParsedOp& x = list.slot();
     auto r = kernel::attempt(c, op, x);
-    if (r == kernel::Attempt::Failed) return false;
-    if (r == kernel::Attempt::Empty) return true;
+    if (r != kernel::Attempt::Ok) {
+      list.drop();
+      if (r == kernel::Attempt::Failed) return false;
+      return true;
+    }
+    list.keep();
     bool nested = std::holds_alternative<Seq>(x.v);
-    list.push(std::move(x));
     Unit u;
     auto s = kernel::attempt(c, [](Ctx& cc, Unit&) { return semicolon(cc); }, u);
     if (s == kernel::Attempt::Failed) return false;
@@ -633,9 +649,10 @@ namespace {
 template <class F>
 bool forEachPrimCandidate(std::u32string_view rest, F&& f) {
   if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return false;
-  for (std::uint8_t i : primIndex().byLetter[static_cast<std::size_t>(rest[0] - U'A')]) {
-    const PrimAlt& a = kPrimAlts[i];
-    if (startsWith(rest, a.word) && f(a)) return true;
+  const auto l = static_cast<std::size_t>(rest[0] - U'A');
+  for (std::size_t k = kPrimIndex.start[l]; k < kPrimIndex.start[l + 1]; ++k) {
+    const PrimAlt& a = kPrimAlts[kPrimIndex.order[k]];
+    if (kernel::startsWith(rest, a.word) && f(a)) return true;
   }
   return false;
 }

@@ -20,6 +20,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 #include <set>
 #include <string>
@@ -333,12 +334,8 @@ class Ctx {
     off = std::min(off, input.size());
     if (!linesBuilt_) {
       lineStarts_.push_back(0);
-      for (std::size_t i = 0; i < input.size(); ++i) {
-        const char32_t ch = input[i];
-        if (ch > U'\n') continue;
-        if (ch == U'\n') lineStarts_.push_back(i + 1);
-        else if (ch == U'\t') tabs_.push_back(i);
-      }
+      forEachOf(U'\n', [&](std::size_t i) { lineStarts_.push_back(i + 1); });
+      forEachOf(U'\t', [&](std::size_t i) { tabs_.push_back(i); });
       linesBuilt_ = true;
     }
     // Queries mostly move forward through the text: try the line of the last one first.
@@ -428,6 +425,24 @@ class Ctx {
   }
 
  private:
+  // f(offset) for every occurrence of ch in the input, in order (the library's wide-character
+  // search: it goes through the text many characters at a time).
+  template <class F>
+  void forEachOf(char32_t ch, F&& f) const {
+    if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+      const auto* base = reinterpret_cast<const wchar_t*>(input.data());
+      const wchar_t* end = base + input.size();
+      for (const wchar_t* p = base; p < end; ++p) {
+        p = std::wmemchr(p, static_cast<wchar_t>(ch), static_cast<std::size_t>(end - p));
+        if (!p) break;
+        f(static_cast<std::size_t>(p - base));
+      }
+    } else {
+      for (std::size_t i = 0; i < input.size(); ++i)
+        if (input[i] == ch) f(i);
+    }
+  }
+
   std::vector<std::size_t> lineStarts_;
   std::vector<std::size_t> tabs_;
   std::size_t lastLine_ = 1;  // 1-based
@@ -535,15 +550,24 @@ bool charP(C& c, char32_t want) {
   return true;
 }
 
+// Whether s begins with p. The texts compared are short keywords and literals: a plain loop
+// beats a call to compare them.
+inline bool startsWith(std::u32string_view s, std::u32string_view p) {
+  if (s.size() < p.size()) return false;
+  for (std::size_t k = 0; k < p.size(); ++k)
+    if (s[k] != p[k]) return false;
+  return true;
+}
+
 // An exact run of characters (`lit` must outlive the parse: a literal).
 template <class C>
 bool chunk(C& c, std::u32string_view lit) {
-  auto rest = c.rest();
-  if (rest.size() >= lit.size() && rest.compare(0, lit.size(), lit) == 0) {
+  if (c.offset <= c.input.size() && startsWith(c.input.substr(c.offset), lit)) {
     c.offset += lit.size();
     c.hints.clear();
     return true;
   }
+  auto rest = c.rest();
   if (rest.empty()) return c.failTrivial(Item::endOfInput(), {Item::tokens(lit)});
   return c.failTrivial(c.unexpectedHere(lit.size()), {Item::tokens(lit)});
 }

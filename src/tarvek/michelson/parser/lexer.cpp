@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvek::michelson::parser {
 
 namespace {
@@ -44,8 +48,23 @@ const Item* delimiterItems() {
   return items.data();
 }
 
-void skipWhiteSpaceRun(Ctx& c) {
-  while (c.offset < c.input.size() && isWhiteSpace(c.input[c.offset])) ++c.offset;
+// Indentation is long runs of spaces: they go four characters at a time.
+inline void skipWhiteSpaceRun(Ctx& c) {
+  const std::size_t n = c.input.size();
+  const char32_t* d = c.input.data();
+  std::size_t i = c.offset;
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi32(U' ');
+    while (i + 4 <= n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), space)) ==
+               0xFFFF)
+      i += 4;
+#endif
+    if (i >= n || !isWhiteSpace(d[i])) break;
+    ++i;
+  }
+  c.offset = i;
 }
 
 }  // namespace

@@ -222,7 +222,12 @@ bool typeChoice(Ctx& c, FieldAnnSource fp, TypeResult& out) {
   if (parenthesizedType(c, out)) return true;
   if (c.offset != start) return false;
   kernel::Failure<CustomParserException> acc = std::move(c.err);
+  // In a run without items, a keyword that cannot begin here would only fail at the start, which
+  // changes nothing the outcome depends on once the failure so far lies there: it is not tried.
+  const bool skipOthers = !c.exact && !c.atEnd();
+  const char32_t first = skipOthers ? c.input[start] : U'\0';
   for (const Rule& r : kRules) {
+    if (skipOthers && acc.offset >= start && r.shape != Shape::Never && r.word[0] != first) continue;
     c.hints.clear();
     if (!ruleKeyword(c, r)) {
       acc.merge(std::move(c.err));

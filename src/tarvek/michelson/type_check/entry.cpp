@@ -13,19 +13,34 @@ auto run(F&& f) -> TcResult<decltype(f())> {
 }
 }  // namespace
 
+namespace {
+// The op under its positions, wrapped in the innermost one. (One return of one result, so that the
+// result is built in the caller's place.)
+TypeCheckedSeq<ExpandedOp> typeCheckPositioned(const untyped::WithSrcEx& outer, const HST& s,
+                                               const TcCtx<ExpandedOp>& ctx) {
+  const untyped::WithSrcEx* w = &outer;
+  while (const auto* inner = std::get_if<untyped::WithSrcEx>(&w->op->v)) w = inner;
+  // Nearly every op is one positioned instruction: it goes to its rule at once.
+  const auto* p = std::get_if<untyped::PrimEx>(&w->op->v);
+  TypeCheckedSeq<ExpandedOp> r =
+      p ? typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx.withErrorPos(w->pos))
+        : typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
+  updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
+  return r;
+}
+}  // namespace
+
 TypeCheckedSeq<ExpandedOp> typeCheckExpandedOp(const ExpandedOp& op, const HST& s, const TcCtx<ExpandedOp>& ctx) {
   if (const auto* p = std::get_if<untyped::PrimEx>(&op.v)) return typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx);
   if (const auto* q = std::get_if<untyped::SeqEx>(&op.v)) return typeCheckNestedSeq(q->ops, s, ctx);
-  const untyped::WithSrcEx* w = &std::get<untyped::WithSrcEx>(op.v);
-  while (const auto* inner = std::get_if<untyped::WithSrcEx>(&w->op->v)) w = inner;
-  return wrapWithLocSeq(w->pos, typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos)));
+  return typeCheckPositioned(std::get<untyped::WithSrcEx>(op.v), s, ctx);
 }
 
 TypeCheckedSeq<ExpandedOp> typeCheckNestedSeq(const std::vector<ExpandedOp>& ops, const HST& s,
                                               const TcCtx<ExpandedOp>& ctx) {
-  return mapSeqInstr(
-      [](const SomeTcInstr& r) { return mapTcInstr([](const InstrP& i) { return typed::Nested(i); }, r); },
-      withStackTypeCommentSeq<ExpandedOp>(expandedOpChecker(), ops, s, ctx));
+  TypeCheckedSeq<ExpandedOp> r = withStackTypeCommentSeq<ExpandedOp>(expandedOpChecker(), ops, s, ctx);
+  updateSeqInstr([](SomeTcInstr& t) { t.out.instr = typed::Nested(std::move(t.out.instr)); }, r);
+  return r;
 }
 
 const OpTypeChecker<ExpandedOp>& expandedOpChecker() {

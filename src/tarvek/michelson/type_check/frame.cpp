@@ -91,28 +91,6 @@ std::vector<T> hstToTs(const HST& s) {
   return out;
 }
 
-namespace {
-thread_local std::vector<std::vector<T>> spareStackTypes;
-}  // namespace
-
-std::vector<T> recycledStackTypes(const HST& s) {
-  std::vector<T> out;
-  if (!spareStackTypes.empty()) {
-    out = std::move(spareStackTypes.back());
-    spareStackTypes.pop_back();
-  }
-  out.reserve(s.depth());
-  for (const HST* c = &s; !c->empty(); c = &c->rest()) out.push_back(c->top());
-  return out;
-}
-
-void recycleStackTypes(std::vector<T>&& ts) {
-  // Enough for the frames of deeply nested code; very long stacks go back to the allocator.
-  if (spareStackTypes.size() >= 256 || ts.capacity() > 4096) return;
-  ts.clear();
-  spareStackTypes.push_back(std::move(ts));
-}
-
 std::size_t hstDepth(const HST& s) { return s.depth(); }
 
 bool decideTypeListEq(const std::vector<T>& a, const std::vector<T>& b) { return a == b; }
@@ -170,8 +148,26 @@ InstrP stackTypeComment(std::optional<std::vector<T>> types) {
 }
 
 SomeTcInstr wrapWithLoc(ErrorSrcPos loc, const SomeTcInstr& r) {
-  if (r.out.output && r.out.instr->op == typed::InstrOp::WithLoc) return r;
-  return SomeTcInstr{r.input, SomeTcInstrOut{typed::WithLoc(loc, r.out.instr), r.out.output}};
+  SomeTcInstr w = r;
+  wrapWithLocIn(loc, w);
+  return w;
+}
+
+void wrapWithLocIn(ErrorSrcPos loc, SomeTcInstr& r) {
+  if (r.out.output && r.out.instr->op == typed::InstrOp::WithLoc) return;
+  r.out.instr = typed::WithLoc(loc, std::move(r.out.instr));
+}
+
+namespace {
+thread_local std::vector<InstrP> typedPrefixes;
+}  // namespace
+
+std::vector<InstrP>& typedPrefixStack() { return typedPrefixes; }
+
+void releaseTypedPrefix(std::size_t base) {
+  typedPrefixes.erase(typedPrefixes.begin() + static_cast<std::ptrdiff_t>(base), typedPrefixes.end());
+  // The room of a very long block goes back to the allocator once the outermost block is done.
+  if (base == 0 && typedPrefixes.capacity() > 65536) std::vector<InstrP>().swap(typedPrefixes);
 }
 
 typed::Contract mapSomeContractInstrs(const std::function<InstrP(const InstrP&)>& f, const typed::Contract& c) {

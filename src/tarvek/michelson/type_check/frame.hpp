@@ -135,7 +135,9 @@ struct TypeCheckEnv {
   TypeCheckMode<Op> tceMode;
 };
 
-// The three environments of a computation.
+// The three environments of a computation. A context made by withErrorPos borrows the
+// environment of the one it comes from (no count on the shared pointer: there is one per op), so
+// it lives no longer than that one; like every derived context it lives in the call it is made for.
 template <class Op>
 struct TcCtx {
   TypeCheckInstrEnv instrEnv;
@@ -145,9 +147,9 @@ struct TcCtx {
   const TypeCheckMode<Op>& mode() const { return env->tceMode; }
   const ErrorSrcPos& errorPos() const { return instrEnv.tieErrorPos; }
   TcCtx withErrorPos(ErrorSrcPos p) const {
-    TcCtx c = *this;
-    c.instrEnv.tieErrorPos = p;
-    return c;
+    return TcCtx{TypeCheckInstrEnv{p, instrEnv.tieOutsideView},
+                 std::shared_ptr<const TypeCheckEnv<Op>>(std::shared_ptr<const TypeCheckEnv<Op>>(), env.get()),
+                 options};
   }
   TcCtx withOutsideView(bool marker = true) const {
     TcCtx c = *this;
@@ -399,16 +401,34 @@ SomeTcInstr withStackTypeComment(const TcCtx<Op>& c, const HST& inp, const SomeT
 }
 SomeTcInstr wrapWithLoc(ErrorSrcPos loc, const SomeTcInstr& r);
 
+// The list per thread that the blocks being typechecked keep their typed prefixes in, and the
+// return of a block's slice (from `base` on) when it is done.
+std::vector<InstrP>& typedPrefixStack();
+void releaseTypedPrefix(std::size_t base);
+void wrapWithLocIn(ErrorSrcPos loc, SomeTcInstr& r);
+
 template <class Op, class F>
 TypeCheckedSeq<Op> mapSeqInstr(F&& f, const TypeCheckedSeq<Op>& s) {
   if (const auto* w = std::get_if<WellTypedSeq<Op>>(&s.v)) return WellTypedSeq<Op>{f(w->result)};
   if (const auto* m = std::get_if<MixedSeq<Op>>(&s.v)) return MixedSeq<Op>{f(m->prefix), m->error, m->rest};
   return s;
 }
+// f(typed part) changes the typed part of s in place (the result of each op passes through
+// a few of these on its way up: no copy of the sequence result each time).
+template <class Op, class F>
+void updateSeqInstr(F&& f, TypeCheckedSeq<Op>& s) {
+  if (auto* w = std::get_if<WellTypedSeq<Op>>(&s.v)) f(w->result);
+  else if (auto* m = std::get_if<MixedSeq<Op>>(&s.v)) f(m->prefix);
+}
 // The typed part wrapped in WithLoc (a `:::` result already a WithLoc stays as it is).
 template <class Op>
 TypeCheckedSeq<Op> wrapWithLocSeq(ErrorSrcPos loc, const TypeCheckedSeq<Op>& s) {
   return mapSeqInstr([&](const SomeTcInstr& r) { return wrapWithLoc(loc, r); }, s);
+}
+template <class Op>
+TypeCheckedSeq<Op> wrapWithLocSeq(ErrorSrcPos loc, TypeCheckedSeq<Op>&& s) {
+  updateSeqInstr([&](SomeTcInstr& r) { wrapWithLocIn(loc, r); }, s);
+  return std::move(s);
 }
 
 // The typed code of every view and of the contract itself changed by f.

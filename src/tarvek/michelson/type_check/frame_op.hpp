@@ -81,10 +81,6 @@ IllTypedInstr<Op> mkNonTypedInstr(Op op) {
 // ---- conversions -------------------------------------------------------------------------------
 
 std::vector<T> hstToTs(const HST& s);
-// hstToTs into a vector given back earlier with recycleStackTypes (one per instruction frame, so
-// that typechecking an instruction allocates no list of its input types).
-std::vector<T> recycledStackTypes(const HST& s);
-void recycleStackTypes(std::vector<T>&& ts);
 
 // Always a WellTypedOp; an always-failing result has an empty output stack type.
 template <class Op>

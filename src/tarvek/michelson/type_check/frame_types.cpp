@@ -29,9 +29,14 @@ T HST::at(std::size_t i) const {
 }
 
 HST HST::drop(std::size_t n) const {
-  HST s = *this;
-  for (; n > 0 && !s.empty(); --n) s = HST(s.cell_->rest.cell_);
-  return s;
+  const HST* s = this;
+  for (; n > 0 && !s->empty(); --n) s = &s->rest();
+  return *s;
+}
+
+const HST& Stk::emptyStack() {
+  static const HST nil;
+  return nil;
 }
 
 HST hstFromTypes(const std::vector<T>& ts) {

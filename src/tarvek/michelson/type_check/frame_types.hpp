@@ -6,6 +6,7 @@
 // so the results of successive instructions share the cells an instruction leaves alone.
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,58 @@ struct HSTCell {
 inline T HST::top() const { return cell_->type; }
 inline const HST& HST::rest() const { return cell_->rest; }
 inline std::size_t HST::depth() const { return cell_ ? cell_->depth : 0; }
+
+// The types of a stack, top first, as the rules read them: a view of the typed stack itself, so
+// that no list of the types is built for each instruction; reading cell i walks i cells, and the
+// rules read the few top ones.
+class Stk {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+    iterator() = default;
+    explicit iterator(const HST* c) : c_(c) {}
+    T operator*() const { return c_->top(); }
+    iterator& operator++() {
+      c_ = &c_->rest();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator i = *this;
+      ++*this;
+      return i;
+    }
+    // n cells further down.
+    iterator operator+(std::ptrdiff_t n) const {
+      iterator i = *this;
+      for (; n > 0; --n) ++i;
+      return i;
+    }
+    // The end is the empty stack at the bottom, whichever cell holds it.
+    friend bool operator==(const iterator& a, const iterator& b) {
+      return a.c_ == b.c_ || (a.c_->empty() && b.c_->empty());
+    }
+
+  private:
+    const HST* c_ = nullptr;
+  };
+
+  explicit Stk(const HST& s) : s_(&s) {}
+  std::size_t size() const { return s_->depth(); }
+  bool empty() const { return s_->empty(); }
+  T operator[](std::size_t i) const { return s_->at(i); }
+  iterator begin() const { return iterator(s_); }
+  iterator end() const { return iterator(&emptyStack()); }
+  std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
+
+private:
+  static const HST& emptyStack();
+  const HST* s_;
+};
 
 inline HST SNil() { return HST(); }
 // Pushes a cell of type t; t must be well typed (the callers check it first).

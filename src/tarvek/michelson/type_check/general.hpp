@@ -84,19 +84,37 @@ TcTypeError toTcTypeError(const RuleError& e, const untyped::InstrAbstract<Op>& 
   util::internalError("toTcTypeError: not a type error");
 }
 
-inline SomeTcInstr ruleResult(const HST& s, const RuleOut& r) {
-  if (r.anyOut) return SomeTcInstr{s, AnyOutInstr(r.instr)};
+inline SomeTcInstr ruleResult(const HST& s, RuleOut&& r) {
+  if (r.anyOut) return SomeTcInstr{s, AnyOutInstr(std::move(r.instr))};
   HST out = s.drop(r.drop);
   for (auto it = r.push.rbegin(); it != r.push.rend(); ++it) out = out.push(*it);
-  return SomeTcInstr{s, withOutput(r.instr, out)};
+  return SomeTcInstr{s, withOutput(std::move(r.instr), std::move(out))};
 }
 
 // The per-op comment before an instruction that does something, listing its input stack.
 template <class Op>
-TypeCheckedSeq<Op> commentBeforeSeq(const TypeCheckOptions& o, TypeCheckedSeq<Op> r) {
-  if (!o.tcoStackTypeComments) return r;
-  return mapSeqInstr([&](const SomeTcInstr& x) { return withStackTypeComment(o, x.input, x.out); }, r);
+void commentBefore(const TypeCheckOptions& o, TypeCheckedSeq<Op>& r) {
+  if (!o.tcoStackTypeComments) return;
+  updateSeqInstr([&](SomeTcInstr& x) { x = withStackTypeComment(o, x.input, x.out); }, r);
 }
+
+// The typed instructions of one block so far, in order: a slice at the end of one list per
+// thread that the nested blocks share (each gives its slice back before its parent goes on), so
+// a block allocates no list of its own.
+class TypedPrefix {
+public:
+  TypedPrefix() : all_(typedPrefixStack()), base_(all_.size()) {}
+  ~TypedPrefix() { releaseTypedPrefix(base_); }
+  TypedPrefix(const TypedPrefix&) = delete;
+  TypedPrefix& operator=(const TypedPrefix&) = delete;
+  std::size_t size() const { return all_.size() - base_; }
+  InstrP& operator[](std::size_t i) { return all_[base_ + i]; }
+  void push_back(InstrP i) { all_.push_back(std::move(i)); }
+
+private:
+  std::vector<InstrP>& all_;
+  std::size_t base_;
+};
 
 template <class Op>
 std::vector<IllTypedInstr<Op>> nonTypedOps(typename std::vector<Op>::const_iterator b,
@@ -137,56 +155,80 @@ TypeCheckedSeq<Op> typeCheckSeqNoLastComment(const OpTypeChecker<Op>& check, con
                                              const HST& s, const TcCtx<Op>& ctx) {
   using namespace general_detail;
   if (ops.empty()) return WellTypedSeq<Op>{SomeTcInstr{s, withOutput(typed::Nop(), s)}};
-  std::vector<InstrP> done;  // the typed instructions so far, in order
-  done.reserve(ops.size());
+  TypedPrefix done;
   HST cur = s;
-  // The prefix from s made of `done` followed by `last` (or `done` alone, never empty then).
-  auto joined = [&](const std::optional<SomeTcInstrOut>& last) {
-    std::optional<HST> out = cur;
+  // The prefix from s made of `done` followed by `last` (or `done` alone, never empty then); the
+  // parts are moved into it.
+  auto joined = [&](SomeTcInstrOut* last) {
+    std::optional<HST> out;
     std::size_t j = done.size();
     InstrP acc;
     if (last) {
-      acc = last->instr;
-      out = last->output;
+      acc = std::move(last->instr);
+      out = std::move(last->output);
     } else {
-      acc = done[--j];
+      acc = std::move(done[--j]);
+      out = cur;
     }
     while (j-- > 0) {
-      const InstrP& i = done[j];
-      if (i->op != typed::InstrOp::Nop) acc = typed::Seq(i, acc);
+      InstrP& i = done[j];
+      if (i->op != typed::InstrOp::Nop) acc = typed::Seq(std::move(i), std::move(acc));
     }
     return SomeTcInstr{s, SomeTcInstrOut{std::move(acc), std::move(out)}};
   };
   for (std::size_t k = 0; k < ops.size(); ++k) {
-    TypeCheckedSeq<Op> r = commentBeforeSeq(ctx.options, check(ops[k], cur, ctx));
+    TypeCheckedSeq<Op> r = check(ops[k], cur, ctx);
+    commentBefore(ctx.options, r);
     auto restBegin = ops.begin() + static_cast<std::ptrdiff_t>(k + 1);
     if (auto* ill = std::get_if<IllTypedSeq<Op>>(&r.v)) {
       auto rest = std::move(ill->instrs);
       auto more = nonTypedOps<Op>(restBegin, ops.end());
       rest.insert(rest.end(), more.begin(), more.end());
       if (k == 0) return IllTypedSeq<Op>{std::move(ill->error), std::move(rest)};
-      return MixedSeq<Op>{joined(std::nullopt), std::move(ill->error), std::move(rest)};
+      return MixedSeq<Op>{joined(nullptr), std::move(ill->error), std::move(rest)};
     }
     if (auto* mixed = std::get_if<MixedSeq<Op>>(&r.v)) {
       auto rest = std::move(mixed->rest);
       auto more = nonTypedOps<Op>(restBegin, ops.end());
       rest.insert(rest.end(), more.begin(), more.end());
-      return MixedSeq<Op>{joined(mixed->prefix.out), std::move(mixed->error), std::move(rest)};
+      return MixedSeq<Op>{joined(&mixed->prefix.out), std::move(mixed->error), std::move(rest)};
     }
-    const SomeTcInstr& w = std::get<WellTypedSeq<Op>>(r.v).result;
+    SomeTcInstr& w = std::get<WellTypedSeq<Op>>(r.v).result;
     if (w.out.isAnyOut() && restBegin != ops.end()) {
       // The ops after an always-failing instruction can never run.
       ErrorSrcPos pos = opSrcPos(*restBegin).value_or(ErrorSrcPos{});
       std::vector<Op> unreachable(restBegin, ops.end());
-      return MixedSeq<Op>{joined(w.out), TcUnreachableCode<Op>{pos, std::move(unreachable)},
+      return MixedSeq<Op>{joined(&w.out), TcUnreachableCode<Op>{pos, std::move(unreachable)},
                           nonTypedOps<Op>(restBegin + 1, ops.end())};
     }
-    if (k + 1 == ops.size()) return WellTypedSeq<Op>{joined(w.out)};
-    done.push_back(w.out.instr);
-    cur = *w.out.output;
+    if (k + 1 == ops.size()) return WellTypedSeq<Op>{joined(&w.out)};
+    done.push_back(std::move(w.out.instr));
+    cur = std::move(*w.out.output);
   }
   util::internalError("typeCheckSeqNoLastComment: unreachable");
 }
+
+namespace general_detail {
+// The block with the closing comment when the options ask for it. (One return of one result, so
+// that the result is built in the caller's place.)
+template <IsInstrOp Op>
+TypeCheckedSeq<Op> commentedSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops, const HST& s,
+                                const TcCtx<Op>& ctx) {
+  TypeCheckedSeq<Op> r = typeCheckSeqNoLastComment(check, ops, s, ctx);
+  if (ctx.options.tcoStackTypeComments) {
+    updateSeqInstr(
+        [](SomeTcInstr& t) {
+          if (t.out.isAnyOut())
+            t = SomeTcInstr{t.input, AnyOutInstr(typed::Seq(t.out.instr, stackTypeComment(std::nullopt)))};
+          else
+            t = SomeTcInstr{t.input, withOutput(typed::Seq(t.out.instr, stackTypeComment(hstToTs(*t.out.output))),
+                                                *t.out.output)};
+        },
+        r);
+  }
+  return r;
+}
+}  // namespace general_detail
 
 template <IsInstrOp Op>
 TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const std::vector<Op>& ops,
@@ -198,16 +240,7 @@ TypeCheckedSeq<Op> withStackTypeCommentSeq(const OpTypeChecker<Op>& check, const
       return IllTypedSeq<Op>{mkTcDeprecatedType<Op>(std::string(deprecatedTypeMessage), *d),
                              nonTypedOps<Op>(ops.begin(), ops.end())};
   }
-  TypeCheckedSeq<Op> r = typeCheckSeqNoLastComment(check, ops, s, ctx);
-  if (std::holds_alternative<IllTypedSeq<Op>>(r.v) || !ctx.options.tcoStackTypeComments) return r;
-  return mapSeqInstr(
-      [](const SomeTcInstr& t) {
-        if (t.out.isAnyOut())
-          return SomeTcInstr{t.input, AnyOutInstr(typed::Seq(t.out.instr, stackTypeComment(std::nullopt)))};
-        return SomeTcInstr{t.input, withOutput(typed::Seq(t.out.instr, stackTypeComment(hstToTs(*t.out.output))),
-                                               *t.out.output)};
-      },
-      r);
+  return commentedSeq(check, ops, s, ctx);
 }
 
 // ---- the frame of one instruction -------------------------------------------------------------------
@@ -222,10 +255,9 @@ struct InstrFrame {
 
   InstrFrame(const OpTypeChecker<Op>& c, const untyped::InstrAbstract<Op>& i, const HST& st,
              const TcCtx<Op>& cx)
-      : check(c), instr(i), s(st), ctx(cx), ts(recycledStackTypes(st)) {}
+      : check(c), instr(i), s(st), ctx(cx), ts(st) {}
   InstrFrame(const InstrFrame&) = delete;
   InstrFrame& operator=(const InstrFrame&) = delete;
-  ~InstrFrame() { recycleStackTypes(std::move(ts)); }
 
   TcErrorOf<Op> failure(std::optional<TypeContext> c, std::optional<TcTypeError> e,
                         const HST& reported) const {
@@ -403,7 +435,8 @@ TypeCheckedSeq<Op> ruleLOOP(const InstrFrame<Op>& f, const std::vector<Op>& ops)
       [&](const SomeTcInstr& b) {
         if (b.out.isAnyOut()) return SomeTcInstr{f.s, withOutput(typed::LOOP(b.out.instr), rest)};
         std::vector<T> o = hstToTs(*b.out.output);
-        if (!decideTypeListEq(o, f.ts)) f.fail(TypeContext::Iteration, mkStackEqError(f.ts, o));
+        if (std::vector<T> in = f.ts.toVector(); !decideTypeListEq(o, in))
+          f.fail(TypeContext::Iteration, mkStackEqError(in, o));
         return SomeTcInstr{f.s, withOutput(typed::LOOP(b.out.instr), rest)};
       });
 }
@@ -430,7 +463,8 @@ TypeCheckedSeq<Op> ruleLOOP_LEFT(const InstrFrame<Op>& f, const std::vector<Op>&
           return SomeTcInstr{f.s, withOutput(typed::LOOP_LEFT(body.out.instr), rest.push(b))};
         const HST& o = *body.out.output;
         std::vector<T> ots = hstToTs(o);
-        if (!decideTypeListEq(ots, f.ts)) f.fail(TypeContext::Iteration, mkStackEqError(f.ts, ots));
+        if (std::vector<T> in = f.ts.toVector(); !decideTypeListEq(ots, in))
+          f.fail(TypeContext::Iteration, mkStackEqError(in, ots));
         return SomeTcInstr{f.s, withOutput(typed::LOOP_LEFT(body.out.instr), o.rest().push(b))};
       });
 }

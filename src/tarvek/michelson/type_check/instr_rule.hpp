@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvek/michelson/internal/view_name.hpp"
+#include "tarvek/michelson/type_check/frame_types.hpp"
 #include "tarvek/michelson/typed/annotation.hpp"
 #include "tarvek/michelson/typed/contract.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
@@ -35,8 +36,6 @@ using untyped::FieldAnn;
 using untyped::TypeAnn;
 using untyped::VarAnn;
 
-// The types of a stack, top first.
-using Stk = std::vector<T>;
 
 // The part of an instruction a failure names (mirrors TypeContext).
 enum class RuleContext : std::uint8_t {
@@ -125,7 +124,7 @@ struct RuleOut {
 };
 
 // The output stack a RuleOut describes (not for anyOut).
-Stk ruleOutStack(const Stk& in, const RuleOut& r);
+std::vector<T> ruleOutStack(const Stk& in, const RuleOut& r);
 
 // What the mode-dependent rules read of the environments.
 enum class ModeKind : std::uint8_t { Value, Contract, Test };
@@ -146,7 +145,7 @@ void requireNotInView(const RuleEnv& env);
 // "pair 'a1 'a2 ... 'am".
 std::string pairNTypeText(std::uint64_t m);
 // The one-element annotation list of a variable annotation.
-typed::Anns varAnns(const VarAnn& va);
+typed::AnnsArg varAnns(const VarAnn& va);
 
 // ---- expected-type descriptions --------------------------------------------------------------
 
@@ -300,7 +299,7 @@ inline void need(const Stk& s, std::size_t n) {
   if (s.size() < n) failNotEnoughItems();
 }
 [[noreturn]] inline void wrongTypes(untyped::InstrTag tag) { failRule(unexpectedType(expectedTypes(tag))); }
-inline typed::Anns anns(std::vector<typed::AnnsElem> es) { return typed::mkAnns(std::move(es)); }
+inline typed::AnnsArg anns(std::initializer_list<typed::AnnsElem> es) { return typed::annsOf(es); }
 using typed::annElem;
 using typed::notesElem;
 

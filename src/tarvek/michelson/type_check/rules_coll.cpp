@@ -89,7 +89,7 @@ RuleOut ruleEMPTY_MAP(const Stk&, const TypeAnn& ta, const VarAnn& va, const unt
   T map = ty::TMap(k.sing, v.sing);
   requireWellTyped(map);
   ty::Comparable c = requireComparableKey(ty::notesToSing(k.notes));
-  ty::Anns a = anns({annElem(ta), annElem(va), notesElem(k.notes), notesElem(v.notes)});
+  ty::AnnsArg a = anns({annElem(ta), annElem(va), notesElem(k.notes), notesElem(v.notes)});
   return out(ty::AnnEMPTY_MAP(k.sing, v.sing, c, std::move(a)), 0, {map});
 }
 
@@ -100,7 +100,7 @@ RuleOut ruleEMPTY_BIG_MAP(const Stk&, const TypeAnn& ta, const VarAnn& va,
   T bm = ty::TBigMap(k.sing, v.sing);
   requireWellTyped(bm);
   ty::Comparable c = requireComparableKey(ty::notesToSing(k.notes));
-  ty::Anns a = anns({annElem(ta), annElem(va), notesElem(k.notes), notesElem(v.notes)});
+  ty::AnnsArg a = anns({annElem(ta), annElem(va), notesElem(k.notes), notesElem(v.notes)});
   return out(ty::AnnEMPTY_BIG_MAP(k.sing, v.sing, c, ty::HasNoBigMap{}, std::move(a)), 0, {bm});
 }
 

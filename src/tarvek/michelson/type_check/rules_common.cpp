@@ -51,8 +51,8 @@ void failRule(std::optional<RuleContext> ctx, std::optional<RuleError> err) {
   throw RuleFailure{ctx, std::move(err)};
 }
 
-Stk ruleOutStack(const Stk& in, const RuleOut& r) {
-  Stk out(r.push.begin(), r.push.end());
+std::vector<T> ruleOutStack(const Stk& in, const RuleOut& r) {
+  std::vector<T> out(r.push.begin(), r.push.end());
   out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(r.drop), in.end());
   return out;
 }
@@ -80,7 +80,7 @@ std::string pairNTypeText(std::uint64_t m) {
   return s;
 }
 
-typed::Anns varAnns(const VarAnn& va) { return typed::mkAnns({typed::annElem(va)}); }
+typed::AnnsArg varAnns(const VarAnn& va) { return typed::annsOf({typed::annElem(va)}); }
 
 // ---- expected-type descriptions --------------------------------------------------------------
 

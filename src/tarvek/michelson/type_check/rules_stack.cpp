@@ -148,7 +148,7 @@ RuleOut injection(bool left, const Stk& s, const TypeAnn& ta, const VarAnn& va,
   need(s, 1);
   ty::SomeTypedInfo b = ty::someTypedInfoOf(tyArg);
   requireWellTyped(b.sing);
-  ty::Anns a = anns({annElem(ta), annElem(va), annElem(fa1), annElem(fa2), notesElem(b.notes)});
+  ty::AnnsArg a = anns({annElem(ta), annElem(va), annElem(fa1), annElem(fa2), notesElem(b.notes)});
   if (left) return out(ty::AnnLEFT(b.sing, std::move(a)), 1, {ty::TOr(s[0], b.sing)});
   return out(ty::AnnRIGHT(b.sing, std::move(a)), 1, {ty::TOr(b.sing, s[0])});
 }

@@ -1,5 +1,6 @@
 #include "tarvek/michelson/typed/instr.hpp"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -18,31 +19,26 @@ const std::shared_ptr<const Anns>& emptyAnnsPtr() {
 }
 
 // Lists of empty annotations only, shared by their kinds: most code has no annotations, and
-// then each kind pattern (up to four annotations) has one list for the whole process.
-std::shared_ptr<const Anns> sharedEmptyAnns(const Anns& a) {
-  constexpr std::size_t maxLen = 4;
-  if (a.elems.size() > maxLen) return nullptr;
+// then each kind pattern (up to four annotations) has one list for the whole process. The
+// elements must all be empty annotations.
+constexpr std::size_t maxSharedLen = 4;
+std::shared_ptr<const Anns> sharedEmptyAnnsOfKinds(const AnnsElem* first, const AnnsElem* last) {
   std::size_t key = 0;
-  for (const AnnsElem& e : a.elems) {
-    const auto* any = std::get_if<untyped::AnyAnn>(&e.v);
-    if (!any) return nullptr;
-    bool empty = std::visit([](const auto& x) { return x.empty(); }, *any);
-    if (!empty) return nullptr;
-    key = key * 3 + any->index();
-  }
+  const auto len = static_cast<std::size_t>(last - first);
+  for (const AnnsElem* e = first; e != last; ++e) key = key * 3 + std::get<untyped::AnyAnn>(e->v).index();
   // Keys of lists of length n start after the 3^0 + ... + 3^(n-1) keys of the shorter ones.
-  std::size_t base = 0, pow = 1;
-  for (std::size_t i = 0; i < a.elems.size(); ++i, pow *= 3) base += pow;
+  static constexpr std::size_t firstKey[maxSharedLen + 1] = {0, 1, 4, 13, 40};
+  const std::size_t base = firstKey[len];
   static const auto table = [] {
     std::array<std::shared_ptr<const Anns>, 1 + 3 + 9 + 27 + 81> t;
     std::size_t at = 0;
-    for (std::size_t len = 0; len <= maxLen; ++len) {
+    for (std::size_t n = 0; n <= maxSharedLen; ++n) {
       std::size_t count = 1;
-      for (std::size_t i = 0; i < len; ++i) count *= 3;
+      for (std::size_t i = 0; i < n; ++i) count *= 3;
       for (std::size_t k = 0; k < count; ++k) {
         Anns l;
         std::size_t rest = k, div = count;
-        for (std::size_t i = 0; i < len; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
           div /= 3;
           std::size_t kind = rest / div;
           rest %= div;
@@ -58,10 +54,24 @@ std::shared_ptr<const Anns> sharedEmptyAnns(const Anns& a) {
   return table[base + key];
 }
 
-std::shared_ptr<const Anns> share(Anns a) {
-  if (a.elems.empty()) return emptyAnnsPtr();
-  if (auto p = sharedEmptyAnns(a)) return p;
-  return std::make_shared<const Anns>(std::move(a));
+bool isEmptyAnn(const AnnsElem& e) {
+  const auto* any = std::get_if<untyped::AnyAnn>(&e.v);
+  return any && std::visit([](const auto& x) { return x.empty(); }, *any);
+}
+
+std::shared_ptr<const Anns> sharedEmptyAnns(const Anns& a) {
+  if (a.elems.size() > maxSharedLen) return nullptr;
+  for (const AnnsElem& e : a.elems)
+    if (!isEmptyAnn(e)) return nullptr;
+  return sharedEmptyAnnsOfKinds(a.elems.data(), a.elems.data() + a.elems.size());
+}
+
+std::shared_ptr<const Anns> share(AnnsArg a) {
+  if (const auto& p = a.shared()) return p;
+  Anns& own = a.own();
+  if (own.elems.empty()) return emptyAnnsPtr();
+  if (auto p = sharedEmptyAnns(own)) return p;
+  return std::make_shared<const Anns>(std::move(own));
 }
 
 InstrP make(InstrOp op, Instr fields) {
@@ -69,26 +79,14 @@ InstrP make(InstrOp op, Instr fields) {
   return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(fields));
 }
 
-// A node built in place (no temporary to move from and destroy).
-template <class Fill>
-InstrP build(InstrOp op, Fill&& fill) {
-  auto p = std::allocate_shared<Instr>(util::PoolAllocator<Instr>{});
-  p->op = op;
-  fill(*p);
-  return p;
-}
-
 InstrP node(InstrOp op) { return make(op, Instr{}); }
 
-InstrP withAnns(InstrOp op, Anns a) {
-  return build(op, [&](Instr& i) { i.anns = share(std::move(a)); });
+InstrP withAnns(InstrOp op, AnnsArg a) {
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), T(), T());
 }
 
 InstrP withChild(InstrOp op, InstrP c1, InstrP c2 = nullptr) {
-  return build(op, [&](Instr& i) {
-    i.c1 = std::move(c1);
-    i.c2 = std::move(c2);
-  });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, std::move(c1), std::move(c2));
 }
 
 InstrP withIndex(InstrOp op, std::uint64_t n) {
@@ -97,7 +95,12 @@ InstrP withIndex(InstrOp op, std::uint64_t n) {
   return make(op, std::move(i));
 }
 
-Instr annsTy(Anns a, T t1 = T(), T t2 = T()) {
+// An Ann op with its evidence types, built with its fields.
+InstrP withAnnsTy(InstrOp op, AnnsArg a, T t1 = T(), T t2 = T()) {
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), t1, t2);
+}
+
+Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
   Instr i{};
   i.anns = share(std::move(a));
   i.ty1 = t1;
@@ -118,6 +121,13 @@ const InstrP& sharedLeaf(InstrOp op) {
 }
 
 }  // namespace
+
+AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
+  if (elems.size() == 0) return AnnsArg(emptyAnnsPtr());
+  if (elems.size() > maxSharedLen || !std::all_of(elems.begin(), elems.end(), isEmptyAnn))
+    return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
+  return AnnsArg(sharedEmptyAnnsOfKinds(elems.begin(), elems.end()));
+}
 
 Instr::~Instr() {
   std::vector<InstrP> pending;
@@ -154,10 +164,8 @@ InstrP withChildren(const Instr& base, InstrP c1, InstrP c2) {
 }
 
 InstrP WithLoc(ErrorSrcPos pos, InstrP i) {
-  return build(InstrOp::WithLoc, [&](Instr& n) {
-    n.c1 = std::move(i);
-    n.extra.emplace<ErrorSrcPos>(pos);
-  });
+  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, InstrOp::WithLoc, std::move(i),
+                                           std::in_place_type<ErrorSrcPos>, pos);
 }
 InstrP Meta(SomeMeta meta, InstrP i) {
   Instr n{};
@@ -179,12 +187,12 @@ InstrP DocGroup(ItemGrouping g, InstrP i) {
   n.extra = std::move(g);
   return make(InstrOp::DocGroup, std::move(n));
 }
-InstrP AnnCAR(Anns a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
-InstrP AnnCDR(Anns a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }
+InstrP AnnCAR(AnnsArg a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
+InstrP AnnCDR(AnnsArg a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }
 InstrP DROP() { return sharedLeaf(InstrOp::DROP); }
 InstrP DROPN(util::PeanoNatural n) { return withIndex(InstrOp::DROPN, n.value); }
-InstrP AnnDUP(DupableScope s, Anns a) { return make(InstrOp::AnnDUP, annsTy(std::move(a), s.sing)); }
-InstrP AnnDUPN(DupableScope s, Anns a, util::PeanoNatural n) {
+InstrP AnnDUP(DupableScope s, AnnsArg a) { return withAnnsTy(InstrOp::AnnDUP, std::move(a), s.sing); }
+InstrP AnnDUPN(DupableScope s, AnnsArg a, util::PeanoNatural n) {
   Instr i = annsTy(std::move(a), s.sing);
   i.n = n.value;
   return make(InstrOp::AnnDUPN, std::move(i));
@@ -192,48 +200,48 @@ InstrP AnnDUPN(DupableScope s, Anns a, util::PeanoNatural n) {
 InstrP SWAP() { return sharedLeaf(InstrOp::SWAP); }
 InstrP DIG(util::PeanoNatural n) { return withIndex(InstrOp::DIG, n.value); }
 InstrP DUG(util::PeanoNatural n) { return withIndex(InstrOp::DUG, n.value); }
-InstrP AnnPUSH(ConstantScope s, Anns a, ValueP v) {
+InstrP AnnPUSH(ConstantScope s, AnnsArg a, ValueP v) {
   Instr i = annsTy(std::move(a), s.sing);
   i.extra = std::move(v);
   return make(InstrOp::AnnPUSH, std::move(i));
 }
-InstrP AnnSOME(Anns a) { return withAnns(InstrOp::AnnSOME, std::move(a)); }
-InstrP AnnNONE(T a, Anns anns) { return make(InstrOp::AnnNONE, annsTy(std::move(anns), a)); }
-InstrP AnnUNIT(Anns a) { return withAnns(InstrOp::AnnUNIT, std::move(a)); }
+InstrP AnnSOME(AnnsArg a) { return withAnns(InstrOp::AnnSOME, std::move(a)); }
+InstrP AnnNONE(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnNONE, std::move(anns), a); }
+InstrP AnnUNIT(AnnsArg a) { return withAnns(InstrOp::AnnUNIT, std::move(a)); }
 InstrP IF_NONE(InstrP onNone, InstrP onSome) {
   return withChild(InstrOp::IF_NONE, std::move(onNone), std::move(onSome));
 }
-InstrP AnnPAIR(Anns a) { return withAnns(InstrOp::AnnPAIR, std::move(a)); }
-InstrP AnnUNPAIR(Anns a) { return withAnns(InstrOp::AnnUNPAIR, std::move(a)); }
-InstrP AnnPAIRN(Anns a, util::PeanoNatural n) {
+InstrP AnnPAIR(AnnsArg a) { return withAnns(InstrOp::AnnPAIR, std::move(a)); }
+InstrP AnnUNPAIR(AnnsArg a) { return withAnns(InstrOp::AnnUNPAIR, std::move(a)); }
+InstrP AnnPAIRN(AnnsArg a, util::PeanoNatural n) {
   Instr i = annsTy(std::move(a));
   i.n = n.value;
   return make(InstrOp::AnnPAIRN, std::move(i));
 }
 InstrP UNPAIRN(util::PeanoNatural n) { return withIndex(InstrOp::UNPAIRN, n.value); }
-InstrP AnnLEFT(T b, Anns a) { return make(InstrOp::AnnLEFT, annsTy(std::move(a), b)); }
-InstrP AnnRIGHT(T a, Anns anns) { return make(InstrOp::AnnRIGHT, annsTy(std::move(anns), a)); }
+InstrP AnnLEFT(T b, AnnsArg a) { return withAnnsTy(InstrOp::AnnLEFT, std::move(a), b); }
+InstrP AnnRIGHT(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnRIGHT, std::move(anns), a); }
 InstrP IF_LEFT(InstrP onLeft, InstrP onRight) {
   return withChild(InstrOp::IF_LEFT, std::move(onLeft), std::move(onRight));
 }
-InstrP AnnNIL(T p, Anns a) { return make(InstrOp::AnnNIL, annsTy(std::move(a), p)); }
-InstrP AnnCONS(Anns a) { return withAnns(InstrOp::AnnCONS, std::move(a)); }
+InstrP AnnNIL(T p, AnnsArg a) { return withAnnsTy(InstrOp::AnnNIL, std::move(a), p); }
+InstrP AnnCONS(AnnsArg a) { return withAnns(InstrOp::AnnCONS, std::move(a)); }
 InstrP IF_CONS(InstrP onCons, InstrP onNil) {
   return withChild(InstrOp::IF_CONS, std::move(onCons), std::move(onNil));
 }
-InstrP AnnSIZE(T container, Anns a) {
-  return make(InstrOp::AnnSIZE, annsTy(std::move(a), container));
+InstrP AnnSIZE(T container, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnSIZE, std::move(a), container);
 }
-InstrP AnnEMPTY_SET(T e, Comparable, Anns a) {
-  return make(InstrOp::AnnEMPTY_SET, annsTy(std::move(a), e));
+InstrP AnnEMPTY_SET(T e, Comparable, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnEMPTY_SET, std::move(a), e);
 }
-InstrP AnnEMPTY_MAP(T k, T v, Comparable, Anns a) {
-  return make(InstrOp::AnnEMPTY_MAP, annsTy(std::move(a), k, v));
+InstrP AnnEMPTY_MAP(T k, T v, Comparable, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnEMPTY_MAP, std::move(a), k, v);
 }
-InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable, HasNoBigMap, Anns a) {
-  return make(InstrOp::AnnEMPTY_BIG_MAP, annsTy(std::move(a), k, v));
+InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable, HasNoBigMap, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnEMPTY_BIG_MAP, std::move(a), k, v);
 }
-InstrP AnnMAP(T container, T b, Anns a, InstrP body) {
+InstrP AnnMAP(T container, T b, AnnsArg a, InstrP body) {
   Instr i = annsTy(std::move(a), container, b);
   i.c1 = std::move(body);
   return make(InstrOp::AnnMAP, std::move(i));
@@ -244,48 +252,48 @@ InstrP ITER(T container, InstrP body) {
   i.c1 = std::move(body);
   return make(InstrOp::ITER, std::move(i));
 }
-InstrP AnnMEM(T container, Anns a) {
-  return make(InstrOp::AnnMEM, annsTy(std::move(a), container));
+InstrP AnnMEM(T container, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnMEM, std::move(a), container);
 }
-InstrP AnnGET(T container, T v, Anns a) {
-  return make(InstrOp::AnnGET, annsTy(std::move(a), container, v));
+InstrP AnnGET(T container, T v, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnGET, std::move(a), container, v);
 }
-InstrP AnnGETN(Anns a, util::PeanoNatural k) {
+InstrP AnnGETN(AnnsArg a, util::PeanoNatural k) {
   Instr i = annsTy(std::move(a));
   i.n = k.value;
   return make(InstrOp::AnnGETN, std::move(i));
 }
-InstrP AnnUPDATE(T container, Anns a) {
-  return make(InstrOp::AnnUPDATE, annsTy(std::move(a), container));
+InstrP AnnUPDATE(T container, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnUPDATE, std::move(a), container);
 }
-InstrP AnnUPDATEN(Anns a, util::PeanoNatural k) {
+InstrP AnnUPDATEN(AnnsArg a, util::PeanoNatural k) {
   Instr i = annsTy(std::move(a));
   i.n = k.value;
   return make(InstrOp::AnnUPDATEN, std::move(i));
 }
-InstrP AnnGET_AND_UPDATE(T container, T v, Anns a) {
-  return make(InstrOp::AnnGET_AND_UPDATE, annsTy(std::move(a), container, v));
+InstrP AnnGET_AND_UPDATE(T container, T v, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnGET_AND_UPDATE, std::move(a), container, v);
 }
 InstrP IF(InstrP onTrue, InstrP onFalse) {
   return withChild(InstrOp::IF, std::move(onTrue), std::move(onFalse));
 }
 InstrP LOOP(InstrP body) { return withChild(InstrOp::LOOP, std::move(body)); }
 InstrP LOOP_LEFT(InstrP body) { return withChild(InstrOp::LOOP_LEFT, std::move(body)); }
-InstrP AnnLAMBDA(T i, T o, Anns a, bool alwaysFails, InstrP body) {
+InstrP AnnLAMBDA(T i, T o, AnnsArg a, bool alwaysFails, InstrP body) {
   Instr n = annsTy(std::move(a), i, o);
   n.alwaysFails = alwaysFails;
   n.c1 = std::move(body);
   return make(InstrOp::AnnLAMBDA, std::move(n));
 }
-InstrP AnnLAMBDA_REC(T i, T o, Anns a, bool alwaysFails, InstrP body) {
+InstrP AnnLAMBDA_REC(T i, T o, AnnsArg a, bool alwaysFails, InstrP body) {
   Instr n = annsTy(std::move(a), i, o);
   n.alwaysFails = alwaysFails;
   n.c1 = std::move(body);
   return make(InstrOp::AnnLAMBDA_REC, std::move(n));
 }
-InstrP AnnEXEC(Anns a) { return withAnns(InstrOp::AnnEXEC, std::move(a)); }
-InstrP AnnAPPLY(ConstantScope s, T b, Anns a) {
-  return make(InstrOp::AnnAPPLY, annsTy(std::move(a), s.sing, b));
+InstrP AnnEXEC(AnnsArg a) { return withAnns(InstrOp::AnnEXEC, std::move(a)); }
+InstrP AnnAPPLY(ConstantScope s, T b, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnAPPLY, std::move(a), s.sing, b);
 }
 InstrP DIP(InstrP body) { return withChild(InstrOp::DIP, std::move(body)); }
 InstrP DIPN(util::PeanoNatural n, InstrP body) {
@@ -299,67 +307,67 @@ InstrP FAILWITH(T a, ConstantScope) {
   i.ty1 = a;
   return make(InstrOp::FAILWITH, std::move(i));
 }
-InstrP AnnCAST(T a, Anns anns) { return make(InstrOp::AnnCAST, annsTy(std::move(anns), a)); }
-InstrP AnnRENAME(Anns a) { return withAnns(InstrOp::AnnRENAME, std::move(a)); }
-InstrP AnnPACK(PackedValScope s, Anns a) {
-  return make(InstrOp::AnnPACK, annsTy(std::move(a), s.sing));
+InstrP AnnCAST(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnCAST, std::move(anns), a); }
+InstrP AnnRENAME(AnnsArg a) { return withAnns(InstrOp::AnnRENAME, std::move(a)); }
+InstrP AnnPACK(PackedValScope s, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnPACK, std::move(a), s.sing);
 }
-InstrP AnnUNPACK(UnpackedValScope, T a, Anns anns) {
-  return make(InstrOp::AnnUNPACK, annsTy(std::move(anns), a));
+InstrP AnnUNPACK(UnpackedValScope, T a, AnnsArg anns) {
+  return withAnnsTy(InstrOp::AnnUNPACK, std::move(anns), a);
 }
-InstrP AnnCONCAT(T t, Anns a) { return make(InstrOp::AnnCONCAT, annsTy(std::move(a), t)); }
-InstrP AnnCONCAT_(T t, Anns a) { return make(InstrOp::AnnCONCAT_, annsTy(std::move(a), t)); }
-InstrP AnnSLICE(T t, Anns a) { return make(InstrOp::AnnSLICE, annsTy(std::move(a), t)); }
-InstrP AnnISNAT(Anns a) { return withAnns(InstrOp::AnnISNAT, std::move(a)); }
-InstrP AnnArith(InstrOp op, const void* arithRecord, Anns a) {
+InstrP AnnCONCAT(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnCONCAT, std::move(a), t); }
+InstrP AnnCONCAT_(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnCONCAT_, std::move(a), t); }
+InstrP AnnSLICE(T t, AnnsArg a) { return withAnnsTy(InstrOp::AnnSLICE, std::move(a), t); }
+InstrP AnnISNAT(AnnsArg a) { return withAnns(InstrOp::AnnISNAT, std::move(a)); }
+InstrP AnnArith(InstrOp op, const void* arithRecord, AnnsArg a) {
   Instr i = annsTy(std::move(a));
   i.arith = arithRecord;
   return make(op, std::move(i));
 }
-InstrP AnnSUB_MUTEZ(Anns a) { return withAnns(InstrOp::AnnSUB_MUTEZ, std::move(a)); }
-InstrP AnnNOT(T a, const void* unaryRecord, Anns anns) {
+InstrP AnnSUB_MUTEZ(AnnsArg a) { return withAnns(InstrOp::AnnSUB_MUTEZ, std::move(a)); }
+InstrP AnnNOT(T a, const void* unaryRecord, AnnsArg anns) {
   Instr i = annsTy(std::move(anns), a);
   i.arith = unaryRecord;
   return make(InstrOp::AnnNOT, std::move(i));
 }
-InstrP AnnCOMPARE(Comparable, T a, Anns anns) {
-  return make(InstrOp::AnnCOMPARE, annsTy(std::move(anns), a));
+InstrP AnnCOMPARE(Comparable, T a, AnnsArg anns) {
+  return withAnnsTy(InstrOp::AnnCOMPARE, std::move(anns), a);
 }
-InstrP AnnNAT(Anns a) { return withAnns(InstrOp::AnnNAT, std::move(a)); }
-InstrP AnnVIEW(T a, ViewableScope r, Anns anns, ViewName name) {
+InstrP AnnNAT(AnnsArg a) { return withAnns(InstrOp::AnnNAT, std::move(a)); }
+InstrP AnnVIEW(T a, ViewableScope r, AnnsArg anns, ViewName name) {
   Instr i = annsTy(std::move(anns), a, r.sing);
   i.extra = std::move(name);
   return make(InstrOp::AnnVIEW, std::move(i));
 }
-InstrP AnnSELF(ParameterScope p, Anns a, std::shared_ptr<const SomeEntrypointCallT> epc) {
+InstrP AnnSELF(ParameterScope p, AnnsArg a, std::shared_ptr<const SomeEntrypointCallT> epc) {
   Instr i = annsTy(std::move(a), p.sing);
   i.extra = std::move(epc);
   return make(InstrOp::AnnSELF, std::move(i));
 }
-InstrP AnnCONTRACT(ParameterScope p, Anns a, EpNameField ep) {
+InstrP AnnCONTRACT(ParameterScope p, AnnsArg a, EpNameField ep) {
   Instr i = annsTy(std::move(a), p.sing);
   i.extra = std::move(ep);
   return make(InstrOp::AnnCONTRACT, std::move(i));
 }
-InstrP AnnTRANSFER_TOKENS(ParameterScope p, Anns a) {
-  return make(InstrOp::AnnTRANSFER_TOKENS, annsTy(std::move(a), p.sing));
+InstrP AnnTRANSFER_TOKENS(ParameterScope p, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnTRANSFER_TOKENS, std::move(a), p.sing);
 }
-InstrP AnnSET_DELEGATE(Anns a) { return withAnns(InstrOp::AnnSET_DELEGATE, std::move(a)); }
-InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, Anns a,
+InstrP AnnSET_DELEGATE(AnnsArg a) { return withAnns(InstrOp::AnnSET_DELEGATE, std::move(a)); }
+InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, AnnsArg a,
                           std::shared_ptr<const Contract> c) {
   Instr i = annsTy(std::move(a), p.sing, g.sing);
   i.extra = std::move(c);
   return make(InstrOp::AnnCREATE_CONTRACT, std::move(i));
 }
-InstrP AnnOnly(InstrOp op, Anns a) { return withAnns(op, std::move(a)); }
+InstrP AnnOnly(InstrOp op, AnnsArg a) { return withAnns(op, std::move(a)); }
 InstrP NEVER() { return sharedLeaf(InstrOp::NEVER); }
-InstrP AnnTICKET_DEPRECATED(Comparable c, Anns a) {
-  return make(InstrOp::AnnTICKET_DEPRECATED, annsTy(std::move(a), c.sing));
+InstrP AnnTICKET_DEPRECATED(Comparable c, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnTICKET_DEPRECATED, std::move(a), c.sing);
 }
-InstrP AnnTICKET(Comparable c, Anns a) {
-  return make(InstrOp::AnnTICKET, annsTy(std::move(a), c.sing));
+InstrP AnnTICKET(Comparable c, AnnsArg a) {
+  return withAnnsTy(InstrOp::AnnTICKET, std::move(a), c.sing);
 }
-InstrP AnnSAPLING_EMPTY_STATE(Anns a, util::SingNat memo) {
+InstrP AnnSAPLING_EMPTY_STATE(AnnsArg a, util::SingNat memo) {
   Instr i = annsTy(std::move(a));
   i.n = memo.count;
   return make(InstrOp::AnnSAPLING_EMPTY_STATE, std::move(i));
@@ -370,7 +378,7 @@ InstrP AnnMIN_BLOCK_TIME(std::vector<AnyAnn> anns) {
   i.extra = std::move(anns);
   return make(InstrOp::AnnMIN_BLOCK_TIME, std::move(i));
 }
-InstrP AnnEMIT(PackedValScope s, Anns a, FieldAnn tag, std::optional<Notes> notes) {
+InstrP AnnEMIT(PackedValScope s, AnnsArg a, FieldAnn tag, std::optional<Notes> notes) {
   Instr i = annsTy(std::move(a), s.sing);
   i.extra = EmitField{std::move(tag), notes};
   return make(InstrOp::AnnEMIT, std::move(i));

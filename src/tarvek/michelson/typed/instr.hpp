@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,14 @@ struct Instr {
   InstrExtra extra;
 
   Instr() = default;
+  // A node of children only, and one of children and one rarer payload, built with their fields
+  // (the wrapper and sequence nodes are a good part of a typed tree).
+  Instr(InstrOp o, InstrP a, InstrP b) : op(o), c1(std::move(a)), c2(std::move(b)) {}
+  template <class E>
+  Instr(InstrOp o, InstrP a, std::in_place_type_t<E> t, const E& e)
+      : op(o), c1(std::move(a)), extra(t, e) {}
+  // An Ann op with its annotation list and evidence types.
+  Instr(InstrOp o, std::shared_ptr<const Anns> a, T t1, T t2) : op(o), anns(std::move(a)), ty1(t1), ty2(t2) {}
   Instr(const Instr&) = default;
   Instr(Instr&&) = default;
   Instr& operator=(const Instr&) = default;
@@ -163,6 +172,25 @@ struct Instr {
 // A new node from the fields of `base` (same op) with other children.
 InstrP withChildren(const Instr& base, InstrP c1, InstrP c2);
 
+// The annotation list a constructor takes: a list of its own, or one already shared. The lists
+// of empty annotations (most code has nothing else) are shared by the whole process, and
+// `annsOf` hands them over without building a list for each instruction.
+class AnnsArg {
+public:
+  AnnsArg() = default;
+  AnnsArg(Anns a) : own_(std::move(a)) {}
+  explicit AnnsArg(std::shared_ptr<const Anns> p) : shared_(std::move(p)) {}
+  // The shared list when it is one, else null (then `own` holds the list).
+  const std::shared_ptr<const Anns>& shared() const { return shared_; }
+  Anns& own() { return own_; }
+
+private:
+  Anns own_;
+  std::shared_ptr<const Anns> shared_;
+};
+// The list of exactly these elements; the shared one when they are all empty annotations.
+AnnsArg annsOf(std::initializer_list<AnnsElem> elems);
+
 // ---- construction, fields in stored order (evidence first) -----------------------------------
 
 InstrP WithLoc(ErrorSrcPos pos, InstrP i);
@@ -172,82 +200,82 @@ InstrP Nop();
 InstrP Ext(ExtInstr e);
 InstrP Nested(InstrP i);
 InstrP DocGroup(ItemGrouping g, InstrP i);
-InstrP AnnCAR(Anns a);
-InstrP AnnCDR(Anns a);
+InstrP AnnCAR(AnnsArg a);
+InstrP AnnCDR(AnnsArg a);
 InstrP DROP();
 InstrP DROPN(util::PeanoNatural n);
-InstrP AnnDUP(DupableScope s, Anns a);
-InstrP AnnDUPN(DupableScope s, Anns a, util::PeanoNatural n);
+InstrP AnnDUP(DupableScope s, AnnsArg a);
+InstrP AnnDUPN(DupableScope s, AnnsArg a, util::PeanoNatural n);
 InstrP SWAP();
 InstrP DIG(util::PeanoNatural n);
 InstrP DUG(util::PeanoNatural n);
-InstrP AnnPUSH(ConstantScope s, Anns a, ValueP v);
-InstrP AnnSOME(Anns a);
-InstrP AnnNONE(T a, Anns anns);
-InstrP AnnUNIT(Anns a);
+InstrP AnnPUSH(ConstantScope s, AnnsArg a, ValueP v);
+InstrP AnnSOME(AnnsArg a);
+InstrP AnnNONE(T a, AnnsArg anns);
+InstrP AnnUNIT(AnnsArg a);
 InstrP IF_NONE(InstrP onNone, InstrP onSome);
-InstrP AnnPAIR(Anns a);
-InstrP AnnUNPAIR(Anns a);
-InstrP AnnPAIRN(Anns a, util::PeanoNatural n);
+InstrP AnnPAIR(AnnsArg a);
+InstrP AnnUNPAIR(AnnsArg a);
+InstrP AnnPAIRN(AnnsArg a, util::PeanoNatural n);
 InstrP UNPAIRN(util::PeanoNatural n);
-InstrP AnnLEFT(T b, Anns a);
-InstrP AnnRIGHT(T a, Anns anns);
+InstrP AnnLEFT(T b, AnnsArg a);
+InstrP AnnRIGHT(T a, AnnsArg anns);
 InstrP IF_LEFT(InstrP onLeft, InstrP onRight);
-InstrP AnnNIL(T p, Anns a);
-InstrP AnnCONS(Anns a);
+InstrP AnnNIL(T p, AnnsArg a);
+InstrP AnnCONS(AnnsArg a);
 InstrP IF_CONS(InstrP onCons, InstrP onNil);
-InstrP AnnSIZE(T container, Anns a);
-InstrP AnnEMPTY_SET(T e, Comparable c, Anns a);
-InstrP AnnEMPTY_MAP(T k, T v, Comparable c, Anns a);
-InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable c, HasNoBigMap nb, Anns a);
-InstrP AnnMAP(T container, T b, Anns a, InstrP body);
+InstrP AnnSIZE(T container, AnnsArg a);
+InstrP AnnEMPTY_SET(T e, Comparable c, AnnsArg a);
+InstrP AnnEMPTY_MAP(T k, T v, Comparable c, AnnsArg a);
+InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable c, HasNoBigMap nb, AnnsArg a);
+InstrP AnnMAP(T container, T b, AnnsArg a, InstrP body);
 InstrP ITER(T container, InstrP body);
-InstrP AnnMEM(T container, Anns a);
-InstrP AnnGET(T container, T v, Anns a);
-InstrP AnnGETN(Anns a, util::PeanoNatural k);
-InstrP AnnUPDATE(T container, Anns a);
-InstrP AnnUPDATEN(Anns a, util::PeanoNatural k);
-InstrP AnnGET_AND_UPDATE(T container, T v, Anns a);
+InstrP AnnMEM(T container, AnnsArg a);
+InstrP AnnGET(T container, T v, AnnsArg a);
+InstrP AnnGETN(AnnsArg a, util::PeanoNatural k);
+InstrP AnnUPDATE(T container, AnnsArg a);
+InstrP AnnUPDATEN(AnnsArg a, util::PeanoNatural k);
+InstrP AnnGET_AND_UPDATE(T container, T v, AnnsArg a);
 InstrP IF(InstrP onTrue, InstrP onFalse);
 InstrP LOOP(InstrP body);
 InstrP LOOP_LEFT(InstrP body);
 // The body with its RemFail kind (alwaysFails: RfAlwaysFails).
-InstrP AnnLAMBDA(T i, T o, Anns a, bool alwaysFails, InstrP body);
-InstrP AnnLAMBDA_REC(T i, T o, Anns a, bool alwaysFails, InstrP body);
-InstrP AnnEXEC(Anns a);
-InstrP AnnAPPLY(ConstantScope s, T b, Anns a);
+InstrP AnnLAMBDA(T i, T o, AnnsArg a, bool alwaysFails, InstrP body);
+InstrP AnnLAMBDA_REC(T i, T o, AnnsArg a, bool alwaysFails, InstrP body);
+InstrP AnnEXEC(AnnsArg a);
+InstrP AnnAPPLY(ConstantScope s, T b, AnnsArg a);
 InstrP DIP(InstrP body);
 InstrP DIPN(util::PeanoNatural n, InstrP body);
 InstrP FAILWITH(T a, ConstantScope s);
-InstrP AnnCAST(T a, Anns anns);
-InstrP AnnRENAME(Anns a);
-InstrP AnnPACK(PackedValScope s, Anns a);
-InstrP AnnUNPACK(UnpackedValScope s, T a, Anns anns);
-InstrP AnnCONCAT(T t, Anns a);
-InstrP AnnCONCAT_(T t, Anns a);
-InstrP AnnSLICE(T t, Anns a);
-InstrP AnnISNAT(Anns a);
+InstrP AnnCAST(T a, AnnsArg anns);
+InstrP AnnRENAME(AnnsArg a);
+InstrP AnnPACK(PackedValScope s, AnnsArg a);
+InstrP AnnUNPACK(UnpackedValScope s, T a, AnnsArg anns);
+InstrP AnnCONCAT(T t, AnnsArg a);
+InstrP AnnCONCAT_(T t, AnnsArg a);
+InstrP AnnSLICE(T t, AnnsArg a);
+InstrP AnnISNAT(AnnsArg a);
 // Arithmetic: the operation record (arith.hpp) of the operand row.
-InstrP AnnArith(InstrOp op, const void* arithRecord, Anns a);
-InstrP AnnSUB_MUTEZ(Anns a);
-InstrP AnnNOT(T a, const void* unaryRecord, Anns anns);
-InstrP AnnCOMPARE(Comparable c, T a, Anns anns);
-InstrP AnnNAT(Anns a);
-InstrP AnnVIEW(T a, ViewableScope r, Anns anns, ViewName name);
-InstrP AnnSELF(ParameterScope p, Anns a, std::shared_ptr<const SomeEntrypointCallT> epc);
-InstrP AnnCONTRACT(ParameterScope p, Anns a, EpNameField ep);
-InstrP AnnTRANSFER_TOKENS(ParameterScope p, Anns a);
-InstrP AnnSET_DELEGATE(Anns a);
-InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, Anns a,
+InstrP AnnArith(InstrOp op, const void* arithRecord, AnnsArg a);
+InstrP AnnSUB_MUTEZ(AnnsArg a);
+InstrP AnnNOT(T a, const void* unaryRecord, AnnsArg anns);
+InstrP AnnCOMPARE(Comparable c, T a, AnnsArg anns);
+InstrP AnnNAT(AnnsArg a);
+InstrP AnnVIEW(T a, ViewableScope r, AnnsArg anns, ViewName name);
+InstrP AnnSELF(ParameterScope p, AnnsArg a, std::shared_ptr<const SomeEntrypointCallT> epc);
+InstrP AnnCONTRACT(ParameterScope p, AnnsArg a, EpNameField ep);
+InstrP AnnTRANSFER_TOKENS(ParameterScope p, AnnsArg a);
+InstrP AnnSET_DELEGATE(AnnsArg a);
+InstrP AnnCREATE_CONTRACT(ParameterScope p, StorageScope g, AnnsArg a,
                           std::shared_ptr<const Contract> c);
 // The ops whose only field is the annotation list.
-InstrP AnnOnly(InstrOp op, Anns a);
+InstrP AnnOnly(InstrOp op, AnnsArg a);
 InstrP NEVER();
-InstrP AnnTICKET_DEPRECATED(Comparable c, Anns a);
-InstrP AnnTICKET(Comparable c, Anns a);
-InstrP AnnSAPLING_EMPTY_STATE(Anns a, util::SingNat memo);
+InstrP AnnTICKET_DEPRECATED(Comparable c, AnnsArg a);
+InstrP AnnTICKET(Comparable c, AnnsArg a);
+InstrP AnnSAPLING_EMPTY_STATE(AnnsArg a, util::SingNat memo);
 InstrP AnnMIN_BLOCK_TIME(std::vector<AnyAnn> anns);
-InstrP AnnEMIT(PackedValScope s, Anns a, FieldAnn tag, std::optional<Notes> notes);
+InstrP AnnEMIT(PackedValScope s, AnnsArg a, FieldAnn tag, std::optional<Notes> notes);
 
 // Joins with Seq from the right: [a] is a itself, a:rest is Seq(a, join rest).
 InstrP concatInstrsNonEmpty(InstrP first, const std::vector<InstrP>& rest);

@@ -74,6 +74,15 @@ public:
   template <class... A>
   explicit Box(std::in_place_t, A&&... a)
       : p_(std::allocate_shared<const T>(util::PoolAllocator<T>{}, std::forward<A>(a)...)) {}
+  // The value made by fill from a default one, in its place.
+  template <class Fill>
+  static Box filled(Fill&& fill) {
+    auto p = std::allocate_shared<T>(util::PoolAllocator<T>{});
+    fill(*p);
+    Box b;
+    b.p_ = std::move(p);
+    return b;
+  }
   const T& operator*() const { return *p_; }
   const T* operator->() const { return p_.get(); }
   friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
@@ -168,6 +177,14 @@ struct InstrAbstract {
   InstrAbstract(InstrAbstract&&) noexcept;
   InstrAbstract& operator=(const InstrAbstract&);
   InstrAbstract& operator=(InstrAbstract&&) noexcept;
+  // A node put in directly (no instruction made of it first to move from).
+  template <class X>
+    requires requires { X::tag; }
+  InstrAbstract& operator=(X x) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(x));
+    return *this;
+  }
   ~InstrAbstract();
   bool operator==(const InstrAbstract&) const;
 
@@ -248,6 +265,21 @@ inline ExpandedOp WithSrcExOp(ErrorSrcPos pos, ExpandedOp op) {
 // WithSrcExOp(pos, PrimExOp(i)), the instruction moved once into its place.
 inline ExpandedOp WithSrcPrimExOp(ErrorSrcPos pos, InstrAbstract<ExpandedOp>&& i) {
   return ExpandedOp{WithSrcEx{pos, Box<ExpandedOp>(std::in_place, PrimEx{std::move(i)})}};
+}
+// WithSrcExOp(pos, PrimExOp(make())), the instruction that make() returns built right in its place
+// (an instruction node is large: the expansion of every op would otherwise move it twice).
+template <class Make>
+ExpandedOp WithSrcPrimExOpMade(ErrorSrcPos pos, Make&& make) {
+  return ExpandedOp{WithSrcEx{pos, Box<ExpandedOp>::filled([&](ExpandedOp& op) {
+                                InstrAbstract<ExpandedOp>& slot = std::get<PrimEx>(op.v).instr;
+                                std::destroy_at(&slot);  // the default DROP: nothing to free
+                                try {
+                                  ::new (static_cast<void*>(&slot)) InstrAbstract<ExpandedOp>(make());
+                                } catch (...) {
+                                  ::new (static_cast<void*>(&slot)) InstrAbstract<ExpandedOp>();
+                                  throw;
+                                }
+                              })}};
 }
 // The instruction of the node under its positions, or nothing for a sequence.
 const InstrAbstract<ExpandedOp>* expandedInstr(const ExpandedOp& op);
