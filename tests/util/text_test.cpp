@@ -5,6 +5,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace text_test {
 
 using namespace tarvek::util;
 
@@ -58,4 +59,5 @@ TEST(Text, Utf8RoundTrip) {
   EXPECT_EQ(encodeUtf8(std::u32string(1, char32_t{0xD800})), "\xef\xbf\xbd");
 }
 
+}  // namespace text_test
 }  // namespace
