@@ -6,6 +6,7 @@
 #include "tarvek/michelson/parser/type.hpp"
 
 namespace {
+namespace parser_type_test {
 
 namespace p = tarvek::michelson::parser;
 namespace u = tarvek::michelson::untyped;
@@ -228,4 +229,5 @@ TEST(ParserType, DeepNestingFailsWithAMessage) {
   EXPECT_EQ(at(in), "fail@4000 consumed: nesting too deep: more than 1000 levels");
 }
 
+}  // namespace parser_type_test
 }  // namespace

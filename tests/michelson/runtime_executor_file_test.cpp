@@ -14,6 +14,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_executor_file_test {
 
 using namespace test;
 namespace addr = tezos::address;
@@ -302,5 +303,6 @@ TEST_F(ExecutorFile, BadInputGetsAClearError) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+}  // namespace runtime_executor_file_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

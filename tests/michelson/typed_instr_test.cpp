@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/instr.hpp"
 
 namespace {
+namespace typed_instr_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::ErrorSrcPos;
@@ -81,4 +82,5 @@ TEST(TypedInstr, PlainMatchIgnoresAnnotations) {
                           AnnArith(InstrOp::AnnNEQ, nullptr, defaultAnns(InstrOp::AnnNEQ))));
 }
 
+}  // namespace typed_instr_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace typed_instr_util_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
@@ -137,4 +138,5 @@ TEST(TypedInstrUtil, AnnotationsOfANode) {
             mkAnns({annElem(FieldAnn{"tag"}), notesElem(notesWithoutAnns(TInt())), annElem(VarAnn{"v"})}));
 }
 
+}  // namespace typed_instr_util_test
 }  // namespace
