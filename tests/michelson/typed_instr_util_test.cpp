@@ -11,6 +11,8 @@ namespace typed_instr_util_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
+// The typed instruction, not the macro of the same name (for batches that also see macro.hpp).
+using tarvek::michelson::typed::Seq;
 using tarvek::util::PN;
 using tarvek::util::someSingNat;
 
