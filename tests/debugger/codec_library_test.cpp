@@ -6,11 +6,12 @@
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace codec_library_test {
 
 namespace p = protocol;
 
 TEST(Codec, EveryLibraryRecordRoundTrips) {
-#define DAP_RECORD(R, C) codec_test::roundTripAll<DAP_NS::R>();
+#define DAP_RECORD(R, C) codec_round_trip::roundTripAll<DAP_NS::R>();
 #define DAP_FIELD(f, k, T, d)
 #define DAP_END(R)
 #define DAP_NS p::lib
@@ -21,5 +22,6 @@ TEST(Codec, EveryLibraryRecordRoundTrips) {
 #undef DAP_END
 }
 
+}  // namespace codec_library_test
 }  // namespace
 }  // namespace tarvek::debugger::dap

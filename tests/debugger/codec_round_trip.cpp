@@ -3,7 +3,7 @@
 
 #include <memory>
 
-namespace tarvek::debugger::dap::codec_test {
+namespace tarvek::debugger::dap::codec_round_trip {
 
 void roundTripRecord(const p::RecordDesc& d, bool (*eq)(const void*, const void*), const void* r) {
   const char* name = d.type;
@@ -26,4 +26,4 @@ void roundTripRecord(const p::RecordDesc& d, bool (*eq)(const void*, const void*
   EXPECT_TRUE(eq(viaText.get(), r)) << name;
 }
 
-}  // namespace tarvek::debugger::dap::codec_test
+}  // namespace tarvek::debugger::dap::codec_round_trip

@@ -8,7 +8,7 @@
 
 #include "tarvek/debugger/dap/codec.hpp"
 
-namespace tarvek::debugger::dap::codec_test {
+namespace tarvek::debugger::dap::codec_round_trip {
 
 namespace p = protocol;
 
@@ -90,4 +90,4 @@ void roundTripAll() {
   roundTrip(full);
 }
 
-}  // namespace tarvek::debugger::dap::codec_test
+}  // namespace tarvek::debugger::dap::codec_round_trip

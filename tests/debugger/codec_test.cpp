@@ -8,12 +8,13 @@
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace codec_test {
 
 namespace p = protocol;
 using util::Json;
 
 TEST(Codec, EveryRecordRoundTrips) {
-#define DAP_RECORD(R, C) codec_test::roundTripAll<DAP_NS::R>();
+#define DAP_RECORD(R, C) codec_round_trip::roundTripAll<DAP_NS::R>();
 #define DAP_FIELD(f, k, T, d)
 #define DAP_END(R)
 #define DAP_NS p
@@ -326,11 +327,13 @@ TEST(Codec, ListForms) {
             "parsing [] failed, expected Array, but encountered Object");
 }
 
+}  // namespace codec_test
 }  // namespace
 }  // namespace tarvek::debugger::dap
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace codec_test {
 
 namespace p = protocol;
 
@@ -425,11 +428,13 @@ TEST(Codec, GoldenTexts) {
   EXPECT_EQ(toEncoding(nulls), R"({"name":"main"})");
 }
 
+}  // namespace codec_test
 }  // namespace
 }  // namespace tarvek::debugger::dap
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace codec_test {
 
 namespace p = protocol;
 
@@ -486,5 +491,6 @@ TEST(Codec, DecodingRulesTable) {
   }
 }
 
+}  // namespace codec_test
 }  // namespace
 }  // namespace tarvek::debugger::dap

@@ -5,6 +5,7 @@
 #include "tarvek/debugger/core/collector.hpp"
 
 namespace {
+namespace collector_test {
 
 using namespace tarvek::debugger::core;
 namespace m = tarvek::michelson;
@@ -201,4 +202,5 @@ TEST(SnapshotRecords, HistoriesAndTheirDisplay) {
   EXPECT_EQ(text.substr(text.size() - 7), " :| []}") << text;
 }
 
+}  // namespace collector_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarvek/util/json.hpp"
 
 namespace {
+namespace contract_env_test {
 
 using namespace tarvek::debugger::dap;
 namespace m = tarvek::michelson;
@@ -65,4 +66,5 @@ TEST(ContractEnv, ValueBudget) {
   EXPECT_FALSE(decodeJsonValue(readTarvekContractEnvArguments, tarvek::util::parseJson(R"({"maxValueBytes":-1})").value()));
 }
 
+}  // namespace contract_env_test
 }  // namespace

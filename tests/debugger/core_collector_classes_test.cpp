@@ -4,6 +4,7 @@
 #include "tarvek/debugger/core/collector_classes.hpp"
 
 namespace {
+namespace core_collector_classes_test {
 
 using namespace tarvek::debugger::core;
 namespace t = tarvek::michelson::typed;
@@ -55,4 +56,5 @@ TEST(CoreCollectorClasses, FramesAndNesting) {
   EXPECT_FALSE(isLoopLikeOrExec(*t::IF(t::Nop(), t::Nop())));
 }
 
+}  // namespace core_collector_classes_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/michelson/text.hpp"
 
 namespace {
+namespace core_debug_print_test {
 
 using namespace tarvek::debugger::core;
 namespace t = tarvek::michelson::typed;
@@ -54,4 +55,5 @@ TEST(CoreDebugPrint, CollectionsInAscendingOrder) {
   EXPECT_EQ(show(t::VList(t::TInt(), std::vector<t::ValueP>{})), "[]");
 }
 
+}  // namespace core_debug_print_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/debugger/core/navigate.hpp"
 
 namespace {
+namespace core_navigate_test {
 
 using namespace tarvek::debugger::core;
 namespace mp = tarvek::michelson::parser;
@@ -21,22 +22,24 @@ struct Snap {
 };
 void showsPrec(std::string& out, int, const Snap& s) { out += "S" + std::to_string(s.id); }
 
+}  // namespace core_navigate_test
 }  // namespace
 
 template <>
-struct tarvek::debugger::core::SnapshotNav<Snap> {
+struct tarvek::debugger::core::SnapshotNav<core_navigate_test::Snap> {
   using Failure = std::string;
-  static SnapshotEdgeStatus<Failure> edgeStatus(const Snap& s) {
+  static SnapshotEdgeStatus<Failure> edgeStatus(const core_navigate_test::Snap& s) {
     if (s.end == 0) return SnapshotIntermediate{};
     if (s.end == 1) return SnapshotAtEnd<Failure>{};
     return SnapshotAtEnd<Failure>{"boom"};
   }
-  static const SourceLocation* lastLocation(const Snap& s) { return s.loc ? &*s.loc : nullptr; }
-  static std::int64_t methodBlockLevel(const Snap& s) { return s.level; }
-  static std::int64_t frameCount(const Snap& s) { return s.frames; }
+  static const SourceLocation* lastLocation(const core_navigate_test::Snap& s) { return s.loc ? &*s.loc : nullptr; }
+  static std::int64_t methodBlockLevel(const core_navigate_test::Snap& s) { return s.level; }
+  static std::int64_t frameCount(const core_navigate_test::Snap& s) { return s.frames; }
 };
 
 namespace {
+namespace core_navigate_test {
 
 SourceLocation at(std::uint64_t line, std::uint64_t col = 0) { return SourceLocation{kFile, {line, col}, {line, col}}; }
 
@@ -298,4 +301,5 @@ TEST(CoreTraversal, Projections) {
   EXPECT_EQ(tarvek::util::show(OldNew<Snap>{a, b}), "OldNew {pickOld = S1, pickNew = S2}");
 }
 
+}  // namespace core_navigate_test
 }  // namespace

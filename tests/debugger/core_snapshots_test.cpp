@@ -5,6 +5,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace core_snapshots_test {
 
 using namespace tarvek::debugger::core;
 using C = ConsiderableInstr;
@@ -55,4 +56,5 @@ TEST(CoreSnapshots, BlockNameTestsAreExact) {
   EXPECT_TRUE(isLoopLeftBlockName(loopLeftBlockName));
 }
 
+}  // namespace core_snapshots_test
 }  // namespace

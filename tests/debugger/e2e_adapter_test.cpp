@@ -12,6 +12,7 @@
 
 namespace tarvek::test::dap {
 namespace {
+namespace e2e_adapter_test {
 
 class E2eAdapter : public AdapterProcessTest {
 protected:
@@ -345,5 +346,6 @@ TEST_F(E2eAdapter, TheAdaptersOwnRequests) {
   EXPECT_NE(all.find("Getting metadata for a contract /no/such/add.tz finished: <Left: "), std::string::npos);
 }
 
+}  // namespace e2e_adapter_test
 }  // namespace
 }  // namespace tarvek::test::dap

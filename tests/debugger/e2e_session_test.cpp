@@ -14,6 +14,7 @@
 
 namespace tarvek::test::dap {
 namespace {
+namespace e2e_session_test {
 
 namespace fs = std::filesystem;
 
@@ -833,5 +834,6 @@ TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {
   }
 }
 
+}  // namespace e2e_session_test
 }  // namespace
 }  // namespace tarvek::test::dap

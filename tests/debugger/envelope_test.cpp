@@ -13,6 +13,7 @@
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 Json parse(const std::string& text) { return util::parseJson(text).value(); }
 
@@ -265,11 +266,13 @@ TEST(EnvelopeRunners, DeferredActionsRunInOrderAfterTheHandler) {
   EXPECT_FALSE(ran);
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 template <class T>
 std::string showAtT(int prec, const T& v) {
@@ -403,11 +406,13 @@ TEST(EnvelopeReadBack, EventsByEventTag) {
   EXPECT_EQ(x.value().index(), 0u);
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 TEST(EnvelopeDecodeJsonValue, FailuresBecomeOneLine) {
   auto balance = [](const util::JsonCursor& c) -> util::Decoded<std::int64_t> {
@@ -424,11 +429,13 @@ TEST(EnvelopeDecodeJsonValue, FailuresBecomeOneLine) {
   EXPECT_EQ(decodeJsonValue(ok, parse("42")).value(), 42);
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 // A stand-in for the value import of a natural number: digits only, no quotes.
 util::Expected<std::int64_t, std::string> readNat(const std::string& text) {
@@ -485,11 +492,13 @@ TEST(EnvelopeMichelsonJson, TextFormOrderingAndTheRefusingWriter) {
   }
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 TEST(EnvelopeInitialize, TheRecordIsReadFromTheWholeRequest) {
   TestLanguage language;
@@ -525,11 +534,13 @@ TEST(EnvelopeInitialize, TheRecordIsReadFromTheWholeRequest) {
   }
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap
 
 namespace tarvek::test::dap {
 namespace {
+namespace envelope_test {
 
 // Arbitrary bodies never make the reader raise: each gives an input error or a request.
 TEST(EnvelopeInput, ArbitraryBodiesNeverRaise) {
@@ -557,5 +568,6 @@ TEST(EnvelopeInput, ArbitraryBodiesNeverRaise) {
   }
 }
 
+}  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap

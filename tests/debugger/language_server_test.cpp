@@ -8,6 +8,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace language_server_test {
 
 using namespace tarvek::debugger::dap;
 namespace fs = std::filesystem;
@@ -112,4 +113,5 @@ TEST(LanguageServer, JsonFromBuildableWritesTextAndRefusesReading) {
   EXPECT_EQ(r.error().text(), "Error in $: unexpected JSON type for JsonFromBuildable");
 }
 
+}  // namespace language_server_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tarvek/debugger/dap/michelson_session.hpp"
 
 namespace {
+namespace michelson_session_test {
 
 using namespace tarvek::debugger;
 using namespace tarvek::debugger::dap;
@@ -155,4 +156,5 @@ TEST_F(MichelsonSession, ScopesAndStackDifferences) {
   EXPECT_EQ(at(bad[0], {"command"}), "variables");
 }
 
+}  // namespace michelson_session_test
 }  // namespace

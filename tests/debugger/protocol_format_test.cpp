@@ -5,6 +5,7 @@
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_format_test {
 
 TEST(ProtocolFormat, StepBackRequest) {
   StepBackRequest r{7, "request", "stepBack", {1, std::nullopt}};
@@ -216,5 +217,6 @@ TEST(ProtocolFormat, InitializeBodyHasFifteenLines) {
   EXPECT_EQ(t.rfind("InitializeResponseBody:\n", 0), 0u);
 }
 
+}  // namespace protocol_format_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol

@@ -6,6 +6,7 @@
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_read_test {
 
 template <class R>
 std::vector<std::pair<R, std::string>> rd(std::string_view text, int prec = 0) {
@@ -198,11 +199,13 @@ TEST(ProtocolRead, Lists) {
   EXPECT_EQ(list[0].second, " rest");
 }
 
+}  // namespace protocol_read_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_read_test {
 
 std::string variableText(std::string_view hint, std::string_view evaluate, std::string_view menuField) {
   return "Variable {nameVariable = \"x\", valueVariable = \"5\", typeVariable = \"int\", presentationHintVariable = " +
@@ -233,5 +236,6 @@ TEST(ProtocolRead, VariableForms) {
   EXPECT_TRUE(readFromText<Variable>(0, variableText("Just " + swapped, "Nothing", "__vscodeVariableMenuContextVariable")).empty());
 }
 
+}  // namespace protocol_read_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol

@@ -4,6 +4,7 @@
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_records_test {
 
 TEST(ProtocolRecords, EventDefaults) {
   EXPECT_EQ(defaultStoppedEventBody.reasonStoppedEventBody, "breakpoint");
@@ -85,5 +86,6 @@ TEST(ProtocolRecords, Descriptions) {
   EXPECT_STREQ(describe<Source>().fields[3].key, "origine");
 }
 
+}  // namespace protocol_records_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol

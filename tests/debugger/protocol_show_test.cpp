@@ -6,6 +6,7 @@
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_show_test {
 
 TEST(ProtocolShow, InvalidatedEventBody) {
   InvalidatedEventBody b{{"stacks"}, std::nullopt, -1};
@@ -74,11 +75,13 @@ TEST(ProtocolShow, ShowList) {
   EXPECT_EQ(out, "[RestartFrameRequestArguments {frameIdRestartFrameRequestArguments = 1}]");
 }
 
+}  // namespace protocol_show_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol
 
 namespace tarvek::debugger::protocol {
 namespace {
+namespace protocol_show_test {
 
 TEST(ProtocolShow, LibraryRecordsThroughTheToolkit) {
   EXPECT_EQ(util::show(std::vector<lib::Source>{Source{"n", "p", 1, std::nullopt}}),
@@ -89,5 +92,6 @@ TEST(ProtocolShow, LibraryRecordsThroughTheToolkit) {
             "[], visibilityVariablePresentationHint = \"v\"})");
 }
 
+}  // namespace protocol_show_test
 }  // namespace
 }  // namespace tarvek::debugger::protocol

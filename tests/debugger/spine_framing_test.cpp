@@ -13,6 +13,7 @@
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace spine_framing_test {
 
 std::string frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -150,5 +151,6 @@ TEST(SpineChannel, KeepsOrderAcrossThreadsAndDrainsAfterClose) {
   EXPECT_FALSE(ch.take().has_value());
 }
 
+}  // namespace spine_framing_test
 }  // namespace
 }  // namespace tarvek::debugger::dap

@@ -12,6 +12,7 @@
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace spine_log_test {
 
 namespace fs = std::filesystem;
 
@@ -86,5 +87,6 @@ TEST_F(SpineLog, FailedOpenLeavesTheLogOff) {
   EXPECT_EQ(slurp(p), "");
 }
 
+}  // namespace spine_log_test
 }  // namespace
 }  // namespace tarvek::debugger::dap

@@ -13,6 +13,7 @@
 
 namespace tarvek::test::dap {
 namespace {
+namespace spine_server_test {
 
 // Runs the adapter on the input and returns its frames (checked byte-exact).
 std::vector<Frame> serve(const std::string& input) {
@@ -228,5 +229,6 @@ TEST(SpineServer, TerminateAndDisconnectWriteTheirLogLines) {
   EXPECT_EQ(at("Finishing debug adapter"), std::string::npos);
 }
 
+}  // namespace spine_server_test
 }  // namespace
 }  // namespace tarvek::test::dap

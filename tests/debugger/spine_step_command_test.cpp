@@ -8,6 +8,7 @@
 
 namespace tarvek::debugger::dap {
 namespace {
+namespace spine_step_command_test {
 
 using G = std::optional<std::string>;
 
@@ -108,5 +109,6 @@ TEST(SpineStepCommand, DispatcherRunsTheMoveOfEachCommand) {
   }
 }
 
+}  // namespace spine_step_command_test
 }  // namespace
 }  // namespace tarvek::debugger::dap

@@ -7,6 +7,7 @@
 #include "tarvek/util/json.hpp"
 
 namespace {
+namespace tarvek_records_test {
 
 using namespace tarvek::debugger::dap;
 namespace tv = tarvek::debugger::dap;
@@ -278,4 +279,5 @@ TEST(TarvekRecords, DisplayTextsForTheLog) {
   EXPECT_EQ(launch.rfind("TarvekLaunchRequest:\n  seqTarvekLaunchRequest: 1\n", 0), 0u) << launch;
 }
 
+}  // namespace tarvek_records_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/bounds.hpp"
 
 namespace {
+namespace variables_test {
 
 using namespace tarvek::debugger;
 namespace t = tarvek::michelson::typed;
@@ -110,4 +111,5 @@ TEST(StackDiff, AlignedAtTheBottom) {
   EXPECT_TRUE(a == SomeStackElem{t::VInt(1)});
 }
 
+}  // namespace variables_test
 }  // namespace

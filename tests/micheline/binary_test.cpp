@@ -10,6 +10,7 @@
 
 namespace tarvek::micheline {
 namespace {
+namespace binary_test {
 
 Bytes hex(std::string_view h) {
   Bytes out;
@@ -409,5 +410,6 @@ TEST(MichelineBinaryDecode, LongListOfPairsRoundTrips) {
   // Timing is measured by bench/micheline_bench.cpp.
 }
 
+}  // namespace binary_test
 }  // namespace
 }  // namespace tarvek::micheline

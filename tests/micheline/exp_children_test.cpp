@@ -3,6 +3,7 @@
 #include "tarvek/micheline/expression.hpp"
 
 namespace {
+namespace exp_children_test {
 
 using namespace tarvek::micheline;
 
@@ -46,4 +47,5 @@ TEST(ExpChildren, ResultsReplaceTheChildrenAndKeepTheRest) {
   EXPECT_EQ(r, prim("Pair", {ExpInt(10), ExpInt(11)}, {AnnotationType("t")}));
 }
 
+}  // namespace exp_children_test
 }  // namespace

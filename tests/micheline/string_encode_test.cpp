@@ -7,6 +7,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace string_encode_test {
 
 using namespace tarvek::micheline;
 using I = StringEncode<mpz_class>;
@@ -206,4 +207,5 @@ TEST(StringEncodeOps, RationalsAndHashesAreTheCarriedNumbers) {
   EXPECT_NE(hashWithSaltStringEncode(1, big), hashWithSaltStringEncode(2, big));
 }
 
+}  // namespace string_encode_test
 }  // namespace

@@ -7,6 +7,7 @@
 
 namespace tarvek::michelson::untyped {
 namespace {
+namespace annotation_test {
 
 using util::renderOneLine;
 using util::show;
@@ -195,11 +196,13 @@ TEST(Annotation, InternedTexts) {
   EXPECT_EQ(early <=> VarAnn{"aa_seen_later"}, std::strong_ordering::equal);
 }
 
+}  // namespace annotation_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped
 
 namespace tarvek::michelson::untyped {
 namespace {
+namespace annotation_test {
 
 static_assert(isValidAnnotationLiteral(""));
 static_assert(isValidAnnotationLiteral("%%") && isValidAnnotationLiteral("%") &&
@@ -220,5 +223,6 @@ TEST(Annotation, Literals) {
     EXPECT_TRUE(makeAnnotation<AnnTag::VarTag>(t).hasValue());
 }
 
+}  // namespace annotation_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped

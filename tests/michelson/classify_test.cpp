@@ -7,6 +7,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace classify_test {
 
 using namespace tarvek::michelson::typed;
 
@@ -171,4 +172,5 @@ TEST(InstrClassAxes, Ranges) {
             "[Structural]");
 }
 
+}  // namespace classify_test
 }  // namespace

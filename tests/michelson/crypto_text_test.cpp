@@ -3,6 +3,7 @@
 #include "tarvek/michelson/crypto_text.hpp"
 
 namespace {
+namespace crypto_text_test {
 
 using namespace tarvek::michelson;
 namespace crypto = tarvek::tezos::crypto;
@@ -30,4 +31,5 @@ TEST(CryptoMText, EveryCurveAndHashKindGivesItsBase58Text) {
   }
 }
 
+}  // namespace crypto_text_test
 }  // namespace

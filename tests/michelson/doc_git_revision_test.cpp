@@ -18,6 +18,7 @@
 extern char** environ;
 
 namespace {
+namespace doc_git_revision_test {
 
 namespace fs = std::filesystem;
 
@@ -138,4 +139,5 @@ TEST(DocGitRevisionAtBuild, DecisionRule) {
   }
 }
 
+}  // namespace doc_git_revision_test
 }  // namespace

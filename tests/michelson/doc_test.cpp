@@ -7,6 +7,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace doc_test {
 
 using namespace tarvek::michelson;
 using tarvek::util::InternalError;
@@ -709,4 +710,5 @@ TEST(DocAssembly, FillPlaceholders) {
   EXPECT_EQ(finalizedUnchanged(code).value, code);
 }
 
+}  // namespace doc_test
 }  // namespace

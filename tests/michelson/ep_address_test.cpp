@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace ep_address_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -51,4 +52,5 @@ TEST(EpAddressOrder, AddressFirstThenNameByCodePoint) {
   EXPECT_EQ(*keys.rbegin(), ep(kt));
 }
 
+}  // namespace ep_address_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace epname_test {
 
 using namespace tarvek::michelson::untyped;
 using tarvek::util::show;
@@ -158,4 +159,5 @@ TEST(EpName, ImplicitDefaultSwitchEnumeration) {
         << show(c.x) << " " << show(c.y) << " " << show(c.z);
 }
 
+}  // namespace epname_test
 }  // namespace

@@ -6,6 +6,7 @@
 
 namespace tarvek::michelson {
 namespace {
+namespace error_pos_test {
 
 using util::show;
 using util::showPrec;
@@ -36,11 +37,13 @@ TEST(ErrorPos, ShowAndOrder) {
   EXPECT_LT(ErrorSrcPos{SrcPos(1, 5)}, ErrorSrcPos{SrcPos(2, 0)});
 }
 
+}  // namespace error_pos_test
 }  // namespace
 }  // namespace tarvek::michelson
 
 namespace tarvek::michelson {
 namespace {
+namespace error_pos_test {
 
 util::Json parseJ(const std::string& t) { return *util::parseJson(t); }
 
@@ -103,11 +106,13 @@ TEST(ErrorPos, Json) {
             "Error in $: parsing [] failed, expected Array, but encountered Object");
 }
 
+}  // namespace error_pos_test
 }  // namespace
 }  // namespace tarvek::michelson
 
 namespace tarvek::michelson {
 namespace {
+namespace error_pos_test {
 
 TEST(ErrorPos, JsonLists) {
   std::vector<ErrorSrcPos> ps{ErrorSrcPos{SrcPos(1, 2)}, ErrorSrcPos{SrcPos(3, 4)}};
@@ -125,5 +130,6 @@ TEST(ErrorPos, JsonLists) {
             "key pos was not present.");
 }
 
+}  // namespace error_pos_test
 }  // namespace
 }  // namespace tarvek::michelson

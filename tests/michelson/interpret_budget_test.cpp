@@ -14,6 +14,7 @@
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace interpret_budget_test {
 
 namespace p = parser;
 
@@ -127,5 +128,6 @@ TEST(InterpretBudget, DeeplyNestedLambdasPackOrFailOnANormalStack) {
   });
 }
 
+}  // namespace interpret_budget_test
 }  // namespace
 }  // namespace tarvek::michelson::testing

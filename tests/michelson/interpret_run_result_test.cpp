@@ -6,6 +6,7 @@
 
 namespace tarvek::michelson {
 namespace {
+namespace interpret_run_result_test {
 
 TEST(InterpretRunResult, RemainingStepsWrapLikeUnsignedWords) {
   constexpr std::uint64_t top = ~0ull;
@@ -60,5 +61,6 @@ TEST(InterpretRunResult, HandleRunResultAndFolds) {
   EXPECT_EQ(replaceResultStateLogs(std::string("x"), r).rslState, st);
 }
 
+}  // namespace interpret_run_result_test
 }  // namespace
 }  // namespace tarvek::michelson

@@ -4,6 +4,7 @@
 #include "macro_test_util.hpp"
 
 namespace {
+namespace macro_expand_test {
 
 using namespace macro_test;
 using M = Macro;
@@ -215,12 +216,14 @@ TEST(MacroExpand, AnnotatePairLeaves) {
   EXPECT_EQ(m::fillPairLeaves({fa("x")}, PairLeaf(fa("y"))), PairLeaf(fa("x")));
 }
 
+}  // namespace macro_expand_test
 }  // namespace
 
 // The one-line text of macro_test_util.hpp, compiled here once for all the macro tests.
 namespace macro_test {
 
 namespace {
+namespace macro_expand_test {
 
 // Renders nested code with positions.
 struct PosRender {
@@ -230,6 +233,7 @@ struct PosRender {
   bool isPrintable(const ExpandedOp&) const { return true; }
 };
 
+}  // namespace macro_expand_test
 }  // namespace
 
 std::string showEx(const ExpandedOp& op) {
@@ -243,7 +247,8 @@ std::string showEx(const ExpandedOp& op) {
     for (std::size_t i = 0; i < s->ops.size(); ++i) out += (i ? "; " : "") + showEx(s->ops[i]);
     return out + "}";
   }
-  return tarvek::util::renderOneLine(u::renderInstrAbstract(PosRender{}, std::get<u::PrimEx>(op.v).instr));
+  return tarvek::util::renderOneLine(
+      u::renderInstrAbstract(macro_expand_test::PosRender{}, std::get<u::PrimEx>(op.v).instr));
 }
 
 std::string showOps(const std::vector<ExpandedOp>& ops) {

@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace macro_forms_test {
 
 using namespace macro_test;
 using M = Macro;
@@ -239,4 +240,5 @@ TEST(MacroForms, JsonDeepNestingFailsCleanly) {
   EXPECT_NE(r.error().find("nesting too deep"), std::string::npos) << r.error().substr(0, 200);
 }
 
+}  // namespace macro_forms_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarvek/michelson/parser/macro.hpp"
 
 namespace {
+namespace macro_parser_test {
 
 using namespace macro_test;
 namespace p = tarvek::michelson::parser;
@@ -343,4 +344,5 @@ TEST(MacroParser, DeepShapesFailCleanly) {
   EXPECT_NE(r.find("nesting too deep"), std::string::npos) << r;
 }
 
+}  // namespace macro_parser_test
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace tarvek::micheline {
 namespace {
+namespace micheline_class_test {
 
 using untyped::FieldAnn;
 using untyped::T;
@@ -418,5 +419,6 @@ TEST(MichelineClassValues, DeepValuesConvertAndEncode) {
   }
 }
 
+}  // namespace micheline_class_test
 }  // namespace
 }  // namespace tarvek::micheline

@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::internal {
 namespace {
+namespace micheline_class_views_set_test {
 
 // A stand-in view: its name and a number.
 struct V {
@@ -67,5 +68,6 @@ TEST(ViewsSet, JsonForm) {
   EXPECT_FALSE(parseJSONViewsSet<V>(util::JsonCursor(notObject), read));
 }
 
+}  // namespace micheline_class_views_set_test
 }  // namespace
 }  // namespace tarvek::michelson::internal

@@ -3,6 +3,7 @@
 #include "tarvek/micheline/class_typed.hpp"
 
 namespace {
+namespace micheline_typed_type_test {
 
 namespace mi = tarvek::micheline;
 namespace ty = tarvek::michelson::typed;
@@ -49,4 +50,5 @@ TEST(MichelineTypedType, FailuresAreThoseOfTheUntypedDecoder) {
   EXPECT_EQ(mi::fromExpTypedT(mi::ExpInt(1)).error().message, "Expected a type");
 }
 
+}  // namespace micheline_typed_type_test
 }  // namespace

@@ -4,21 +4,19 @@
 #include "tarvek/michelson/macro.hpp"
 #include "tarvek/michelson/parser.hpp"
 
-namespace tarvek::michelson::untyped {
+namespace {
+namespace parser_contract_test {
+
+namespace p = tarvek::michelson::parser;
+namespace u = tarvek::michelson::untyped;
+namespace m = tarvek::michelson;
+
 // The stand-in op: an upper-case word.
 struct COp {
   std::string text;
   friend bool operator==(const COp&, const COp&) = default;
 };
 inline void showsPrec(std::string& out, int, const COp& o) { out += o.text; }
-}  // namespace tarvek::michelson::untyped
-
-namespace {
-
-namespace p = tarvek::michelson::parser;
-namespace u = tarvek::michelson::untyped;
-namespace m = tarvek::michelson;
-using u::COp;
 
 bool word(p::Ctx& c, COp& out) {
   std::size_t s = c.offset;
@@ -113,4 +111,5 @@ TEST(ParserContract, ParsedOpPositions) {
   EXPECT_EQ(m::currentSrcPos(c), m::SrcPos(2, 4));
 }
 
+}  // namespace parser_contract_test
 }  // namespace

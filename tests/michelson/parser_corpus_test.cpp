@@ -14,6 +14,7 @@
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
+namespace parser_corpus_test {
 
 namespace fs = std::filesystem;
 namespace m = tarvek::michelson;
@@ -79,4 +80,5 @@ TEST(ParserCorpusIllTyped, ParseOrReportWithPosition) {
   }
 }
 
+}  // namespace parser_corpus_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace parser_front_test {
 
 namespace p = tarvek::michelson::parser;
 namespace k = tarvek::michelson::parser::kernel;
@@ -213,4 +214,5 @@ TEST(ParserRunner, SourcePositionsAreZeroBased) {
   EXPECT_EQ(pos.srcCol.unPos, 0u);
 }
 
+}  // namespace parser_front_test
 }  // namespace

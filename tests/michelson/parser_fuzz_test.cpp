@@ -10,6 +10,7 @@
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
+namespace parser_fuzz_test {
 
 namespace m = tarvek::michelson;
 namespace p = tarvek::michelson::parser;
@@ -123,4 +124,5 @@ TEST(ParserFuzz, RandomInputsForABoundedTime) {
   EXPECT_GT(runs, 100u);
 }
 
+}  // namespace parser_fuzz_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tarvek/util/render.hpp"
 
 namespace {
+namespace parser_instr_test {
 
 namespace m = tarvek::michelson;
 namespace p = tarvek::michelson::parser;
@@ -296,9 +297,11 @@ TEST(ParserInstr, PositionsCountCodePoints) {
   EXPECT_EQ(m::parsedOpPos(l->ops()[1]), m::SrcPos(0, 15));
 }
 
+}  // namespace parser_instr_test
 }  // namespace
 
 namespace {
+namespace parser_instr_test {
 
 // One run of an op parser: its outcome, where it stopped, the op, the hints (as sets) on
 // success and the exact failure otherwise.
@@ -328,8 +331,6 @@ OpRun runOp(bool (*parse)(p::Ctx&, m::ParsedOp&), const std::u32string& in, std:
   }
   return r;
 }
-
-}  // namespace
 
 // The op parser's shortcut through the forms whose leading word is present gives exactly the
 // outcome of trying every form in turn: results, hints, failures, at any depth.
@@ -496,3 +497,6 @@ TEST(ParserInstr, RunWithoutItemsFirstMatchesExactRun) {
     }
   }
 }
+
+}  // namespace parser_instr_test
+}  // namespace

@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-namespace k = tarvek::michelson::parser::kernel;
-
 namespace {
+namespace parser_kernel_test {
+
+namespace k = tarvek::michelson::parser::kernel;
 
 struct TestCustom {
   int v = 0;
@@ -318,4 +319,5 @@ TEST(ParserKernel, ManyOverLongInputIsLinear) {
   EXPECT_EQ(out.size(), input.size());
 }
 
+}  // namespace parser_kernel_test
 }  // namespace

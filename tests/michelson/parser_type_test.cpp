@@ -9,6 +9,7 @@
 #include "tarvek/util/text.hpp"
 
 namespace {
+namespace parser_type_test {
 
 namespace p = tarvek::michelson::parser;
 namespace u = tarvek::michelson::untyped;
@@ -252,4 +253,5 @@ TEST(ParserTypes, RunWithoutItemsHasTheOutcomeOfTheRunWithItems) {
   }
 }
 
+}  // namespace parser_type_test
 }  // namespace

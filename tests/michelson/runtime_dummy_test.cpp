@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_dummy_test {
 
 TEST(RuntimeGenesis, ListsAgreePositionByPosition) {
   const auto& keys = genesisSecretKeys();
@@ -116,5 +117,6 @@ TEST(RuntimeDummy, OriginationByTheFirstGenesisAddress) {
     EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
 }
 
+}  // namespace runtime_dummy_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

@@ -14,6 +14,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_executor_file_test {
 
 using namespace test;
 namespace addr = tezos::address;
@@ -50,16 +51,16 @@ protected:
   }
   KindedAddress originateText(std::string_view code, std::string_view storage, Mutez balance = Mutez{0},
                               std::optional<addr::Alias> alias = std::nullopt) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     KindedAddress a = originateUntypedContract(file(), std::nullopt, std::nullopt, alias, std::nullopt,
                                                {untypedContract(code), untypedValue(storage), balance}, false);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     return a;
   }
   // The message of the executor error that `f` throws; "" when it throws none.
   template <class F>
   std::string executorFailure(F&& f) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     std::string m;
     try {
       f();
@@ -67,7 +68,7 @@ protected:
       m = e.what();
       EXPECT_EQ(m, buildExecutorError(e.error()));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     return m;
   }
 
@@ -79,16 +80,16 @@ const char* fixtures() { return std::getenv("TARVEK_FIXTURES"); }
 TEST_F(ExecutorFile, OriginateAFixtureCallItAndReload) {
   if (!fixtures()) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
   auto code = untypedContractFromFile(std::string(fixtures()) + "/opcodes/store_input.tz");
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   KindedAddress c = originateUntypedContract(file(), std::nullopt, std::nullopt, addr::ContractAlias("store"),
                                              std::nullopt, {code, untypedValue("\"start\""), Mutez{1000}}, false);
-  std::string originationReport = testing::internal::GetCapturedStdout();
+  std::string originationReport = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(originationReport, "");
   const KindedAddress& alice = firstGenesisAddress();
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   transferWithStateFile(options(), addr::SAOAKindUnspecified{"store"},
                         txData(alice, untypedParam("\"hello\""), Mutez{10}));
-  std::string report = testing::internal::GetCapturedStdout();
+  std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(report, "Executed contract " + tezos::formatAddress(c) +
                         "\nIt didn't return any operations.\nIt returned: \"hello\".\n\n");
   GState gs = loadGStateFile(file());
@@ -109,10 +110,10 @@ TEST_F(ExecutorFile, ReportOfOperationsVerboseAndNot) {
       "       PUSH string \"ev\"; EMIT %tick string; CONS; PAIR }";
   for (bool verbose : {false, true}) {
     fs::remove(file());
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ValueP storage = originateAndCallWithStateFile(options(verbose), {untypedContract(kPayer), untypedValue("0"), Mutez{5}},
                                                    txData(firstGenesisAddress(), unitParam(), Mutez{0}));
-    std::string report = testing::internal::GetCapturedStdout();
+    std::string report = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(typed::buildTypedValue(*storage), "1");
     GState gs = loadGStateFile(file());
     ASSERT_EQ(gs.gsContractAddresses.size(), 1u);
@@ -137,20 +138,20 @@ TEST_F(ExecutorFile, ReportOfOperationsVerboseAndNot) {
 TEST_F(ExecutorFile, OnChainViewOfAStoredContract) {
   KindedAddress c = originateText(kViewer, "40", Mutez{0}, addr::ContractAlias("viewer"));
   std::string before = contents();
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   ValueP r = callViewWithStateFile(options(), CalledContractAddressOrAlias{addr::AddressAlias{addr::ContractAlias("viewer")}},
                                    ViewName{"plus"}, addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), firstGenesisAddress()}},
                                    untypedParam("2"));
-  std::string report = testing::internal::GetCapturedStdout();
+  std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(typed::buildTypedValue(*r), "42");
   EXPECT_EQ(report, "Executed contract " + tezos::formatAddress(c) + "\nIt returned: 42.\n\n");
   // A view changes nothing but the file is written back the same.
   EXPECT_EQ(contents(), before);
   // A contract given for origination stays in the file.
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   ValueP r2 = callViewWithStateFile(options(), CalledContractOrigination<ContractSimpleOriginationData>{{untypedContract(kViewer), untypedValue("1"), Mutez{0}}},
                                     ViewName{"plus"}, addr::SAOAKindUnspecified{"viewer"}, untypedParam("1"));
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(typed::buildTypedValue(*r2), "2");
   EXPECT_EQ(loadGStateFile(file()).gsContractAddresses.size(), 2u);
 }
@@ -232,16 +233,16 @@ TEST_F(ExecutorFile, AllOrNothing) {
             "");
   EXPECT_EQ(contents(), before);
   // A dry run reports but never writes.
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   transferWithStateFile(options(false, true), addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), c}},
                         txData(alice, untypedParam("5"), Mutez{1}));
-  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(contents(), before);
   fs::remove(file());
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   transferWithStateFile(options(false, true), addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), genesisAddresses()[1]}},
                         txData(alice, unitParam(), Mutez{1}));
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(fs::exists(file()));
 }
 
@@ -256,7 +257,7 @@ TEST_F(ExecutorFile, BrokenStateFileIsNamedAndLeftAlone) {
   };
   for (const auto& [name, text] : broken) {
     { std::ofstream(file(), std::ios::binary | std::ios::trunc) << text; }
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     std::string what;
     try {
       transferWithStateFile(options(), addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), genesisAddresses()[1]}},
@@ -264,7 +265,7 @@ TEST_F(ExecutorFile, BrokenStateFileIsNamedAndLeftAlone) {
     } catch (const std::exception& e) {
       what = e.what();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << name;
     EXPECT_NE(what.find(file()), std::string::npos) << name << ": " << what;
     EXPECT_NE(what.find("Failed to parse GState"), std::string::npos) << name << ": " << what;
     EXPECT_EQ(contents(), text) << name;
@@ -302,5 +303,6 @@ TEST_F(ExecutorFile, BadInputGetsAClearError) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+}  // namespace runtime_executor_file_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

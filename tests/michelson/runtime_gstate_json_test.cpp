@@ -18,6 +18,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_gstate_json_test {
 
 using untyped::ExpandedOp;
 
@@ -398,5 +399,6 @@ TEST(RuntimeGStateFile, SavingKeepsTheModeAndTheLink) {
   }
 }
 
+}  // namespace runtime_gstate_json_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

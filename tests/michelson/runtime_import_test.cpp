@@ -14,6 +14,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_import_test {
 
 constexpr std::string_view kGood = "parameter unit; storage unit; code { CDR ; NIL operation ; PAIR }";
 constexpr std::string_view kBad = "parameter unit; storage unit; code { CDR ; NIL operation ; PAIR ";
@@ -233,5 +234,6 @@ TEST(RuntimeContractReader, ParseAndLoad) {
   EXPECT_EQ(tezos::crypto::formatHash(d).rfind("tz1", 0), 0u);
 }
 
+}  // namespace runtime_import_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::runtime {
 namespace {
+namespace runtime_tx_data_test {
 
 TxData sample(tezos::KindedAddress sender, std::string ep = "") {
   return TxData{tezos::Address(sender), TxTypedParam{typed::ParameterScope{typed::TNat()}, typed::VNat(Integer(5))},
@@ -49,5 +50,6 @@ TEST(RuntimeTxData, Setters) {
   EXPECT_EQ(util::show(setTdParameter(f, d.tdParameter).tdParameter), util::show(d.tdParameter));
 }
 
+}  // namespace runtime_tx_data_test
 }  // namespace
 }  // namespace tarvek::michelson::runtime

@@ -12,6 +12,7 @@
 
 namespace tarvek::michelson::testing {
 namespace {
+namespace shown_text_test {
 
 namespace lim = util::limits;
 
@@ -59,5 +60,6 @@ TEST(ShownText, SharedValuesAndTypesStopAtTheBound) {
   TARVEK_EXPECT_WITHIN_MIB(256, check);
 }
 
+}  // namespace shown_text_test
 }  // namespace
 }  // namespace tarvek::michelson::testing

@@ -7,6 +7,7 @@
 
 namespace tarvek::michelson {
 namespace {
+namespace text_test {
 
 using util::show;
 using util::showPrec;
@@ -121,6 +122,7 @@ TEST(MText, Operations) {
   EXPECT_EQ(mTextLength(UnsafeMText("a\U0001F600")), 2u);
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace tarvek::michelson
 
@@ -128,16 +130,19 @@ TEST(MText, Operations) {
 
 namespace tarvek::michelson {
 namespace {
+namespace text_test {
 
 TEST(MText, ChainIdMText) {
   EXPECT_EQ(chainIdMText(tezos::dummyChainId()).unMText, "NetXH12Aer3be93");
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace tarvek::michelson
 
 namespace tarvek::michelson {
 namespace {
+namespace text_test {
 
 TEST(MText, JsonAndHash) {
   EXPECT_EQ(util::encodeCompact(toJSONMText(UnsafeMText("abc"))), "\"abc\"");
@@ -167,11 +172,13 @@ TEST(MText, JsonAndHash) {
   EXPECT_EQ(std::hash<MText>()(UnsafeMText("x")), std::hash<MText>()(UnsafeMText("x")));
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace tarvek::michelson
 
 namespace tarvek::michelson {
 namespace {
+namespace text_test {
 
 TEST(MText, ReadersAndLabels) {
   auto r = mTextCLReader();
@@ -180,5 +187,6 @@ TEST(MText, ReadersAndLabels) {
   EXPECT_EQ(mkMTextOrFailFromLabel(util::Label<"name">{}).unMText, "name");
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace tarvek::michelson

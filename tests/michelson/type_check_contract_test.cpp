@@ -3,6 +3,7 @@
 #include "tarvek/michelson/type_check/contract.hpp"
 
 namespace {
+namespace type_check_contract_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -128,4 +129,5 @@ TEST(TcContract, RequiredTypes) {
                                                         util::MkMismatchError(ty::TNat(), ty::TUnit())}}));
 }
 
+}  // namespace type_check_contract_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tarvek/michelson/type_check/entry.hpp"
 
 namespace {
+namespace type_check_corpus_test {
 
 namespace fs = std::filesystem;
 namespace m = tarvek::michelson;
@@ -99,4 +100,5 @@ TEST(TypeCheckCorpusUnsupported, EveryContractIsRefused) {
   }
 }
 
+}  // namespace type_check_corpus_test
 }  // namespace

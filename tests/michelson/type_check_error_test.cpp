@@ -4,6 +4,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace type_check_error_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -175,4 +176,5 @@ TEST(TcError, Exceptions) {
   EXPECT_FALSE(fromExceptionTcError(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
+}  // namespace type_check_error_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tarvek/michelson/type_check/instr.hpp"
 
 namespace {
+namespace type_check_instr_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -488,4 +489,5 @@ TEST(TypeCheckInstr, ViewRestrictionAndSelf) {
   EXPECT_EQ(fv->type, tUnit());
 }
 
+}  // namespace type_check_instr_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace type_check_value_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::type_check;
@@ -270,4 +271,5 @@ TEST(TcValue, DeepNestingIsRefused) {
   });
 }
 
+}  // namespace type_check_value_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/entrypoints.hpp"
 
 namespace {
+namespace typed_contract_entrypoints_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::untyped::EpName;
@@ -118,4 +119,5 @@ TEST(TypedEntrypoints, Lookup) {
   EXPECT_FALSE(entrypointCallByName(ParameterScope{TNat()}, EpName{"x"}, plain));
 }
 
+}  // namespace typed_contract_entrypoints_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace typed_contract_show_test {
 
 using namespace tarvek::michelson;
 namespace ty = typed;
@@ -75,4 +76,5 @@ TEST(ConstrainedValueViews, BuildersAndMatchersKeepRecordAndValue) {
   }, "unpacked");
 }
 
+}  // namespace typed_contract_show_test
 }  // namespace

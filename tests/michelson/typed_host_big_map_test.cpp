@@ -5,6 +5,7 @@
 #include "tarvek/michelson/typed/host_big_map.hpp"
 
 namespace {
+namespace typed_host_big_map_test {
 
 using namespace tarvek::michelson::typed::host;
 using tarvek::util::InternalError;
@@ -172,4 +173,5 @@ TEST(HostBigMap, KeyedAccess) {
   EXPECT_EQ(bigMapIx(1).preview(m), "a");
 }
 
+}  // namespace typed_host_big_map_test
 }  // namespace

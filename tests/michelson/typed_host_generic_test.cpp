@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/host_generic.hpp"
 
 namespace {
+namespace typed_host_generic_test {
 
 using namespace tarvek::michelson::typed;
 using namespace tarvek::michelson::typed::host;
@@ -74,82 +75,87 @@ struct Outer {
   friend bool operator==(const Outer&, const Outer&) = default;
 };
 
+}  // namespace typed_host_generic_test
 }  // namespace
 
 namespace tarvek::michelson::typed::host {
 
-#define RECORD(R, ...)                                      \
-  template <>                                               \
-  struct Generic<R> {                                       \
-    static constexpr std::string_view name = #R, constr = #R; \
-    static constexpr auto fields = std::tuple{__VA_ARGS__}; \
-  };                                                        \
-  template <>                                               \
-  struct IsoValue<R> : GenericIsoValue<R> {};
+// The test types live in typed_host_generic_test: the macros qualify them (FIELD: a field by its
+// own name).
+#define RECORD(R, ...)                                                                     \
+  template <>                                                                              \
+  struct Generic<typed_host_generic_test::R> {                                             \
+    static constexpr std::string_view name = #R, constr = #R;                              \
+    static constexpr auto fields = std::tuple{__VA_ARGS__};                                \
+  };                                                                                       \
+  template <>                                                                              \
+  struct IsoValue<typed_host_generic_test::R> : GenericIsoValue<typed_host_generic_test::R> {};
+#define FIELD(R, f) genericField(#f, &typed_host_generic_test::R::f)
 
 RECORD(R0)
-RECORD(R1, genericField("a", &R1::a))
-RECORD(R3, genericField("a", &R3::a), genericField("b", &R3::b), genericField("c", &R3::c))
-RECORD(R5, genericField("f1", &R5::f1), genericField("f2", &R5::f2), genericField("f3", &R5::f3),
-       genericField("f4", &R5::f4), genericField("f5", &R5::f5))
-RECORD(R7, genericField("f1", &R7::f1), genericField("f2", &R7::f2), genericField("f3", &R7::f3),
-       genericField("f4", &R7::f4), genericField("f5", &R7::f5), genericField("f6", &R7::f6),
-       genericField("f7", &R7::f7))
-RECORD(NoDefault, genericField("n", &NoDefault::n), genericField("s", &NoDefault::s))
+RECORD(R1, FIELD(R1, a))
+RECORD(R3, FIELD(R3, a), FIELD(R3, b), FIELD(R3, c))
+RECORD(R5, FIELD(R5, f1), FIELD(R5, f2), FIELD(R5, f3), FIELD(R5, f4), FIELD(R5, f5))
+RECORD(R7, FIELD(R7, f1), FIELD(R7, f2), FIELD(R7, f3), FIELD(R7, f4), FIELD(R7, f5), FIELD(R7, f6), FIELD(R7, f7))
+RECORD(NoDefault, FIELD(NoDefault, n), FIELD(NoDefault, s))
 // Alternatives need their descriptions only.
 template <>
-struct Generic<Reset> {
+struct Generic<typed_host_generic_test::Reset> {
   static constexpr std::string_view name = "Reset", constr = "Reset";
   static constexpr auto fields = std::tuple{};
 };
 template <>
-struct Generic<Deposit> {
+struct Generic<typed_host_generic_test::Deposit> {
   static constexpr std::string_view name = "Deposit", constr = "Deposit";
-  static constexpr auto fields = std::tuple{genericField("amount", &Deposit::amount)};
+  static constexpr auto fields = std::tuple{FIELD(Deposit, amount)};
 };
 template <>
-struct Generic<Move> {
+struct Generic<typed_host_generic_test::Move> {
   static constexpr std::string_view name = "Move", constr = "Move";
-  static constexpr auto fields = std::tuple{genericField("from", &Move::from), genericField("to", &Move::to)};
+  static constexpr auto fields = std::tuple{FIELD(Move, from), FIELD(Move, to)};
 };
 
 #undef RECORD
 
-#define CHOICE(C, ...)                                                          \
-  template <>                                                                   \
-  struct Generic<C> {                                                           \
-    static constexpr std::string_view name = #C;                                \
-    using Alternatives = std::variant<__VA_ARGS__>;                             \
-    static Alternatives toRep(const C& c) { return c.alt; }                     \
-    static C fromRep(Alternatives a) { return C{std::move(a)}; }                \
-  };                                                                            \
-  template <>                                                                   \
-  struct IsoValue<C> : GenericIsoValue<C> {};
+#define CHOICE(C, ...)                                                                     \
+  template <>                                                                              \
+  struct Generic<typed_host_generic_test::C> {                                             \
+    static constexpr std::string_view name = #C;                                           \
+    using Alternatives = std::variant<__VA_ARGS__>;                                        \
+    static Alternatives toRep(const typed_host_generic_test::C& c) { return c.alt; }       \
+    static typed_host_generic_test::C fromRep(Alternatives a) {                            \
+      return typed_host_generic_test::C{std::move(a)};                                     \
+    }                                                                                      \
+  };                                                                                       \
+  template <>                                                                              \
+  struct IsoValue<typed_host_generic_test::C> : GenericIsoValue<typed_host_generic_test::C> {};
 
-CHOICE(Action2, Deposit, Move)
-CHOICE(Action3, Reset, Deposit, Move)
-CHOICE(Only, Deposit)
+CHOICE(Action2, typed_host_generic_test::Deposit, typed_host_generic_test::Move)
+CHOICE(Action3, typed_host_generic_test::Reset, typed_host_generic_test::Deposit, typed_host_generic_test::Move)
+CHOICE(Only, typed_host_generic_test::Deposit)
 #undef CHOICE
 
 template <>
-struct Generic<Outer> {
+struct Generic<typed_host_generic_test::Outer> {
   static constexpr std::string_view name = "Outer", constr = "Outer";
-  static constexpr auto fields = std::tuple{genericField("first", &Outer::first), genericField("second", &Outer::second)};
+  static constexpr auto fields = std::tuple{FIELD(Outer, first), FIELD(Outer, second)};
 };
 template <>
-struct IsoValue<Outer> : GenericIsoValue<Outer> {};
+struct IsoValue<typed_host_generic_test::Outer> : GenericIsoValue<typed_host_generic_test::Outer> {};
+#undef FIELD
 
 template <>
-struct Generic<Empty> {
+struct Generic<typed_host_generic_test::Empty> {
   static constexpr std::string_view name = "Empty";
   using Alternatives = NoAlternatives;
 };
 template <>
-struct IsoValue<Empty> : GenericIsoValue<Empty> {};
+struct IsoValue<typed_host_generic_test::Empty> : GenericIsoValue<typed_host_generic_test::Empty> {};
 
 }  // namespace tarvek::michelson::typed::host
 
 namespace {
+namespace typed_host_generic_test {
 
 template <class H>
 void roundTrip(const H& h) {
@@ -236,4 +242,5 @@ TEST(HostGeneric, WrongShapeIsAnInternalError) {
   EXPECT_THROW(fromVal<Empty>(*VUnit()), tarvek::util::InternalError);
 }
 
+}  // namespace typed_host_generic_test
 }  // namespace

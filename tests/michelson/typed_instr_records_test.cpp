@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/instr.hpp"
 
 namespace {
+namespace typed_instr_records_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::util::PN;
@@ -47,4 +48,5 @@ TEST(TypedInstrRecords, FromStringLiterals) {
   EXPECT_EQ(printCommentFromString(U"").unPrintComment.size(), 1u);
 }
 
+}  // namespace typed_instr_records_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tarvek/michelson/typed/instr.hpp"
 
 namespace {
+namespace typed_instr_test {
 
 using namespace tarvek::michelson::typed;
 using tarvek::michelson::ErrorSrcPos;
@@ -99,4 +100,5 @@ TEST(TypedInstr, AnnotationListsFromElementsAndFromLists) {
   EXPECT_TRUE(annsHaveShape(withNotes->annList(), "AN"));
 }
 
+}  // namespace typed_instr_test
 }  // namespace

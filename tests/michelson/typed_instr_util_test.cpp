@@ -7,9 +7,12 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace typed_instr_util_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
+// The typed instruction, not the macro of the same name (for batches that also see macro.hpp).
+using tarvek::michelson::typed::Seq;
 using tarvek::util::PN;
 using tarvek::util::someSingNat;
 
@@ -137,4 +140,5 @@ TEST(TypedInstrUtil, AnnotationsOfANode) {
             mkAnns({annElem(FieldAnn{"tag"}), notesElem(notesWithoutAnns(TInt())), annElem(VarAnn{"v"})}));
 }
 
+}  // namespace typed_instr_util_test
 }  // namespace

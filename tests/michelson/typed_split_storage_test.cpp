@@ -10,6 +10,8 @@ namespace typed_split_storage_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::typed;
+// The typed instruction, not the macro of the same name (for batches that also see macro.hpp).
+using tarvek::michelson::typed::Seq;
 
 T bmT() { return TBigMap(TNat(), TInt()); }
 ValueP bm(int id) { return VBigMap(TNat(), TInt(), Integer(id), PMap{}); }

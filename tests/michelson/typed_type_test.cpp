@@ -9,6 +9,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace typed_type_test {
 using namespace tarvek::michelson::typed;
 using tarvek::util::show;
 using tarvek::util::showPrec;
@@ -226,4 +227,5 @@ TEST(TypedScope, ReasonTexts) {
   EXPECT_EQ(showPrec(11, B::BtHasSaplingState), "BtHasSaplingState");
 }
 
+}  // namespace typed_type_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace typed_untype_test {
 
 using namespace tarvek::michelson::typed;
 namespace u = tarvek::michelson::untyped;
@@ -242,9 +243,11 @@ TEST(TypedUntype, ContractsAndViews) {
   EXPECT_EQ(mc::toExpression(uc).seq()[0], mc::regularPrimApp("storage", {mc::regularPrimApp("unit", {}, {mc::AnnotationType("s")})}));
 }
 
+}  // namespace typed_untype_test
 }  // namespace
 
 namespace {
+namespace typed_untype_test {
 
 TEST(TypedSample, ValuesByType) {
   using tarvek::michelson::printTypedValue;
@@ -273,4 +276,5 @@ TEST(TypedSample, ValuesByType) {
   EXPECT_NE(sample(TBls12381G2()), nullptr);
 }
 
+}  // namespace typed_untype_test
 }  // namespace

@@ -8,6 +8,8 @@ namespace untyped_contract_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::untyped;
+// The untyped type, not the typed one that interpret.hpp brings into tarvek::michelson.
+using tarvek::michelson::untyped::T;
 using tarvek::util::printDocument;
 using tarvek::util::show;
 using Op = ExpandedOp;

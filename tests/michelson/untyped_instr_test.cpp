@@ -14,6 +14,8 @@ namespace untyped_instr_test {
 
 using namespace tarvek::michelson;
 using namespace tarvek::michelson::untyped;
+// The untyped type, not the typed one that interpret.hpp brings into tarvek::michelson.
+using tarvek::michelson::untyped::T;
 using tarvek::util::encodeCompact;
 using tarvek::util::encodeDirect;
 using tarvek::util::printDocument;

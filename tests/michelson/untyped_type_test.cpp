@@ -8,6 +8,7 @@
 
 namespace tarvek::michelson::untyped {
 namespace {
+namespace untyped_type_test {
 
 using util::Json;
 using util::JsonCursor;
@@ -373,11 +374,13 @@ TEST(AnnotationJson, Reading) {
             "Error in $[1]: ");
 }
 
+}  // namespace untyped_type_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped
 
 namespace tarvek::michelson::untyped {
 namespace {
+namespace untyped_type_test {
 
 TEST(UntypedType, RenderInstances) {
   Ty t{T(TKind::TInt), TypeAnn{"a"}};
@@ -395,11 +398,13 @@ TEST(UntypedType, RenderInstances) {
   EXPECT_NE(m.find("Expected:"), std::string::npos);
 }
 
+}  // namespace untyped_type_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped
 
 namespace tarvek::michelson::untyped {
 namespace {
+namespace untyped_type_test {
 
 TEST(UntypedType, PrettierPrintsTheSame) {
   Ty t{TList(Ty{T(TKind::TInt), TypeAnn{"e"}}), {}};
@@ -407,5 +412,6 @@ TEST(UntypedType, PrettierPrintsTheSame) {
             util::renderPretty(renderTy(t, true)));
 }
 
+}  // namespace untyped_type_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped

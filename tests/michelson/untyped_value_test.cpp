@@ -4,6 +4,9 @@
 
 namespace tarvek::michelson::untyped {
 
+namespace {
+namespace untyped_value_test {
+
 // A small instruction type: its printed text, and whether it prints at all.
 struct TestOp {
   std::string text;
@@ -15,8 +18,6 @@ void showsPrec(std::string& out, int prec, const TestOp& op) {
 }
 util::Doc toDoc(util::RenderContext, const TestOp& op) { return util::text(op.text); }
 bool isPrintable(const TestOp& op) { return op.printable; }
-
-namespace {
 
 using V = Value<TestOp>;
 using util::Json;
@@ -323,5 +324,6 @@ TEST(UntypedValue, JsonReading) {
             "Error in $[1]: parsing Hex-encoded bytestring failed, expected String, but encountered Number");
 }
 
+}  // namespace untyped_value_test
 }  // namespace
 }  // namespace tarvek::michelson::untyped

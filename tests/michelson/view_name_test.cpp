@@ -7,6 +7,7 @@
 
 namespace tarvek::michelson::internal {
 namespace {
+namespace view_name_test {
 
 using util::show;
 using util::showPrec;
@@ -86,11 +87,13 @@ TEST(ViewName, ArgReader) {
   EXPECT_EQ(viewNameMetavar, "VIEW NAME");
 }
 
+}  // namespace view_name_test
 }  // namespace
 }  // namespace tarvek::michelson::internal
 
 namespace tarvek::michelson::internal {
 namespace {
+namespace view_name_test {
 
 util::Json parseJ(const std::string& t) { return *util::parseJson(t); }
 
@@ -150,5 +153,6 @@ TEST(ViewName, Json) {
   EXPECT_EQ(toJSONKeyViewName(UnsafeViewName("a b")), "a b");
 }
 
+}  // namespace view_name_test
 }  // namespace
 }  // namespace tarvek::michelson::internal

@@ -4,6 +4,9 @@
 
 #include "tarvek/util/show.hpp"
 
+namespace {
+namespace address_alias_test {
+
 using namespace tarvek::tezos;
 using namespace tarvek::tezos::address;
 using namespace tarvek::tezos::crypto;
@@ -11,8 +14,6 @@ using tarvek::util::Json;
 using tarvek::util::JsonCursor;
 using tarvek::util::show;
 using tarvek::util::showPrec;
-
-namespace {
 
 KindedAddress implicitAddr() { return ImplicitAddress(Hash{HashKey{KeyTypeEd25519}, Bytes(20, 1)}); }
 KindedAddress contractAddr() { return ContractAddress(Hash{HashContract{}, Bytes(20, 2)}); }
@@ -32,8 +33,6 @@ std::string built(F f) {
 std::string someText(const SomeAddressOrAlias& x) {
   return built([&](std::string& o) { buildSomeAddressOrAlias(o, x); });
 }
-
-}  // namespace
 
 TEST(Alias, OrderAndEquality) {
   EXPECT_LT(ImplicitAlias("z"), ContractAlias("a"));
@@ -142,3 +141,6 @@ TEST(Alias, CommandLine) {
                                       SomeAddressOrAlias(SAOAKindUnspecified{"carol"})})
     EXPECT_EQ(show(readSomeAddressOrAlias(someText(x)).value()), show(x));
 }
+
+}  // namespace address_alias_test
+}  // namespace

@@ -5,13 +5,14 @@
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 
+namespace {
+namespace address_test {
+
 using namespace tarvek::tezos;
 using namespace tarvek::tezos::address;
 using namespace tarvek::tezos::crypto;
 using tarvek::util::show;
 using tarvek::util::showPrec;
-
-namespace {
 
 Bytes filled(std::uint8_t b) { return Bytes(20, b); }
 
@@ -33,8 +34,6 @@ std::string textOf(const Bytes& prefix, const Bytes& rest) {
   all.insert(all.end(), rest.begin(), rest.end());
   return encodeBase58Check(all);
 }
-
-}  // namespace
 
 // ---- kinds ----
 
@@ -324,12 +323,10 @@ TEST(GlobalCounterTest, Forms) {
 
 // ---- JSON ----
 
-namespace {
 using tarvek::util::Json;
 using tarvek::util::JsonCursor;
 
 std::string failure(const tarvek::util::JsonDecodeError& e) { return e.text(); }
-}  // namespace
 
 TEST(AddressJson, Write) {
   KindedAddress c = contract();
@@ -405,3 +402,6 @@ TEST(AddressText, PublishedAddresses) {
   // One changed character breaks the checksum.
   EXPECT_FALSE(parseAddress("tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSy").hasValue());
 }
+
+}  // namespace address_test
+}  // namespace

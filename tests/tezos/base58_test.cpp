@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace base58_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::fromHex;
@@ -180,9 +181,11 @@ TEST(Base58Check, FirstSuccess) {
   EXPECT_EQ(calls, 2);
 }
 
+}  // namespace base58_test
 }  // namespace
 
 namespace {
+namespace base58_test {
 
 TEST(Base58, LongInputsRoundTrip) {
   Bytes big = crypto_test::iota(200000, 3);
@@ -195,4 +198,5 @@ TEST(Base58, LongInputsRoundTrip) {
   EXPECT_FALSE(decodeBase58(std::string(300000, 'z') + "0"));
 }
 
+}  // namespace base58_test
 }  // namespace

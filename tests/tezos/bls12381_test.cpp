@@ -5,10 +5,11 @@
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
 
+namespace {
+namespace bls12381_test {
+
 using namespace tarvek::tezos::crypto;
 using tarvek::util::showPrec;
-
-namespace {
 
 const mpz_class& r() { return scalarFieldOrder(); }
 const mpz_class& q() { return baseFieldModulus(); }
@@ -84,8 +85,6 @@ void expectMultiplyIsRepeatedAddition(const P& p) {
   // 2a·P = a·P + a·P
   EXPECT_EQ(scalarMultiply(mpz_class(2 * a), p), curveAdd(scalarMultiply(a, p), scalarMultiply(a, p)));
 }
-
-}  // namespace
 
 // ---- scalar field ----
 
@@ -429,3 +428,6 @@ TEST(Bls12381Random, Seeded) {
     EXPECT_LE(v, 13);
   }
 }
+
+}  // namespace bls12381_test
+}  // namespace

@@ -7,6 +7,7 @@
 
 namespace tarvek::tezos {
 namespace {
+namespace core_test {
 
 using util::InternalError;
 using util::show;
@@ -398,11 +399,13 @@ TEST(ChainId, ShowAndOrder) {
   EXPECT_LT(UnsafeChainId({0x7f}), UnsafeChainId({0x80}));
 }
 
+}  // namespace core_test
 }  // namespace
 }  // namespace tarvek::tezos
 
 namespace tarvek::tezos {
 namespace {
+namespace core_test {
 
 TEST(ChainId, Base58Texts) {
   EXPECT_EQ(chainIdText(dummyChainId()), "NetXH12Aer3be93");
@@ -429,11 +432,13 @@ TEST(ChainId, Base58Texts) {
   EXPECT_EQ(built, "NetXH12Aer3be93");
 }
 
+}  // namespace core_test
 }  // namespace
 }  // namespace tarvek::tezos
 
 namespace tarvek::tezos {
 namespace {
+namespace core_test {
 
 util::Json parseJ(const std::string& t) { return *util::parseJson(t); }
 
@@ -517,5 +522,6 @@ TEST(ChainId, Json) {
   EXPECT_EQ(jsonFailure(chainIdFromJson, "\"kV4xFyHv\""), "Error in $: Wrong tag for a chain id: 5752");
 }
 
+}  // namespace core_test
 }  // namespace
 }  // namespace tarvek::tezos

@@ -6,6 +6,7 @@
 #include "tarvek/util/render.hpp"
 
 namespace {
+namespace crypto_json_test {
 
 using namespace tarvek::tezos::crypto;
 using tarvek::util::Json;
@@ -78,4 +79,5 @@ TEST(CryptoJson, ErrorDocument) {
   EXPECT_TRUE(isPrintable(e));
 }
 
+}  // namespace crypto_json_test
 }  // namespace

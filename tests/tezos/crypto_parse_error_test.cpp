@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace crypto_parse_error_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::fromHex;
@@ -88,4 +89,5 @@ TEST(CryptoParseError, ParseWithPrefix) {
   EXPECT_EQ(wrong.error(), CryptoParseError(CryptoParseWrongTag{fromHex("0d0f25d9")}));
 }
 
+}  // namespace crypto_parse_error_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "crypto_test_support.hpp"
 
 namespace {
+namespace hash_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::iota;
@@ -95,4 +96,5 @@ TEST(Hash, DigestLengths) {
   EXPECT_EQ(keccak(in).size(), 32u);
 }
 
+}  // namespace hash_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace key_hash_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::fromHex;
@@ -168,9 +169,11 @@ TEST(Hash, PackedKeyHash) {
   EXPECT_EQ(empty.error(), "not enough bytes\nkey_hash tag");
 }
 
+}  // namespace key_hash_test
 }  // namespace
 
 namespace {
+namespace key_hash_test {
 
 TEST(KeyType, PhrasesAndTags) {
   const char* phrases[] = {"key Ed25519", "key Secp256k1", "key P256", "key BLS"};
@@ -182,4 +185,5 @@ TEST(KeyType, PhrasesAndTags) {
   EXPECT_EQ(signatureLengthBytes(), 64u);
 }
 
+}  // namespace key_hash_test
 }  // namespace

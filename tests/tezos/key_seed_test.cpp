@@ -5,6 +5,7 @@
 #include "tarvek/tezos/crypto.hpp"
 
 namespace {
+namespace key_seed_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::bytesOf;
@@ -81,4 +82,5 @@ TEST(KeySeed, RandomKeysDiffer) {
   EXPECT_FALSE(bls::randomBlsSecretKey() == bls::randomBlsSecretKey());
 }
 
+}  // namespace key_seed_test
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace signature_test {
 
 using namespace tarvek::tezos::crypto;
 using crypto_test::bytesOf;
@@ -207,9 +208,11 @@ TEST(Signature, RawBytes) {
   EXPECT_EQ(tarvek::util::show(ParseSignatureRawWrongSize{{1}}), "ParseSignatureRawWrongSize \"\\SOH\"");
 }
 
+}  // namespace signature_test
 }  // namespace
 
 namespace {
+namespace signature_test {
 
 // The P-256 / SHA-256 "sample" vector of RFC 6979, checked on the digest directly.
 TEST(Signature, P256PublishedVector) {
@@ -229,4 +232,5 @@ TEST(Signature, P256PublishedVector) {
   EXPECT_FALSE(tarvek::tezos::crypto::detail::ecdsaVerify(pub, sig, digest));
 }
 
+}  // namespace signature_test
 }  // namespace

@@ -7,11 +7,12 @@
 
 #include "tarvek/util/show.hpp"
 
+namespace {
+namespace timelock_test {
+
 using namespace tarvek::tezos::crypto;
 using tarvek::util::show;
 using tarvek::util::showPrec;
-
-namespace {
 
 mpz_class pow2(unsigned long n) {
   mpz_class x;
@@ -50,8 +51,6 @@ const std::pair<Chest, ChestKey>& seededChest() {
   static const auto c = createChestFromSeed(42, Bytes{'h', 'e', 'l', 'l', 'o'}, TLTime{10});
   return c;
 }
-
-}  // namespace
 
 // ---- step count ----
 
@@ -422,3 +421,6 @@ TEST(TimelockText, Forms) {
   std::vector<ChestKey> none;
   EXPECT_EQ(show(none), "[]");
 }
+
+}  // namespace timelock_test
+}  // namespace

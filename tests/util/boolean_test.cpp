@@ -9,6 +9,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace boolean_test {
 
 using namespace tarvek::prelude;
 using tarvek::util::InternalError;
@@ -88,9 +89,11 @@ TEST(Unsafe, LeftBecomesInternalError) {
   EXPECT_EQ(showText(std::optional<int>(-1)), "Just (-1)");
 }
 
+}  // namespace boolean_test
 }  // namespace
 
 namespace {
+namespace boolean_test {
 
 TEST(Boolean, ActionsRunBothOperands) {
   using namespace tarvek::prelude;
@@ -116,4 +119,5 @@ TEST(Boolean, FailingComputations) {
   EXPECT_EQ(boolTrue<X>(), X(true));
 }
 
+}  // namespace boolean_test
 }  // namespace

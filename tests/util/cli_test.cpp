@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace cli_test {
 
 using namespace tarvek::util;
 
@@ -98,4 +99,5 @@ TEST(Cli, NamedOptionsCommandsAndTheOutputFile) {
   EXPECT_EQ(runCLParser(out, words({"--output", "../x"})).value(), std::optional<std::string>("../x"));
 }
 
+}  // namespace cli_test
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace doc_test {
 
 std::string rep(std::string_view s, int n) {
   std::string out;
@@ -227,5 +228,6 @@ TEST(DocLarge, MegabyteRendersFast) {
   EXPECT_LT(ms, 1000);
 }
 
+}  // namespace doc_test
 }  // namespace
 }  // namespace tarvek::util

@@ -8,6 +8,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace expected_test {
 
 using tarvek::util::Expected;
 using tarvek::util::InternalError;
@@ -80,4 +81,5 @@ TEST(InternalError, WhatIsTheMessage) {
   }
 }
 
+}  // namespace expected_test
 }  // namespace

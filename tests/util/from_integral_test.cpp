@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace from_integral_test {
 
 using namespace tarvek::prelude;
 using tarvek::util::InternalError;
@@ -77,4 +78,5 @@ TEST(FromIntegral, OptionalWrappingWidening) {
   static_assert(!wideningAdmitted<std::uint32_t, std::int32_t>);
 }
 
+}  // namespace from_integral_test
 }  // namespace

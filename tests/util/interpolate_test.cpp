@@ -7,6 +7,7 @@
 #include "tarvek/util/text.hpp"
 
 namespace {
+namespace interpolate_test {
 
 using namespace tarvek::util;
 using T = Transformation;
@@ -177,4 +178,5 @@ TEST(Interpolate, TransformationEnumeration) {
   EXPECT_TRUE(enumFromThenToTransformation(T::Polymorphic, T::Polymorphic, T::Trimming).empty());
 }
 
+}  // namespace interpolate_test
 }  // namespace

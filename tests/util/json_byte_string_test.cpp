@@ -10,6 +10,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace json_byte_string_test {
 
 HexJSONByteString bytes(std::vector<std::uint8_t> b) { return HexJSONByteString{std::move(b)}; }
 
@@ -90,5 +91,6 @@ TEST(HexJSONByteString, OrderHashAndDebugText) {
             "[HexJSONByteString {unHexJSONByteString = \"\"},HexJSONByteString {unHexJSONByteString = \"\\SO\\&H\"}]");
 }
 
+}  // namespace json_byte_string_test
 }  // namespace
 }  // namespace tarvek::util

@@ -8,6 +8,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace json_decode_test {
 
 Json doc(std::string_view text) {
   auto r = parseJson(text);
@@ -275,11 +276,13 @@ TEST(JsonDecode, WholeDocuments) {
   EXPECT_EQ(decodeJsonText("[", read).error().rfind("Error in $: line 1, column 2: ", 0), 0u);
 }
 
+}  // namespace json_decode_test
 }  // namespace
 }  // namespace tarvek::util
 
 namespace tarvek::util {
 namespace {
+namespace json_decode_test {
 
 TEST(JsonDecode, NonEmptyListsTuplesAndText) {
   auto ints = [](const JsonCursor& c) {
@@ -312,5 +315,6 @@ TEST(JsonDecode, NonEmptyListsTuplesAndText) {
   EXPECT_EQ(failure("[1,\"2\"]", nullableInts), "Error in $[1]: parsing Int failed, expected Number, but encountered String");
 }
 
+}  // namespace json_decode_test
 }  // namespace
 }  // namespace tarvek::util

@@ -9,6 +9,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace json_test {
 
 Json parsed(std::string_view text) {
   auto r = parseJson(text);
@@ -360,12 +361,14 @@ TEST(Json, AccessorsAndEquality) {
   EXPECT_EQ(copy, v);
 }
 
+}  // namespace json_test
 }  // namespace
 }  // namespace tarvek::util
 
 
 namespace tarvek::util {
 namespace {
+namespace json_test {
 
 // Random documents survive both writers and the parser unchanged.
 Json randomJson(std::mt19937& rng, int depth) {
@@ -410,5 +413,6 @@ TEST(JsonRoundTrip, RandomDocumentsSurviveTheWriters) {
   }
 }
 
+}  // namespace json_test
 }  // namespace
 }  // namespace tarvek::util

@@ -9,6 +9,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace main_test {
 
 using tarvek::util::mainWithUtf8;
 
@@ -34,4 +35,5 @@ TEST(MainWithUtf8, ReportsAnEscapingExceptionWithItsText) {
   EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
 
+}  // namespace main_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace markdown_test {
 
 using namespace tarvek::util;
 
@@ -106,4 +107,5 @@ TEST(Markdown, LongAppendChainRendersAndFrees) {
   EXPECT_EQ(shared.toText(), s);
 }
 
+}  // namespace markdown_test
 }  // namespace

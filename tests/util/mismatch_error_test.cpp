@@ -9,6 +9,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace mismatch_error_test {
 
 // A value whose document is its text split into lines (a vertical stack).
 struct V {
@@ -178,5 +179,6 @@ TEST(Mismatch, LabelledTextBlocks) {
             "Expected:\nActual:\n  a\n  \n  b\n");
 }
 
+}  // namespace mismatch_error_test
 }  // namespace
 }  // namespace tarvek::util

@@ -7,6 +7,7 @@
 #include "tarvek/util/label.hpp"
 
 namespace {
+namespace named_test {
 
 using namespace tarvek::util;
 
@@ -43,9 +44,11 @@ TEST(Named, TextsAndOrder) {
   EXPECT_EQ(out, "has: 5");
 }
 
+}  // namespace named_test
 }  // namespace
 
 namespace {
+namespace named_test {
 
 TEST(Named, Json) {
   using namespace tarvek::util;
@@ -64,4 +67,5 @@ TEST(Named, Json) {
   EXPECT_EQ((parseJSONNamed<"x", std::int64_t>(JsonCursor(seven), readInt64))->content, 7);
 }
 
+}  // namespace named_test
 }  // namespace

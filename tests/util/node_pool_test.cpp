@@ -11,6 +11,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace node_pool_test {
 
 struct Node {
   std::string text;
@@ -66,5 +67,6 @@ TEST(NodePool, SharedNodesCrossThreads) {
   EXPECT_EQ(fresh->text, "fresh");
 }
 
+}  // namespace node_pool_test
 }  // namespace
 }  // namespace tarvek::util

@@ -10,6 +10,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace peano_test {
 
 using namespace tarvek::util;
 
@@ -100,11 +101,13 @@ TEST(Constrained, TextAndComparisons) {
   EXPECT_EQ(withConstrained(a, [](NullConstraint, int v) { return v; }), -3);
 }
 
+}  // namespace peano_test
 }  // namespace
 
 #include "tarvek/util/instances.hpp"
 
 namespace {
+namespace peano_test {
 
 TEST(PeanoNatural, RendersItsNumber) {
   using namespace tarvek::util;
@@ -115,11 +118,13 @@ TEST(PeanoNatural, RendersItsNumber) {
   EXPECT_EQ(buildNatural(std::uint64_t{0}), "0");
 }
 
+}  // namespace peano_test
 }  // namespace
 
 #include "tarvek/util/sing.hpp"
 
 namespace {
+namespace peano_test {
 
 TEST(Sing, NamingAndComparisons) {
   using namespace tarvek::util;
@@ -196,4 +201,5 @@ TEST(Sing, AppliedSingletonIsMadeOnceAndShared) {
   EXPECT_EQ(applied, 1);
 }
 
+}  // namespace peano_test
 }  // namespace

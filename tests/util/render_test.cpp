@@ -11,6 +11,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace render_test {
 
 // A toy instruction: a keyword, or a nested block; `hidden` ones are not printable.
 struct Op {
@@ -287,8 +288,12 @@ TEST(RenderLayout, ShortKeywordInstructionAlignsArguments) {
                                 "\"; FAILWITH } { DROP; UNIT; NIL operation; PAIR }");
 }
 
+}  // namespace render_test
 }  // namespace
 }  // namespace tarvek::util
+
+namespace {
+namespace render_test {
 
 // A printable type of another layer, found through its own namespace.
 namespace other_layer {
@@ -312,3 +317,6 @@ TEST(RenderAdl, TypesOfOtherNamespaces) {
   EXPECT_EQ(printDocument(false, renderMismatchDiff(MkMismatchError(is[0], is[2]))),
             "Expected: DROP\nActual:   SWAP");
 }
+
+}  // namespace render_test
+}  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace show_test {
 
 using tarvek::util::show;
 using tarvek::util::showPrec;
@@ -111,7 +112,11 @@ TEST(Show, Containers) {
   EXPECT_EQ(show(std::array<int, 2>{4, 5}), "[4,5]");
 }
 
+}  // namespace show_test
 }  // namespace
+
+namespace {
+namespace show_test {
 
 // A user type found through ADL from inside the generic helpers.
 namespace sample {
@@ -144,7 +149,11 @@ void showsPrec(std::string& out, int prec, const Cons& c) {
 }
 }  // namespace sample
 
+}  // namespace show_test
+}  // namespace
+
 namespace {
+namespace show_test {
 
 TEST(Show, Constructors) {
   EXPECT_EQ(show(sample::Point{1, 2}), "Point 1 (Just 2)");
@@ -174,4 +183,5 @@ TEST(Show, InfixAndCustomPieces) {
   EXPECT_EQ(show(std::optional<decltype(piece)>{piece}), "Just (PN SZ 0)");
 }
 
+}  // namespace show_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarvek/util/show.hpp"
 
 namespace {
+namespace sized_list_test {
 
 using namespace tarvek::util;
 using L = SizedList<int>;
@@ -127,9 +128,11 @@ TEST(SizedList, Texts) {
   EXPECT_EQ(out, "[1,2,3]");
 }
 
+}  // namespace sized_list_test
 }  // namespace
 
 namespace {
+namespace sized_list_test {
 
 TEST(SizedList, SafeForms) {
   using namespace tarvek::util;
@@ -147,4 +150,5 @@ TEST(SizedList, SafeForms) {
   EXPECT_TRUE(notElemSizedList(3, l));
 }
 
+}  // namespace sized_list_test
 }  // namespace

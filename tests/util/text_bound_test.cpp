@@ -8,6 +8,7 @@
 
 namespace tarvek::util {
 namespace {
+namespace text_bound_test {
 
 namespace lim = limits;
 
@@ -35,5 +36,6 @@ TEST(TextBound, NestedBoundsShareWhatIsLeft) {
   EXPECT_EQ(capText("\u00e9\u00e9", 3), std::string("\u00e9") + lim::kElision);
 }
 
+}  // namespace text_bound_test
 }  // namespace
 }  // namespace tarvek::util

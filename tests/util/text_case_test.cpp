@@ -4,6 +4,7 @@
 #include "tarvek/util/text.hpp"
 
 namespace {
+namespace text_case_test {
 
 using namespace tarvek::util;
 
@@ -111,4 +112,5 @@ TEST(TextCase, PrefixesAndUncapitalize) {
   EXPECT_EQ(splitWords("foo1bar"), (std::vector<std::string>{"foo1bar"}));
 }
 
+}  // namespace text_case_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
+namespace text_test {
 
 using namespace tarvek::util;
 
@@ -83,4 +84,5 @@ TEST(Text, Utf8DecodeAcrossAsciiRuns) {
   }
 }
 
+}  // namespace text_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace type_test {
 
 using namespace tarvek::util;
 
@@ -31,4 +32,5 @@ TEST(Type, KListAndRecords) {
   EXPECT_EQ(overFirst(std::pair(1, 'x'), [](int v) { return v + 1; }), std::pair(2, 'x'));
 }
 
+}  // namespace type_test
 }  // namespace
