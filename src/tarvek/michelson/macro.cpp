@@ -193,12 +193,12 @@ ExpandedOp expandOp(P&& op) {
         } else if constexpr (std::is_same_v<X, Mac>) {
           MacroExpansion e = expandMacro(x.pos, *x.macro);
           if (auto* i = std::get_if<ExpandedInstr>(&e)) return u::WithSrcPrimExOp(at, std::move(*i));
-          return u::WithSrcExOp(at, u::SeqExOp(std::get<Ops>(std::move(e))));
+          return u::WithSrcSeqExOp(at, std::get<Ops>(std::move(e)));
         } else {
           if constexpr (take)
-            return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(std::move(x.ops))));
+            return u::WithSrcSeqExOp(at, expandParsedOps(std::move(x.ops)));
           else
-            return u::WithSrcExOp(at, u::SeqExOp(expandParsedOps(x.ops)));
+            return u::WithSrcSeqExOp(at, expandParsedOps(x.ops));
         }
       },
       std::forward<P>(op).v);
@@ -211,14 +211,14 @@ ExpandedOp expandParsedOp(ParsedOp&& op) { return expandOp(std::move(op)); }
 std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
   Ops out;
   out.reserve(ops.size());
-  for (const auto& op : ops) out.push_back(expandParsedOp(op));
+  for (const auto& op : ops) out.emplace_back(u::Made{[&] { return expandParsedOp(op); }});
   return out;
 }
 
 std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
   Ops out;
   out.reserve(ops.size());
-  for (auto& op : ops) out.push_back(expandParsedOp(std::move(op)));
+  for (auto& op : ops) out.emplace_back(u::Made{[&] { return expandParsedOp(std::move(op)); }});
   std::vector<ParsedOp>().swap(ops);
   return out;
 }

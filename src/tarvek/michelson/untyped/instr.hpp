@@ -281,11 +281,25 @@ ExpandedOp WithSrcPrimExOpMade(ErrorSrcPos pos, Make&& make) {
                                 }
                               })}};
 }
+// WithSrcExOp(pos, SeqExOp(ops)), the list moved once into its place.
+inline ExpandedOp WithSrcSeqExOp(ErrorSrcPos pos, std::vector<ExpandedOp>&& ops) {
+  return ExpandedOp{WithSrcEx{pos, Box<ExpandedOp>(std::in_place, SeqEx{std::move(ops)})}};
+}
 // The instruction of the node under its positions, or nothing for a sequence.
 const InstrAbstract<ExpandedOp>* expandedInstr(const ExpandedOp& op);
 // The list of instructions of the tree: flattenToInstrs (splice.hpp).
 
 // ---- mapping ----------------------------------------------------------------------------------
+
+// What make() returns, built right in the place it converts into: `v.emplace_back(Made{...})`
+// puts the result in the list's slot, without a temporary to move from and destroy.
+template <class Make>
+struct Made {
+  Make make;
+  operator std::invoke_result_t<Make&>() { return make(); }
+};
+template <class Make>
+Made(Make) -> Made<Make>;
 
 namespace detail {
 template <class Op, class Op2, class Fn>
@@ -298,7 +312,7 @@ struct OpMapper {
   std::vector<Op2> operator()(const std::vector<Op>& ops) const {
     std::vector<Op2> out;
     out.reserve(ops.size());
-    for (const Op& op : ops) out.push_back(f(op));
+    for (const Op& op : ops) out.emplace_back(Made{[&] { return f(op); }});
     return out;
   }
   Value<Op2> operator()(const Value<Op>& v) const { return fmapValue(f, v); }
@@ -332,7 +346,7 @@ struct OpMover {
   std::vector<Op2> operator()(std::vector<Op>&& ops) const {
     std::vector<Op2> out;
     out.reserve(ops.size());
-    for (Op& op : ops) out.push_back(f(std::move(op)));
+    for (Op& op : ops) out.emplace_back(Made{[&] { return f(std::move(op)); }});
     std::vector<Op>().swap(ops);
     return out;
   }
