@@ -348,7 +348,8 @@ TEST(ParserInstr, LeadingWordDispatchMatchesFullChoice) {
       "{ DUP ; }", "EMPTY_MAP nat nat", "SAPLING_EMPTY_STATE 8", "D", "DU", "DI", "C", "CA", "U",
       "UN", "P", "PA", "PAI", "I", "IF", "M", "MA", "S", "E", "A", "Z", "DUP /* c */",
       "DUP # c\n", "DUP /* open", "GET 3", "GET", "ITER", "LOOP_LEFT {}", "LOOP", "SWAP}",
-      "SWAP ;", "NIL operation ;", "UNIT ; DROP", "RENAME @x", "VIEW \"v\" nat", "EMIT %e nat"};
+      "SWAP ;", "NIL operation ;", "UNIT ; DROP", "RENAME @x", "VIEW \"v\" nat", "EMIT %e nat",
+      "{", "{ /* open", "{/* c */ DROP }", "{ # c\n}", "{ DROP } ;", "{ {} {} }"};
   const std::size_t depths[] = {0, 998, 999, 1000};
   for (const char* text : cases) {
     std::u32string in = tarvek::util::decodeUtf8(text);

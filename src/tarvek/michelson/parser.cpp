@@ -249,10 +249,13 @@ bool noOpStarts(Ctx& c) {
   return false;
 }
 
-bool sequenceOp(Ctx& c, SrcPos pos, ParsedOp& out) {
+// `atBrace`: the input is known to start with "{", so the look-ahead for it is left out (it
+// would only read the brace twice; its one way to fail, an unclosed comment after the brace,
+// fails the block's own brace the same way).
+bool sequenceOp(Ctx& c, SrcPos pos, ParsedOp& out, bool atBrace = false) {
   ParsedOps ops;
-  if (!bracedOpSequence(c, ops)) return false;
-  out = SeqOp(std::move(ops), pos);
+  if (!(atBrace ? parsedOps(c, ops) : bracedOpSequence(c, ops))) return false;
+  out.v.emplace<Seq>(std::move(ops), pos);
   return true;
 }
 
@@ -295,7 +298,7 @@ bool opParser(Ctx& c, ParsedOp& out) {
   // of the other alternatives at the op's start can no longer show: go to the sequence at once.
   if (!c.atEnd() && c.input[c.offset] == U'{') {
     c.hints.clear();
-    return sequenceOp(c, pos, out);
+    return sequenceOp(c, pos, out, true);
   }
   // Most ops are decided by the few forms whose leading word is there; the full choice runs
   // only when they leave the outcome open. (The pair shape checks the depth before its first
