@@ -53,8 +53,15 @@ using ParsedOps = std::vector<ParsedOp>;
 bool contractParserFn(Ctx& c, untyped::Contract<ParsedOp>& out) { return contractParser(c, out); }
 
 // An instruction parser whose result becomes `Prim` at the given position.
+// The instruction parsers write their result only on success: into an op that holds an
+// instruction already, they parse right into its place.
 template <class P>
 bool primAt(Ctx& c, SrcPos pos, P&& p, ParsedOp& out) {
+  if (auto* held = std::get_if<Prim>(&out.v)) {
+    if (!p(c, held->instr)) return false;
+    held->pos = pos;
+    return true;
+  }
   Instr i;
   if (!p(c, i)) return false;
   setPrimOp(out, std::move(i), pos);
