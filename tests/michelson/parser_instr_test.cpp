@@ -193,6 +193,28 @@ TEST(ParserInstr, OpsBlock) {
   }
 }
 
+// Lists shorter and longer than the ops a block holds back before its first allocation keep
+// every op in order, also when a later op fails.
+TEST(ParserInstr, OpsBlockLengths) {
+  for (std::size_t n = 0; n <= 9; ++n) {
+    std::string text = "{";
+    for (std::size_t i = 1; i <= n; ++i) text += " DUP " + std::to_string(i) + (i < n ? " ;" : "");
+    std::vector<m::ParsedOp> ops;
+    EXPECT_EQ(run(m::parsedOps, (text + " }").c_str(), ops), "ok@" + std::to_string(text.size() + 2))
+        << text;
+    ASSERT_EQ(ops.size(), n) << text;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto* d = std::get<m::Prim>(ops[i].v).instr.get<u::DUPN<m::ParsedOp>>();
+      ASSERT_NE(d, nullptr) << text;
+      EXPECT_EQ(d->n, i + 1) << text;
+    }
+    std::vector<m::ParsedOp> failed;
+    EXPECT_EQ(run(m::parsedOps, (text + (n ? " ; DUP" : " DUP") + " x }").c_str(), failed).substr(0, 5),
+              "fail@")
+        << text;
+  }
+}
+
 TEST(ParserInstr, SharedPrefixForms) {
   struct Case {
     const char* text;

@@ -1,6 +1,8 @@
 #include "tarvek/michelson/parser/instr.hpp"
 
 #include <array>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -560,12 +562,15 @@ class HeldOps {
   explicit HeldOps(Ops& out) : out_(out) {}
   HeldOps(const HeldOps&) = delete;
   HeldOps& operator=(const HeldOps&) = delete;
-  ~HeldOps() { flush(0); }
+  ~HeldOps() {
+    if (open_) std::destroy_at(held(n_));
+    flush(0);
+  }
   // A fresh slot for the next op, kept by `keep` or given back by `drop`.
   ParsedOp& slot() {
     if (out_.empty() && n_ < kHeld) {
-      inHeld_ = true;
-      return held_[n_].emplace();
+      inHeld_ = open_ = true;
+      return *::new (static_cast<void*>(held(n_))) ParsedOp();
     }
     flush(kHeld);
     inHeld_ = false;
@@ -573,29 +578,35 @@ class HeldOps {
   }
   void keep() {
     if (inHeld_) ++n_;
+    open_ = false;
   }
   void drop() {
-    if (inHeld_) held_[n_].reset();
+    if (inHeld_) std::destroy_at(held(n_));
     else out_.pop_back();
+    open_ = false;
   }
 
  private:
   static constexpr std::size_t kHeld = 4;
+  ParsedOp* held(std::size_t i) {
+    return std::launder(reinterpret_cast<ParsedOp*>(held_ + i * sizeof(ParsedOp)));
+  }
   // Moves the waiting ops out, with room for `more` after them.
   void flush(std::size_t more) {
     if (n_ == 0) return;
     out_.reserve(out_.size() + n_ + more);
     for (std::size_t i = 0; i < n_; ++i) {
-      out_.push_back(std::move(*held_[i]));
-      held_[i].reset();
+      out_.push_back(std::move(*held(i)));
+      std::destroy_at(held(i));
     }
     n_ = 0;
   }
   Ops& out_;
-  // Empty slots cost no instruction node to build and destroy.
-  std::array<std::optional<ParsedOp>, kHeld> held_;
+  // Raw room for the waiting ops: a slot costs nothing until an op is parsed into it.
+  alignas(ParsedOp) unsigned char held_[kHeld * sizeof(ParsedOp)];
   std::size_t n_ = 0;
   bool inHeld_ = false;
+  bool open_ = false;  // a slot in the room is built and neither kept nor dropped
 };
 
 // The ops between the braces: an op ends the list unless ";" follows it or it is a nested block.
