@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -212,6 +213,28 @@ TEST(ParserInstr, OpsBlockLengths) {
     EXPECT_EQ(run(m::parsedOps, (text + (n ? " ; DUP" : " DUP") + " x }").c_str(), failed).substr(0, 5),
               "fail@")
         << text;
+  }
+}
+
+// A run without items (the first run of every parse) reads a block as the run with items does:
+// the same ops, the same end, the failure at the same offset.
+TEST(ParserInstr, BlockRunWithoutItemsMatchesRunWithItems) {
+  const char* inputs[] = {"{}", "{ DROP }", "{ DROP ; }", "{ DROP ; DUP }", "{ {} {} }",
+                          "{ { DROP } { DUP } ; DROP }", "{ {} DROP }", "{ DROP DUP }",
+                          "{ DROP {} }", "{ { DROP } ; }", "{ DROP", "{ {", "{ DROP # c\n ; }",
+                          "{ DROP /* c */ ; DUP }", "{ DROP ;; }", "{ UNIT ; DROP } ;"};
+  for (const char* in : inputs) {
+    std::u32string text = tarvek::util::decodeUtf8(in);
+    auto runOnce = [&](bool exact) {
+      p::Ctx c(text);
+      c.exact = exact;
+      std::vector<m::ParsedOp> ops;
+      bool ok = m::parsedOps(c, ops);
+      return std::tuple<bool, std::size_t, std::vector<m::ParsedOp>, std::size_t, bool>{
+          ok, c.offset, ok ? ops : std::vector<m::ParsedOp>{}, ok ? 0 : c.err.offset,
+          ok ? false : c.err.fancy};
+    };
+    EXPECT_TRUE(runOnce(false) == runOnce(true)) << in;
   }
 }
 

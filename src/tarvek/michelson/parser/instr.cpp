@@ -623,6 +623,12 @@ bool opList(Ctx& c, OpParserFn op, Ops& out) {
     }
     list.keep();
     bool nested = std::holds_alternative<Seq>(x.v);
+    // In a run without items, no ";" here is an empty failure that leaves nothing behind (no
+    // hints, nothing consumed): the attempt at it can be left out.
+    if (!c.exact && (c.atEnd() || c.input[c.offset] != U';')) {
+      if (!nested) return true;
+      continue;
+    }
     Unit u;
     auto s = kernel::attempt(c, [](Ctx& cc, Unit&) { return semicolon(cc); }, u);
     if (s == kernel::Attempt::Failed) return false;
