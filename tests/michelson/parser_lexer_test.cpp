@@ -164,6 +164,12 @@ TEST(ParserLexer, Keywords) {
   EXPECT_EQ(kw(U"Unit", "Unit\u200bx"),
             std::string("fail@4 empty: unexpected \"\u200bx\" | ") + delims);
   EXPECT_EQ(kw(U"Unit", "Unitx"), std::string("fail@4 empty: unexpected 'x' | ") + delims);
+  // A delimiter hints the delimiters tried before it.
+  EXPECT_EQ(kw(U"DROP", "DROP}"), "ok@4 then fail@4 empty: unknown parse error");
+  EXPECT_EQ(kw(U"DROP", "DROP{"), "ok@4 then fail@4 empty: expecting '}'");
+  EXPECT_EQ(kw(U"DROP", "DROP."),
+            "ok@4 then fail@4 empty: expecting ')', ',', ':', ';', ']', '{', '|', or '}'");
+  EXPECT_EQ(kw(U"DROP", "DROP\u00ff"), std::string("fail@4 empty: unexpected '\u00ff' | ") + delims);
 }
 
 std::string view(std::string_view in) {

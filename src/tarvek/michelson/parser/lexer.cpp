@@ -1,6 +1,7 @@
 #include "tarvek/michelson/parser/lexer.hpp"
 
 #include <array>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,13 @@ constexpr char32_t kCharacter[] = U"character";
 constexpr char32_t kCommentEnd[] = U"*/";
 constexpr char32_t kDelimiters[] = U"}{])|,;:.";
 constexpr std::size_t kDelimiterCount = 9;
+// The index in kDelimiters of each ASCII character, -1 for the others.
+constexpr auto kDelimiterIndex = [] {
+  std::array<std::int8_t, 128> t{};
+  for (auto& x : t) x = -1;
+  for (std::size_t i = 0; i < kDelimiterCount; ++i) t[kDelimiters[i]] = static_cast<std::int8_t>(i);
+  return t;
+}();
 
 // Skips a block comment body whose "/*" starts at the current offset; false (at the end of the
 // input, consumed) when it is never closed.
@@ -152,15 +160,15 @@ bool tokenSeparator(Ctx& c) {
     return true;
   }
   char32_t ch = c.input[c.offset];
-  for (std::size_t i = 0; i < kDelimiterCount; ++i) {
-    if (kDelimiters[i] == ch) {
-      c.hints.clear();
-      if (i > 0) {
-        const Item* before = delimiterItems();
-        c.hint(before, before + i);
-      }
-      return true;
+  if (ch < 128 && kDelimiterIndex[ch] >= 0) {
+    const auto i = static_cast<std::size_t>(kDelimiterIndex[ch]);
+    c.hints.clear();
+    // The delimiters before it were tried and failed: their items are the hints.
+    if (i > 0 && c.exact) {
+      const Item* before = delimiterItems();
+      c.hint(before, before + i);
     }
+    return true;
   }
   // A token that cannot continue a word may follow it directly: a string, a parenthesis, an
   // annotation.
