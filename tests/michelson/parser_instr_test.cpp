@@ -222,7 +222,8 @@ TEST(ParserInstr, BlockRunWithoutItemsMatchesRunWithItems) {
   const char* inputs[] = {"{}", "{ DROP }", "{ DROP ; }", "{ DROP ; DUP }", "{ {} {} }",
                           "{ { DROP } { DUP } ; DROP }", "{ {} DROP }", "{ DROP DUP }",
                           "{ DROP {} }", "{ { DROP } ; }", "{ DROP", "{ {", "{ DROP # c\n ; }",
-                          "{ DROP /* c */ ; DUP }", "{ DROP ;; }", "{ UNIT ; DROP } ;"};
+                          "{ DROP /* c */ ; DUP }", "{ DROP ;; }", "{ UNIT ; DROP } ;",
+                          "{ DUP 2 ; DUUP ; DUP @a }", "{ DU }", "{ DUUUP @b ; DUP }", "{ DUP", "{ DUX }"};
   for (const char* in : inputs) {
     std::u32string text = tarvek::util::decodeUtf8(in);
     auto runOnce = [&](bool exact) {

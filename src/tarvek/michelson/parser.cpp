@@ -187,7 +187,14 @@ bool sharedForm(std::size_t i, Ctx& c, SrcPos pos, ParsedOp& out) {
     case 4: return tryPrim(parser::pairInstrParser);
     case 5: return tryPrim(parser::pairNInstrParser);
     case 6: return papairAlt(c, pos, out);
-    case 7: return tryMac(duupAlt);
+    case 7:
+      // The macro's quick failure, without a macro made for it (tried back: nothing consumed).
+      if (parser::duupFailsAfterDu(c)) {
+        c.hints.clear();
+        c.err.setTrivial(c.offset + 2, std::nullopt);
+        return false;
+      }
+      return tryMac(duupAlt);
     case 8: return prim(parser::dupInstrParser);
     case 9: return tryMac(carnAlt);
     case 10: return tryMac(cdrnAlt);

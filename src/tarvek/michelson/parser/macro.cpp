@@ -115,10 +115,7 @@ std::uint64_t letterCount(std::size_t letters) { return static_cast<std::uint64_
 
 bool duupMacroParser(Ctx& c, Macro& out) {
   namespace d = macro_detail;
-  // DUP and DUP n begin as this macro does: in a run without items, "DU" not followed by "U"
-  // fails right after the "DU" as the letters would, with nothing to gather.
-  if (!c.exact && c.offset + 2 <= c.input.size() && c.input[c.offset] == U'D' &&
-      c.input[c.offset + 1] == U'U' && (c.offset + 2 == c.input.size() || c.input[c.offset + 2] != U'U')) {
+  if (duupFailsAfterDu(c)) {
     c.offset += 2;
     c.hints.clear();
     return c.failEmpty();

@@ -61,6 +61,13 @@ std::uint64_t letterCount(std::size_t letters);
 // "DU", one or more "U", the keyword "P", an optional variable annotation: DUUP with the number
 // of all "U" letters.
 bool duupMacroParser(Ctx& c, Macro& out);
+// In a run without items, DUP and DUP n begin as DUUP does: "DU" not followed by "U" fails right
+// after the "DU" as the letters would, with nothing to gather. Whether that is the case here.
+inline bool duupFailsAfterDu(const Ctx& c) {
+  return !c.exact && c.offset + 2 <= c.input.size() && c.input[c.offset] == U'D' &&
+         c.input[c.offset + 1] == U'U' &&
+         (c.offset + 2 == c.input.size() || c.input[c.offset + 2] != U'U');
+}
 // The keyword "CAR" (or "CDR"), an optional variable annotation, a count, white space.
 bool carnMacroParser(Ctx& c, Macro& out);
 bool cdrnMacroParser(Ctx& c, Macro& out);
