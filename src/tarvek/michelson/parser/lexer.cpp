@@ -137,6 +137,12 @@ bool skipSpaceAndComments(Ctx& c) {
 }
 
 bool symbol(Ctx& c, std::u32string_view lit) {
+  // Most symbols are one character: one that is there is taken at once.
+  if (lit.size() == 1 && c.offset < c.input.size() && c.input[c.offset] == lit[0]) {
+    ++c.offset;
+    c.hints.clear();
+    return skipSpaceAndComments(c);
+  }
   if (!kernel::chunk(c, lit)) return false;
   return skipSpaceAndComments(c);
 }
