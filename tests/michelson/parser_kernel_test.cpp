@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 namespace parser_kernel_test {
@@ -282,10 +283,17 @@ TEST(ParserKernel, PositionsOfALongTextMatchAWalk) {
   }
   Ctx c(text);
   k::SourcePos walk;
+  std::vector<k::SourcePos> all;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     ASSERT_EQ(c.posAt(i), walk) << i;
+    all.push_back(walk);
     if (i < text.size()) k::advancePos(walk, text[i]);
   }
+  // Queries out of order: backwards, and in jumps over many lines either way.
+  Ctx d(text);
+  for (std::size_t i = text.size() + 1; i-- > 0;) ASSERT_EQ(d.posAt(i), all[i]) << i;
+  for (std::size_t k = 0, i = 0; k < 2000; ++k, i = (i * 7919 + 104729) % all.size())
+    ASSERT_EQ(d.posAt(i), all[i]) << i;
 }
 
 TEST(ParserKernel, BundleSortsFailuresByOffset) {

@@ -338,19 +338,10 @@ class Ctx {
       forEachOf(U'\t', [&](std::size_t i) { tabs_.push_back(i); });
       linesBuilt_ = true;
     }
-    // Queries mostly move forward through the text: try the line of the last one first.
-    std::size_t line = lastLine_;
-    auto onLine = [&](std::size_t l) {
-      return lineStarts_[l - 1] <= off && (l == lineStarts_.size() || off < lineStarts_[l]);
-    };
-    if (!onLine(line) && line < lineStarts_.size() && onLine(line + 1)) {
-      line = ++lastLine_;
-    } else if (!onLine(line)) {
-      auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
-      line = static_cast<std::size_t>(it - lineStarts_.begin());
-      lastLine_ = line;
-    }
-    std::size_t from = lineStarts_[line - 1];
+    // Queries mostly stay on the line of the last one, or move to the next.
+    if (off < lineFrom_ || off >= lineTo_) findLine(off);
+    const std::size_t line = lastLine_;
+    std::size_t from = lineFrom_;
     SourcePos p{line, 1};
     if (tabs_.empty()) {
       p.column += off - from;
@@ -443,9 +434,28 @@ class Ctx {
     }
   }
 
+  // Makes the line of `off` the last line (its bounds in lineFrom_ and lineTo_).
+  void findLine(std::size_t off) {
+    std::size_t line = lastLine_;
+    auto onLine = [&](std::size_t l) {
+      return lineStarts_[l - 1] <= off && (l == lineStarts_.size() || off < lineStarts_[l]);
+    };
+    if (line < lineStarts_.size() && onLine(line + 1)) {
+      ++line;
+    } else if (!onLine(line)) {
+      auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), off);
+      line = static_cast<std::size_t>(it - lineStarts_.begin());
+    }
+    lastLine_ = line;
+    lineFrom_ = lineStarts_[line - 1];
+    lineTo_ = line == lineStarts_.size() ? static_cast<std::size_t>(-1) : lineStarts_[line];
+  }
+
   std::vector<std::size_t> lineStarts_;
   std::vector<std::size_t> tabs_;
   std::size_t lastLine_ = 1;  // 1-based
+  std::size_t lineFrom_ = 1;  // the offsets of the last line: [lineFrom_, lineTo_)
+  std::size_t lineTo_ = 0;
   bool linesBuilt_ = false;
 };
 
