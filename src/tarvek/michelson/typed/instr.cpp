@@ -59,18 +59,18 @@ bool isEmptyAnn(const AnnsElem& e) {
   return any && std::visit([](const auto& x) { return x.empty(); }, *any);
 }
 
-std::shared_ptr<const Anns> sharedEmptyAnns(const Anns& a) {
-  if (a.elems.size() > maxSharedLen) return nullptr;
-  for (const AnnsElem& e : a.elems)
-    if (!isEmptyAnn(e)) return nullptr;
-  return sharedEmptyAnnsOfKinds(a.elems.data(), a.elems.data() + a.elems.size());
+// The process-wide list of these elements when there is one (no elements, or at most four empty
+// annotations), else null.
+std::shared_ptr<const Anns> sharedAnnsOf(const AnnsElem* first, const AnnsElem* last) {
+  if (first == last) return emptyAnnsPtr();
+  if (static_cast<std::size_t>(last - first) > maxSharedLen || !std::all_of(first, last, isEmptyAnn)) return nullptr;
+  return sharedEmptyAnnsOfKinds(first, last);
 }
 
 std::shared_ptr<const Anns> share(AnnsArg a) {
   if (const auto& p = a.shared()) return p;
   Anns& own = a.own();
-  if (own.elems.empty()) return emptyAnnsPtr();
-  if (auto p = sharedEmptyAnns(own)) return p;
+  if (auto p = sharedAnnsOf(own.elems.data(), own.elems.data() + own.elems.size())) return p;
   return std::make_shared<const Anns>(std::move(own));
 }
 
@@ -123,10 +123,8 @@ const InstrP& sharedLeaf(InstrOp op) {
 }  // namespace
 
 AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
-  if (elems.size() == 0) return AnnsArg(emptyAnnsPtr());
-  if (elems.size() > maxSharedLen || !std::all_of(elems.begin(), elems.end(), isEmptyAnn))
-    return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
-  return AnnsArg(sharedEmptyAnnsOfKinds(elems.begin(), elems.end()));
+  if (auto p = sharedAnnsOf(elems.begin(), elems.end())) return AnnsArg(std::move(p));
+  return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
 }
 
 Instr::~Instr() {
