@@ -59,6 +59,34 @@ TEST(UntypedType, Equality) {
   EXPECT_EQ(unannotatedOrTy(tInt(), tNat()), ty(TOr({}, {}, tInt(), tNat())));
 }
 
+// Copies share fields, the last owner frees them; assignment over itself, over a type with
+// fields and from a moved value all leave whole values behind.
+TEST(UntypedType, CopiesAndAssignments) {
+  T a = TLambda(tInt("a"), ty(TList(tNat())));
+  {
+    T b = a;
+    T c = std::move(b);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(c.kind(), TKind::TLambda);
+    EXPECT_EQ(c.ty2().t.ty1(), tNat());
+  }
+  EXPECT_EQ(a.ty1(), tInt("a"));
+  T& self = a;
+  a = self;
+  EXPECT_EQ(a.kind(), TKind::TLambda);
+  a = T(TKind::TString);
+  EXPECT_EQ(a, T(TKind::TString));
+  T d = TMap(tInt(), tString());
+  a = d;
+  d = T(TKind::TBool);
+  EXPECT_EQ(a, TMap(tInt(), tString()));
+  EXPECT_EQ(d.kind(), TKind::TBool);
+  // A deep chain of owned types frees without trouble.
+  Ty deep = tInt();
+  for (int i = 0; i < 1000; ++i) deep = ty(TOption(std::move(deep)));
+  EXPECT_EQ(deep.t.kind(), TKind::TOption);
+}
+
 TEST(UntypedType, Classification) {
   EXPECT_FALSE(tyIsAtomic(ty(T(TKind::TChainId))));
   EXPECT_FALSE(tyIsAtomic(tInt("a")));

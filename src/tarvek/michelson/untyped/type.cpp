@@ -10,7 +10,8 @@ namespace tarvek::michelson::untyped {
 
 using util::Doc;
 
-struct TFields {
+struct TFields : TNode {
+  explicit TFields(TKind k) : TNode(k) {}
   FieldAnn f1, f2;
   VarAnn v1, v2;
   Ty a, b;
@@ -79,11 +80,11 @@ bool isMemoKind(TKind k) { return k == TKind::TSaplingState || k == TKind::TSapl
 }
 
 T withTys(TKind k, std::uint8_t n, Ty a, Ty b = {}) {
-  auto f = std::make_shared<TFields>();
+  auto* f = new TFields(k);
   f->a = std::move(a);
   f->b = std::move(b);
   f->tyCount = n;
-  return T(k, std::move(f));
+  return T(f);
 }
 
 }  // namespace
@@ -96,52 +97,58 @@ bool tKindIsNullary(TKind k) {
            k == TKind::TOr);
 }
 
-T::T(TKind k) : kind_(k) {
+T::T(TKind k) : w_(tagged(k)) {
   if (!tKindIsNullary(k))
     throw util::InternalError("untyped type " + std::string(info(k).name) + " needs its fields");
 }
 
+T::T(const TFields* fields) noexcept : w_(reinterpret_cast<std::uintptr_t>(static_cast<const TNode*>(fields))) {}
+
+const TFields* T::fields() const { return static_cast<const TFields*>(node()); }
+
+void T::destroy(const TNode* n) noexcept { delete static_cast<const TFields*>(n); }
+
 const Ty& T::ty1() const {
-  if (!fields_ || fields_->tyCount < 1) noField(kind_, "ty1");
-  return fields_->a;
+  if (!fields() || fields()->tyCount < 1) noField(kind(), "ty1");
+  return fields()->a;
 }
 
 const Ty& T::ty2() const {
-  if (!fields_ || fields_->tyCount < 2) noField(kind_, "ty2");
-  return fields_->b;
+  if (!fields() || fields()->tyCount < 2) noField(kind(), "ty2");
+  return fields()->b;
 }
 
 const FieldAnn& T::fieldAnn1() const {
-  if (kind_ != TKind::TPair && kind_ != TKind::TOr) noField(kind_, "fieldAnn1");
-  return fields_->f1;
+  if (kind() != TKind::TPair && kind() != TKind::TOr) noField(kind(), "fieldAnn1");
+  return fields()->f1;
 }
 
 const FieldAnn& T::fieldAnn2() const {
-  if (kind_ != TKind::TPair && kind_ != TKind::TOr) noField(kind_, "fieldAnn2");
-  return fields_->f2;
+  if (kind() != TKind::TPair && kind() != TKind::TOr) noField(kind(), "fieldAnn2");
+  return fields()->f2;
 }
 
 const VarAnn& T::varAnn1() const {
-  if (kind_ != TKind::TPair) noField(kind_, "varAnn1");
-  return fields_->v1;
+  if (kind() != TKind::TPair) noField(kind(), "varAnn1");
+  return fields()->v1;
 }
 
 const VarAnn& T::varAnn2() const {
-  if (kind_ != TKind::TPair) noField(kind_, "varAnn2");
-  return fields_->v2;
+  if (kind() != TKind::TPair) noField(kind(), "varAnn2");
+  return fields()->v2;
 }
 
 const mpz_class& T::memoSize() const {
-  if (!isMemoKind(kind_)) noField(kind_, "memoSize");
-  return fields_->memo;
+  if (!isMemoKind(kind())) noField(kind(), "memoSize");
+  return fields()->memo;
 }
 
 bool operator==(const T& a, const T& b) {
-  if (a.kind_ != b.kind_) return false;
-  if (a.fields_ == b.fields_) return true;  // also both absent
-  const TFields& x = *a.fields_;
-  const TFields& y = *b.fields_;
-  switch (a.kind_) {
+  if (a.w_ == b.w_) return true;  // also the same constructor without fields
+  if (a.kind() != b.kind()) return false;
+  const TFields& x = *a.fields();
+  const TFields& y = *b.fields();
+  switch (x.kind) {
     case TKind::TPair:
       return x.f1 == y.f1 && x.f2 == y.f2 && x.v1 == y.v1 && x.v2 == y.v2 && x.a == y.a &&
              x.b == y.b;
@@ -165,7 +172,7 @@ T TMap(Ty k, Ty v) { return withTys(TKind::TMap, 2, std::move(k), std::move(v));
 T TBigMap(Ty k, Ty v) { return withTys(TKind::TBigMap, 2, std::move(k), std::move(v)); }
 
 T TPair(FieldAnn fl, FieldAnn fr, VarAnn vl, VarAnn vr, Ty l, Ty r) {
-  auto f = std::make_shared<TFields>();
+  auto* f = new TFields(TKind::TPair);
   f->f1 = std::move(fl);
   f->f2 = std::move(fr);
   f->v1 = std::move(vl);
@@ -173,25 +180,25 @@ T TPair(FieldAnn fl, FieldAnn fr, VarAnn vl, VarAnn vr, Ty l, Ty r) {
   f->a = std::move(l);
   f->b = std::move(r);
   f->tyCount = 2;
-  return T(TKind::TPair, std::move(f));
+  return T(f);
 }
 
 T TOr(FieldAnn fl, FieldAnn fr, Ty l, Ty r) {
-  auto f = std::make_shared<TFields>();
+  auto* f = new TFields(TKind::TOr);
   f->f1 = std::move(fl);
   f->f2 = std::move(fr);
   f->a = std::move(l);
   f->b = std::move(r);
   f->tyCount = 2;
-  return T(TKind::TOr, std::move(f));
+  return T(f);
 }
 
 namespace {
 
 T memoType(TKind k, mpz_class memo) {
-  auto f = std::make_shared<TFields>();
+  auto* f = new TFields(k);
   f->memo = std::move(memo);
-  return T(k, std::move(f));
+  return T(f);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <gmpxx.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvek/michelson/untyped/annotation.hpp"
@@ -36,7 +38,18 @@ bool tKindIsNullary(TKind k);
 struct Ty;
 struct TFields;
 
+// The shared, counted part of a type with fields (the fields themselves are in type.cpp).
+struct TNode {
+  mutable std::atomic<std::uint32_t> refs{1};
+  TKind kind;
+  explicit TNode(TKind k) : kind(k) {}
+};
+
 // A type constructor with its fields. Copies share the fields; values are immutable.
+//
+// One word: a constructor without fields is its kind, tagged in the low bit; any other points to
+// its counted fields. Code trees hold many types (instruction nodes hold one or two), so this
+// keeps a type with its annotation at 16 bytes.
 //
 // Fields by constructor (accessors):
 //   TOption, TList, TSet, TContract, TTicket: ty1() (the element / parameter / contents type)
@@ -48,10 +61,29 @@ struct TFields;
 class T {
 public:
   // A constructor without fields (for the others use the constructor functions below).
-  T() : kind_(TKind::TUnit) {}
+  T() noexcept : w_(tagged(TKind::TUnit)) {}
   explicit T(TKind k);
+  T(const T& o) noexcept : w_(o.w_) {
+    if (const TNode* n = node()) n->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  T(T&& o) noexcept : w_(o.w_) { o.w_ = tagged(TKind::TUnit); }
+  T& operator=(const T& o) noexcept {
+    T copy(o);
+    std::swap(w_, copy.w_);
+    return *this;
+  }
+  T& operator=(T&& o) noexcept {
+    std::swap(w_, o.w_);
+    return *this;
+  }
+  ~T() {
+    if (const TNode* n = node())
+      if (n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(n);
+  }
 
-  TKind kind() const { return kind_; }
+  TKind kind() const {
+    return (w_ & 1) ? static_cast<TKind>(w_ >> 1) : reinterpret_cast<const TNode*>(w_)->kind;
+  }
   const Ty& ty1() const;
   const Ty& ty2() const;
   const FieldAnn& fieldAnn1() const;
@@ -62,12 +94,18 @@ public:
 
   friend bool operator==(const T& a, const T& b);
 
-  // Used by the constructor functions.
-  T(TKind k, std::shared_ptr<const TFields> fields) : kind_(k), fields_(std::move(fields)) {}
+  // Used by the constructor functions: takes over the one count of a new node.
+  explicit T(const TFields* fields) noexcept;
 
 private:
-  TKind kind_;
-  std::shared_ptr<const TFields> fields_;  // null for the constructors without fields
+  static constexpr std::uintptr_t tagged(TKind k) {
+    return (static_cast<std::uintptr_t>(k) << 1) | 1;
+  }
+  const TNode* node() const { return (w_ & 1) ? nullptr : reinterpret_cast<const TNode*>(w_); }
+  const TFields* fields() const;
+  static void destroy(const TNode* n) noexcept;
+
+  std::uintptr_t w_;
 };
 
 struct Ty {
@@ -75,6 +113,7 @@ struct Ty {
   TypeAnn ann;
   friend bool operator==(const Ty&, const Ty&) = default;
 };
+static_assert(sizeof(Ty) == 2 * sizeof(void*), "instruction nodes count on two-word types");
 
 struct ParameterType {
   Ty ty;
