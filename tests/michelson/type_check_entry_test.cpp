@@ -185,6 +185,24 @@ TEST(TypeCheckContractEntry, WithStorageAndWithTypes) {
   EXPECT_NE(buildTcError(bad.error()).find("storage"), std::string::npos) << buildTcError(bad.error());
 }
 
+// SELF and SET_DELEGATE are taken in the code, at its top level and in its blocks, and refused
+// at the top level of a view.
+TEST(TypeCheckContractEntry, TopLevelOfTheCodeIsOutsideAnyView) {
+  const std::string code =
+      "parameter unit; storage unit;\n"
+      "code { SELF; DROP; { SELF; DROP }; NONE key_hash; SET_DELEGATE; DROP; CDR; NIL operation; PAIR };\n";
+  auto ok = typeCheckContract(contract(code), defaultTypeCheckOptions);
+  EXPECT_TRUE(ok.hasValue()) << buildTcError(ok.error());
+  for (const char* body : {"SELF; DROP", "NONE key_hash; SET_DELEGATE; DROP"}) {
+    auto r = typeCheckContract(contract(code + "view \"v\" unit unit { " + body + "; CDR };"),
+                               defaultTypeCheckOptions);
+    ASSERT_FALSE(r.hasValue()) << body;
+    EXPECT_NE(buildTcError(r.error()).find("This instruction cannot be used on the top level of a view"),
+              std::string::npos)
+        << buildTcError(r.error());
+  }
+}
+
 TEST(TypeCheckContractEntry, IllegalParameterDeclaration) {
   auto r = typeCheckContract(contract("parameter (or (int %a) (nat %a)); storage unit; code { CDR; NIL operation; PAIR }"),
                              defaultTypeCheckOptions);

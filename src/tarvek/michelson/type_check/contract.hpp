@@ -118,11 +118,11 @@ SomeContract typeCheckContractImpl(const TcCtx<Op>& ctx, const OpTypeChecker<Op>
     return untyped::Contract<TCO>{c.contractParameter, c.contractStorage, std::move(code), c.entriesOrder, std::move(views)};
   };
 
-  OpTypeChecker<Op> outsideView = [&check](const Op& op, const HST& s, const TcCtx<Op>& x) {
-    return check(op, s, x.withOutsideView());
-  };
+  // The code's ops are outside any view. The block itself reads nothing of the marker, so the
+  // context carries it from the start rather than each op taking a copy that sets it.
   TcCtx<Op> codeCtx{initialTypeCheckInstrEnv, ctx.env, ctx.options};
-  TypeCheckedSeq<Op> code = seq(outsideView, c.contractCode, SNil().push(input), codeCtx);
+  codeCtx.instrEnv.tieOutsideView = true;
+  TypeCheckedSeq<Op> code = seq(check, c.contractCode, SNil().push(input), codeCtx);
   const SomeTcInstr* ok = code.wellTyped();
   if (!ok) {
     if (verbose) throwTcError<Op>(mkTcIncompletelyTyped<Op>(*code.error(), partial(typeCheckedSeqToOps(code), {})));
