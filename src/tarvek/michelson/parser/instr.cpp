@@ -513,26 +513,37 @@ constexpr std::size_t longestPrimKeyword() {
 }
 constexpr std::size_t kLongestPrimKeyword = longestPrimKeyword();
 
-// For each leading character, the alternatives whose keyword starts with it, in table order:
-// those of letter L are order[start[L]] to order[start[L + 1]] (exclusive). Every keyword starts
-// with a capital letter.
+// For each pair of leading letters, the alternatives whose keyword starts with it, in table
+// order: those of pair P (26 * first + second, letters from 0) are order[start[P]] to
+// order[start[P + 1]] (exclusive). Every keyword starts with two capital letters.
+constexpr std::size_t kLetterPairs = 26 * 26;
+constexpr std::size_t letterPair(char32_t a, char32_t b) {
+  return static_cast<std::size_t>(a - U'A') * 26 + static_cast<std::size_t>(b - U'A');
+}
+constexpr bool isCapital(char32_t c) { return c >= U'A' && c <= U'Z'; }
 struct PrimIndex {
   std::array<std::uint8_t, kPrimAltCount> order{};
-  std::array<std::uint8_t, 27> start{};
+  std::array<std::uint8_t, kLetterPairs + 1> start{};
 };
 constexpr PrimIndex makePrimIndex() {
   PrimIndex x;
   std::size_t at = 0;
-  for (std::size_t l = 0; l < 26; ++l) {
+  for (std::size_t l = 0; l < kLetterPairs; ++l) {
     x.start[l] = static_cast<std::uint8_t>(at);
     for (std::size_t i = 0; i < kPrimAltCount; ++i)
-      if (static_cast<std::size_t>(kPrimAlts[i].word[0] - U'A') == l) x.order[at++] = static_cast<std::uint8_t>(i);
+      if (letterPair(kPrimAlts[i].word[0], kPrimAlts[i].word[1]) == l) x.order[at++] = static_cast<std::uint8_t>(i);
   }
-  x.start[26] = static_cast<std::uint8_t>(at);
+  x.start[kLetterPairs] = static_cast<std::uint8_t>(at);
   return x;
 }
+constexpr bool keywordsStartWithTwoCapitals() {
+  for (const PrimAlt& a : kPrimAlts)
+    if (a.word.size() < 2 || !isCapital(a.word[0]) || !isCapital(a.word[1])) return false;
+  return true;
+}
+static_assert(keywordsStartWithTwoCapitals());
 constexpr PrimIndex kPrimIndex = makePrimIndex();
-static_assert(kPrimIndex.start[26] == kPrimAltCount);
+static_assert(kPrimIndex.start[kLetterPairs] == kPrimAltCount);
 
 }  // namespace
 
@@ -665,8 +676,8 @@ namespace {
 // The alternatives whose keyword begins `rest`, in table order.
 template <class F>
 bool forEachPrimCandidate(std::u32string_view rest, F&& f) {
-  if (rest.empty() || rest[0] < U'A' || rest[0] > U'Z') return false;
-  const auto l = static_cast<std::size_t>(rest[0] - U'A');
+  if (rest.size() < 2 || !isCapital(rest[0]) || !isCapital(rest[1])) return false;
+  const std::size_t l = letterPair(rest[0], rest[1]);
   for (std::size_t k = kPrimIndex.start[l]; k < kPrimIndex.start[l + 1]; ++k) {
     const PrimAlt& a = kPrimAlts[kPrimIndex.order[k]];
     if (kernel::startsWith(rest, a.word) && f(a)) return true;

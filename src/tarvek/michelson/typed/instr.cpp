@@ -19,16 +19,11 @@ const std::shared_ptr<const Anns>& emptyAnnsPtr() {
 }
 
 // Lists of empty annotations only, shared by their kinds: most code has no annotations, and
-// then each kind pattern (up to four annotations) has one list for the whole process. The
-// elements must all be empty annotations.
+// then each kind pattern (up to four annotations) has one list for the whole process. A pattern's
+// key is its kinds in base 3, after the 3^0 + ... + 3^(n-1) keys of the shorter patterns.
 constexpr std::size_t maxSharedLen = 4;
-std::shared_ptr<const Anns> sharedEmptyAnnsOfKinds(const AnnsElem* first, const AnnsElem* last) {
-  std::size_t key = 0;
-  const auto len = static_cast<std::size_t>(last - first);
-  for (const AnnsElem* e = first; e != last; ++e) key = key * 3 + std::get<untyped::AnyAnn>(e->v).index();
-  // Keys of lists of length n start after the 3^0 + ... + 3^(n-1) keys of the shorter ones.
-  static constexpr std::size_t firstKey[maxSharedLen + 1] = {0, 1, 4, 13, 40};
-  const std::size_t base = firstKey[len];
+constexpr std::size_t noSharedList = static_cast<std::size_t>(-1);
+const std::shared_ptr<const Anns>& sharedEmptyAnnsAt(std::size_t key) {
   static const auto table = [] {
     std::array<std::shared_ptr<const Anns>, 1 + 3 + 9 + 27 + 81> t;
     std::size_t at = 0;
@@ -51,24 +46,42 @@ std::shared_ptr<const Anns> sharedEmptyAnnsOfKinds(const AnnsElem* first, const 
     }
     return t;
   }();
-  return table[base + key];
+  return table[key];
 }
 
-bool isEmptyAnn(const AnnsElem& e) {
-  const auto* any = std::get_if<untyped::AnyAnn>(&e.v);
-  return any && std::visit([](const auto& x) { return x.empty(); }, *any);
+// The key of the shared list of these elements (at most four empty annotations, one pass), or
+// noSharedList.
+std::size_t sharedAnnsKey(const AnnsElem* first, const AnnsElem* last) {
+  static constexpr std::size_t firstKey[maxSharedLen + 1] = {0, 1, 4, 13, 40};
+  const auto len = static_cast<std::size_t>(last - first);
+  if (len > maxSharedLen) return noSharedList;
+  std::size_t key = 0;
+  for (const AnnsElem* e = first; e != last; ++e) {
+    const auto* any = std::get_if<untyped::AnyAnn>(&e->v);
+    if (!any) return noSharedList;
+    bool empty = false;
+    switch (any->index()) {
+      case 0: empty = std::get_if<0>(any)->empty(); break;
+      case 1: empty = std::get_if<1>(any)->empty(); break;
+      default: empty = std::get_if<2>(any)->empty(); break;
+    }
+    if (!empty) return noSharedList;
+    key = key * 3 + any->index();
+  }
+  return firstKey[len] + key;
 }
 
 // The process-wide list of these elements when there is one (no elements, or at most four empty
 // annotations), else null.
 std::shared_ptr<const Anns> sharedAnnsOf(const AnnsElem* first, const AnnsElem* last) {
   if (first == last) return emptyAnnsPtr();
-  if (static_cast<std::size_t>(last - first) > maxSharedLen || !std::all_of(first, last, isEmptyAnn)) return nullptr;
-  return sharedEmptyAnnsOfKinds(first, last);
+  const std::size_t key = sharedAnnsKey(first, last);
+  if (key == noSharedList) return nullptr;
+  return sharedEmptyAnnsAt(key);
 }
 
 std::shared_ptr<const Anns> share(AnnsArg a) {
-  if (const auto& p = a.shared()) return p;
+  if (a.shared()) return a.takeShared();
   Anns& own = a.own();
   if (auto p = sharedAnnsOf(own.elems.data(), own.elems.data() + own.elems.size())) return p;
   return std::make_shared<const Anns>(std::move(own));
@@ -123,7 +136,9 @@ const InstrP& sharedLeaf(InstrOp op) {
 }  // namespace
 
 AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
-  if (auto p = sharedAnnsOf(elems.begin(), elems.end())) return AnnsArg(std::move(p));
+  if (elems.size() == 0) return AnnsArg(emptyAnnsPtr());
+  const std::size_t key = sharedAnnsKey(elems.begin(), elems.end());
+  if (key != noSharedList) return AnnsArg(sharedEmptyAnnsAt(key));
   return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
 }
 

@@ -182,6 +182,8 @@ public:
   explicit AnnsArg(std::shared_ptr<const Anns> p) : shared_(std::move(p)) {}
   // The shared list when it is one, else null (then `own` holds the list).
   const std::shared_ptr<const Anns>& shared() const { return shared_; }
+  // The shared list, moved out.
+  std::shared_ptr<const Anns> takeShared() { return std::move(shared_); }
   Anns& own() { return own_; }
 
 private:
