@@ -28,6 +28,25 @@ TEST(TypedT, InterningGivesPointerEquality) {
   EXPECT_EQ(TPair(TInt(), TNat()).node(), TPair(TInt(), TNat()).node());
 }
 
+// The unit leaf is built ahead of any interning; every way to the bare unit gives that one node,
+// with the properties of any other comparable leaf.
+TEST(TypedT, OneUnitLeaf) {
+  const TypeNode* u = TUnit().node();
+  EXPECT_EQ(T().node(), u);
+  EXPECT_EQ(Notes().node(), u);
+  EXPECT_EQ(leafNode(TKind::TUnit), u);
+  EXPECT_EQ(mkT(TKind::TUnit, {}).node(), u);
+  EXPECT_EQ(u->bare, u);
+  EXPECT_EQ(TOption(TUnit()).ty1().node(), u);
+  const TypeNode* annotated = internNode(TKind::TUnit, nullptr, nullptr, 0, ta("a"), {}, {}, {}, {});
+  EXPECT_NE(annotated, u);
+  EXPECT_EQ(annotated->bare, u);
+  EXPECT_EQ(u->props, TKey().node()->props);
+  EXPECT_TRUE(TUnit().has(PropComparable) && TUnit().has(PropPacked) && TUnit().has(PropDupable));
+  EXPECT_FALSE(TUnit().has(PropHasAnns));
+  EXPECT_EQ(u->size, 1u);
+}
+
 TEST(TypedT, InterningIsThreadSafe) {
   std::vector<std::thread> ts;
   std::vector<const TypeNode*> got(8);

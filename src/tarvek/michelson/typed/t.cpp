@@ -17,7 +17,7 @@ namespace {
 
 using K = TKind;
 
-std::size_t mixHash(std::size_t h, std::size_t v) {
+constexpr std::size_t mixHash(std::size_t h, std::size_t v) {
   return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
@@ -25,7 +25,7 @@ std::size_t nodeHash(const TypeNode& n) {
   std::size_t h = static_cast<std::size_t>(n.kind) * 0x100000001b3ULL;
   h = mixHash(h, reinterpret_cast<std::uintptr_t>(n.child[0]));
   h = mixHash(h, reinterpret_cast<std::uintptr_t>(n.child[1]));
-  h = mixHash(h, std::hash<std::uint64_t>{}(n.memo));
+  h = mixHash(h, static_cast<std::size_t>(n.memo));
   std::hash<std::string> sh;
   if (!n.ta.empty()) h = mixHash(h, sh(n.ta.unAnnotation));
   if (!n.fa1.empty()) h = mixHash(h, sh(n.fa1.unAnnotation) + 1);
@@ -55,7 +55,7 @@ Table& table() {
   return *t;
 }
 
-bool isComparableLeaf(K k) {
+constexpr bool isComparableLeaf(K k) {
   switch (k) {
     case K::TKey: case K::TUnit: case K::TSignature: case K::TChainId: case K::TInt:
     case K::TNat: case K::TString: case K::TBytes: case K::TMutez: case K::TBool:
@@ -67,7 +67,7 @@ bool isComparableLeaf(K k) {
 }
 
 // Properties of an annotation-free node from its children's.
-std::uint32_t computeProps(K k, const TypeNode* c0, const TypeNode* c1) {
+constexpr std::uint32_t computeProps(K k, const TypeNode* c0, const TypeNode* c1) {
   std::uint32_t a = c0 ? c0->props : 0, b = c1 ? c1->props : 0;
   auto has = [](std::uint32_t p, std::uint32_t bit) { return (p & bit) != 0; };
   std::uint32_t p = 0;
@@ -163,6 +163,25 @@ const TypeNode* internLocked(Table& tb, const TypeNode& probe) {
 
 }  // namespace
 
+namespace t_detail {
+// Built by the compiler (its hash is nodeHash's for a node without children, memo or
+// annotations), so it is whole before any code runs, even the static initialisation of another
+// file; internNode gives it for the bare unit instead of looking it up.
+constinit const TypeNode unitLeaf{K::TUnit,
+                                  0,
+                                  computeProps(K::TUnit, nullptr, nullptr),
+                                  {nullptr, nullptr},
+                                  0,
+                                  &unitLeaf,
+                                  mixHash(mixHash(mixHash(static_cast<std::size_t>(K::TUnit) * 0x100000001b3ULL, 0), 0), 0),
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  1};
+}  // namespace t_detail
+
 int tKindArity(TKind k) {
   switch (k) {
     case K::TOption: case K::TList: case K::TSet: case K::TContract: case K::TTicket:
@@ -203,6 +222,7 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
   probe.hash = nodeHash(probe);
   Table& tb = table();
   if (!ownAnns && !childAnns) {
+    if (k == K::TUnit) return &t_detail::unitLeaf;
     probe.bare = nullptr;
     probe.props = computeProps(k, c0, c1);
     std::lock_guard<std::mutex> lock(tb.mu);

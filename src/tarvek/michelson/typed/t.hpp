@@ -74,11 +74,11 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
                            const VarAnn& va1, const VarAnn& va2);
 // The shared annotation-free leaf of a constructor without components.
 const TypeNode* leafNode(TKind k);
-// The unit leaf, looked up once: every default T and Notes starts as it.
-inline const TypeNode* unitLeafNode() {
-  static const TypeNode* const n = leafNode(TKind::TUnit);
-  return n;
+namespace t_detail {
+extern const TypeNode unitLeaf;  // constant-initialised (t.cpp)
 }
+// The unit leaf: every default T and Notes starts as it, so it is a plain address, no lookup.
+inline const TypeNode* unitLeafNode() { return &t_detail::unitLeaf; }
 
 // An annotation-free typed type.
 class T {
