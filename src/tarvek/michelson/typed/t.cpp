@@ -258,7 +258,7 @@ const TypeNode* leafNode(TKind k) {
 
 T tLeaf(TKind k) { return T(leafNode(k)); }
 T TKey() { return tLeaf(K::TKey); }
-T TUnit() { return tLeaf(K::TUnit); }
+T TUnit() { return T(unitLeafNode()); }
 T TSignature() { return tLeaf(K::TSignature); }
 T TChainId() { return tLeaf(K::TChainId); }
 T TOperation() { return tLeaf(K::TOperation); }
