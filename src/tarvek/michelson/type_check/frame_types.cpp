@@ -19,7 +19,7 @@ HSTCell::~HSTCell() {
 }
 
 HST HST::push(T t) const {
-  return HST(std::allocate_shared<const HSTCell>(util::PoolAllocator<HSTCell>{}, HSTCell{t, *this, depth() + 1}));
+  return HST(std::allocate_shared<const HSTCell>(util::PoolAllocator<HSTCell>{}, t, *this, depth() + 1));
 }
 
 T HST::at(std::size_t i) const {
@@ -28,7 +28,9 @@ T HST::at(std::size_t i) const {
   return s->top();
 }
 
-HST HST::drop(std::size_t n) const {
+HST HST::drop(std::size_t n) const { return below(n); }
+
+const HST& HST::below(std::size_t n) const {
   const HST* s = this;
   for (; n > 0 && !s->empty(); --n) s = &s->rest();
   return *s;

@@ -42,6 +42,8 @@ public:
   T at(std::size_t i) const;
   // The stack below the top n cells.
   HST drop(std::size_t n) const;
+  // The same, read in place (it lives as long as this stack).
+  const HST& below(std::size_t n) const;
 
   // A new cell of type t over this stack (the `::&` constructor).
   HST push(T t) const;

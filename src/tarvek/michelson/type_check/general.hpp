@@ -86,8 +86,11 @@ TcTypeError toTcTypeError(const RuleError& e, const untyped::InstrAbstract<Op>& 
 
 inline SomeTcInstr ruleResult(const HST& s, RuleOut&& r) {
   if (r.anyOut) return SomeTcInstr{s, AnyOutInstr(std::move(r.instr))};
-  HST out = s.drop(r.drop);
-  for (auto it = r.push.rbegin(); it != r.push.rend(); ++it) out = out.push(*it);
+  const HST& base = s.below(r.drop);
+  auto it = r.push.rbegin();
+  if (it == r.push.rend()) return SomeTcInstr{s, withOutput(std::move(r.instr), base)};
+  HST out = base.push(*it);
+  for (++it; it != r.push.rend(); ++it) out = out.push(*it);
   return SomeTcInstr{s, withOutput(std::move(r.instr), std::move(out))};
 }
 
