@@ -144,7 +144,7 @@ AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
 
 Instr::~Instr() {
   std::vector<InstrP> pending;
-  auto take = [&](InstrP& p) {
+  auto take = [&](InstrP& p) __attribute__((always_inline)) {
     if (p && p.use_count() == 1) pending.push_back(std::move(p));
   };
   // The code of a pushed lambda that goes with the node joins the walk, so lambdas pushing
@@ -154,15 +154,17 @@ Instr::~Instr() {
     if (v && *v && v->use_count() == 1 && (*v)->kind == ValueKind::VLam)
       take(const_cast<LambdaCode&>((*v)->lambda()).code);
   };
-  take(c1);
+  // The second child goes first and so is taken apart last: a sequence is a chain of second
+  // children, and its first children are done with on the way down, so the list stays short.
   take(c2);
+  take(c1);
   takePushed(extra);
   while (!pending.empty()) {
     InstrP p = std::move(pending.back());
     pending.pop_back();
     auto& n = const_cast<Instr&>(*p);
-    take(n.c1);
     take(n.c2);
+    take(n.c1);
     takePushed(n.extra);
   }
 }
