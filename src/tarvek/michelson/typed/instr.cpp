@@ -13,8 +13,15 @@ namespace tarvek::michelson::typed {
 
 namespace {
 
+// A process-wide list or node that is never freed, behind a pointer that owns nothing: copies of
+// it count nothing, and the most common lists and leaves go with nearly every instruction.
+template <class X>
+std::shared_ptr<const X> immortal(X* p) {
+  return std::shared_ptr<const X>(std::shared_ptr<const X>(), p);
+}
+
 const std::shared_ptr<const Anns>& emptyAnnsPtr() {
-  static const auto p = std::make_shared<const Anns>();
+  static const auto p = immortal(new Anns());
   return p;
 }
 
@@ -41,7 +48,7 @@ const std::shared_ptr<const Anns>& sharedEmptyAnnsAt(std::size_t key) {
           else if (kind == 1) l.elems.push_back(AnnsElem{untyped::AnyAnnField({})});
           else l.elems.push_back(AnnsElem{untyped::AnyAnnVar({})});
         }
-        t[at++] = std::make_shared<const Anns>(std::move(l));
+        t[at++] = immortal(new Anns(std::move(l)));
       }
     }
     return t;
@@ -92,8 +99,6 @@ InstrP make(InstrOp op, Instr fields) {
   return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(fields));
 }
 
-InstrP node(InstrOp op) { return make(op, Instr{}); }
-
 InstrP withAnns(InstrOp op, AnnsArg a) {
   return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), T(), T());
 }
@@ -121,10 +126,15 @@ Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
   return i;
 }
 
-// The four ops without fields share one node each.
+// The four ops without fields share one never-freed node each.
+InstrP immortalNode(InstrOp op) {
+  auto* n = new Instr();
+  n->op = op;
+  return immortal(n);
+}
 const InstrP& sharedLeaf(InstrOp op) {
-  static const std::array<InstrP, 4> leaves = {node(InstrOp::Nop), node(InstrOp::DROP),
-                                               node(InstrOp::SWAP), node(InstrOp::NEVER)};
+  static const std::array<InstrP, 4> leaves = {immortalNode(InstrOp::Nop), immortalNode(InstrOp::DROP),
+                                               immortalNode(InstrOp::SWAP), immortalNode(InstrOp::NEVER)};
   switch (op) {
     case InstrOp::Nop: return leaves[0];
     case InstrOp::DROP: return leaves[1];
