@@ -66,13 +66,7 @@ std::size_t sharedAnnsKey(const AnnsElem* first, const AnnsElem* last) {
   for (const AnnsElem* e = first; e != last; ++e) {
     const auto* any = std::get_if<untyped::AnyAnn>(&e->v);
     if (!any) return noSharedList;
-    bool empty = false;
-    switch (any->index()) {
-      case 0: empty = std::get_if<0>(any)->empty(); break;
-      case 1: empty = std::get_if<1>(any)->empty(); break;
-      default: empty = std::get_if<2>(any)->empty(); break;
-    }
-    if (!empty) return noSharedList;
+    if (!std::visit([](const auto& x) { return x.empty(); }, *any)) return noSharedList;
     key = key * 3 + any->index();
   }
   return firstKey[len] + key;
@@ -146,9 +140,7 @@ const InstrP& sharedLeaf(InstrOp op) {
 }  // namespace
 
 AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
-  if (elems.size() == 0) return AnnsArg(emptyAnnsPtr());
-  const std::size_t key = sharedAnnsKey(elems.begin(), elems.end());
-  if (key != noSharedList) return AnnsArg(sharedEmptyAnnsAt(key));
+  if (auto p = sharedAnnsOf(elems.begin(), elems.end())) return AnnsArg(std::move(p));
   return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
 }
 

@@ -21,11 +21,17 @@ constexpr std::size_t mixHash(std::size_t h, std::size_t v) {
   return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
+// The hash of a node's constructor, children and memo size (the annotations come on top).
+constexpr std::size_t shapeHash(K k, std::uintptr_t c0, std::uintptr_t c1, std::uint64_t memo) {
+  std::size_t h = static_cast<std::size_t>(k) * 0x100000001b3ULL;
+  h = mixHash(h, c0);
+  h = mixHash(h, c1);
+  return mixHash(h, static_cast<std::size_t>(memo));
+}
+
 std::size_t nodeHash(const TypeNode& n) {
-  std::size_t h = static_cast<std::size_t>(n.kind) * 0x100000001b3ULL;
-  h = mixHash(h, reinterpret_cast<std::uintptr_t>(n.child[0]));
-  h = mixHash(h, reinterpret_cast<std::uintptr_t>(n.child[1]));
-  h = mixHash(h, static_cast<std::size_t>(n.memo));
+  std::size_t h = shapeHash(n.kind, reinterpret_cast<std::uintptr_t>(n.child[0]),
+                            reinterpret_cast<std::uintptr_t>(n.child[1]), n.memo);
   std::hash<std::string> sh;
   if (!n.ta.empty()) h = mixHash(h, sh(n.ta.unAnnotation));
   if (!n.fa1.empty()) h = mixHash(h, sh(n.fa1.unAnnotation) + 1);
@@ -164,16 +170,15 @@ const TypeNode* internLocked(Table& tb, const TypeNode& probe) {
 }  // namespace
 
 namespace t_detail {
-// Built by the compiler (its hash is nodeHash's for a node without children, memo or
-// annotations), so it is whole before any code runs, even the static initialisation of another
-// file; internNode gives it for the bare unit instead of looking it up.
+// Built by the compiler, so it is whole before any code runs, even the static initialisation of
+// another file; internNode gives it for the bare unit instead of looking it up.
 constinit const TypeNode unitLeaf{K::TUnit,
                                   0,
                                   computeProps(K::TUnit, nullptr, nullptr),
                                   {nullptr, nullptr},
                                   0,
                                   &unitLeaf,
-                                  mixHash(mixHash(mixHash(static_cast<std::size_t>(K::TUnit) * 0x100000001b3ULL, 0), 0), 0),
+                                  shapeHash(K::TUnit, 0, 0, 0),
                                   {},
                                   {},
                                   {},
@@ -219,10 +224,10 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
   bool ownAnns = !probe.ta.empty() || !probe.fa1.empty() || !probe.fa2.empty() ||
                  !probe.va1.empty() || !probe.va2.empty();
   bool childAnns = (c0 && (c0->props & PropHasAnns)) || (c1 && (c1->props & PropHasAnns));
+  if (k == K::TUnit && !ownAnns) return &t_detail::unitLeaf;
   probe.hash = nodeHash(probe);
   Table& tb = table();
   if (!ownAnns && !childAnns) {
-    if (k == K::TUnit) return &t_detail::unitLeaf;
     probe.bare = nullptr;
     probe.props = computeProps(k, c0, c1);
     std::lock_guard<std::mutex> lock(tb.mu);
