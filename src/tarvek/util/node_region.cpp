@@ -6,6 +6,10 @@
 
 namespace tarvek::util {
 
+namespace node_region_detail {
+thread_local constinit char threadMark = 0;
+}  // namespace node_region_detail
+
 namespace {
 
 constexpr std::uint32_t maxSlabPages = 64;
@@ -15,7 +19,9 @@ constexpr std::size_t looseBytes = 8 * NodeRegion::pageSize;
 
 struct PageHeader {
   NodeRegion* region;
-  void* nextSlab;  // on the first page of a slab: the slab made before it
+  // On the first page of a slab: the slab made before it (aligned to a page), and in the low
+  // bits the slab's number of pages.
+  std::uintptr_t nextSlab;
 };
 static_assert(sizeof(PageHeader) == NodeRegion::headerSize);
 
@@ -23,7 +29,6 @@ std::atomic<std::size_t> liveBytesCount{0};
 std::atomic<std::size_t> liveRegionCount{0};
 
 struct ThreadState {
-  NodeRegion* current;
   unsigned depth;
   unsigned char state;  // 0: not seen yet; 1: its end releases the current region; 2: ended
   NodeRegion* doomed;   // regions to free, while one is being freed
@@ -38,16 +43,54 @@ struct ThreadEnd {
   }
 };
 
-void* newSlab(std::size_t pages, NodeRegion* region, void* older, bool counted = true) {
+static_assert(maxSlabPages < NodeRegion::pageSize);
+
+// Freed slabs of the largest size wait here for the next tree, up to a bound: a tree built after
+// another was freed takes the same memory, without the allocator giving it to the system and
+// taking it back page by page.
+constexpr std::size_t maxSpareSlabs = 64;
+struct SpareSlabs {
+  std::mutex lock;
+  void* slabs[maxSpareSlabs];
+  std::size_t count = 0;
+};
+SpareSlabs& spareSlabs() {
+  static auto* s = new SpareSlabs();
+  return *s;
+}
+
+void* allocSlab(std::size_t pages) {
+  if (pages == maxSlabPages) {
+    SpareSlabs& s = spareSlabs();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.count > 0) return s.slabs[--s.count];
+  }
   void* mem = std::aligned_alloc(NodeRegion::pageSize, pages * NodeRegion::pageSize);
   if (!mem) throw std::bad_alloc();
+  return mem;
+}
+
+void freeSlab(void* slab, std::size_t pages) {
+  if (pages == maxSlabPages) {
+    SpareSlabs& s = spareSlabs();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.count < maxSpareSlabs) {
+      s.slabs[s.count++] = slab;
+      return;
+    }
+  }
+  std::free(slab);
+}
+
+void* newSlab(std::size_t pages, NodeRegion* region, void* older, bool counted = true) {
+  void* mem = allocSlab(pages);
   auto* base = static_cast<char*>(mem);
   for (std::size_t k = 0; k < pages; ++k) {
     auto* h = reinterpret_cast<PageHeader*>(base + k * NodeRegion::pageSize);
     h->region = region;
-    h->nextSlab = nullptr;
+    h->nextSlab = 0;
   }
-  reinterpret_cast<PageHeader*>(base)->nextSlab = older;
+  reinterpret_cast<PageHeader*>(base)->nextSlab = reinterpret_cast<std::uintptr_t>(older) | pages;
   if (counted) liveBytesCount.fetch_add(pages * NodeRegion::pageSize, std::memory_order_relaxed);
   return mem;
 }
@@ -101,9 +144,10 @@ bool NodeRegion::nextPage() {
   return false;
 }
 
-void* NodeRegion::take(std::size_t size) {
-  size = roundUp(size);
-  if (static_cast<std::size_t>(end_ - cur_) < size && !nextPage()) {
+void* NodeRegion::takeOnNextPage(std::size_t size) {
+  // A region built outside any scope stops being current once it grows past its share.
+  if (this == currentRegion && ts.depth == 0 && bytes_ >= looseBytes) full_ = true;
+  if (!nextPage()) {
     std::uint32_t pages = slabPages_ * 2 > maxSlabPages ? maxSlabPages : slabPages_ * 2;
     void* mem = newSlab(pages, this, slabs_, !immortal_);
     slabs_ = mem;
@@ -159,34 +203,49 @@ void NodeRegion::freeAll() {
   void* slab = slabs_;
   this->~NodeRegion();
   while (slab) {
-    void* older = static_cast<PageHeader*>(slab)->nextSlab;
-    std::free(slab);
-    slab = older;
+    const std::uintptr_t link = static_cast<PageHeader*>(slab)->nextSlab;
+    freeSlab(slab, link & (NodeRegion::pageSize - 1));
+    slab = reinterpret_cast<void*>(link & ~static_cast<std::uintptr_t>(NodeRegion::pageSize - 1));
   }
 }
 
-NodeRegion& NodeRegion::current() {
-  if (!ts.current) {
+thread_local constinit NodeRegion* NodeRegion::currentRegion = nullptr;
+
+NodeRegion& NodeRegion::currentSlow() {
+  if (!NodeRegion::currentRegion) {
     if (ts.state == 0) {
       ts.state = 1;
       static thread_local ThreadEnd end;
       (void)end;
     }
-    ts.current = create(1);
-  } else if (ts.depth == 0 && ts.current->bytes_ >= looseBytes &&
-             static_cast<std::size_t>(ts.current->end_ - ts.current->cur_) < maxNodeSize &&
-             ts.current->end_ == ts.current->slabEnd_) {
+    NodeRegion* r = create(1);
+    r->refs_.store(buildingBias, std::memory_order_relaxed);
+    r->builder_.store(&node_region_detail::threadMark, std::memory_order_relaxed);
+    NodeRegion::currentRegion = r;
+  } else if (currentRegion->full_) {
     rotate();
     return current();
   }
-  return *ts.current;
+  return *NodeRegion::currentRegion;
 }
 
 void NodeRegion::rotate() {
-  if (NodeRegion* r = ts.current) {
-    ts.current = nullptr;
-    r->release();
+  if (NodeRegion* r = NodeRegion::currentRegion) {
+    NodeRegion::currentRegion = nullptr;
+    r->stopBuilding();
   }
+}
+
+void NodeRegion::stopBuilding() {
+  if (builder_.load(std::memory_order_relaxed) != &node_region_detail::threadMark) {
+    release();  // the immortal region, which nobody counts
+    return;
+  }
+  builder_.store(nullptr, std::memory_order_relaxed);
+  // The thread's own count is the bias; the local counts join the shared ones.
+  const std::uint64_t delta = static_cast<std::uint64_t>(localRefs_) - buildingBias;
+  localRefs_ = 0;
+  if (refs_.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) destroy(this);
 }
 
 NodeRegion::Scope::Scope() {
@@ -206,13 +265,13 @@ std::recursive_mutex& immortalLock() {
 NodeRegion::ImmortalScope::ImmortalScope() {
   immortalLock().lock();
   NodeRegion& r = immortal();  // before the thread's region is set aside: it may build nodes
-  saved_ = ts.current;
+  saved_ = NodeRegion::currentRegion;
   savedDepth_ = ts.depth;
-  ts.current = &r;
+  NodeRegion::currentRegion = &r;
   ts.depth = 1;
 }
 NodeRegion::ImmortalScope::~ImmortalScope() {
-  ts.current = saved_;
+  NodeRegion::currentRegion = saved_;
   ts.depth = savedDepth_;
   immortalLock().unlock();
 }

@@ -18,6 +18,11 @@
 
 namespace tarvek::util {
 
+namespace node_region_detail {
+// One per thread: its address tells the threads apart.
+extern thread_local constinit char threadMark;
+}  // namespace node_region_detail
+
 class NodeRegion {
 public:
   static constexpr std::size_t pageSize = 1024;
@@ -37,13 +42,31 @@ public:
   static NodeRegion& immortal();
   bool isImmortal() const { return immortal_; }
 
-  void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  // The thread that builds in a region counts on it without atomic operations while the
+  // region is its current one; those counts join the shared count when the region stops being
+  // current (until then the shared count holds a bias that keeps it above zero).
+  void retain() noexcept {
+    if (builder_.load(std::memory_order_relaxed) == &node_region_detail::threadMark)
+      ++localRefs_;
+    else
+      refs_.fetch_add(1, std::memory_order_relaxed);
+  }
   void release() noexcept {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
+    if (builder_.load(std::memory_order_relaxed) == &node_region_detail::threadMark)
+      --localRefs_;
+    else if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      destroy(this);
   }
 
   // Memory for a node of at most maxNodeSize bytes, 16-byte aligned, after the last one taken.
-  void* take(std::size_t size);
+  void* take(std::size_t size) {
+    size = (size + 15) / 16 * 16;
+    if (static_cast<std::size_t>(end_ - cur_) < size) [[unlikely]]
+      return takeOnNextPage(size);
+    void* p = cur_;
+    cur_ += size;
+    return p;
+  }
   // fn(obj) runs when the region goes, before its pages are freed (last registered first):
   // for the nodes that own something outside the region.
   void atRelease(void (*fn)(void*), void* obj);
@@ -51,7 +74,12 @@ public:
   void keep(NodeRegion* other);
 
   // The region this thread builds in now (a new one when there is none).
-  static NodeRegion& current();
+  static NodeRegion& current() {
+    NodeRegion* r = currentRegion;
+    if (r && !r->full_) [[likely]]
+      return *r;
+    return currentSlow();
+  }
   // The nodes built after this go to a new region.
   static void rotate();
 
@@ -89,12 +117,21 @@ private:
   NodeRegion(std::size_t firstPages, bool immortal);
   ~NodeRegion() = default;
   static NodeRegion* create(std::size_t pages);
+  static NodeRegion& currentSlow();
+  static thread_local constinit NodeRegion* currentRegion;
   static void destroy(NodeRegion* r);
   void freeAll();
   bool nextPage();
+  void* takeOnNextPage(std::size_t size);
+  // It stops being the thread's current region: its counts join and the thread's own goes.
+  void stopBuilding();
 
-  std::atomic<std::uint32_t> refs_{1};
+  static constexpr std::uint64_t buildingBias = std::uint64_t{1} << 62;
+  std::atomic<const char*> builder_{nullptr};  // the thread it is current for, if any
+  std::int64_t localRefs_ = 0;                 // that thread's counts meanwhile
+  std::atomic<std::uint64_t> refs_{1};
   bool immortal_ = false;
+  bool full_ = false;  // a region built outside any scope that took its share
   std::uint32_t slabPages_ = 0;  // pages of the newest slab
   char* cur_ = nullptr;          // free room on the current page
   char* end_ = nullptr;

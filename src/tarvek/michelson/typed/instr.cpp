@@ -119,19 +119,42 @@ bool ownsOutside(const Instr& i) {
   return i.anns.use_count() != 0 || i.extra.index() > 1;
 }
 
-// The node in `r`, which keeps the regions of its children.
-InstrP settle(util::NodeRegion& r, Instr* n) {
-  if (n->c1) r.keep(util::NodeRegion::of(n->c1.get()));
-  if (n->c2) r.keep(util::NodeRegion::of(n->c2.get()));
-  if (ownsOutside(*n)) r.atRelease([](void* p) { static_cast<Instr*>(p)->~Instr(); }, n);
-  return InstrP(n);
+// The region of a node's child, found from its address, or from its handle (without a read).
+void keepChild(util::NodeRegion& r, InstrRef c) {
+  if (!c) return;
+  util::NodeRegion* cr = util::NodeRegion::of(c.get());
+  if (cr != &r) r.keep(cr);
+}
+void keepChild(util::NodeRegion& r, const InstrP& c) {
+  util::NodeRegion* cr = c.region();
+  if (cr && cr != &r) r.keep(cr);
 }
 
-// A node built with these constructor arguments (no payload that may hold code).
+InstrP finish(util::NodeRegion& r, Instr* n) {
+  if (ownsOutside(*n)) r.atRelease([](void* p) { static_cast<Instr*>(p)->~Instr(); }, n);
+  return InstrP::inRegion(n, r);
+}
+
+// A node built with these constructor arguments (no payload that may hold code), whose
+// children, if any, come as handles.
+template <class X>
+decltype(auto) ctorArg(X&& x) {
+  if constexpr (std::is_same_v<std::decay_t<X>, InstrP>)
+    return static_cast<const InstrP&>(x);  // linked, and still needed after
+  else
+    return std::forward<X>(x);
+}
+
 template <class... A>
 InstrP place(A&&... a) {
   util::NodeRegion& r = util::NodeRegion::current();
-  return settle(r, new (r.take(sizeof(Instr))) Instr(std::forward<A>(a)...));
+  Instr* n = new (r.take(sizeof(Instr))) Instr(ctorArg(std::forward<A>(a))...);
+  (
+      [&] {
+        if constexpr (std::is_same_v<std::decay_t<A>, InstrP>) keepChild(r, a);
+      }(),
+      ...);
+  return finish(r, n);
 }
 
 InstrP make(InstrOp op, Instr fields) {
@@ -190,7 +213,10 @@ AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
 InstrP makeInstr(Instr fields) {
   if (payloadMayHoldCode(fields)) util::NodeRegion::rotate();
   util::NodeRegion& r = util::NodeRegion::current();
-  return settle(r, new (r.take(sizeof(Instr))) Instr(std::move(fields)));
+  Instr* n = new (r.take(sizeof(Instr))) Instr(std::move(fields));
+  keepChild(r, n->c1);
+  keepChild(r, n->c2);
+  return finish(r, n);
 }
 
 const Anns& Instr::annList() const { return anns ? *anns : *emptyAnnsPtr(); }

@@ -50,6 +50,16 @@ public:
     }
   }
   InstrP(InstrRef r) : InstrP(r.get()) {}
+  // A node of the region r.
+  static InstrP inRegion(const Instr* p, util::NodeRegion& r) {
+    InstrP h;
+    h.p_ = p;
+    if (!r.isImmortal()) {
+      h.r_ = &r;
+      r.retain();
+    }
+    return h;
+  }
   InstrP(const InstrP& o) : p_(o.p_), r_(o.r_) {
     if (r_) r_->retain();
   }
@@ -75,6 +85,8 @@ public:
   const Instr& operator*() const { return *p_; }
   const Instr* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
+  // The region it counts on (none for no node and for shared nodes).
+  util::NodeRegion* region() const { return r_; }
   friend bool operator==(const InstrP& a, const InstrP& b) { return a.p_ == b.p_; }
   friend bool operator==(const InstrP& a, std::nullptr_t) { return a.p_ == nullptr; }
   friend bool operator==(const InstrP& a, InstrRef b) { return a.p_ == b.get(); }
