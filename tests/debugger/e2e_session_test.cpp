@@ -316,34 +316,73 @@ TEST_F(E2eSession, AFailwithStopsOnAnException) {
   EXPECT_EQ(str(body, "reason"), "exception");
   EXPECT_NE(str(body, "text").find("with \"zero\""), std::string::npos) << str(body, "text");
   EXPECT_EQ(topLine(), 6);
-  // The run cannot go on: the next continue reports the exception's end.
+  // The run cannot go on: the next continue reports the failure as the run's end.
   auto after = askUntil("continue", "terminated", R"({"threadId":1})");
   bool stderrOutput = false;
   for (const auto& j : after)
-    if (isEvent(j, "output") && str(at(j, "body"), "output") == "Exit due to an exception.") stderrOutput = true;
+    if (isEvent(j, "output") && str(at(j, "body"), "output") == str(body, "text") + "\n") stderrOutput = true;
   EXPECT_TRUE(stderrOutput);
 }
 
-// A failed run whose remaining stack holds an operation cannot be reported as a result: the step
-// past the failure still gets exactly one response, and the reason comes as error output.
-TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+// A failed run is reported as its failure however its end is reached again: each forward move
+// from the failure, and a step back followed by moves forward onto it and past it.
+TEST_F(E2eSession, AFailedRunIsReportedAsItsFailureAtTheEnd) {
   struct Case {
+    const char* name;
     const char* code;
     const char* text;
   };
   const Case cases[] = {
-      {"code { DROP; NIL operation; PUSH unit Unit; FAILWITH }", "Internal Error: unexpected type."},
-      {"code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
-       "Internal Error: Invalid storage type."},
+      {"overflow.tz",
+       "parameter unit; storage mutez; code { DROP; PUSH mutez 9223372036854775807; PUSH mutez 1; ADD; NIL operation; "
+       "PAIR }\n",
+       "Mutez add overflow"},
+      {"countdown.tz",
+       "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n"
+       "       LOOP { PUSH nat 1; SWAP; SUB; ABS; DUP; INT; NEQ };\n       NIL operation;\n       PAIR }\n",
+       "Gas limit exceeded on contract execution."},
   };
   initialize();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + c.code + "\n");
-    exceptionStop(launchArgs(path, "Unit", "Unit"));
+    std::string path = write(c.name, c.code);
+    for (const char* move : {"continue", "next", "stepIn", "stepOut", "stepBack"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + move);
+      std::string failure = str(exceptionStop(launchArgs(path, "Unit", "0")), "text");
+      EXPECT_EQ(failure.rfind(c.text, 0), 0u) << failure;
+      if (std::string(move) == "stepBack") {
+        askUntil("stepBack", "stopped", R"({"threadId":1})");
+        auto again = askUntil("continue", "output", R"({"threadId":1})");
+        ASSERT_GE(again.size(), 2u);
+        EXPECT_EQ(str(at(again[again.size() - 2], "body"), "reason"), "exception");
+        move = "continue";
+      }
+      for (int round = 0; round < 2; ++round) {
+        auto end = askUntil(move, "terminated", R"({"threadId":1})");
+        ASSERT_EQ(end.size(), 3u);
+        EXPECT_TRUE(at(end[0], "success").asBool());
+        ASSERT_TRUE(isEvent(end[1], "output"));
+        EXPECT_EQ(str(at(end[1], "body"), "category"), "stderr");
+        EXPECT_EQ(str(at(end[1], "body"), "output"), failure + "\n");
+      }
+    }
+  }
+}
+
+// A failed run whose remaining stack holds an operation is reported as its failure: the step
+// past the failure gets exactly one response, and the failure comes as error output.
+TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+  const char* codes[] = {
+      "code { DROP; NIL operation; PUSH unit Unit; FAILWITH }",
+      "code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
+  };
+  initialize();
+  for (const char* code : codes) {
+    SCOPED_TRACE(code);
+    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + code + "\n");
+    std::string failure = str(exceptionStop(launchArgs(path, "Unit", "Unit")), "text");
     std::int64_t seq = seq_ + 1;
     auto got = exchange("continue", R"({"threadId":1})", [&](const Json& j) {
-      return isEvent(j, "output") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
+      return isEvent(j, "terminated") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
     });
     std::vector<Json> responses;
     for (const auto& j : got)
@@ -351,10 +390,12 @@ TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(num(responses[0], "request_seq"), seq);
     EXPECT_TRUE(at(responses[0], "success").asBool());
-    ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(isEvent(got.back(), "output"));
-    EXPECT_EQ(str(at(got.back(), "body"), "category"), "stderr");
-    EXPECT_EQ(str(at(got.back(), "body"), "output"), c.text);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_TRUE(isEvent(got.back(), "terminated"));
+    const Json& output = got[got.size() - 2];
+    EXPECT_TRUE(isEvent(output, "output"));
+    EXPECT_EQ(str(at(output, "body"), "category"), "stderr");
+    EXPECT_EQ(str(at(output, "body"), "output"), failure + "\n");
     // Nothing else is pending: the next request is answered by its response alone.
     ask("threads");
   }

@@ -52,6 +52,11 @@ own::OutputEvent outputAt(std::string category, std::string text, const core::So
   return e;
 }
 
+// A run's failure as error output, at the position of the failing step.
+own::OutputEvent failureOutput(HandlerContext& hc, const std::string& text) {
+  return outputAt("stderr", text + "\n", lastPosition(hc));
+}
+
 // The navigation moves for the step dispatcher.
 struct MichelsonNav {
   using Result = core::MovementResult<core::PausedReason<>, core::RunFailure>;
@@ -101,7 +106,20 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
   return {RunEnd::ViewCall, michelson::printTypedValue(false, v), {}};
 }
 
+void sendTerminated(HandlerContext& hc) {
+  lib::TerminatedEvent terminated;
+  terminated.typeTerminatedEvent = "event";
+  terminated.eventTerminatedEvent = "terminated";
+  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+}
+
 void reportRunEnd(HandlerContext& hc) {
+  // A failed run ends with its failure, whatever its stack still holds.
+  if (const auto* f = std::get_if<core::InterpretFailedArg>(&current(hc).issStatus)) {
+    sendEvent(hc, DAPSpecificEvent(failureOutput(hc, core::runFailureText(f->ifaError))));
+    sendTerminated(hc);
+    return;
+  }
   RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(current(hc)).first));
   own::OutputEvent out = own::defaultOutputEvent;
   auto& body = out.bodyOutputEvent;
@@ -128,10 +146,7 @@ void reportRunEnd(HandlerContext& hc) {
       break;
   }
   sendEvent(hc, DAPSpecificEvent(std::move(out)));
-  lib::TerminatedEvent terminated;
-  terminated.typeTerminatedEvent = "event";
-  terminated.eventTerminatedEvent = "terminated";
-  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+  sendTerminated(hc);
 }
 
 }  // namespace
@@ -185,7 +200,6 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
     case 0: {
       const auto& f = std::any_cast<const core::RunFailure&>(std::get<ExceptionMet>(reason).failure);
       std::string text = core::runFailureText(f);
-      const core::SourceLocation at = lastPosition(hc);
       own::StoppedEvent e = own::defaultStoppedEvent;
       auto& b = e.bodyStoppedEvent;
       b.reasonStoppedEventBody = "exception";
@@ -194,7 +208,7 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
       b.textStoppedEventBody = text;
       b.allThreadsStoppedStoppedEventBody = true;
       sendEvent(hc, DAPSpecificEvent(std::move(e)));
-      sendEvent(hc, DAPSpecificEvent(outputAt("stderr", text + "\n", at)));
+      sendEvent(hc, DAPSpecificEvent(failureOutput(hc, text)));
       return;
     }
     case 1: {
