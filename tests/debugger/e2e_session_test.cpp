@@ -410,6 +410,40 @@ TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   EXPECT_FALSE(str(body, "text").empty());
 }
 
+// A run stopped by one of its budgets names the position of the instruction it stopped at: the
+// loop on line 8.
+TEST_F(E2eSession, ABudgetFailureNamesTheInstructionItStoppedAt) {
+  const std::string countdown =
+      "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n\n\n"
+      "       LOOP { PUSH nat 1; SWAP; SUB; ABS; DUP; INT; NEQ };\n       NIL operation;\n       PAIR }\n";
+  const std::string doubling =
+      "parameter unit;\nstorage string;\ncode { CDR;\n       PUSH bool True;\n\n\n\n"
+      "       LOOP { DUP; CONCAT; PUSH bool True };\n       NIL operation;\n       PAIR }\n";
+  struct Case {
+    const std::string& code;
+    const char* storage;
+    const char* env;
+    const char* text;
+  };
+  const Case cases[] = {
+      {countdown, "0", "", "Gas limit exceeded on contract execution. This might be due to an infinite loop at "},
+      {countdown, "0", R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":100000})",
+       "Memory limit exceeded while recording the run"},
+      {doubling, R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})",
+       "Value size limit exceeded on contract execution: CONCAT would build a value of 8192 bytes"},
+      {doubling, R"(\"a\")", R"(,"contractEnv":{"maxRunBytes":10000})",
+       "Memory limit exceeded on contract execution: the values built would pass 10000 bytes"},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    std::string path = write("budget.tz", c.code);
+    std::string text = str(exceptionStop(launchArgs(path, "Unit", c.storage, c.env)), "text");
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+    EXPECT_NE(text.find("Error occurred on line 8 char "), std::string::npos) << text;
+  }
+}
+
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
 // state: its result is reported, not an exception.
 TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
