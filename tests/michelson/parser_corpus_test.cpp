@@ -24,11 +24,10 @@ const char* fixtures() { return std::getenv("TARVEK_FIXTURES"); }
 std::vector<fs::path> contractsIn(const std::string& folder) { return tarvek::test::fixtureFiles({folder}); }
 using tarvek::test::readFile;
 
-// Files the grammar refuses on purpose, with a piece of the expected report: a bare code block
-// ("code FAILWITH") and the transaction-rollup address type.
+// Files the grammar refuses on purpose, with a piece of the expected report: the
+// transaction-rollup address type.
 const char* expectedRefusal(const fs::path& f) {
   static const std::pair<const char*, const char*> refusals[] = {
-      {"always_fails.tz", ":3:6:\n"},
       {"tx_rollup_deposit_013_014.tz", "Transaction rollups are not supported"},
       {"tx_rollup_deposit_015_015.tz", "Transaction rollups are not supported"},
   };

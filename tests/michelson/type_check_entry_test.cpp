@@ -218,6 +218,8 @@ TEST(TypeCheckContractEntry, ContractsInEveryAcceptedForm) {
       "parameter (option nat); storage nat; code { CAR; ASSERT_SOME @x; NIL operation; PAIR }",
       "parameter (or nat int); storage nat; code { CAR; ASSERT_LEFT @l; NIL operation; PAIR }",
       "parameter (or int nat); storage nat; code { CAR; ASSERT_RIGHT @r; NIL operation; PAIR }",
+      // The code as one instruction without braces.
+      "parameter string; storage unit; code FAILWITH",
   };
   for (const char* text : texts) {
     auto r = typeCheckContract(contract(text), defaultTypeCheckOptions);
