@@ -303,6 +303,26 @@ TEST_F(E2eSession, AWholeSession) {
   EXPECT_TRUE(at(bye, "success").asBool());
 }
 
+// Every request the adapter refuses is answered with a text that says why (the frame check
+// asks it of every refusal).
+TEST_F(E2eSession, EveryRefusalSaysWhy) {
+  std::string add = write("add.tz", kAdd);
+  Json early = ask("scopes", R"({"frameId":1})");
+  EXPECT_EQ(errorFormat(early), "No contract is being debugged: launch one before 'scopes'");
+  initialize();
+  EXPECT_FALSE(at(launch(R"({"storage":"5","parameter":"3"})"), "success").asBool());
+  EXPECT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  askUntil("next", "stopped", R"({"threadId":1})");
+  Json unknown = ask("variables", R"({"variablesReference":1000})");
+  EXPECT_FALSE(at(unknown, "success").asBool());
+  EXPECT_EQ(errorFormat(unknown), "Unknown variables reference 1000");
+  EXPECT_FALSE(at(ask("next", R"({"threadId":1,"granularity":"line"})"), "success").asBool());
+  EXPECT_FALSE(at(ask("pause", R"({"threadId":1})"), "success").asBool());
+  EXPECT_FALSE(at(ask("getContractMetadata", R"({"file":")" + (dir_ / "none.tz").string() + R"("})"), "success").asBool());
+  EXPECT_FALSE(at(ask("stackTrace", R"({"threadId":"one"})"), "success").asBool());
+}
+
 TEST_F(E2eSession, AFailwithStopsOnAnException) {
   std::string add = write("add.tz", kAdd);
   initialize();

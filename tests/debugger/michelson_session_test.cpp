@@ -154,6 +154,8 @@ TEST_F(MichelsonSession, ScopesAndStackDifferences) {
   auto bad = vars(77);
   EXPECT_EQ(at(bad[0], {"success"}), "false");
   EXPECT_EQ(at(bad[0], {"command"}), "variables");
+  EXPECT_EQ(at(bad[0], {"body", "error", "format"}), "Unknown variables reference 77");
+  EXPECT_EQ(at(bad[0], {"body", "error", "showUser"}), "true");
 }
 
 }  // namespace michelson_session_test

@@ -313,10 +313,8 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
       ok.bodyVariablesResponse.variablesVariablesResponseBody.push_back(std::move(v));
     }
   } else {
-    own::ErrorResponse e = own::defaultErrorResponse;
-    e.request_seqErrorResponse = q.seqVariablesRequest;
-    e.commandErrorResponse = q.commandVariablesRequest;
-    sendResponse(hc, DAPSpecificResponse(std::move(e)));
+    sendErrorResponse(hc, RequestBase{q.seqVariablesRequest, q.commandVariablesRequest},
+                      plainMessage("Unknown variables reference " + std::to_string(ref)));
     return;
   }
   sendResponse(hc, DAPSpecificResponse(std::move(ok)));
