@@ -254,6 +254,8 @@ TEST_F(ExecutorFile, BrokenStateFileIsNamedAndLeftAlone) {
       {"not JSON", "this is no chain state"},
       {"wrong type", "[1, 2, 3]"},
       {"wrong member type", "{\"counter\": \"x\"}"},
+      // A whole state followed by a NUL byte and the rest of a damaged file.
+      {"damaged after a NUL", good + std::string(1, '\0') + good.substr(good.size() / 2)},
   };
   for (const auto& [name, text] : broken) {
     { std::ofstream(file(), std::ios::binary | std::ios::trunc) << text; }
