@@ -303,6 +303,26 @@ TEST_F(E2eSession, AWholeSession) {
   EXPECT_TRUE(at(bye, "success").asBool());
 }
 
+// Every request the adapter refuses is answered with a text that says why (the frame check
+// asks it of every refusal).
+TEST_F(E2eSession, EveryRefusalSaysWhy) {
+  std::string add = write("add.tz", kAdd);
+  Json early = ask("scopes", R"({"frameId":1})");
+  EXPECT_EQ(errorFormat(early), "No contract is being debugged: launch one before 'scopes'");
+  initialize();
+  EXPECT_FALSE(at(launch(R"({"storage":"5","parameter":"3"})"), "success").asBool());
+  EXPECT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  askUntil("next", "stopped", R"({"threadId":1})");
+  Json unknown = ask("variables", R"({"variablesReference":1000})");
+  EXPECT_FALSE(at(unknown, "success").asBool());
+  EXPECT_EQ(errorFormat(unknown), "Unknown variables reference 1000");
+  EXPECT_FALSE(at(ask("next", R"({"threadId":1,"granularity":"line"})"), "success").asBool());
+  EXPECT_FALSE(at(ask("pause", R"({"threadId":1})"), "success").asBool());
+  EXPECT_FALSE(at(ask("getContractMetadata", R"({"file":")" + (dir_ / "none.tz").string() + R"("})"), "success").asBool());
+  EXPECT_FALSE(at(ask("stackTrace", R"({"threadId":"one"})"), "success").asBool());
+}
+
 TEST_F(E2eSession, AFailwithStopsOnAnException) {
   std::string add = write("add.tz", kAdd);
   initialize();
@@ -442,6 +462,52 @@ TEST_F(E2eSession, ABudgetFailureNamesTheInstructionItStoppedAt) {
     EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
     EXPECT_NE(text.find("Error occurred on line 8 char "), std::string::npos) << text;
   }
+}
+
+// A deep recursion asks for its stack trace a page at a time: each page is small, and the count
+// names every frame.
+TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
+  std::string c = write("deep.tz",
+                        "parameter unit;\n"
+                        "storage nat;\n"
+                        "code { DROP;\n"
+                        "       PUSH nat 3000;\n"
+                        "       LAMBDA_REC nat nat\n"
+                        "         { DUP; INT; EQ;\n"
+                        "           IF { DROP 2;\n"
+                        "                PUSH nat 0 }\n"
+                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+                        "       SWAP; EXEC; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  auto page = [&](std::int64_t start, std::int64_t levels) {
+    std::int64_t seq = seq_ + 1;
+    adapter().send(request(++seq_, "stackTrace",
+                           R"({"threadId":1,"startFrame":)" + std::to_string(start) + R"(,"levels":)" +
+                               std::to_string(levels) + "}"));
+    auto f = adapter().next();
+    if (!f) return Json();
+    EXPECT_LT(f->body.size(), 8000u);
+    Json r = checked(*f);
+    EXPECT_EQ(num(r, "request_seq"), seq);
+    return r;
+  };
+  Json first = page(0, 20);
+  std::int64_t total = num(at(first, "body"), "totalFrames");
+  EXPECT_GT(total, 3000);
+  const auto& frames = at(at(first, "body"), "stackFrames").asArray();
+  ASSERT_EQ(frames.size(), 20u);
+  EXPECT_EQ(num(frames[0], "line"), 8);
+  Json last = page(total - 1, 20);
+  EXPECT_EQ(num(at(last, "body"), "totalFrames"), total);
+  const auto& bottom = at(at(last, "body"), "stackFrames").asArray();
+  ASSERT_EQ(bottom.size(), 1u);
+  EXPECT_EQ(str(bottom[0], "name"), "code");
+  EXPECT_TRUE(at(at(page(total, 20), "body"), "stackFrames").asArray().empty());
 }
 
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
