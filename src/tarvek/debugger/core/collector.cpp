@@ -95,12 +95,13 @@ struct Collector {
   HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps == 0) {
-      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, michelson::ErrorSrcPos{});
-      return HookAction::Stop;
-    }
-    if (recorded > recordingLimit) {
-      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, michelson::ErrorSrcPos{});
+    if (steps == 0 || recorded > recordingLimit) {
+      // At the node's own position, or at that of the located instruction it runs inside.
+      michelson::ErrorSrcPos at = i.op == InstrOp::WithLoc ? i.srcPos() : m.errorSrcPos();
+      if (steps == 0)
+        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
+      else
+        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, at);
       return HookAction::Stop;
     }
     --steps;
