@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/node_pool.hpp"
+#include "tarvek/util/node_region.hpp"
 
 namespace {
 namespace tree_memory_thread_test {
@@ -59,20 +61,33 @@ void runBatch(const std::string& text, int threads) {
   for (char k : ok) ASSERT_TRUE(k);
 }
 
+// After `warmUp` (the pools, the type tables and the allocator's arenas settle), `run` grows
+// the pools' chunks by at most `poolSlack` bytes and the heap by at most `heapSlack`, and leaves
+// no node region behind.
+void expectBoundedGrowth(const std::function<void()>& warmUp, const std::function<void()>& run,
+                         std::size_t poolSlack, std::size_t heapSlack) {
+  warmUp();
+  const std::size_t poolBefore = poolChunkBytes();
+  const std::size_t heapBefore = heapInUse();
+  const std::size_t regionsBefore = tarvek::util::NodeRegion::liveBytes();
+  run();
+  EXPECT_LE(poolChunkBytes(), poolBefore + poolSlack);
+  EXPECT_EQ(tarvek::util::NodeRegion::liveBytes(), regionsBefore);
+  const std::size_t heapAfter = heapInUse();
+  if (mallocCounted) {
+    EXPECT_LT(heapAfter, heapBefore + heapSlack) << heapBefore << " -> " << heapAfter;
+  }
+}
+
+void batches(const std::string& text, int count, int perBatch) {
+  for (int b = 0; b < count; ++b) runBatch(text, perBatch);
+}
+
 // One thread after another: each takes exactly what the one before it gave back.
 TEST(TreeMemoryThreads, MemoryDoesNotGrowWithTheNumberOfThreads) {
   const std::string text = contractText();
   if (text.empty()) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
-  // Two threads first: the pools, the type tables and the allocator's arenas settle.
-  for (int b = 0; b < 2; ++b) runBatch(text, 1);
-  const std::size_t poolBefore = poolChunkBytes();
-  const std::size_t heapBefore = heapInUse();
-  for (int b = 0; b < 40; ++b) runBatch(text, 1);
-  EXPECT_EQ(poolChunkBytes(), poolBefore);
-  const std::size_t heapAfter = heapInUse();
-  if (mallocCounted) {
-    EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << heapBefore << " -> " << heapAfter;
-  }
+  expectBoundedGrowth([&] { batches(text, 2, 1); }, [&] { batches(text, 40, 1); }, 0, 256 * 1024);
 }
 
 // Batches of threads at once: what they take depends on how their work overlaps, but not on
@@ -80,17 +95,8 @@ TEST(TreeMemoryThreads, MemoryDoesNotGrowWithTheNumberOfThreads) {
 TEST(TreeMemoryThreads, MemoryOfConcurrentThreadsIsBounded) {
   const std::string text = contractText();
   if (text.empty()) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
-  constexpr int perBatch = 4;
-  for (int b = 0; b < 3; ++b) runBatch(text, perBatch);
-  const std::size_t poolBefore = poolChunkBytes();
-  const std::size_t heapBefore = heapInUse();
-  for (int b = 0; b < 12; ++b) runBatch(text, perBatch);
-  // 48 more threads
-  EXPECT_LT(poolChunkBytes(), poolBefore + 1024 * 1024);
-  const std::size_t heapAfter = heapInUse();
-  if (mallocCounted) {
-    EXPECT_LT(heapAfter, heapBefore + 1024 * 1024) << heapBefore << " -> " << heapAfter;
-  }
+  // 48 threads after the first 12
+  expectBoundedGrowth([&] { batches(text, 3, 4); }, [&] { batches(text, 12, 4); }, 1024 * 1024, 1024 * 1024);
 }
 
 // Trees made on one thread and freed on another, both threads ending: the freed nodes serve
@@ -98,23 +104,17 @@ TEST(TreeMemoryThreads, MemoryOfConcurrentThreadsIsBounded) {
 TEST(TreeMemoryThreads, TreesFreedOnAnotherThreadAreReused) {
   const std::string text = contractText();
   if (text.empty()) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
-  auto round = [&] {
-    std::optional<tc::SomeContract> kept;
-    std::thread maker([&] { kept = parseAndCheck(text); });
-    maker.join();
-    ASSERT_TRUE(kept.has_value());
-    std::thread freer([&] { kept.reset(); });
-    freer.join();
+  auto rounds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::optional<tc::SomeContract> kept;
+      std::thread maker([&] { kept = parseAndCheck(text); });
+      maker.join();
+      ASSERT_TRUE(kept.has_value());
+      std::thread freer([&] { kept.reset(); });
+      freer.join();
+    }
   };
-  for (int i = 0; i < 3; ++i) round();
-  const std::size_t poolBefore = poolChunkBytes();
-  const std::size_t heapBefore = heapInUse();
-  for (int i = 0; i < 20; ++i) round();
-  EXPECT_EQ(poolChunkBytes(), poolBefore);
-  const std::size_t heapAfter = heapInUse();
-  if (mallocCounted) {
-    EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << heapBefore << " -> " << heapAfter;
-  }
+  expectBoundedGrowth([&] { rounds(3); }, [&] { rounds(20); }, 0, 256 * 1024);
 }
 
 }  // namespace tree_memory_thread_test
