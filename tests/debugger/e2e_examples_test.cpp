@@ -1,13 +1,19 @@
 // The examples the documentation shows, run through the built adapter: the recorded session
-// gives the answers examples/README.md describes.
+// gives the answers examples/README.md describes, every configuration of examples/launch.json
+// runs to its end, and the README's tables of launch members are those the launch reader reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "spine_support.hpp"
+#include "tarvek/debugger/dap/tarvek.hpp"
 
 namespace tarvek::test::dap {
 namespace {
@@ -115,6 +121,111 @@ TEST_F(Examples, TheRecordedSessionGivesTheAnswersItsReadmeDescribes) {
   ASSERT_FALSE(outputs.empty());
   EXPECT_EQ(jsonText(outputs[0], "output"), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n8\n");
   EXPECT_FALSE(events(got, "terminated").empty());
+}
+
+// Each configuration of examples/launch.json, with the editor's ${workspaceFolder} put in,
+// launches and runs to its end: a success, or its failure reported again at the end.
+TEST_F(Examples, EveryLaunchConfigurationRunsToItsEnd) {
+  auto parsed = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/launch.json"));
+  ASSERT_TRUE(parsed);
+  const auto& configurations = member(parsed.value(), "configurations").asArray();
+  ASSERT_FALSE(configurations.empty());
+  for (const Json& c : configurations) {
+    SCOPED_TRACE(jsonText(c, "name"));
+    std::string arguments = util::encodeCompact(c);
+    for (std::size_t at; (at = arguments.find("${workspaceFolder}")) != std::string::npos;)
+      arguments.replace(at, 18, TARVEK_SOURCE_DIR);
+    std::string input = request(1, "initialize", R"({"adapterID":"tarvek"})") + request(2, "launch", arguments) +
+                        request(3, "configurationDone") + request(4, "continue", R"({"threadId":1})") +
+                        request(5, "continue", R"({"threadId":1})") + request(6, "disconnect");
+    auto got = replay(input);
+    for (std::int64_t seq = 1; seq <= 6; ++seq) EXPECT_TRUE(member(responseTo(got, seq), "success").asBool()) << seq;
+    // The run's end: its outcome as output, then the terminated event.
+    std::size_t end = 0;
+    while (end < got.size() && jsonText(got[end], "event") != "terminated") ++end;
+    ASSERT_LT(end, got.size());
+    ASSERT_GT(end, 0u);
+    const Json& outcome = member(got[end - 1], "body");
+    if (jsonText(outcome, "category") == "stdout")
+      EXPECT_EQ(jsonText(outcome, "output"), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n8\n");
+    else
+      EXPECT_EQ(jsonText(outcome, "output").rfind("Reached FAILWITH instruction with \"zero\"", 0), 0u)
+          << util::encodeCompact(outcome);
+  }
+}
+
+// The lines of a README section: from its heading to the next heading of its level.
+std::vector<std::string> readmeSection(const std::string& heading) {
+  std::stringstream in(readFile(std::string(TARVEK_SOURCE_DIR) + "/README.md"));
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("## ", 0) == 0) inside = l == heading;
+    else if (inside) lines.push_back(l);
+  }
+  return lines;
+}
+
+// The names in the first column of the table whose header row starts with `header`.
+std::set<std::string> tableNames(const std::vector<std::string>& lines, const std::string& header) {
+  std::set<std::string> names;
+  auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
+  EXPECT_NE(row, lines.end()) << header;
+  if (row == lines.end()) return names;
+  static const std::regex name(R"(^\| `([A-Za-z]+)` \|)");
+  for (auto l = row + 2; l != lines.end() && l->rfind("|", 0) == 0; ++l) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(*l, m, name)) << *l;
+    if (!m.empty()) names.insert(m[1]);
+  }
+  return names;
+}
+
+// The JSON names of a record's fields, from its text form ("<name><Record> = ").
+template <class R>
+std::set<std::string> fieldNames(const R& r, const std::string& record) {
+  std::string text;
+  tarvek::debugger::dap::showsPrec(text, 0, r);
+  std::set<std::string> names;
+  std::regex field("([A-Za-z]+)" + record + " = ");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), field); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1]);
+  return names;
+}
+
+TEST(ExamplesReadme, TheMemberTablesNameWhatTheLaunchReaderReads) {
+  namespace tv = tarvek::debugger::dap;
+  auto section = readmeSection("## Debugging from an editor");
+  ASSERT_FALSE(section.empty());
+  auto launch = tableNames(section, "| launch member |");
+  auto env = tableNames(section, "| `contractEnv` member |");
+  EXPECT_TRUE(launch.count("program") && env.count("instrLimit"));
+  EXPECT_EQ(launch, fieldNames(tv::TarvekLaunchRequestArguments{}, "TarvekLaunchRequestArguments"));
+  EXPECT_EQ(env, fieldNames(tv::TarvekContractEnvArguments{}, "TarvekContractEnvArguments"));
+  // Each member named is read: a value of the wrong kind fails at its own path.
+  auto failsAt = [](const std::string& json, const std::string& path) {
+    auto r = tv::readTarvekLaunchRequestArguments(util::JsonCursor(util::parseJson(json).value()));
+    ASSERT_FALSE(r) << json;
+    EXPECT_EQ(r.error().text().rfind("Error in " + path + ":", 0), 0u) << r.error().text();
+  };
+  for (const auto& m : launch) failsAt(R"({")" + m + R"(":[]})", "$." + m);
+  for (const auto& m : env) failsAt(R"({"contractEnv":{")" + m + R"(":[]}})", "$.contractEnv." + m);
+}
+
+// The README's launch configuration is the first of examples/launch.json.
+TEST(ExamplesReadme, TheShownConfigurationIsTheExamplesFirst) {
+  auto section = readmeSection("## Debugging from an editor");
+  auto heading = std::find(section.begin(), section.end(), "### A launch configuration");
+  ASSERT_NE(heading, section.end());
+  auto open = std::find(heading, section.end(), "```json");
+  ASSERT_NE(open, section.end());
+  std::string block;
+  for (auto l = open + 1; l != section.end() && *l != "```"; ++l) block += *l + "\n";
+  auto shown = util::parseJson(block);
+  ASSERT_TRUE(shown) << block;
+  auto file = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/launch.json"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(shown.value(), member(file.value(), "configurations").asArray().at(0));
 }
 
 }  // namespace e2e_examples_test
