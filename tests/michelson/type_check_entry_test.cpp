@@ -175,6 +175,10 @@ TEST(TypeCheckContractEntry, WithStorageAndWithTypes) {
   ASSERT_TRUE(s.hasValue()) << buildTcError(s.error());
   EXPECT_EQ(s->storage->type, ty::TInt());
   EXPECT_FALSE(typeCheckContractWithStorage(contract(counter), value("Unit"), defaultTypeCheckOptions).hasValue());
+  const char* stamp = "parameter timestamp; storage timestamp; code { CAR; NIL operation; PAIR }";
+  auto t = typeCheckContractWithStorage(contract(stamp), value("\"-86400\""), defaultTypeCheckOptions);
+  ASSERT_TRUE(t.hasValue()) << buildTcError(t.error());
+  EXPECT_EQ(t->storage->timestamp(), tarvek::tezos::secondsToTimestamp(mpz_class(-86400)));
 
   EXPECT_TRUE(typeCheckContractWithTypes(ty::TOr(ty::TInt(), ty::TUnit()), ty::TInt(), contract(counter),
                                          defaultTypeCheckOptions)
@@ -220,6 +224,8 @@ TEST(TypeCheckContractEntry, ContractsInEveryAcceptedForm) {
       "parameter (or int nat); storage nat; code { CAR; ASSERT_RIGHT @r; NIL operation; PAIR }",
       // The code as one instruction without braces.
       "parameter string; storage unit; code FAILWITH",
+      // Timestamps given as seconds, in the code and in the storage.
+      "parameter unit; storage timestamp; code { DROP; PUSH timestamp \"1\"; NIL operation; PAIR }",
   };
   for (const char* text : texts) {
     auto r = typeCheckContract(contract(text), defaultTypeCheckOptions);

@@ -84,6 +84,22 @@ TEST(TcValue, Literals) {
   EXPECT_EQ(failure(check(ty::TSaplingState(tarvek::util::Nat{8}), vnil())).message, "sapling_state is not supported");
 }
 
+// A timestamp string is RFC 3339 text or a signed decimal count of seconds since the epoch.
+TEST(TcValue, TimestampsFromSecondsOrText) {
+  const std::pair<const char*, const char*> read[] = {
+      {"1", "1"}, {"-5", "-5"}, {"+7", "7"}, {"0", "0"}, {"0042", "42"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"2019-02-21T16:54:12Z", "1550768052"},
+  };
+  for (const auto& [text, secs] : read) {
+    auto r = check(ty::TTimestamp(), vstr(text));
+    ASSERT_TRUE(r.value) << text;
+    EXPECT_EQ(r.value->timestamp(), tarvek::tezos::secondsToTimestamp(mpz_class(secs))) << text;
+  }
+  for (const char* text : {"", "+", "-", "--1", "1.5", " 1", "1 ", "1e3", "0x10", "1_000"})
+    EXPECT_EQ(failure(check(ty::TTimestamp(), vstr(text))).err, TcTypeError{InvalidTimestamp{}}) << text;
+}
+
 TEST(TcValue, BlsScalarsWrapAround) {
   mpz_class r = blsScalarFieldOrder();
   auto m1 = check(ty::TBls12381Fr(), vint(-1)).value;

@@ -117,7 +117,7 @@ private:
         return typed::VKeyHash(*h);
       }
       case TK::TTimestamp: {
-        auto ts = tezos::timestampFromText(s);
+        auto ts = tezos::timestampFromLiteral(s);
         if (!ts) fail(v, t, "", TcTypeError{InvalidTimestamp{}});
         return typed::VTimestamp(*ts);
       }
