@@ -817,8 +817,7 @@ TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {
   ASSERT_EQ(frames.size(), files.size());
   // The few files the grammar refuses on purpose are answered with the parse error.
   auto refused = [](const fs::path& f) {
-    for (const char* name : {"always_fails.tz", "ticket_wallet_fungible.tz", "tx_rollup_deposit_013_014.tz",
-                             "tx_rollup_deposit_015_015.tz"})
+    for (const char* name : {"tx_rollup_deposit_013_014.tz", "tx_rollup_deposit_015_015.tz"})
       if (f.filename() == name) return true;
     return false;
   };
