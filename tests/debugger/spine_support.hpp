@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bounds.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace tarvek::test::dap {
@@ -93,9 +94,11 @@ inline std::string drain(int fd) {
   return out;
 }
 
-// Caps the address space of the calling (child) process; 0 leaves it as it is.
+// Caps the address space of the calling (child) process; 0 leaves it as it is. Under
+// AddressSanitizer no cap is set: its shadow memory is a reservation far beyond any cap, and
+// the test checks the answers alone.
 inline void capMemory(std::size_t bytes) {
-  if (bytes == 0) return;
+  if (bytes == 0 || tarvek::test::kUnderAddressSanitizer) return;
   rlimit r{bytes, bytes};
   ::setrlimit(RLIMIT_AS, &r);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interpret_test_util.hpp"
+#include "support/bounds.hpp"
 #include "support/growth.hpp"
 #include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/class.hpp"
@@ -332,6 +333,9 @@ TEST(InterpretPack, DirectWriterFailsAsUntyping) {
   };
   ValueP some = nested(1000);
   EXPECT_EQ(hex(packTypedValue(*some)), generalPack(*some));
+  // Untyping's depth bound is set for an ordinary stack; AddressSanitizer's frames are too large
+  // for it even at four times that stack, and an exception thrown that deep is beyond it.
+  if (tarvek::test::kUnderAddressSanitizer) GTEST_SKIP() << "the deepest values need more stack under AddressSanitizer";
   ValueP limit = nested(10000);
   EXPECT_EQ(hex(packTypedValue(*limit)), "05" + rep("0509", 9999) + "0001");
   EXPECT_EQ(hex(packTypedValue(*limit)), generalPack(*limit));
