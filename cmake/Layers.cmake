@@ -59,6 +59,11 @@ function(tarvek_layer_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     TARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(TARVEK_SANITIZE)
+    # More stack and the leak suppressions for every run, the discovery included.
+    set_property(TARGET ${name}_tests PROPERTY CROSSCOMPILING_EMULATOR
+      "${CMAKE_SOURCE_DIR}/cmake/sanitize-run.sh")
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TARVEK_DAP_EXE=$<TARGET_FILE:tarvek-dap>")
 endfunction()
