@@ -72,7 +72,8 @@ TEST(Collector, FailuresAndTheBudget) {
                      mt::at(1, 0, t::LOOP(t::Seq(mt::at(1, 2, mt::pushBool(true)), mt::at(1, 9, t::Nop())))));
   std::set<m::ErrorSrcPos> seen;
   for (std::uint64_t budget = 3; budget < 40; ++budget) {
-    const auto& f = std::get<InterpretFailedArg>(record(loop, {t::VUnit()}, budget).back()->issStatus);
+    const auto run = record(loop, {t::VUnit()}, budget);
+    const auto& f = std::get<InterpretFailedArg>(run.back()->issStatus);
     seen.insert(f.ifaError.mfwsErrorSrcPos);
   }
   EXPECT_EQ(seen, (std::set<m::ErrorSrcPos>{{{1, 0}}, {{1, 2}}, {{1, 9}}}));
