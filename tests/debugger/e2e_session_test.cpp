@@ -517,8 +517,8 @@ TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
   const char* codes[] = {
       "code { DUP; CAR; NIL operation; PAIR; DIP {DROP} }",
       "code { DUP; CAR; NIL operation; PAIR; DIP 1 {DROP} }",
-      "code { DUP; CAR; NIL operation; PAIR; SWAP; DROP; LAMBDA (pair (list operation) int) (pair (list operation) int) {}; "
-      "SWAP; EXEC }",
+      ("code { DUP; CAR; NIL operation; PAIR; SWAP; DROP; LAMBDA (pair (list operation) int) (pair (list operation) int) {}; "
+       "SWAP; EXEC }"),
   };
   initialize();
   for (const char* code : codes) {

@@ -75,7 +75,6 @@ TEST_P(ValueRoundTrip, MichelineTypecheckedAndWrittenBackIsTheSame) {
 }
 
 constexpr const char* kTz1 = "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
-constexpr const char* kKt1 = "\"KT1TZCh8fmUbuDqFxetPWC2fsQanAHzLx4W9\"";
 
 std::string s(const char* a, const char* b = "", const char* c = "") { return std::string(a) + b + c; }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tarvek/michelson/parser/inline_list.hpp"
+#include "tarvek/util/stable_sort.hpp"
 
 namespace tarvek::michelson::parser::kernel {
 
@@ -545,8 +546,7 @@ RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sou
     r.ok = true;
     return r;
   }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  util::stableSort(all, [](const auto& a, const auto& b) { return a.offset < b.offset; });
   for (const auto& f : all) r.bundle.errors.push_back(finish(f));
   r.bundle.input = std::u32string(c.input);
   r.bundle.sourceName = std::move(sourceName);
