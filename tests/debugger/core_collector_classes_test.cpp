@@ -11,9 +11,9 @@ namespace t = tarvek::michelson::typed;
 using t::InstrOp;
 
 t::InstrP plain(InstrOp op) {
-  auto i = std::make_shared<t::Instr>();
-  i->op = op;
-  return i;
+  t::Instr i;
+  i.op = op;
+  return t::makeInstr(std::move(i));
 }
 t::InstrP at(t::InstrP i) { return t::WithLoc(tarvek::michelson::ErrorSrcPos{{1, 2}}, std::move(i)); }
 

@@ -67,6 +67,35 @@ TEST(NodePool, SharedNodesCrossThreads) {
   EXPECT_EQ(fresh->text, "fresh");
 }
 
+// Each thread takes and frees many nodes and ends: its lists go to the depot, and the next
+// threads take them instead of new chunks.
+TEST(NodePool, EndedThreadsHandTheirListsOn) {
+  auto churn = [] {
+    std::vector<std::shared_ptr<const Node>> nodes;
+    for (int i = 0; i < 3000; ++i) nodes.push_back(node("n"));
+  };
+  std::thread(churn).join();
+  const NodePoolStats before = nodePoolStats();
+  EXPECT_GT(before.depotBytes, 0u);
+  for (int i = 0; i < 20; ++i) std::thread(churn).join();
+  const NodePoolStats after = nodePoolStats();
+  EXPECT_EQ(after.chunkBytes, before.chunkBytes);
+  EXPECT_EQ(after.depotBytes, before.depotBytes);
+}
+
+// A thread that only frees blocks made elsewhere hands them on too.
+TEST(NodePool, AThreadThatOnlyFreesHandsItsListsOn) {
+  std::vector<std::shared_ptr<const Node>> nodes;
+  std::thread([&] {
+    for (int i = 0; i < 1000; ++i) nodes.push_back(node("made"));
+  }).join();
+  const NodePoolStats before = nodePoolStats();
+  std::thread([&] { nodes.clear(); }).join();
+  const NodePoolStats after = nodePoolStats();
+  EXPECT_GT(after.depotBytes, before.depotBytes);
+  EXPECT_EQ(after.chunkBytes, before.chunkBytes);
+}
+
 }  // namespace node_pool_test
 }  // namespace
 }  // namespace tarvek::util

@@ -179,6 +179,8 @@ TcCtx<Op> mkTestTcCtx(TypeCheckOptions opts, TypeCheckInstrEnv ie = initialTypeC
 template <class Op, class F>
 auto runTc(F&& f) -> util::Expected<decltype(f()), TcErrorOf<Op>> {
   using R = decltype(f());
+  // The typed tree is laid out in a region of its own.
+  util::NodeRegion::Scope region;
   try {
     if constexpr (std::is_void_v<R>) {
       f();

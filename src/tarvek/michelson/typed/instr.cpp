@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <new>
+#include <type_traits>
 
 #include "tarvek/michelson/typed/value.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/label.hpp"
-#include "tarvek/util/node_pool.hpp"
+#include "tarvek/util/node_region.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -88,18 +90,81 @@ std::shared_ptr<const Anns> share(AnnsArg a) {
   return std::make_shared<const Anns>(std::move(own));
 }
 
+// Whether a type has a lambda somewhere (then its values may hold code).
+bool typeHasLambda(const TypeNode* n) {
+  if (n->kind == TKind::TLambda) return true;
+  for (int k = 0; k < n->arity; ++k)
+    if (typeHasLambda(n->child[k])) return true;
+  return false;
+}
+
+// Whether the node's payload may hold code. Such code was built before the node, maybe in the
+// region the thread builds in now: the node starts a new region, so that no region keeps itself.
+bool payloadMayHoldCode(const Instr& i) {
+  switch (i.op) {
+    case InstrOp::AnnPUSH: {
+      const auto* v = std::get_if<ValueP>(&i.extra);
+      return v && *v && typeHasLambda((*v)->type.node());
+    }
+    case InstrOp::Ext: case InstrOp::Meta: case InstrOp::DocGroup: case InstrOp::AnnCREATE_CONTRACT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A node owns something outside its region: its own annotation list, a payload past a position.
+bool ownsOutside(const Instr& i) {
+  static_assert(std::is_trivially_destructible_v<ErrorSrcPos>);
+  return i.anns.use_count() != 0 || i.extra.index() > 1;
+}
+
+// The region of a node's child, found from its address, or from its handle (without a read).
+void keepChild(util::NodeRegion& r, InstrRef c) {
+  if (!c) return;
+  util::NodeRegion* cr = util::NodeRegion::of(c.get());
+  if (cr != &r) r.keep(cr);
+}
+void keepChild(util::NodeRegion& r, const InstrP& c) {
+  util::NodeRegion* cr = c.region();
+  if (cr && cr != &r) r.keep(cr);
+}
+
+InstrP finish(util::NodeRegion& r, Instr* n) {
+  if (ownsOutside(*n)) r.atRelease([](void* p) { static_cast<Instr*>(p)->~Instr(); }, n);
+  return InstrP::inRegion(n, r);
+}
+
+// A node built with these constructor arguments (no payload that may hold code), whose
+// children, if any, come as handles.
+template <class X>
+decltype(auto) ctorArg(X&& x) {
+  if constexpr (std::is_same_v<std::decay_t<X>, InstrP>)
+    return static_cast<const InstrP&>(x);  // linked, and still needed after
+  else
+    return std::forward<X>(x);
+}
+
+template <class... A>
+InstrP place(A&&... a) {
+  util::NodeRegion& r = util::NodeRegion::current();
+  Instr* n = new (r.take(sizeof(Instr))) Instr(ctorArg(std::forward<A>(a))...);
+  (
+      [&] {
+        if constexpr (std::is_same_v<std::decay_t<A>, InstrP>) keepChild(r, a);
+      }(),
+      ...);
+  return finish(r, n);
+}
+
 InstrP make(InstrOp op, Instr fields) {
   fields.op = op;
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(fields));
+  return makeInstr(std::move(fields));
 }
 
-InstrP withAnns(InstrOp op, AnnsArg a) {
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), T(), T());
-}
+InstrP withAnns(InstrOp op, AnnsArg a) { return place(op, share(std::move(a)), T(), T()); }
 
-InstrP withChild(InstrOp op, InstrP c1, InstrP c2 = nullptr) {
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, std::move(c1), std::move(c2));
-}
+InstrP withChild(InstrOp op, const InstrP& c1, const InstrP& c2 = nullptr) { return place(op, c1, c2); }
 
 InstrP withIndex(InstrOp op, std::uint64_t n) {
   Instr i{};
@@ -109,7 +174,7 @@ InstrP withIndex(InstrOp op, std::uint64_t n) {
 
 // An Ann op with its evidence types, built with its fields.
 InstrP withAnnsTy(InstrOp op, AnnsArg a, T t1 = T(), T t2 = T()) {
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, op, share(std::move(a)), t1, t2);
+  return place(op, share(std::move(a)), t1, t2);
 }
 
 Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
@@ -122,9 +187,10 @@ Instr annsTy(AnnsArg a, T t1 = T(), T t2 = T()) {
 
 // The four ops without fields share one never-freed node each.
 InstrP immortalNode(InstrOp op) {
-  auto* n = new Instr();
-  n->op = op;
-  return immortal(n);
+  util::NodeRegion::ImmortalScope shared;
+  Instr n{};
+  n.op = op;
+  return makeInstr(std::move(n));
 }
 const InstrP& sharedLeaf(InstrOp op) {
   static const std::array<InstrP, 4> leaves = {immortalNode(InstrOp::Nop), immortalNode(InstrOp::DROP),
@@ -144,63 +210,42 @@ AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
   return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
 }
 
-Instr::~Instr() {
-  std::vector<InstrP> pending;
-  auto take = [&](InstrP& p) __attribute__((always_inline)) {
-    if (p && p.use_count() == 1) pending.push_back(std::move(p));
-  };
-  // The code of a pushed lambda that goes with the node joins the walk, so lambdas pushing
-  // lambdas (as APPLY nests them) do not recurse either.
-  auto takePushed = [&](InstrExtra& e) {
-    auto* v = std::get_if<ValueP>(&e);
-    if (v && *v && v->use_count() == 1 && (*v)->kind == ValueKind::VLam)
-      take(const_cast<LambdaCode&>((*v)->lambda()).code);
-  };
-  // The second child goes first and so is taken apart last: a sequence is a chain of second
-  // children, and its first children are done with on the way down, so the list stays short.
-  take(c2);
-  take(c1);
-  takePushed(extra);
-  while (!pending.empty()) {
-    InstrP p = std::move(pending.back());
-    pending.pop_back();
-    auto& n = const_cast<Instr&>(*p);
-    take(n.c2);
-    take(n.c1);
-    takePushed(n.extra);
-  }
+InstrP makeInstr(Instr fields) {
+  if (payloadMayHoldCode(fields)) util::NodeRegion::rotate();
+  util::NodeRegion& r = util::NodeRegion::current();
+  Instr* n = new (r.take(sizeof(Instr))) Instr(std::move(fields));
+  keepChild(r, n->c1);
+  keepChild(r, n->c2);
+  return finish(r, n);
 }
 
 const Anns& Instr::annList() const { return anns ? *anns : *emptyAnnsPtr(); }
 
-InstrP withChildren(const Instr& base, InstrP c1, InstrP c2) {
+InstrP withChildren(const Instr& base, const InstrP& c1, const InstrP& c2) {
   Instr i = base;
-  i.c1 = std::move(c1);
-  i.c2 = std::move(c2);
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, std::move(i));
+  i.c1 = c1;
+  i.c2 = c2;
+  return makeInstr(std::move(i));
 }
 
-InstrP WithLoc(ErrorSrcPos pos, InstrP i) {
-  return std::allocate_shared<const Instr>(util::PoolAllocator<Instr>{}, InstrOp::WithLoc, std::move(i),
-                                           std::in_place_type<ErrorSrcPos>, pos);
-}
+InstrP WithLoc(ErrorSrcPos pos, InstrP i) { return place(InstrOp::WithLoc, i, std::in_place_type<ErrorSrcPos>, pos); }
 InstrP Meta(SomeMeta meta, InstrP i) {
   Instr n{};
-  n.c1 = std::move(i);
+  n.c1 = i;
   n.extra = std::move(meta);
   return make(InstrOp::Meta, std::move(n));
 }
-InstrP Seq(InstrP a, InstrP b) { return withChild(InstrOp::Seq, std::move(a), std::move(b)); }
+InstrP Seq(InstrP a, InstrP b) { return withChild(InstrOp::Seq, a, b); }
 InstrP Nop() { return sharedLeaf(InstrOp::Nop); }
 InstrP Ext(ExtInstr e) {
   Instr n{};
   n.extra = std::make_shared<const ExtInstr>(std::move(e));
   return make(InstrOp::Ext, std::move(n));
 }
-InstrP Nested(InstrP i) { return withChild(InstrOp::Nested, std::move(i)); }
+InstrP Nested(InstrP i) { return withChild(InstrOp::Nested, i); }
 InstrP DocGroup(ItemGrouping g, InstrP i) {
   Instr n{};
-  n.c1 = std::move(i);
+  n.c1 = i;
   n.extra = std::move(g);
   return make(InstrOp::DocGroup, std::move(n));
 }
@@ -226,7 +271,7 @@ InstrP AnnSOME(AnnsArg a) { return withAnns(InstrOp::AnnSOME, std::move(a)); }
 InstrP AnnNONE(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnNONE, std::move(anns), a); }
 InstrP AnnUNIT(AnnsArg a) { return withAnns(InstrOp::AnnUNIT, std::move(a)); }
 InstrP IF_NONE(InstrP onNone, InstrP onSome) {
-  return withChild(InstrOp::IF_NONE, std::move(onNone), std::move(onSome));
+  return withChild(InstrOp::IF_NONE, onNone, onSome);
 }
 InstrP AnnPAIR(AnnsArg a) { return withAnns(InstrOp::AnnPAIR, std::move(a)); }
 InstrP AnnUNPAIR(AnnsArg a) { return withAnns(InstrOp::AnnUNPAIR, std::move(a)); }
@@ -239,12 +284,12 @@ InstrP UNPAIRN(util::PeanoNatural n) { return withIndex(InstrOp::UNPAIRN, n.valu
 InstrP AnnLEFT(T b, AnnsArg a) { return withAnnsTy(InstrOp::AnnLEFT, std::move(a), b); }
 InstrP AnnRIGHT(T a, AnnsArg anns) { return withAnnsTy(InstrOp::AnnRIGHT, std::move(anns), a); }
 InstrP IF_LEFT(InstrP onLeft, InstrP onRight) {
-  return withChild(InstrOp::IF_LEFT, std::move(onLeft), std::move(onRight));
+  return withChild(InstrOp::IF_LEFT, onLeft, onRight);
 }
 InstrP AnnNIL(T p, AnnsArg a) { return withAnnsTy(InstrOp::AnnNIL, std::move(a), p); }
 InstrP AnnCONS(AnnsArg a) { return withAnns(InstrOp::AnnCONS, std::move(a)); }
 InstrP IF_CONS(InstrP onCons, InstrP onNil) {
-  return withChild(InstrOp::IF_CONS, std::move(onCons), std::move(onNil));
+  return withChild(InstrOp::IF_CONS, onCons, onNil);
 }
 InstrP AnnSIZE(T container, AnnsArg a) {
   return withAnnsTy(InstrOp::AnnSIZE, std::move(a), container);
@@ -260,13 +305,13 @@ InstrP AnnEMPTY_BIG_MAP(T k, T v, Comparable, HasNoBigMap, AnnsArg a) {
 }
 InstrP AnnMAP(T container, T b, AnnsArg a, InstrP body) {
   Instr i = annsTy(std::move(a), container, b);
-  i.c1 = std::move(body);
+  i.c1 = body;
   return make(InstrOp::AnnMAP, std::move(i));
 }
 InstrP ITER(T container, InstrP body) {
   Instr i{};
   i.ty1 = container;
-  i.c1 = std::move(body);
+  i.c1 = body;
   return make(InstrOp::ITER, std::move(i));
 }
 InstrP AnnMEM(T container, AnnsArg a) {
@@ -292,31 +337,31 @@ InstrP AnnGET_AND_UPDATE(T container, T v, AnnsArg a) {
   return withAnnsTy(InstrOp::AnnGET_AND_UPDATE, std::move(a), container, v);
 }
 InstrP IF(InstrP onTrue, InstrP onFalse) {
-  return withChild(InstrOp::IF, std::move(onTrue), std::move(onFalse));
+  return withChild(InstrOp::IF, onTrue, onFalse);
 }
-InstrP LOOP(InstrP body) { return withChild(InstrOp::LOOP, std::move(body)); }
-InstrP LOOP_LEFT(InstrP body) { return withChild(InstrOp::LOOP_LEFT, std::move(body)); }
+InstrP LOOP(InstrP body) { return withChild(InstrOp::LOOP, body); }
+InstrP LOOP_LEFT(InstrP body) { return withChild(InstrOp::LOOP_LEFT, body); }
 InstrP AnnLAMBDA(T i, T o, AnnsArg a, bool alwaysFails, InstrP body) {
   Instr n = annsTy(std::move(a), i, o);
   n.alwaysFails = alwaysFails;
-  n.c1 = std::move(body);
+  n.c1 = body;
   return make(InstrOp::AnnLAMBDA, std::move(n));
 }
 InstrP AnnLAMBDA_REC(T i, T o, AnnsArg a, bool alwaysFails, InstrP body) {
   Instr n = annsTy(std::move(a), i, o);
   n.alwaysFails = alwaysFails;
-  n.c1 = std::move(body);
+  n.c1 = body;
   return make(InstrOp::AnnLAMBDA_REC, std::move(n));
 }
 InstrP AnnEXEC(AnnsArg a) { return withAnns(InstrOp::AnnEXEC, std::move(a)); }
 InstrP AnnAPPLY(ConstantScope s, T b, AnnsArg a) {
   return withAnnsTy(InstrOp::AnnAPPLY, std::move(a), s.sing, b);
 }
-InstrP DIP(InstrP body) { return withChild(InstrOp::DIP, std::move(body)); }
+InstrP DIP(InstrP body) { return withChild(InstrOp::DIP, body); }
 InstrP DIPN(util::PeanoNatural n, InstrP body) {
   Instr i{};
   i.n = n.value;
-  i.c1 = std::move(body);
+  i.c1 = body;
   return make(InstrOp::DIPN, std::move(i));
 }
 InstrP FAILWITH(T a, ConstantScope) {
@@ -449,6 +494,7 @@ Anns defaultAnns(InstrOp op, const std::vector<T>& notesTypes) {
 
 const InstrP& plainShared(InstrOp op) {
   static const std::array<InstrP, instrOpCount> table = [] {
+    util::NodeRegion::ImmortalScope shared;
     std::array<InstrP, instrOpCount> t{};
     for (std::size_t k = 0; k < instrOpCount; ++k) {
       auto o = static_cast<InstrOp>(k);

@@ -19,6 +19,7 @@
 #include "tarvek/michelson/typed/annotation.hpp"
 #include "tarvek/michelson/typed/classify.hpp"
 #include "tarvek/michelson/typed/instr_op.hpp"
+#include "tarvek/michelson/typed/instr_ptr.hpp"
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/michelson/untyped/ext.hpp"
 #include "tarvek/util/peano_natural.hpp"
@@ -27,8 +28,6 @@ namespace tarvek::michelson::typed {
 
 using internal::ViewName;
 
-struct Instr;
-using InstrP = std::shared_ptr<const Instr>;
 struct Value;
 using ValueP = std::shared_ptr<const Value>;
 struct Contract;
@@ -118,6 +117,9 @@ using InstrExtra =
 
 // ---- the node ---------------------------------------------------------------------------------
 
+// A node lives in the node region it was built in (instr_ptr.hpp) and goes with it; the region
+// runs the destructor only of the nodes that own something outside it (an annotation list of
+// their own, a rarer payload).
 struct Instr {
   InstrOp op;
   // LAMBDA / LAMBDA_REC: the body is RfAlwaysFails (else RfNormal).
@@ -129,7 +131,7 @@ struct Instr {
   std::shared_ptr<const Anns> anns;
   // Children: the wrapped instruction, body, first branch / part (c1) and second (c2); the
   // lambda body of LAMBDA / LAMBDA_REC (c1).
-  InstrP c1, c2;
+  InstrRef c1, c2;
   // The types the typechecker found (the evidence singletons), in the op's evidence order.
   T ty1, ty2;
   // The operation record of the arithmetic, unary and conversion ops (arith.hpp).
@@ -139,18 +141,15 @@ struct Instr {
   Instr() = default;
   // A node of children only, and one of children and one rarer payload, built with their fields
   // (the wrapper and sequence nodes are a good part of a typed tree).
-  Instr(InstrOp o, InstrP a, InstrP b) : op(o), c1(std::move(a)), c2(std::move(b)) {}
+  Instr(InstrOp o, InstrRef a, InstrRef b) : op(o), c1(a), c2(b) {}
   template <class E>
-  Instr(InstrOp o, InstrP a, std::in_place_type_t<E> t, const E& e)
-      : op(o), c1(std::move(a)), extra(t, e) {}
+  Instr(InstrOp o, InstrRef a, std::in_place_type_t<E> t, const E& e) : op(o), c1(a), extra(t, e) {}
   // An Ann op with its annotation list and evidence types.
   Instr(InstrOp o, std::shared_ptr<const Anns> a, T t1, T t2) : op(o), anns(std::move(a)), ty1(t1), ty2(t2) {}
   Instr(const Instr&) = default;
   Instr(Instr&&) = default;
   Instr& operator=(const Instr&) = default;
   Instr& operator=(Instr&&) = default;
-  // Iterative: long Seq chains do not recurse.
-  ~Instr();
 
   const InstrClass& cls() const { return instrOpClass(op); }
   const Anns& annList() const;
@@ -169,8 +168,11 @@ struct Instr {
   const Contract& contract() const { return *get<std::shared_ptr<const Contract>>(); }
 };
 
+// A node of these fields, in the region this thread builds in; the fields' children must be
+// kept alive by the caller until it returns.
+InstrP makeInstr(Instr fields);
 // A new node from the fields of `base` (same op) with other children.
-InstrP withChildren(const Instr& base, InstrP c1, InstrP c2);
+InstrP withChildren(const Instr& base, const InstrP& c1, const InstrP& c2);
 
 // The annotation list a constructor takes: a list of its own, or one already shared. The lists
 // of empty annotations (most code has nothing else) are shared by the whole process, and

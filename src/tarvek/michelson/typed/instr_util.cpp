@@ -11,18 +11,18 @@ namespace tarvek::michelson::typed {
 // gives.
 InstrP linearizeSeq(const InstrP& i) {
   if (!i || i->op != InstrOp::Seq) return i;
-  std::vector<const InstrP*> todo{&i};
+  std::vector<const Instr*> todo{i.get()};
   InstrP acc;
   while (!todo.empty()) {
-    const InstrP& n = *todo.back();
+    const Instr* n = todo.back();
     todo.pop_back();
     if (n->op == InstrOp::Seq) {
-      todo.push_back(&n->c2);
-      todo.push_back(&n->c1);
+      todo.push_back(n->c2.get());
+      todo.push_back(n->c1.get());
     } else if (!acc) {
-      acc = n;
+      acc = InstrP(n);
     } else if (n->op != InstrOp::Nop) {
-      acc = Seq(std::move(acc), n);
+      acc = Seq(std::move(acc), InstrP(n));
     }
   }
   return acc;

@@ -82,7 +82,7 @@ private:
       Instr c = i;
       c.c1 = done[0];
       c.alwaysFails = fails;
-      return std::make_shared<const Instr>(std::move(c));
+      return makeInstr(std::move(c));
     }
     if (same) return n;
     if (i.op == InstrOp::Ext) {
@@ -90,7 +90,7 @@ private:
       std::get<TestAssert>(e.payload).instr = done[0];
       return Ext(std::move(e));
     }
-    return withChildren(i, done[0], nk == 2 ? done[1] : i.c2);
+    return withChildren(i, done[0], nk == 2 ? done[1] : InstrP(i.c2));
   }
 
   InstrP rebuildPush(const InstrP& n) {
@@ -98,7 +98,7 @@ private:
     if (v == n->pushValue()) return n;
     Instr i = *n;
     i.extra = std::move(v);
-    return std::make_shared<const Instr>(std::move(i));
+    return makeInstr(std::move(i));
   }
 
   InstrP rebuildCreate(const InstrP& n) {
@@ -124,7 +124,7 @@ private:
     nc.cViews = std::move(views);
     Instr i = *n;
     i.extra = std::make_shared<const Contract>(std::move(nc));
-    return std::make_shared<const Instr>(std::move(i));
+    return makeInstr(std::move(i));
   }
 
   InstrP iterative(const InstrP& root) {
@@ -159,7 +159,7 @@ private:
       if (fails != n->alwaysFails) {
         Instr c = *n;
         c.alwaysFails = fails;
-        found = std::make_shared<const Instr>(std::move(c));
+        found = makeInstr(std::move(c));
       }
     }
     bool ran = false;

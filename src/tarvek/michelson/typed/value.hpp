@@ -23,6 +23,7 @@
 #include "tarvek/michelson/untyped/entrypoints.hpp"
 #include "tarvek/tezos/address.hpp"
 #include "tarvek/tezos/core.hpp"
+#include "tarvek/michelson/typed/instr_ptr.hpp"
 
 namespace tarvek::tezos::crypto {
 struct Bls12381Fr;
@@ -35,7 +36,6 @@ struct ChestKey;
 namespace tarvek::michelson::typed {
 
 struct Instr;
-using InstrP = std::shared_ptr<const Instr>;
 struct Operation;
 struct SomeEntrypointCallT;
 struct Comparable;
