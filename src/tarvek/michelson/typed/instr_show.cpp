@@ -16,8 +16,11 @@ namespace {
 
 using util::appPrec1;
 
+// Holds the node itself: a child link taken as a handle would be a temporary here.
 struct ShowInstrP {
-  const InstrP& i;
+  ShowInstrP(InstrRef r) : i(r.get()) {}
+  ShowInstrP(const InstrP& p) : i(p.get()) {}
+  const Instr* i;
 };
 void showsPrec(std::string& out, int prec, const ShowInstrP& s) {
   if (s.i) {
@@ -225,7 +228,7 @@ std::string showInstr(const Instr& i) {
 namespace {
 
 struct ShowCode {
-  const InstrP& code;
+  const Instr* code;
 };
 void showsPrec(std::string& out, int, const ShowCode& s) {
   if (s.code) {
@@ -239,7 +242,7 @@ void showsPrec(std::string& out, int, const ShowCode& s) {
 
 void showsPrecView(std::string& out, int prec, const View& v) {
   util::showRecord(out, prec, "View", util::field("vName", v.vName), util::field("vArgument", v.vArgument),
-                   util::field("vReturn", v.vReturn), util::field("vCode", ShowCode{v.vCode}));
+                   util::field("vReturn", v.vReturn), util::field("vCode", ShowCode{v.vCode.get()}));
 }
 
 void showsPrecSomeView(std::string& out, int prec, const SomeView& v) {
@@ -269,7 +272,7 @@ void showsPrecViewsSet(std::string& out, int prec, const ViewsSet& s) {
 
 void showsPrecTypedContract(std::string& out, int prec, const Contract& c) {
   auto code = util::showsWith([&](std::string& o, int p) {
-    util::showRecord(o, p, "ContractCode", util::field("unContractCode", ShowCode{c.cCode}));
+    util::showRecord(o, p, "ContractCode", util::field("unContractCode", ShowCode{c.cCode.get()}));
   });
   auto paramNotes = util::showsWith([&](std::string& o, int p) {
     util::showRecord(o, p, "UnsafeParamNotes", util::field("pnNotes", c.cParamNotes.pnNotes),
