@@ -82,9 +82,10 @@ TEST(Collector, RecordingLimitEndsTheRun) {
                                                 0),
               0u)
         << runFailureText(f->ifaError);
-    // the run went as far as the budget allows, and no further
-    EXPECT_GE(rest.size() * 1000, limit);
-    EXPECT_LE(rest.size() * 200, limit + 2000);
+    // the run went as far as the budget allows, and no further: a compact record of at least
+    // twelve bytes per snapshot, checkpoints beside them
+    EXPECT_GE(rest.size() * 40, limit);
+    EXPECT_LE(rest.size() * 12, limit + 2000);
   }
 }
 

@@ -24,15 +24,14 @@ std::vector<core::SomeStackElem>& prevStack(DAPSessionState& s) {
 }
 VariablesMap& variablesStore(DAPSessionState& s) { return *std::any_cast<VariablesMap>(&s.dssVariables); }
 
-const core::InterpretSnapshot& current(HandlerContext& hc) {
-  return *michelsonState(*hc.session)._dsSnapshots.current();
-}
+SnapshotP current(HandlerContext& hc) { return michelsonState(*hc.session)._dsSnapshots.current(); }
 
 // The location of the current snapshot; a final snapshot records none, and then the innermost
 // frame's position stands for it. A run that ended before its first located instruction has no
 // positioned frame: it is at the start of its source, where its first snapshot stands.
 core::SourceLocation lastPosition(HandlerContext& hc) {
-  const core::InterpretSnapshot& s = current(hc);
+  SnapshotP held = current(hc);
+  const core::InterpretSnapshot& s = *held;
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
   for (const auto& f : s.issLastStackFrames)
     if (f._sfPosition) return *f._sfPosition;
@@ -102,7 +101,7 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
 }
 
 void reportRunEnd(HandlerContext& hc) {
-  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(current(hc)).first));
+  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(*current(hc)).first));
   own::OutputEvent out = own::defaultOutputEvent;
   auto& body = out.bodyOutputEvent;
   if (r.kind == RunEnd::Error) {
@@ -175,9 +174,11 @@ StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParam
 void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) {
   const auto* t = std::any_cast<Traversed>(&passedSteps);
   if (!t || !t->anyOutput()) return;
-  for (const auto& step : *t)
-    for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs)
+  t->forEachNew([&](std::size_t at) {
+    if (!t->run()->info(at).output) return;
+    for (const auto& line : t->run()->at(at)->issLogs.unTarvekLogs)
       sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(hc))));
+  });
 }
 
 void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason) {
@@ -238,7 +239,7 @@ std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& 
 void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q) {
   const auto& tape = michelsonState(*hc.session)._dsSnapshots;
   std::vector<own::StackFrame> frames;
-  if (const SnapshotP* next = tape.next())
+  if (std::optional<SnapshotP> next = tape.next())
     frames = snapshotStackFrames(**next);
   else if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus))
     frames = snapshotStackFrames(*tape.current());
@@ -251,7 +252,7 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
 }
 
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q) {
-  auto [visible, named] = core::snapshotVisibleStack(current(hc));
+  auto [visible, named] = core::snapshotVisibleStack(*current(hc));
   auto [store, top] = buildStackVariables(core::stackElems(visible), named);
   variablesStore(*hc.session) = std::move(store);
   lib::ScopesResponse r;
@@ -279,7 +280,7 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
     ok.bodyVariablesResponse.variablesVariablesResponseBody = *vars;
   } else if (remembered.empty()) {
   } else if (ref == kStackDiffReference) {
-    auto now = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+    auto now = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
     auto diffs = core::stackDiff(remembered, now);
     auto text = [](const core::SomeStackElem& c) { return core::debugValueText(core::DebugPrintMode::DpmNormal, *c.value); };
     for (auto it = diffs.rbegin(); it != diffs.rend(); ++it) {
@@ -309,7 +310,7 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
 }
 
 void rememberStackBeforeStep(HandlerContext& hc) {
-  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
 }
 
 }  // namespace tarvek::debugger::dap
