@@ -104,12 +104,17 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
-// The budget steps a launched run took: the launch's budget less what its final snapshot has left.
-std::uint64_t budgetStepsTaken(dap::DAPSessionState& session, std::uint64_t instrLimit) {
+// Moves the session's tape to the end of the run, or back to its start.
+void moveToTheEnd(dap::DAPSessionState& session, core::Direction d) {
   core::TraversedSnapshots<core::SnapshotP> sink;
   core::Navigator<core::SnapshotP> nav(dap::michelsonState(session), sink);
-  while (movedSuccessfully(nav.move(core::Direction::Forward))) {
+  while (movedSuccessfully(nav.move(d))) {
   }
+}
+
+// The budget steps a launched run took: the launch's budget less what its final snapshot has left.
+std::uint64_t budgetStepsTaken(dap::DAPSessionState& session, std::uint64_t instrLimit) {
+  moveToTheEnd(session, core::Direction::Forward);
   std::uint64_t left = dap::michelsonState(session)._dsSnapshots.current()->issState.isRemainingSteps.unRemainingSteps;
   return instrLimit - left;
 }
@@ -301,8 +306,8 @@ std::vector<tarvek::util::Json> runHandler(const dap::RioContext& rio, dap::DAPS
 void BM_NavigateAtScale(benchmark::State& state) {
   const char* env = std::getenv("TARVEK_BENCH_STEPS");
   const std::uint64_t steps = env ? std::stoull(env) : 100000000;
-  // About 32 budget steps a round; the loop ends before the budget does.
-  const std::uint64_t rounds = steps / 33;
+  // 27 budget steps a round: the loop ends just before the budget does.
+  const std::uint64_t rounds = steps / 28;
   dap::RioContext rio = dap::newRioContext();
   dap::MichelsonSpecificMessages language;
   for (auto _ : state) {
@@ -317,13 +322,7 @@ void BM_NavigateAtScale(benchmark::State& state) {
     state.counters["snapshots"] = static_cast<double>(snapshots);
     state.counters["maxRSS_MB"] = maxRssMb();
     state.counters["budget_steps"] = static_cast<double>(budgetStepsTaken(session, steps));
-    {
-      // back to the start
-      core::TraversedSnapshots<core::SnapshotP> sink;
-      core::Navigator<core::SnapshotP> nav(dap::michelsonState(session), sink);
-      while (movedSuccessfully(nav.move(core::Direction::Backward))) {
-      }
-    }
+    moveToTheEnd(session, core::Direction::Backward);
     using G = std::optional<std::string>;
     const int kPoints = 10;
     double nextUs = 0, backUs = 0, inUs = 0, traceUs = 0;
@@ -370,36 +369,21 @@ void BM_NavigateAtScale(benchmark::State& state) {
     state.counters["stackTrace_scopes_variables_us"] = traceUs / kPoints;
     // continue from the start to a breakpoint on ADD, after the loop; reverse continue from the
     // end to one on UNPAIR, the first instruction
-    auto& d = dap::michelsonState(session);
-    auto& bps = d._dsSources.begin()->second;
-    {
-      core::TraversedSnapshots<core::SnapshotP> sink;
-      core::Navigator<core::SnapshotP> nav(d, sink);
-      while (movedSuccessfully(nav.move(core::Direction::Backward))) {
-      }
-    }
-    bps._dsBreakpoints[core::SrcLoc{6, 7}] = core::BreakpointId{1};
-    auto t1 = std::chrono::steady_clock::now();
-    runHandler(rio, session, [&](dap::HandlerContext& hc) {
-      dap::handleStepCommand(language, hc, dap::RequestBase{1, "continue"}, dap::CContinue{core::Direction::Forward});
-    });
-    state.counters["continue_ms"] = msSince(t1);
-    state.counters["continue_stopped_at"] = static_cast<double>(dap::michelsonState(session)._dsSnapshots.position());
-    {
-      core::TraversedSnapshots<core::SnapshotP> sink;
-      core::Navigator<core::SnapshotP> nav(dap::michelsonState(session), sink);
-      while (movedSuccessfully(nav.move(core::Direction::Forward))) {
-      }
-    }
-    auto& bps2 = dap::michelsonState(session)._dsSources.begin()->second;
-    bps2._dsBreakpoints.clear();
-    bps2._dsBreakpoints[core::SrcLoc{2, 7}] = core::BreakpointId{2};
-    auto t2 = std::chrono::steady_clock::now();
-    runHandler(rio, session, [&](dap::HandlerContext& hc) {
-      dap::handleStepCommand(language, hc, dap::RequestBase{1, "reverseContinue"}, dap::CContinue{core::Direction::Backward});
-    });
-    state.counters["reverseContinue_ms"] = msSince(t2);
-    state.counters["reverse_stopped_at"] = static_cast<double>(dap::michelsonState(session)._dsSnapshots.position());
+    moveToTheEnd(session, core::Direction::Backward);
+    auto continueTo = [&](core::SrcLoc at, core::Direction dir, const std::string& name) {
+      auto& points = dap::michelsonState(session)._dsSources.begin()->second._dsBreakpoints;
+      points.clear();
+      points[at] = core::BreakpointId{1};
+      auto t = std::chrono::steady_clock::now();
+      runHandler(rio, session, [&](dap::HandlerContext& hc) {
+        dap::handleStepCommand(language, hc, dap::RequestBase{1, name}, dap::CContinue{dir});
+      });
+      state.counters[name + "_ms"] = msSince(t);
+      state.counters[name + "_stopped_at"] = static_cast<double>(dap::michelsonState(session)._dsSnapshots.position());
+    };
+    continueTo(core::SrcLoc{6, 7}, core::Direction::Forward, "continue");
+    moveToTheEnd(session, core::Direction::Forward);
+    continueTo(core::SrcLoc{2, 7}, core::Direction::Backward, "reverseContinue");
   }
 }
 BENCHMARK(BM_NavigateAtScale)->Unit(benchmark::kSecond)->Iterations(1);

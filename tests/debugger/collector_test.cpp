@@ -64,6 +64,19 @@ TEST(Collector, FailuresAndTheBudget) {
   // the wrapper costs a step: one step is not enough for one located instruction
   auto one = record(mt::at(0, 4, t::DROP()), {t::VInt(1)}, 1);
   EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(one.back()->issStatus));
+  // either way the failure is at the instruction the budget ran out at
+  for (const auto& run : {none, one})
+    EXPECT_EQ(std::get<InterpretFailedArg>(run.back()->issStatus).ifaError.mfwsErrorSrcPos, (m::ErrorSrcPos{{0, 4}}));
+  // inside a loop: at the loop when between its body's instructions, else at the instruction
+  auto loop = t::Seq(mt::at(0, 0, mt::pushBool(true)),
+                     mt::at(1, 0, t::LOOP(t::Seq(mt::at(1, 2, mt::pushBool(true)), mt::at(1, 9, t::Nop())))));
+  std::set<m::ErrorSrcPos> seen;
+  for (std::uint64_t budget = 3; budget < 40; ++budget) {
+    auto snaps = record(loop, {t::VUnit()}, budget);  // held while its failure is read
+    const auto& f = std::get<InterpretFailedArg>(snaps.back()->issStatus);
+    seen.insert(f.ifaError.mfwsErrorSrcPos);
+  }
+  EXPECT_EQ(seen, (std::set<m::ErrorSrcPos>{{{1, 0}}, {{1, 2}}, {{1, 9}}}));
 }
 
 // An endless loop under a huge step budget ends when its recording passes the memory budget,
@@ -82,6 +95,7 @@ TEST(Collector, RecordingLimitEndsTheRun) {
                                                 0),
               0u)
         << runFailureText(f->ifaError);
+    EXPECT_EQ(f->ifaError.mfwsErrorSrcPos.unErrorSrcPos.srcLine.unPos, 1u);
     // the run went as far as the budget allows, and no further: a compact record of at least
     // twelve bytes per snapshot, checkpoints beside them
     EXPECT_GE(rest.size() * 40, limit);

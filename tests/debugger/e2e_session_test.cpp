@@ -303,6 +303,26 @@ TEST_F(E2eSession, AWholeSession) {
   EXPECT_TRUE(at(bye, "success").asBool());
 }
 
+// Every request the adapter refuses is answered with a text that says why (the frame check
+// asks it of every refusal).
+TEST_F(E2eSession, EveryRefusalSaysWhy) {
+  std::string add = write("add.tz", kAdd);
+  Json early = ask("scopes", R"({"frameId":1})");
+  EXPECT_EQ(errorFormat(early), "No contract is being debugged: launch one before 'scopes'");
+  initialize();
+  EXPECT_FALSE(at(launch(R"({"storage":"5","parameter":"3"})"), "success").asBool());
+  EXPECT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  askUntil("next", "stopped", R"({"threadId":1})");
+  Json unknown = ask("variables", R"({"variablesReference":1000})");
+  EXPECT_FALSE(at(unknown, "success").asBool());
+  EXPECT_EQ(errorFormat(unknown), "Unknown variables reference 1000");
+  EXPECT_FALSE(at(ask("next", R"({"threadId":1,"granularity":"line"})"), "success").asBool());
+  EXPECT_FALSE(at(ask("pause", R"({"threadId":1})"), "success").asBool());
+  EXPECT_FALSE(at(ask("getContractMetadata", R"({"file":")" + (dir_ / "none.tz").string() + R"("})"), "success").asBool());
+  EXPECT_FALSE(at(ask("stackTrace", R"({"threadId":"one"})"), "success").asBool());
+}
+
 TEST_F(E2eSession, AFailwithStopsOnAnException) {
   std::string add = write("add.tz", kAdd);
   initialize();
@@ -316,34 +336,73 @@ TEST_F(E2eSession, AFailwithStopsOnAnException) {
   EXPECT_EQ(str(body, "reason"), "exception");
   EXPECT_NE(str(body, "text").find("with \"zero\""), std::string::npos) << str(body, "text");
   EXPECT_EQ(topLine(), 6);
-  // The run cannot go on: the next continue reports the exception's end.
+  // The run cannot go on: the next continue reports the failure as the run's end.
   auto after = askUntil("continue", "terminated", R"({"threadId":1})");
   bool stderrOutput = false;
   for (const auto& j : after)
-    if (isEvent(j, "output") && str(at(j, "body"), "output") == "Exit due to an exception.") stderrOutput = true;
+    if (isEvent(j, "output") && str(at(j, "body"), "output") == str(body, "text") + "\n") stderrOutput = true;
   EXPECT_TRUE(stderrOutput);
 }
 
-// A failed run whose remaining stack holds an operation cannot be reported as a result: the step
-// past the failure still gets exactly one response, and the reason comes as error output.
-TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+// A failed run is reported as its failure however its end is reached again: each forward move
+// from the failure, and a step back followed by moves forward onto it and past it.
+TEST_F(E2eSession, AFailedRunIsReportedAsItsFailureAtTheEnd) {
   struct Case {
+    const char* name;
     const char* code;
     const char* text;
   };
   const Case cases[] = {
-      {"code { DROP; NIL operation; PUSH unit Unit; FAILWITH }", "Internal Error: unexpected type."},
-      {"code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
-       "Internal Error: Invalid storage type."},
+      {"overflow.tz",
+       "parameter unit; storage mutez; code { DROP; PUSH mutez 9223372036854775807; PUSH mutez 1; ADD; NIL operation; "
+       "PAIR }\n",
+       "Mutez add overflow"},
+      {"countdown.tz",
+       "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n"
+       "       LOOP { PUSH nat 1; SWAP; SUB; ABS; DUP; INT; NEQ };\n       NIL operation;\n       PAIR }\n",
+       "Gas limit exceeded on contract execution."},
   };
   initialize();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + c.code + "\n");
-    exceptionStop(launchArgs(path, "Unit", "Unit"));
+    std::string path = write(c.name, c.code);
+    for (const char* move : {"continue", "next", "stepIn", "stepOut", "stepBack"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + move);
+      std::string failure = str(exceptionStop(launchArgs(path, "Unit", "0")), "text");
+      EXPECT_EQ(failure.rfind(c.text, 0), 0u) << failure;
+      if (std::string(move) == "stepBack") {
+        askUntil("stepBack", "stopped", R"({"threadId":1})");
+        auto again = askUntil("continue", "output", R"({"threadId":1})");
+        ASSERT_GE(again.size(), 2u);
+        EXPECT_EQ(str(at(again[again.size() - 2], "body"), "reason"), "exception");
+        move = "continue";
+      }
+      for (int round = 0; round < 2; ++round) {
+        auto end = askUntil(move, "terminated", R"({"threadId":1})");
+        ASSERT_EQ(end.size(), 3u);
+        EXPECT_TRUE(at(end[0], "success").asBool());
+        ASSERT_TRUE(isEvent(end[1], "output"));
+        EXPECT_EQ(str(at(end[1], "body"), "category"), "stderr");
+        EXPECT_EQ(str(at(end[1], "body"), "output"), failure + "\n");
+      }
+    }
+  }
+}
+
+// A failed run whose remaining stack holds an operation is reported as its failure: the step
+// past the failure gets exactly one response, and the failure comes as error output.
+TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
+  const char* codes[] = {
+      "code { DROP; NIL operation; PUSH unit Unit; FAILWITH }",
+      "code { DROP; NIL operation; NIL operation; PAIR; PUSH unit Unit; FAILWITH }",
+  };
+  initialize();
+  for (const char* code : codes) {
+    SCOPED_TRACE(code);
+    std::string path = write("ops.tz", std::string("parameter unit;\nstorage unit;\n") + code + "\n");
+    std::string failure = str(exceptionStop(launchArgs(path, "Unit", "Unit")), "text");
     std::int64_t seq = seq_ + 1;
     auto got = exchange("continue", R"({"threadId":1})", [&](const Json& j) {
-      return isEvent(j, "output") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
+      return isEvent(j, "terminated") || (str(j, "type") == "response" && num(j, "request_seq") != seq);
     });
     std::vector<Json> responses;
     for (const auto& j : got)
@@ -351,10 +410,12 @@ TEST_F(E2eSession, AnEndReportThatFailsKeepsOneResponse) {
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(num(responses[0], "request_seq"), seq);
     EXPECT_TRUE(at(responses[0], "success").asBool());
-    ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(isEvent(got.back(), "output"));
-    EXPECT_EQ(str(at(got.back(), "body"), "category"), "stderr");
-    EXPECT_EQ(str(at(got.back(), "body"), "output"), c.text);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_TRUE(isEvent(got.back(), "terminated"));
+    const Json& output = got[got.size() - 2];
+    EXPECT_TRUE(isEvent(output, "output"));
+    EXPECT_EQ(str(at(output, "body"), "category"), "stderr");
+    EXPECT_EQ(str(at(output, "body"), "output"), failure + "\n");
     // Nothing else is pending: the next request is answered by its response alone.
     ask("threads");
   }
@@ -367,6 +428,86 @@ TEST_F(E2eSession, AnInfiniteLoopRunsOutOfSteps) {
   initialize();
   Json body = exceptionStop(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":500})"));
   EXPECT_FALSE(str(body, "text").empty());
+}
+
+// A run stopped by one of its budgets names the position of the instruction it stopped at: the
+// loop on line 8.
+TEST_F(E2eSession, ABudgetFailureNamesTheInstructionItStoppedAt) {
+  const std::string countdown =
+      "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n\n\n"
+      "       LOOP { PUSH nat 1; SWAP; SUB; ABS; DUP; INT; NEQ };\n       NIL operation;\n       PAIR }\n";
+  const std::string doubling =
+      "parameter unit;\nstorage string;\ncode { CDR;\n       PUSH bool True;\n\n\n\n"
+      "       LOOP { DUP; CONCAT; PUSH bool True };\n       NIL operation;\n       PAIR }\n";
+  struct Case {
+    const std::string& code;
+    const char* storage;
+    const char* env;
+    const char* text;
+  };
+  const Case cases[] = {
+      {countdown, "0", "", "Gas limit exceeded on contract execution. This might be due to an infinite loop at "},
+      {countdown, "0", R"(,"contractEnv":{"instrLimit":18446744073709551615,"recordingLimit":100000})",
+       "Memory limit exceeded while recording the run"},
+      {doubling, R"(\"a\")", R"(,"contractEnv":{"maxValueBytes":4096})",
+       "Value size limit exceeded on contract execution: CONCAT would build a value of 8192 bytes"},
+      {doubling, R"(\"a\")", R"(,"contractEnv":{"maxRunBytes":10000})",
+       "Memory limit exceeded on contract execution: the values built would pass 10000 bytes"},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    std::string path = write("budget.tz", c.code);
+    std::string text = str(exceptionStop(launchArgs(path, "Unit", c.storage, c.env)), "text");
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+    EXPECT_NE(text.find("Error occurred on line 8 char "), std::string::npos) << text;
+  }
+}
+
+// A deep recursion asks for its stack trace a page at a time: each page is small, and the count
+// names every frame.
+TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
+  std::string c = write("deep.tz",
+                        "parameter unit;\n"
+                        "storage nat;\n"
+                        "code { DROP;\n"
+                        "       PUSH nat 3000;\n"
+                        "       LAMBDA_REC nat nat\n"
+                        "         { DUP; INT; EQ;\n"
+                        "           IF { DROP 2;\n"
+                        "                PUSH nat 0 }\n"
+                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+                        "       SWAP; EXEC; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  auto page = [&](std::int64_t start, std::int64_t levels) {
+    std::int64_t seq = seq_ + 1;
+    adapter().send(request(++seq_, "stackTrace",
+                           R"({"threadId":1,"startFrame":)" + std::to_string(start) + R"(,"levels":)" +
+                               std::to_string(levels) + "}"));
+    auto f = adapter().next();
+    if (!f) return Json();
+    EXPECT_LT(f->body.size(), 8000u);
+    Json r = checked(*f);
+    EXPECT_EQ(num(r, "request_seq"), seq);
+    return r;
+  };
+  Json first = page(0, 20);
+  std::int64_t total = num(at(first, "body"), "totalFrames");
+  EXPECT_GT(total, 3000);
+  const auto& frames = at(at(first, "body"), "stackFrames").asArray();
+  ASSERT_EQ(frames.size(), 20u);
+  EXPECT_EQ(num(frames[0], "line"), 8);
+  Json last = page(total - 1, 20);
+  EXPECT_EQ(num(at(last, "body"), "totalFrames"), total);
+  const auto& bottom = at(at(last, "body"), "stackFrames").asArray();
+  ASSERT_EQ(bottom.size(), 1u);
+  EXPECT_EQ(str(bottom[0], "name"), "code");
+  EXPECT_TRUE(at(at(page(total, 20), "body"), "stackFrames").asArray().empty());
 }
 
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
@@ -817,8 +958,7 @@ TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {
   ASSERT_EQ(frames.size(), files.size());
   // The few files the grammar refuses on purpose are answered with the parse error.
   auto refused = [](const fs::path& f) {
-    for (const char* name : {"always_fails.tz", "ticket_wallet_fungible.tz", "tx_rollup_deposit_013_014.tz",
-                             "tx_rollup_deposit_015_015.tz"})
+    for (const char* name : {"tx_rollup_deposit_013_014.tz", "tx_rollup_deposit_015_015.tz"})
       if (f.filename() == name) return true;
     return false;
   };

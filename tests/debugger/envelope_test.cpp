@@ -568,6 +568,20 @@ TEST(EnvelopeInput, ArbitraryBodiesNeverRaise) {
   }
 }
 
+// A body is the whole frame: a NUL byte after a request does not end it.
+TEST(EnvelopeInput, NulByteAfterARequestIsAnInputError) {
+  TestLanguage language;
+  auto readers = language.requestReaders();
+  const std::string request = R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"a"}})";
+  EXPECT_TRUE(std::holds_alternative<IncomingRequest>(requestEntry(readers, request)));
+  for (const std::string& rest : {std::string(), std::string("{\"garbage\": "), std::string(" ")}) {
+    auto entry = requestEntry(readers, request + std::string(1, '\0') + rest);
+    auto* e = std::get_if<InputError>(&entry);
+    ASSERT_NE(e, nullptr) << rest;
+    EXPECT_EQ(e->text, "No base fields for request");
+  }
+}
+
 }  // namespace envelope_test
 }  // namespace
 }  // namespace tarvek::test::dap

@@ -154,6 +154,51 @@ TEST_F(MichelsonSession, ScopesAndStackDifferences) {
   auto bad = vars(77);
   EXPECT_EQ(at(bad[0], {"success"}), "false");
   EXPECT_EQ(at(bad[0], {"command"}), "variables");
+  EXPECT_EQ(at(bad[0], {"body", "error", "format"}), "Unknown variables reference 77");
+  EXPECT_EQ(at(bad[0], {"body", "error", "showUser"}), "true");
+}
+
+// The stack trace answers the page asked for: from startFrame (0 when absent), at most levels
+// frames (all when absent or 0), and always the count of every frame.
+TEST_F(MichelsonSession, TheStackTraceAnswersThePageAskedFor) {
+  // DIP { DIP { DIP { DROP } } } on lines 0 to 3: inside, four frames.
+  t::InstrP code = mt::at(0, 0, t::DIP(mt::at(1, 0, t::DIP(mt::at(2, 0, t::DIP(mt::at(3, 0, t::DROP())))))));
+  auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(1000));
+  auto tape = core::collectCodeSnapshots(kSrc, code, m::stackFromValues({t::VInt(1), t::VInt(2), t::VInt(3), t::VInt(4)}),
+                                         "code", env);
+  session_ = mkMichelsonSession(mkDebuggerState(kSrc, std::move(tape), code));
+  auto trace = [&](std::optional<std::int64_t> start, std::optional<std::int64_t> levels) {
+    lib::StackTraceRequest q;
+    q.argumentsStackTraceRequest.startFrameStackTraceRequestArguments = start;
+    q.argumentsStackTraceRequest.levelsStackTraceRequestArguments = levels;
+    return run([&](HandlerContext& hc) { handleMichelsonStackTrace(hc, q); }).at(0);
+  };
+  for (int i = 0; i < 10 && at(trace(std::nullopt, std::nullopt), {"body", "totalFrames"}) != "4"; ++i)
+    step(CStepIn<G>{std::nullopt}, "stepIn");
+  struct Case {
+    std::optional<std::int64_t> start, levels;
+    std::vector<std::int64_t> ids;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, {1, 2, 3, 4}},
+      {0, 0, {1, 2, 3, 4}},
+      {std::nullopt, 1, {1}},
+      {1, 2, {2, 3}},
+      {3, 5, {4}},
+      {4, std::nullopt, {}},
+      {1000000, 1, {}},
+      {-1, -1, {1, 2, 3, 4}},
+      {2, INT64_MAX, {3, 4}},
+      {INT64_MAX, INT64_MAX, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start.value_or(-99) << " " << c.levels.value_or(-99));
+    Json r = trace(c.start, c.levels);
+    EXPECT_EQ(at(r, {"body", "totalFrames"}), "4");
+    std::vector<std::int64_t> ids;
+    for (const auto& f : r.find("body")->find("stackFrames")->asArray()) ids.push_back(*f.find("id")->asNumber().toInt64());
+    EXPECT_EQ(ids, c.ids);
+  }
 }
 
 }  // namespace michelson_session_test

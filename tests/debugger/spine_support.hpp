@@ -324,6 +324,11 @@ protected:
   void checkFrame(const Frame& f, std::int64_t seq) const {
     const Json* n = f.json.find("seq");
     EXPECT_TRUE(n != nullptr && n->isNumber() && n->asNumber().toInt64() == seq) << f.body;
+    // A refusal always says why.
+    if (const Json* ok = f.json.find("success"); ok != nullptr && ok->isBool() && !ok->asBool()) {
+      std::string why = errorFormat(f.json);
+      EXPECT_TRUE(why != "<none>" && !why.empty()) << f.body;
+    }
     if (schema_ && f.json.find("contractMetadata") == nullptr) {
       auto errors = schema_->check(f.json);
       EXPECT_TRUE(errors.empty()) << f.body << "\n" << (errors.empty() ? "" : errors[0]);

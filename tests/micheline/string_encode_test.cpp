@@ -117,6 +117,41 @@ TEST(StringEncodeOps, BehaveAsTheCarriedNumber) {
   EXPECT_EQ(minStringEncode(I{1}, I{2}), I{1});
 }
 
+// A natural carried in mpz_class has its own bit forms where they differ from the integer's: no
+// complement, no sign, and clearing a bit without one.
+TEST(StringEncodeOps, NaturalBitsAreTheNaturalsOwn) {
+  EXPECT_FALSE(isSignedStringEncodeNatural(I{0}));
+  EXPECT_TRUE(isSignedStringEncode(I{0}));
+  EXPECT_TRUE(isSignedStringEncode(W{0}));
+  struct Case {
+    std::uint64_t value;
+    int bit;
+    std::uint64_t cleared;
+  };
+  for (const Case& c : {Case{7, 1, 5}, Case{5, 1, 5}, Case{0, 0, 0}, Case{1, 0, 0}, Case{255, 7, 127}}) {
+    const I v{mpz_class(static_cast<unsigned long>(c.value))};
+    EXPECT_EQ(clearBitStringEncodeNatural(v, c.bit), (I{mpz_class(static_cast<unsigned long>(c.cleared))})) << c.value;
+  }
+  const I big{mpz_class("1180591620717411303425")};  // 2^70 + 1
+  EXPECT_EQ(clearBitStringEncodeNatural(big, 70), I{1});
+  EXPECT_EQ(clearBitStringEncodeNatural(big, 100), big);
+  EXPECT_EQ(popCountStringEncode(big), 2);
+  EXPECT_EQ(bitSizeMaybeStringEncode(big), std::nullopt);
+  const std::pair<std::function<void()>, std::string> failures[] = {
+      {[] { complementStringEncodeNatural(I{0}); }, "Bits.complement: Natural complement undefined"},
+      {[] { bitSizeStringEncodeNatural(I{5}); }, "Data.Bits.bitSize(Natural)"},
+      {[] { bitSizeStringEncode(I{5}); }, "Data.Bits.bitSize(Integer)"},
+  };
+  for (const auto& [run, message] : failures) {
+    try {
+      run();
+      ADD_FAILURE() << message;
+    } catch (const tarvek::util::InternalError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
 
 std::vector<std::string> texts(const std::vector<I>& xs) {
   std::vector<std::string> out;

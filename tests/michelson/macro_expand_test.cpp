@@ -45,6 +45,9 @@ std::vector<Case> cases() {
   add("ASSERT_SOME", M::ASSERT_SOME{}, "@2:3 {IF_NONE { UNIT; FAILWITH } {  }}");
   add("ASSERT_LEFT", M::ASSERT_LEFT{}, "@2:3 {IF_LEFT {  } { UNIT; FAILWITH }}");
   add("ASSERT_RIGHT", M::ASSERT_RIGHT{}, "@2:3 {IF_LEFT { UNIT; FAILWITH } {  }}");
+  add("ASSERT_SOME renames", M::ASSERT_SOME{va("x")}, "@2:3 {IF_NONE { UNIT; FAILWITH } { RENAME @x }}");
+  add("ASSERT_LEFT renames", M::ASSERT_LEFT{va("l")}, "@2:3 {IF_LEFT { RENAME @l } { UNIT; FAILWITH }}");
+  add("ASSERT_RIGHT renames", M::ASSERT_RIGHT{va("r")}, "@2:3 {IF_LEFT { UNIT; FAILWITH } { RENAME @r }}");
   add("ASSERTX", M::ASSERTX{u::GE<ParsedOp>{va("g")}},
       "@2:3 {@2:3 {GE @g; IF {  } { @2:3 {UNIT; FAILWITH} }}}");
   add("ASSERT_CMP keeps COMPARE bare", M::ASSERT_CMP{eq(va("e"))},

@@ -180,6 +180,46 @@ TEST(MacroForms, JsonRoundTrip) {
   EXPECT_EQ(list, R"(["A","D"])");
 }
 
+// An assertion that keeps its value carries the annotation it renames the value to; without one
+// it has the forms of a constructor without fields.
+TEST(MacroForms, AnnotatedAssertions) {
+  struct Case {
+    Macro mac;
+    const char* debug;
+    const char* line;
+    const char* json;
+  };
+  const std::vector<Case> cs{
+      {M::ASSERT_SOME{va("x")}, "ASSERT_SOME (UnsafeAnnotation @VarTag \"x\")", "<ASSERT_SOME: @x>",
+       R"({"tag":"ASSERT_SOME","contents":{"annotation":"x"}})"},
+      {M::ASSERT_LEFT{va("l")}, "ASSERT_LEFT (UnsafeAnnotation @VarTag \"l\")", "<ASSERT_LEFT: @l>",
+       R"({"tag":"ASSERT_LEFT","contents":{"annotation":"l"}})"},
+      {M::ASSERT_RIGHT{va("r")}, "ASSERT_RIGHT (UnsafeAnnotation @VarTag \"r\")", "<ASSERT_RIGHT: @r>",
+       R"({"tag":"ASSERT_RIGHT","contents":{"annotation":"r"}})"},
+      {M::ASSERT_SOME{}, "ASSERT_SOME", "ASSERT_SOME", R"({"tag":"ASSERT_SOME"})"},
+  };
+  for (const auto& c : cs) {
+    EXPECT_EQ(util::show(c.mac), c.debug);
+    EXPECT_EQ(m::buildMacro(c.mac), c.line);
+    std::string out;
+    m::toEncodingMacro(out, c.mac);
+    EXPECT_EQ(out, c.json);
+    for (const std::string& text : {out, util::encodeCompact(m::toJSONMacro(c.mac))}) {
+      auto back = util::decodeJsonText(text, [](const util::JsonCursor& k) { return m::parseJSONMacro(k); });
+      ASSERT_TRUE(back) << back.error();
+      EXPECT_EQ(*back, c.mac) << text;
+    }
+  }
+  EXPECT_EQ(util::showPrec(11, Macro(M::ASSERT_LEFT{va("l")})), "(ASSERT_LEFT (UnsafeAnnotation @VarTag \"l\"))");
+  EXPECT_FALSE(Macro(M::ASSERT_SOME{va("x")}) == Macro(M::ASSERT_SOME{}));
+  // Contents that are no annotation are not read, as for the other constructors without fields.
+  auto mac = [](const util::JsonCursor& k) { return m::parseJSONMacro(k); };
+  EXPECT_EQ(readWith(mac, R"({"contents":42,"tag":"ASSERT_SOME","x":1})"), "ok");
+  EXPECT_EQ(readWith(mac, R"({"contents":{},"tag":"ASSERT_LEFT"})"), 
+            "Error in $: When parsing the record UnsafeAnnotation of type "
+            "Tarvek.Michelson.Untyped.Annotation.Annotation the key annotation was not present.");
+}
+
 TEST(MacroForms, JsonReadingFailures) {
   auto op = [](const util::JsonCursor& c) { return m::parseJSONParsedOp(c); };
   auto mac = [](const util::JsonCursor& c) { return m::parseJSONMacro(c); };

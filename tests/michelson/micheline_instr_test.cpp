@@ -303,6 +303,23 @@ TEST(MichelineContract, BlockOrderAndRootAnnotation) {
   EXPECT_EQ(entryPosition(wb->entriesOrder, EntryView{ViewName{"a"}}), 4u);
 }
 
+// The code of "code" and "view" may be one instruction without a sequence around it.
+TEST(MichelineContract, CodeOfOneBareInstruction) {
+  const Exp param = prim("parameter", {prim("string")});
+  const Exp storage = prim("storage", {prim("unit")});
+  auto bare = fromExpUntypedContractOps(
+      ExpSeq({param, storage, prim("code", {prim("FAILWITH")}),
+              prim("view", {ExpString("v"), natE(), natE(), prim("DROP")})}));
+  ASSERT_TRUE(bare) << bare.error().what();
+  auto braced = fromExpUntypedContractOps(
+      ExpSeq({param, storage, prim("code", {ExpSeq({prim("FAILWITH")})}),
+              prim("view", {ExpString("v"), natE(), natE(), ExpSeq({prim("DROP")})})}));
+  ASSERT_TRUE(braced) << braced.error().what();
+  EXPECT_EQ(bare.value(), braced.value());
+  auto wrong = fromExpUntypedContractOps(ExpSeq({param, storage, prim("code", {prim("NOPE")})}));
+  EXPECT_FALSE(wrong);
+}
+
 TEST(MichelineContract, ReadingFailures) {
   const Exp param = prim("parameter", {prim("unit")});
   const Exp storage = prim("storage", {prim("unit")});

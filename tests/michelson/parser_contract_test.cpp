@@ -100,6 +100,33 @@ TEST(ParserContract, Failures) {
   EXPECT_NE(parse("view x\"a\" unit unit {}").find("1:6:"), std::string::npos);
 }
 
+// The code may be a single instruction without braces; it keeps its own position.
+TEST(ParserContract, CodeOfOneBareInstruction) {
+  struct Case {
+    const char* text;
+    const char* first;  // the one op's text form
+    m::SrcPos pos;
+  };
+  const Case cases[] = {
+      {"parameter string; storage unit; code FAILWITH", "<Prim: FAILWITH>", m::SrcPos(0, 37)},
+      {"parameter string;\nstorage unit;\ncode\n  FAILWITH;", "<Prim: FAILWITH>", m::SrcPos(3, 2)},
+      {"code /* c */ FAIL; parameter unit; storage unit", "<Mac: FAIL>", m::SrcPos(0, 13)},
+      {"parameter unit; storage unit; code{ FAILWITH }", "<Prim: FAILWITH>", m::SrcPos(0, 36)},
+  };
+  for (const auto& k : cases) {
+    auto r = m::parseUntypedContract(p::MSFile{"c.tz"}, k.text);
+    ASSERT_TRUE(r) << k.text << "\n" << p::buildParserException(r.error());
+    ASSERT_EQ(r->contractCode.size(), 1u) << k.text;
+    EXPECT_EQ(m::buildParsedOp(r->contractCode[0]), k.first) << k.text;
+    EXPECT_EQ(m::parsedOpPos(r->contractCode[0]), k.pos) << k.text;
+  }
+  // The keyword still ends where the word does.
+  auto glued = m::parseUntypedContract(p::MSFile{"c.tz"}, "parameter unit; storage unit; codeFAILWITH");
+  ASSERT_FALSE(glued);
+  EXPECT_NE(p::buildParserException(glued.error()).find("1:35:"), std::string::npos)
+      << p::buildParserException(glued.error());
+}
+
 TEST(ParserContract, ParsedOpPositions) {
   m::ParsedOp drop = m::PrimOp(u::InstrAbstract<m::ParsedOp>{}, m::SrcPos(2, 4));
   m::ParsedOp seq = m::SeqOp({drop}, m::SrcPos(1, 0));

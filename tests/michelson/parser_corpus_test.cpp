@@ -24,13 +24,10 @@ const char* fixtures() { return std::getenv("TARVEK_FIXTURES"); }
 std::vector<fs::path> contractsIn(const std::string& folder) { return tarvek::test::fixtureFiles({folder}); }
 using tarvek::test::readFile;
 
-// Files the grammar refuses on purpose, with a piece of the expected report: a bare code block
-// ("code FAILWITH"), an annotation after ASSERT_SOME (a macro without annotations), and the
+// Files the grammar refuses on purpose, with a piece of the expected report: the
 // transaction-rollup address type.
 const char* expectedRefusal(const fs::path& f) {
   static const std::pair<const char*, const char*> refusals[] = {
-      {"always_fails.tz", ":3:6:\n"},
-      {"ticket_wallet_fungible.tz", ":78:32:\n"},
       {"tx_rollup_deposit_013_014.tz", "Transaction rollups are not supported"},
       {"tx_rollup_deposit_015_015.tz", "Transaction rollups are not supported"},
   };

@@ -246,6 +246,22 @@ TEST_F(ExecutorFile, AllOrNothing) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+TEST_F(ExecutorFile, TicketsTheSenderLacksLeaveTheFileAlone) {
+  KindedAddress holder = originateText(
+      "parameter (option (ticket nat)); storage (option (ticket nat)); code { CAR; NIL operation; PAIR }", "None");
+  const std::string before = contents();
+  ValueP ticket = typed::VTicket(typed::TNat(), Address(holder), typed::VNat(Integer(7)), Integer(5));
+  TxParam p = TxTypedParam{typed::ParameterScope{typed::TOption(typed::TTicket(typed::TNat()))},
+                           typed::VOption(typed::TTicket(typed::TNat()), ticket)};
+  const std::string m = executorFailure([&] {
+    transferWithStateFile(options(), addr::SAOAKindSpecified{addr::AddressResolved{tezos::constrainAddressKindDict(), holder}},
+                          txData(firstGenesisAddress(), p, Mutez{1}));
+  });
+  EXPECT_NE(m.find("does not have enough tickets of type"), std::string::npos) << m;
+  EXPECT_NE(m.find(": has 0, needs 5"), std::string::npos) << m;
+  EXPECT_EQ(contents(), before);
+}
+
 TEST_F(ExecutorFile, BrokenStateFileIsNamedAndLeftAlone) {
   originateText("parameter int; storage int; code { UNPAIR; ADD; NIL operation; PAIR }", "0");
   const std::string good = contents();
@@ -254,6 +270,8 @@ TEST_F(ExecutorFile, BrokenStateFileIsNamedAndLeftAlone) {
       {"not JSON", "this is no chain state"},
       {"wrong type", "[1, 2, 3]"},
       {"wrong member type", "{\"counter\": \"x\"}"},
+      // A whole state followed by a NUL byte and the rest of a damaged file.
+      {"damaged after a NUL", good + std::string(1, '\0') + good.substr(good.size() / 2)},
   };
   for (const auto& [name, text] : broken) {
     { std::ofstream(file(), std::ios::binary | std::ios::trunc) << text; }

@@ -282,6 +282,71 @@ TEST(ExecutorRun, TicketTransferBetweenImplicitAccounts) {
   EXPECT_TRUE(transfer(env, st, bob(), txData(alice(), p, Mutez{0})));
 }
 
+// Tickets anywhere in a typed parameter leave the implicit sender's account; all of them, or the
+// transfer fails and nothing changes.
+TEST(ExecutorRun, TicketsInsideATypedParameterAreTakenFromTheSender) {
+  using typed::TNat;
+  using typed::TTicket;
+  auto ticketOf = [](std::int64_t contents, std::int64_t amount) {
+    return typed::VTicket(TNat(), Address(dummySelfAddress()), typed::VNat(Integer(contents)), Integer(amount));
+  };
+  auto [seven, ignored] = ticketKeyAndAmount(*ticketOf(7, 1));
+  auto [eight, ignored2] = ticketKeyAndAmount(*ticketOf(8, 1));
+  const typed::T pairType = typed::TPair(TTicket(TNat()), typed::TList(TTicket(TNat())));
+  struct Case {
+    const char* name;
+    const char* code;
+    typed::T type;
+    ValueP value;
+    std::vector<std::pair<TicketKey, std::int64_t>> needs;  // summed by key
+  };
+  const std::vector<Case> cases = {
+      {"option", "parameter (option (ticket nat)); storage (option (ticket nat)); code { CAR; NIL operation; PAIR }",
+       typed::TOption(TTicket(TNat())), typed::VOption(TTicket(TNat()), ticketOf(7, 5)), {{seven, 5}}},
+      {"pair and list",
+       "parameter (pair (ticket nat) (list (ticket nat))); storage (list (ticket nat)); "
+       "code { CAR; UNPAIR; CONS; NIL operation; PAIR }",
+       pairType,
+       typed::VPair(ticketOf(7, 2), typed::VList(TTicket(TNat()), std::vector<ValueP>{ticketOf(8, 3), ticketOf(7, 4)})),
+       {{seven, 6}, {eight, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExecutorEnv env = testEnv();
+    ExecutorState st = initExecutorState(initGState(), RemainingSteps{100500});
+    const std::string storage = std::string(c.name) == "option" ? "None" : "{}";
+    KindedAddress dest = originate(env, st, c.code, storage);
+    TxParam p = TxTypedParam{typed::ParameterScope{c.type}, c.value};
+    // The sender holds none, then one too few of the first key, of every key in turn.
+    for (std::size_t short_ = 0; short_ <= c.needs.size(); ++short_) {
+      std::vector<std::pair<TicketKey, Integer>> held;
+      for (std::size_t k = 0; k < c.needs.size(); ++k)
+        held.emplace_back(c.needs[k].first, Integer(c.needs[k].second - (k + 1 == short_ ? 1 : 0)));
+      if (short_ == 0) held.clear();
+      st._esGState.gsImplicitAddresses.at(alice()).isTickets = ticketTableFromList(held);
+      const GState before = st._esGState;
+      const std::size_t logged = st._esLog._elUpdates.size();
+      auto r = transfer(env, st, dest, txData(alice(), p, Mutez{1}));
+      ASSERT_FALSE(r) << short_;
+      const auto* failed = std::get_if<EEFailedToApplyUpdates>(&r.error());
+      ASSERT_NE(failed, nullptr) << buildExecutorError(r.error());
+      EXPECT_NE(buildExecutorError(r.error()).find("does not have enough tickets of type"), std::string::npos)
+          << buildExecutorError(r.error());
+      EXPECT_EQ(st._esLog._elUpdates.size(), logged);
+      EXPECT_EQ(st._esGState.gsImplicitAddresses.at(alice()).isTickets, before.gsImplicitAddresses.at(alice()).isTickets);
+    }
+    // With every ticket held, each key loses what the parameter carries and the contract has it.
+    std::vector<std::pair<TicketKey, Integer>> held;
+    for (const auto& [key, n] : c.needs) held.emplace_back(key, Integer(n + 10));
+    st._esGState.gsImplicitAddresses.at(alice()).isTickets = ticketTableFromList(held);
+    auto r = transfer(env, st, dest, txData(alice(), p, Mutez{1}));
+    ASSERT_TRUE(r) << buildExecutorError(r.error());
+    for (const auto& [key, n] : c.needs)
+      EXPECT_EQ(lookupTicketAmount(key, st._esGState.gsImplicitAddresses.at(alice()).isTickets), Integer(10));
+    EXPECT_NE(typed::buildTypedValue(*st._esGState.gsContractAddresses.at(dest).csStorage), storage);
+  }
+}
+
 TEST(ExecutorRun, ContractCallUpdatesStorageBalanceAndCounters) {
   ExecutorEnv env = testEnv();
   ExecutorState st = initExecutorState(initGState(), RemainingSteps{100500});

@@ -27,7 +27,7 @@ using tarvek::test::readFile;
 
 // Well-typed fixtures the parser refuses on purpose (see the parser's corpus test).
 bool refusedByParser(const fs::path& f) {
-  static const char* names[] = {"always_fails.tz", "ticket_wallet_fungible.tz", "tx_rollup_deposit_013_014.tz",
+  static const char* names[] = {"tx_rollup_deposit_013_014.tz",
                                 "tx_rollup_deposit_015_015.tz"};
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return f.filename() == n; });
 }

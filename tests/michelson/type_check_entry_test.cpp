@@ -211,5 +211,21 @@ TEST(TypeCheckContractEntry, IllegalParameterDeclaration) {
       << buildTcError(r.error());
 }
 
+// Contracts written in forms the chain takes.
+TEST(TypeCheckContractEntry, ContractsInEveryAcceptedForm) {
+  const char* texts[] = {
+      // Assertions that keep the value rename it.
+      "parameter (option nat); storage nat; code { CAR; ASSERT_SOME @x; NIL operation; PAIR }",
+      "parameter (or nat int); storage nat; code { CAR; ASSERT_LEFT @l; NIL operation; PAIR }",
+      "parameter (or int nat); storage nat; code { CAR; ASSERT_RIGHT @r; NIL operation; PAIR }",
+      // The code as one instruction without braces.
+      "parameter string; storage unit; code FAILWITH",
+  };
+  for (const char* text : texts) {
+    auto r = typeCheckContract(contract(text), defaultTypeCheckOptions);
+    EXPECT_TRUE(r.hasValue()) << text << "\n" << (r ? "" : buildTcError(r.error()));
+  }
+}
+
 }  // namespace type_check_entry_test
 }  // namespace

@@ -143,7 +143,9 @@ TEST(TypedUntype, LambdasAndInstructions) {
   const auto* p = u::expandedInstr(r.ops()[1])->get<u::PUSH<Op>>();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->val, us("1970-01-01T00:00:05Z"));
-  const auto* q = u::expandedInstr(optimizedValueToUntyped(*lam).ops()[1])->get<u::PUSH<Op>>();
+  UV o = optimizedValueToUntyped(*lam);
+  const auto* q = u::expandedInstr(o.ops()[1])->get<u::PUSH<Op>>();
+  ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->val, ui(5));
   EXPECT_EQ(readableValueToUntyped(*makeLambda(TUnit(), TUnit(), RemFailKind::RfNormal, Nop())), u::ValueNil<Op>());
   EXPECT_EQ(readableValueToUntyped(*makeRecLambda(TUnit(), TUnit(), RemFailKind::RfNormal, DROP())).kind(),

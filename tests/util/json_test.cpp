@@ -101,6 +101,45 @@ TEST(JsonNumber, KeepsTheWrittenCoefficientAndExponent) {
     EXPECT_FALSE(JsonNumber::fromText(bad)) << bad;
 }
 
+// The bound is on the exponent the writers print (that of 1.5e3 is 3), so whatever reads also
+// writes in a form that reads back, however its exponent was written.
+TEST(JsonNumber, ExponentBoundHoldsForTheWrittenForm) {
+  struct Case {
+    std::string text;
+    std::string written;  // empty: refused
+  };
+  const std::string e15 = "1000000000000000";
+  const std::vector<Case> cases = {
+      {"1e" + e15, "1.0e" + e15},
+      {"-1.5e" + e15, "-1.5e" + e15},
+      {"1e-" + e15, "1.0e-" + e15},
+      {"100e999999999999998", "1.0e" + e15},
+      {"0.001e1000000000000002", "1.0e999999999999999"},
+      {"12345e-1000000000000004", "1.2345e-" + e15},
+      {"0.1e-" + e15, ""},
+      {"10e" + e15, ""},
+      {"1e1000000000000001", ""},
+      {"1e-1000000000000001", ""},
+      {"1e99999999999999999999999999", ""},
+      {"0e99999999999999999999999999", "0.0"},
+      {"-0.0e-" + e15 + "0", "0.0"},
+  };
+  for (const Case& c : cases) {
+    auto n = JsonNumber::fromText(c.text);
+    EXPECT_EQ(n.has_value(), !c.written.empty()) << c.text;
+    auto r = parseJson(c.text);
+    ASSERT_EQ(r.hasValue(), !c.written.empty()) << c.text;
+    if (!r) {
+      EXPECT_EQ(r.error().offset, 0u) << c.text;
+      continue;
+    }
+    const std::string out = encodeCompact(r.value());
+    EXPECT_EQ(out, c.written) << c.text;
+    EXPECT_EQ(parsed(out), r.value()) << c.text;
+    EXPECT_EQ(parsed(encodePretty(r.value())), r.value()) << c.text;
+  }
+}
+
 TEST(JsonNumber, ConvertsOnlyWholeValuesInRange) {
   auto num = [](const char* t) { return *JsonNumber::fromText(t); };
   EXPECT_EQ(num("3.0").toInt64(), 3);
@@ -270,6 +309,37 @@ TEST(JsonParser, ReportsWhereAndWhy) {
   auto longer = parseJson("[1] " + std::string(300, 'x'));
   ASSERT_FALSE(longer);
   EXPECT_EQ(longer.error().excerpt, std::string(100, 'x'));
+}
+
+TEST(JsonParser, NulByteOutsideAStringIsAnErrorAtItsOffset) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::size_t offset;
+  };
+  const std::vector<Case> cases = {
+      {"{\"seq\":1,\"type\":\"request\"}\0{\"garbage\": "s, 26},
+      {"78886777.00000\0junk"s, 14},
+      {"[1]\0"s, 3},
+      {"true \0"s, 5},
+      {"\0"s, 0},
+      {"\0[1]"s, 0},
+      {"[1,\0 2]"s, 3},
+      {"{\"a\":\0}"s, 5},
+      {"[tr\0ue]"s, 3},
+  };
+  for (const Case& c : cases) {
+    auto r = parseJson(c.text);
+    ASSERT_FALSE(r.hasValue()) << c.text;
+    EXPECT_EQ(r.error().offset, c.offset) << c.text << ": " << r.error().reason;
+    EXPECT_NE(r.error().reason.find("<U+0000>"), std::string::npos) << r.error().reason;
+    EXPECT_EQ(r.error().message().rfind("Error in $: line 1, column ", 0), 0u) << r.error().message();
+  }
+  // Inside a string a raw NUL is an unescaped control character; escaped it is a character.
+  auto raw = parseJson("[\"a\0b\"]"s);
+  ASSERT_FALSE(raw.hasValue());
+  EXPECT_EQ(raw.error().offset, 3u);
+  EXPECT_EQ(parsed("\"a\\u0000b\"").asString(), "a\0b"s);
 }
 
 TEST(JsonParser, RejectsInvalidUtf8) {

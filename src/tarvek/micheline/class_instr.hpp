@@ -86,6 +86,17 @@ FromExp<UValue> fromExpValue(const Exp& e);
 
 // ---- contracts --------------------------------------------------------------------------------
 
+// The code of "code" and "view": a sequence of instructions, or one instruction without braces.
+template <class R>
+auto fromExpCodeBody(R&& readOp, const Exp& e) -> decltype(fromExpSeq(readOp, e)) {
+  if (!e.isPrim()) return fromExpSeq(readOp, e);
+  auto op = readOp(e);
+  if (!op) return util::Unexpected(std::move(op).error());
+  typename decltype(fromExpSeq(readOp, e))::value_type code;
+  code.push_back(std::move(op).value());
+  return code;
+}
+
 // One top-level block; the code of "code" and "view" with `readOp`.
 template <class Op, class R>
 FromExp<untyped::ContractBlock<Op>> decodeContractBlock(R&& readOp, const Exp& item) {
@@ -113,7 +124,7 @@ FromExp<untyped::ContractBlock<Op>> decodeContractBlock(R&& readOp, const Exp& i
   }
   if (kw == "code") {
     if (!bare || args.size() != 1) return fromExpFail(item, "Expected 'code' block without annotations");
-    auto code = fromExpSeq(readOp, args[0]);
+    auto code = fromExpCodeBody(readOp, args[0]);
     if (!code) return util::Unexpected(std::move(code).error());
     return untyped::CBCode<Op>{std::move(code).value()};
   }
@@ -126,7 +137,7 @@ FromExp<untyped::ContractBlock<Op>> decodeContractBlock(R&& readOp, const Exp& i
     if (!arg) return util::Unexpected(std::move(arg).error());
     auto ret = fromExpUntypedTy(args[2]);
     if (!ret) return util::Unexpected(std::move(ret).error());
-    auto code = fromExpSeq(readOp, args[3]);
+    auto code = fromExpCodeBody(readOp, args[3]);
     if (!code) return util::Unexpected(std::move(code).error());
     return untyped::CBView<Op>{untyped::View<Op>{std::move(name).value(), std::move(arg).value(),
                                                  std::move(ret).value(), std::move(code).value()}};

@@ -75,6 +75,15 @@ SE<mpz_class> fromIntegerStringEncodeNatural(const mpz_class& n) {
   return {n};
 }
 
+SE<mpz_class> complementStringEncodeNatural(const SE<mpz_class>&) {
+  util::internalError("Bits.complement: Natural complement undefined");
+}
+SE<mpz_class> clearBitStringEncodeNatural(const SE<mpz_class>& a, int i) {
+  return a ^ (bitStringEncode<mpz_class>(i) & a);
+}
+int bitSizeStringEncodeNatural(const SE<mpz_class>&) { util::internalError("Data.Bits.bitSize(Natural)"); }
+bool isSignedStringEncodeNatural(const SE<mpz_class>&) { return false; }
+
 SE<mpz_class> toEnumStringEncode(std::int64_t i) { return {wide(i)}; }
 SE<std::int64_t> toEnumStringEncodeInt64(std::int64_t i) { return {i}; }
 SE<mpz_class> toEnumStringEncodeNatural(std::int64_t i) {

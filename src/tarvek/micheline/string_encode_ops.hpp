@@ -139,6 +139,7 @@ mpz_class toIntegerStringEncode(const SE<N>& a) {
 }
 
 // ---- bits ----
+// Naturals share these with integers except where a Natural form follows below.
 
 template <class N>
 SE<N> operator&(const SE<N>& a, const SE<N>& b) {
@@ -250,6 +251,13 @@ template <class N>
 bool isSignedStringEncode(const SE<N>&) {
   return true;
 }
+
+// Naturals: no complement and no bit size (internal errors), unsigned, and a bit is cleared
+// without a complement.
+SE<mpz_class> complementStringEncodeNatural(const SE<mpz_class>& a);
+SE<mpz_class> clearBitStringEncodeNatural(const SE<mpz_class>& a, int i);
+int bitSizeStringEncodeNatural(const SE<mpz_class>& a);
+bool isSignedStringEncodeNatural(const SE<mpz_class>& a);
 // Set bits; a negative unbounded integer gives minus the count of its negation.
 template <class N>
 int popCountStringEncode(const SE<N>& a) {

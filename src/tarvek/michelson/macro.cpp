@@ -13,6 +13,19 @@ const char* const macroConNames[macroCount] = {
     "DUUP",        "ASSERT",      "ASSERTX",     "ASSERT_CMP",   "ASSERT_NONE", "ASSERT_SOME",
     "ASSERT_LEFT", "ASSERT_RIGHT", "IF_SOME",    "IF_RIGHT"};
 
+const VarAnn* keptValueAnn(const Macro& m) {
+  return std::visit(
+      [](const auto& x) -> const VarAnn* {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, Macro::ASSERT_SOME> || std::is_same_v<X, Macro::ASSERT_LEFT> ||
+                      std::is_same_v<X, Macro::ASSERT_RIGHT>)
+          return x.va.empty() ? nullptr : &x.va;
+        else
+          return nullptr;
+      },
+      m.v);
+}
+
 // ---- shapes -------------------------------------------------------------------------------------
 
 namespace {
@@ -113,6 +126,12 @@ Ops ifcmpExpansion(const Macro::IFCMP& m) {
 // The comparison macro with an empty first branch and FAIL (at the macro's position) in the
 // second, expanded as a parsed op of its own.
 Ops assertThrough(SrcPos pos, Macro inner) { return {expandParsedOp(MacOp(std::move(inner), pos))}; }
+
+// The branch of an assertion that lets the value through: empty, or a RENAME to its annotation.
+Ops renameTo(const VarAnn& va) {
+  if (va.unAnnotation.empty()) return {};
+  return {prim(u::RENAME<ExpandedOp>{va})};
+}
 
 // The steps before the last one of a path nest one DIP each.
 using Path = std::vector<CadrStruct>;
@@ -277,11 +296,11 @@ MacroExpansion expandMacro(SrcPos pos, const Macro& m) {
         } else if constexpr (std::is_same_v<X, M::ASSERT_NONE>) {
           return Ops{prim(u::IF_NONE<ExpandedOp>{{}, failSequence()})};
         } else if constexpr (std::is_same_v<X, M::ASSERT_SOME>) {
-          return Ops{prim(u::IF_NONE<ExpandedOp>{failSequence(), {}})};
+          return Ops{prim(u::IF_NONE<ExpandedOp>{failSequence(), renameTo(x.va)})};
         } else if constexpr (std::is_same_v<X, M::ASSERT_LEFT>) {
-          return Ops{prim(u::IF_LEFT<ExpandedOp>{{}, failSequence()})};
+          return Ops{prim(u::IF_LEFT<ExpandedOp>{renameTo(x.va), failSequence()})};
         } else if constexpr (std::is_same_v<X, M::ASSERT_RIGHT>) {
-          return Ops{prim(u::IF_LEFT<ExpandedOp>{failSequence(), {}})};
+          return Ops{prim(u::IF_LEFT<ExpandedOp>{failSequence(), renameTo(x.va)})};
         } else if constexpr (std::is_same_v<X, M::IF_SOME>) {
           return Ops{prim(u::IF_NONE<ExpandedOp>{expandParsedOps(x.ops2), expandParsedOps(x.ops)})};
         } else {

@@ -278,16 +278,19 @@ struct Macro {
     friend bool operator==(const ASSERT_NONE&, const ASSERT_NONE&) = default;
   };
   struct ASSERT_SOME {
+    VarAnn va;  // given to the value let through; see keptValueAnn
     std::tuple<> fields() const { return {}; }
     std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_SOME&, const ASSERT_SOME&) = default;
   };
   struct ASSERT_LEFT {
+    VarAnn va;  // given to the value let through; see keptValueAnn
     std::tuple<> fields() const { return {}; }
     std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_LEFT&, const ASSERT_LEFT&) = default;
   };
   struct ASSERT_RIGHT {
+    VarAnn va;  // given to the value let through; see keptValueAnn
     std::tuple<> fields() const { return {}; }
     std::tuple<> fields() { return {}; }
     friend bool operator==(const ASSERT_RIGHT&, const ASSERT_RIGHT&) = default;
@@ -324,6 +327,11 @@ inline constexpr std::size_t macroCount = 22;
 // The constructor names in declaration order.
 extern const char* const macroConNames[macroCount];
 inline const char* macroConName(const Macro& m) { return macroConNames[m.v.index()]; }
+
+// The annotation an assertion that lets a value through (ASSERT_SOME, ASSERT_LEFT, ASSERT_RIGHT)
+// renames it to, or null when it has none. The text and JSON forms write it as the macro's one
+// field; without it they write the constructor as one without fields.
+const VarAnn* keptValueAnn(const Macro& m);
 
 
 // ---- expansion ----------------------------------------------------------------------------------

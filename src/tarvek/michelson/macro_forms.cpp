@@ -46,6 +46,7 @@ void showsPrec(std::string& out, int prec, const ParsedOp& op) {
 }
 
 void showsPrec(std::string& out, int prec, const Macro& m) {
+  if (const VarAnn* a = keptValueAnn(m)) return util::showCon(out, prec, macroConName(m), *a);
   std::visit(
       [&](const auto& x) {
         std::apply([&](const auto&... fs) { util::showCon(out, prec, macroConName(m), fs...); },
@@ -145,6 +146,8 @@ void buildMacro(std::string& out, const Macro& m) {
           out += ",@";
           out += x.va.unAnnotation;
           out += '>';
+        } else if (const VarAnn* a = keptValueAnn(m)) {
+          buildCon(out, macroConName(m), *a);
         } else {
           std::apply([&](const auto&... fs) { buildCon(out, macroConName(m), fs...); }, x.fields());
         }

@@ -113,6 +113,7 @@ util::Json toJSONParsedOp(const ParsedOp& op) {
 }
 
 util::Json toJSONMacro(const Macro& m) {
+  if (const VarAnn* a = keptValueAnn(m)) return taggedJson(macroConName(m), *a);
   return std::visit(
       [&](const auto& x) {
         return std::apply([&](const auto&... fs) { return taggedJson(macroConName(m), fs...); }, x.fields());
@@ -165,6 +166,7 @@ void toEncodingParsedOp(std::string& out, const ParsedOp& op) {
 }
 
 void toEncodingMacro(std::string& out, const Macro& m) {
+  if (const VarAnn* a = keptValueAnn(m)) return taggedEncoding(out, macroConName(m), *a);
   std::visit(
       [&](const auto& x) {
         std::apply([&](const auto&... fs) { taggedEncoding(out, macroConName(m), fs...); }, x.fields());

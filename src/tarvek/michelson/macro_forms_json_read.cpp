@@ -90,6 +90,21 @@ const std::vector<std::string_view>& macroNameList() {
   return names;
 }
 
+// An assertion that lets a value through reads its annotation from an object "contents"; other
+// contents are not read, as for the constructors without fields.
+VarAnn* keptValueAnnSlot(Macro& m, const JsonCursor& c) {
+  const util::Json* k = c.value().find("contents");
+  if (k == nullptr || !k->isObject()) return nullptr;
+  return std::visit(
+      [](auto& x) -> VarAnn* {
+        if constexpr (requires { x.va; } && std::tuple_size_v<decltype(x.fields())> == 0)
+          return &x.va;
+        else
+          return nullptr;
+      },
+      m.v);
+}
+
 template <class T, std::size_t... I>
 Decoded<Macro> readMacroAt(std::size_t tag, const JsonCursor& c, std::index_sequence<I...>) {
   Decoded<Macro> out = util::Unexpected(c.error("unreachable"));
@@ -99,8 +114,19 @@ Decoded<Macro> readMacroAt(std::size_t tag, const JsonCursor& c, std::index_sequ
     std::variant_alternative_t<k, Macro::Variant> x{};
     Decoded<void> r = std::apply(
         [&](auto&... fs) { return readFields(c, macroConNames[k], macroTypeName, fs...); }, x.fields());
-    if (!r) out = util::Unexpected(std::move(r).error());
-    else out = Macro(std::move(x));
+    if (!r) {
+      out = util::Unexpected(std::move(r).error());
+      return;
+    }
+    Macro m(std::move(x));
+    if (VarAnn* kept = keptValueAnnSlot(m, c)) {
+      r = ReadField{}(*kept, c.here(*c.value().find("contents")));
+      if (!r) {
+        out = util::Unexpected(std::move(r).error());
+        return;
+      }
+    }
+    out = std::move(m);
   };
   (tryOne(std::integral_constant<std::size_t, I>{}), ...);
   return out;

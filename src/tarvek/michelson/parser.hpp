@@ -92,12 +92,17 @@ inline bool braceAhead(parser::Ctx& c) {
       c, [](parser::Ctx& cc, parser::Unit&) { return parser::symbol(cc, U"{"); }, u);
 }
 
+// After "code": a braced block, or (once white space or a comment ended the word) whatever else
+// `ops` reads, such as one instruction without braces.
+inline bool codeBodyAhead(parser::Ctx& c, std::size_t wordEnd) { return c.offset > wordEnd || braceAhead(c); }
+
 template <class Op, class OpsP>
 bool codeBlock(parser::Ctx& c, const OpsP& ops, untyped::ContractBlock<Op>& out) {
   parser::kernel::Seq s(c);
   std::vector<Op> code;
-  if (!s([](parser::Ctx& cc) { return parser::symbol(cc, U"code"); }) || !s(braceAhead) ||
-      !s(ops, code))
+  const std::size_t wordEnd = c.offset + 4;
+  if (!s([](parser::Ctx& cc) { return parser::symbol(cc, U"code"); }) ||
+      !s([wordEnd](parser::Ctx& cc) { return codeBodyAhead(cc, wordEnd); }) || !s(ops, code))
     return false;
   out = untyped::CBCode<Op>{std::move(code)};
   return true;

@@ -28,7 +28,10 @@ std::string_view jsonKindName(JsonKind kind) {
 
 namespace {
 
-constexpr std::int64_t kMaxWrittenExponent = 1'000'000'000'000'000;  // 10^15
+// Bound on the exponent of a number's exponent form.
+constexpr std::int64_t kMaxExponent = 1'000'000'000'000'000;  // 10^15
+// A written exponent is read up to this, past any text's digit count beyond the bound.
+constexpr std::int64_t kExponentReadCap = 4 * kMaxExponent;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -67,6 +70,18 @@ std::string JsonNumber::absDigits() const {
 }
 
 std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
+  JsonNumber r;
+  if (read(t, r) != TextRead::Ok) return std::nullopt;
+  return r;
+}
+
+bool JsonNumber::isNumberText(std::string_view t) {
+  JsonNumber r;
+  return read(t, r) != TextRead::NotANumber;
+}
+
+JsonNumber::TextRead JsonNumber::read(std::string_view t, JsonNumber& r) {
+  constexpr auto NotANumber = TextRead::NotANumber;
   std::size_t i = 0;
   const std::size_t n = t.size();
   bool negative = false;
@@ -75,7 +90,7 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
     ++i;
   }
   const std::size_t intStart = i;
-  if (i >= n || !isDigit(t[i])) return std::nullopt;
+  if (i >= n || !isDigit(t[i])) return NotANumber;
   if (t[i] == '0') {
     ++i;
   } else {
@@ -86,7 +101,7 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
   if (i < n && t[i] == '.') {
     ++i;
     fracStart = i;
-    if (i >= n || !isDigit(t[i])) return std::nullopt;
+    if (i >= n || !isDigit(t[i])) return NotANumber;
     while (i < n && isDigit(t[i])) ++i;
     fracEnd = i;
   }
@@ -98,17 +113,15 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
       expNegative = t[i] == '-';
       ++i;
     }
-    if (i >= n || !isDigit(t[i])) return std::nullopt;
+    if (i >= n || !isDigit(t[i])) return NotANumber;
     while (i < n && isDigit(t[i])) {
-      written = written * 10 + (t[i] - '0');
-      if (written > kMaxWrittenExponent) return std::nullopt;
+      written = std::min(written * 10 + (t[i] - '0'), kExponentReadCap);
       ++i;
     }
     if (expNegative) written = -written;
   }
-  if (i != n) return std::nullopt;
+  if (i != n) return NotANumber;
 
-  JsonNumber r;
   const std::size_t count = (intEnd - intStart) + (fracEnd - fracStart);
   if (count <= 18) {
     long v = 0;
@@ -126,7 +139,14 @@ std::optional<JsonNumber> JsonNumber::fromText(std::string_view t) {
     r.setCoefficient(c);
   }
   r.exponent_ = written - static_cast<std::int64_t>(fracEnd - fracStart);
-  return r;
+  // The exponent form's exponent lies in [exponent_, exponent_ + count - 1]: the digits are
+  // counted only near the bound.
+  const auto last = r.exponent_ + static_cast<std::int64_t>(count) - 1;
+  if (!r.isZero() && (r.exponent_ < -kMaxExponent || last > kMaxExponent)) {
+    const std::int64_t e = r.decimalDigits().second - 1;
+    if (e > kMaxExponent || e < -kMaxExponent) return TextRead::OutOfRange;
+  }
+  return TextRead::Ok;
 }
 
 std::pair<std::string, std::int64_t> JsonNumber::decimalDigits() const {
@@ -623,6 +643,7 @@ namespace {
 struct NumberToken {
   std::size_t offset;
   std::size_t length;
+  bool outOfRange = false;  // in the grammar, but refused by JsonNumber::fromText
 };
 
 bool isNumberChar(char c) {
@@ -656,7 +677,8 @@ bool mayOverflowDouble(std::string_view tok) {
 // Finds the number tokens outside strings, in document order. The library's number values are
 // not exact (and it refuses numbers beyond the double range), so the parser reads every number
 // from its token text instead. Tokens the library would refuse are replaced in `patched` by an
-// equally long zero ("0e000"), which keeps every position.
+// equally long zero ("0e000"), which keeps every position. The library takes a NUL byte for
+// the end of the input: outside strings one becomes U+0001, which it refuses where it stands.
 std::vector<NumberToken> scanNumbers(std::string_view text, std::string& patched) {
   std::vector<NumberToken> tokens;
   std::size_t i = 0;
@@ -670,12 +692,18 @@ std::vector<NumberToken> scanNumbers(std::string_view text, std::string& patched
     } else if (c == '-' || isDigit(c)) {
       const std::size_t start = i;
       while (i < n && isNumberChar(text[i])) ++i;
-      tokens.push_back({start, i - start});
       std::string_view tok = text.substr(start, i - start);
-      if (tok.size() >= 3 && JsonNumber::fromText(tok) && mayOverflowDouble(tok)) {
+      NumberToken& t = tokens.emplace_back(NumberToken{start, i - start});
+      if (tok.size() < 3) continue;
+      const bool valid = JsonNumber::fromText(tok).has_value();
+      t.outOfRange = !valid && JsonNumber::isNumberText(tok);
+      if (t.outOfRange || (valid && mayOverflowDouble(tok))) {
         if (patched.empty()) patched.assign(text);
         patched.replace(start, tok.size(), "0e" + std::string(tok.size() - 2, '0'));
       }
+    } else if (c == '\0') {
+      if (patched.empty()) patched.assign(text);
+      patched[i++] = '\x01';
     } else {
       ++i;
     }
@@ -746,13 +774,15 @@ public:
   }
   bool number_float(number_float_t, const string_t& raw) override {
     std::string_view tok = raw;
+    bool outOfRange = false;
     if (nextNumber_ < numbers_.size()) {
       const auto& t = numbers_[nextNumber_];
       tok = text_.substr(t.offset, t.length);
+      outOfRange = t.outOfRange;
     }
     ++nextNumber_;
     auto n = JsonNumber::fromText(tok);
-    if (!n) n = JsonNumber::fromText(raw);
+    if (!n && !outOfRange) n = JsonNumber::fromText(raw);
     if (!n) return failNumber("number out of range: " + std::string(tok));
     return put(Json(std::move(*n)));
   }
@@ -800,6 +830,9 @@ public:
       if (wordChar(text_[start]))
         while (start > 0 && wordChar(text_[start - 1])) --start;
     }
+    // A NUL byte was read as U+0001 (see scanNumbers): name the byte that is there.
+    if (start < text_.size() && text_[start] == '\0')
+      if (auto p = reason.rfind("<U+0001>"); p != std::string::npos) reason.replace(p, 8, "<U+0000>");
     setError(start, std::move(reason));
     return false;
   }

@@ -26,8 +26,8 @@ enum class JsonKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
 // "Object", "Array", "String", "Number", "Boolean" or "Null".
 std::string_view jsonKindName(JsonKind kind);
 
-// An exact decimal number: coefficient * 10^exponent, kept as written (1.50 is 150e-2), so
-// every digit and the written exponent survive a read-write round trip.
+// An exact decimal number: coefficient * 10^exponent, kept as written (1.50 is 150e-2). The
+// writers keep the value, not the form: 1.50 is written 1.5 and 1.0e3 as 1000.
 class JsonNumber {
 public:
   JsonNumber() = default;
@@ -47,8 +47,11 @@ public:
   }
 
   // Reads a number in the JSON grammar (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?);
-  // nothing when the text is not one, or its exponent is beyond +-10^15.
+  // nothing when the text is not one, or when the exponent of its exponent form (3 for 1.5e3 and
+  // for 15e2, the one the writers print) is beyond +-10^15.
   static std::optional<JsonNumber> fromText(std::string_view text);
+  // Whether the text is in the grammar, whatever its exponent.
+  static bool isNumberText(std::string_view text);
 
   mpz_class coefficient() const;
   // The power of ten applied to the coefficient, as written.
@@ -82,6 +85,8 @@ public:
   friend bool operator==(const JsonNumber& a, const JsonNumber& b);
 
 private:
+  enum class TextRead : std::uint8_t { NotANumber, OutOfRange, Ok };
+  static TextRead read(std::string_view text, JsonNumber& out);
   static mpz_class fromUint64(std::uint64_t v);
   // Keeps a coefficient that fits 64 bits inline.
   void setCoefficient(const mpz_class& c);

@@ -63,9 +63,10 @@ struct LocationTable {
   std::unordered_map<SrcLoc, LocId, SrcLocHash> byPos;
   struct Hit {
     const t::Instr* node = nullptr;
+    SrcLoc at;
     LocId id = kNoLoc;
   };
-  std::array<Hit, 512> recent{};  // by node, in front of the map
+  std::array<Hit, 512> recent{};  // by node, in front of the map (a node's memory may be reused)
 
   LocId intern(const SrcLoc& at) {
     auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
@@ -74,7 +75,8 @@ struct LocationTable {
   }
   LocId intern(const t::Instr& withLoc) {
     Hit& h = recent[(reinterpret_cast<std::uintptr_t>(&withLoc) >> 4) % recent.size()];
-    if (h.node != &withLoc) h = Hit{&withLoc, intern(toSrcLoc(withLoc.srcPos().unErrorSrcPos))};
+    SrcLoc at = toSrcLoc(withLoc.srcPos().unErrorSrcPos);
+    if (h.node != &withLoc || h.at != at) h = Hit{&withLoc, at, intern(at)};
     return h.id;
   }
   const SourceLocation& operator[](LocId i) const { return locs[i]; }
@@ -147,6 +149,7 @@ class Sink;
 
 struct Collector {
   using Ext = DebuggerFailure;
+  static constexpr bool kTakesImages = true;
 
   std::shared_ptr<LocationTable> locs;
   Sink* sink = nullptr;
@@ -174,12 +177,13 @@ struct Collector {
   HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps == 0) {
-      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, michelson::ErrorSrcPos{});
-      return HookAction::Stop;
-    }
-    if (recorded > recordingLimit) {
-      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, michelson::ErrorSrcPos{});
+    if (steps == 0 || recorded > recordingLimit) {
+      // At the node's own position, or at that of the located instruction it runs inside.
+      michelson::ErrorSrcPos at = i.op == InstrOp::WithLoc ? i.srcPos() : m.errorSrcPos();
+      if (steps == 0)
+        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
+      else
+        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, at);
       return HookAction::Stop;
     }
     --steps;
@@ -258,7 +262,8 @@ public:
   // Whether the snapshot's log lines and frames are needed, or its record alone.
   virtual bool wantsPieces() const { return true; }
   // A log-only sink is told what a snapshot records.
-  virtual void record(Collector&, CollectingMachine&, const Record&, const SomeStack&, const SomeStack&) {}
+  // `top`: the cells the snapshot shows above the machine's stack.
+  virtual void record(Collector&, CollectingMachine&, const Record&, const SomeStack& /*top*/) {}
 };
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
@@ -283,7 +288,7 @@ void Collector::exit(CollectingMachine& m, const t::InstrP&) {
   std::size_t from = r.logsStart - logsBase;
   if (!sink->wantsPieces()) {
     bool output = m.logs().size() > from;
-    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), output, 0), nullptr, m.stack());
+    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), output, 0), nullptr);
     m.pause();
   } else {
     michelson::TarvekLogs logs;
@@ -445,8 +450,8 @@ public:
     first_ = buildSnapshot(std::move(first), 0, nullptr, *locs_);
     run_->next = 1;
     run_->prev = initial;
-    lastRest_ = initial;
     checkpoint();
+    run_->hook.recorded = 0;  // the budget counts what the run adds, as the eager collection does
   }
 
   bool has(std::size_t i) override {
@@ -489,6 +494,8 @@ public:
     return mask;
   }
 
+  std::size_t locationCount() const override { return locs_->locs.size(); }
+
   SnapshotP snapshot(std::size_t i) override {
     if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
     if (i == 0) return first_;
@@ -504,13 +511,12 @@ public:
   // The sink of the recording itself.
   bool wantsPieces() const override { return false; }
   void take(Collector& c, CollectingMachine& m, Piece&& p) override {
-    record(c, m, pieceRecord(p), p.top, p.rest);
+    record(c, m, pieceRecord(p), p.top);
   }
-  void record(Collector& c, CollectingMachine&, const Record& r, const SomeStack& top, const SomeStack& rest) override {
+  void record(Collector& c, CollectingMachine&, const Record& r, const SomeStack& top) override {
     add(r);
     c.recorded += sizeof(Record);
-    lastTop_ = top;
-    lastRest_ = rest;
+    lastTop_ = top;  // the rest of its stack is the machine's when it pauses
   }
 
   const Record& recordAt(std::size_t i) const { return records_[i]; }
@@ -544,17 +550,20 @@ private:
       ++run_->next;
       run_->prev = nullptr;
       if (run_->next >= nextCheckpoint_) {
-        run_->prev = stackAppend(lastTop_, lastRest_);
+        run_->prev = stackAppend(lastTop_, m.stack());
         checkpoint();
       }
       return;
     }
     run_->hook.deferred.reset();
     Piece p = finalPiece(run_->hook, m, st);
+    // A failure shows the stack of the snapshot before it, rebuilt.
+    std::size_t last = records_.size() - 1;
+    SomeStack prev = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
     add(pieceRecord(p));
-    final_ = buildSnapshot(std::move(p), records_.size() - 1, stackAppend(lastTop_, lastRest_), *locs_);
+    final_ = buildSnapshot(std::move(p), records_.size() - 1, prev, *locs_);
     run_.reset();
-    lastTop_ = lastRest_ = nullptr;
+    lastTop_ = nullptr;
   }
 
   // Saves where the recording stands, sharing the open nodes and frames that have not changed
@@ -623,7 +632,7 @@ private:
   std::shared_ptr<const michelson::ContractEnv> env_;
   std::shared_ptr<LocationTable> locs_;
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
-  SomeStack lastTop_, lastRest_;    // the stack of the last snapshot recorded
+  SomeStack lastTop_;               // the cells the last snapshot recorded shows above the machine's stack
   BlockSeq<Record> records_;
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows

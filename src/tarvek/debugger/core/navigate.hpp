@@ -141,8 +141,10 @@ public:
   virtual const MichelsonSource& source(std::uint32_t i) const = 0;
   // The summary of block b of the records, once all its records are known.
   virtual const NavBlock* block(std::size_t b) const = 0;
-  // The location bits, as blocks hold them, of the locations that hold breakpoints.
+  // The location bits, as blocks hold them, of the locations met so far that hold breakpoints.
   virtual LocationMask breakpointMask(const Sources& sources) const = 0;
+  // How many locations the run has met so far (the recording meets more as it goes).
+  virtual std::size_t locationCount() const = 0;
 };
 
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
@@ -179,6 +181,7 @@ public:
     if (!record_) return std::nullopt;
     return record_->breakpointMask(sources);
   }
+  std::size_t locationCount() const { return record_ ? record_->locationCount() : 0; }
 
 private:
   std::uint32_t intern(const MichelsonSource& s) {
@@ -699,8 +702,19 @@ public:
     for (const auto& [source, ds] : state_._dsSources) any = any || !ds._dsBreakpoints.empty();
     std::vector<const std::map<SrcLoc, BreakpointId>*> bySource;
     std::vector<bool> resolved;
-    std::optional<LocationMask> mask = state_._dsSnapshots.history()->breakpointMask(state_._dsSources);
-    auto passes = [&](const NavBlock& b) { return !any || (mask && !masksMeet(*mask, b.locations)); };
+    // The mask is remade when the recording has met new locations: a block is only judged once
+    // all its records, and so their locations, are known.
+    const auto& run = state_._dsSnapshots.history();
+    std::optional<LocationMask> mask;
+    std::size_t maskedLocations = SIZE_MAX;
+    auto passes = [&](const NavBlock& b) {
+      if (!any) return true;
+      if (run->locationCount() != maskedLocations) {
+        maskedLocations = run->locationCount();
+        mask = run->breakpointMask(state_._dsSources);
+      }
+      return mask && !masksMeet(*mask, b.locations);
+    };
     return moveTill(
         d,
         [&](const Frozen<S>& f) -> std::optional<PausedReason<X>> {

@@ -24,6 +24,12 @@ bool runDeferred(HandlerEnv& env) {
 
 }  // namespace
 
+own::Message plainMessage(std::string text) {
+  own::Message m = own::defaultMessage;
+  m.formatMessage = std::move(text);
+  return m;
+}
+
 void sendErrorResponse(const RioContext& ctx, const std::optional<RequestBase>& base, const own::Message& message) {
   ctx.rcOutputChan->put(DAPResponse{DAPSpecificResponse(errorResponse(base, message))});
 }
@@ -233,12 +239,6 @@ void handleSingleStep(const HasSpecificMessages& language, HandlerContext& hc, c
 }
 
 using G = std::optional<std::string>;
-
-own::Message plainMessage(std::string text) {
-  own::Message m = own::defaultMessage;
-  m.formatMessage = std::move(text);
-  return m;
-}
 
 bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const RequestBase& base,
               const DAPSpecificRequest& request) {

@@ -27,6 +27,9 @@ lib::Source toDapSource(const core::MichelsonSource& source);
 // setBreakpoints: clears the source's breakpoints, then toggles each requested position in order.
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q);
 
+// A message of the text alone, shown to the user.
+own::Message plainMessage(std::string text);
+
 // Puts an error response on the output channel: request_seq and command from the request's
 // base fields (0 and "" without them), the message in the body.
 void sendErrorResponse(const RioContext& ctx, const std::optional<RequestBase>& base, const own::Message& message);

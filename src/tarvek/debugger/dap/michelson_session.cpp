@@ -1,5 +1,6 @@
 #include "tarvek/debugger/dap/michelson_session.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 #include "tarvek/debugger/core/debug_print.hpp"
@@ -51,6 +52,11 @@ own::OutputEvent outputAt(std::string category, std::string text, const core::So
   return e;
 }
 
+// A run's failure as error output, at the position of the failing step.
+own::OutputEvent failureOutput(HandlerContext& hc, const std::string& text) {
+  return outputAt("stderr", text + "\n", lastPosition(hc));
+}
+
 // The navigation moves for the step dispatcher.
 struct MichelsonNav {
   using Result = core::MovementResult<core::PausedReason<>, core::RunFailure>;
@@ -100,8 +106,22 @@ RunEnd classifyRunEnd(const std::vector<core::SomeStackElem>& k) {
   return {RunEnd::ViewCall, michelson::printTypedValue(false, v), {}};
 }
 
+void sendTerminated(HandlerContext& hc) {
+  lib::TerminatedEvent terminated;
+  terminated.typeTerminatedEvent = "event";
+  terminated.eventTerminatedEvent = "terminated";
+  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+}
+
 void reportRunEnd(HandlerContext& hc) {
-  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(*current(hc)).first));
+  // A failed run ends with its failure, whatever its stack still holds.
+  SnapshotP end = current(hc);
+  if (const auto* f = std::get_if<core::InterpretFailedArg>(&end->issStatus)) {
+    sendEvent(hc, DAPSpecificEvent(failureOutput(hc, core::runFailureText(f->ifaError))));
+    sendTerminated(hc);
+    return;
+  }
+  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(*end).first));
   own::OutputEvent out = own::defaultOutputEvent;
   auto& body = out.bodyOutputEvent;
   if (r.kind == RunEnd::Error) {
@@ -127,10 +147,7 @@ void reportRunEnd(HandlerContext& hc) {
       break;
   }
   sendEvent(hc, DAPSpecificEvent(std::move(out)));
-  lib::TerminatedEvent terminated;
-  terminated.typeTerminatedEvent = "event";
-  terminated.eventTerminatedEvent = "terminated";
-  sendEvent(hc, DAPSpecificEvent(std::move(terminated)));
+  sendTerminated(hc);
 }
 
 }  // namespace
@@ -186,7 +203,6 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
     case 0: {
       const auto& f = std::any_cast<const core::RunFailure&>(std::get<ExceptionMet>(reason).failure);
       std::string text = core::runFailureText(f);
-      const core::SourceLocation at = lastPosition(hc);
       own::StoppedEvent e = own::defaultStoppedEvent;
       auto& b = e.bodyStoppedEvent;
       b.reasonStoppedEventBody = "exception";
@@ -195,7 +211,7 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
       b.textStoppedEventBody = text;
       b.allThreadsStoppedStoppedEventBody = true;
       sendEvent(hc, DAPSpecificEvent(std::move(e)));
-      sendEvent(hc, DAPSpecificEvent(outputAt("stderr", text + "\n", at)));
+      sendEvent(hc, DAPSpecificEvent(failureOutput(hc, text)));
       return;
     }
     case 1: {
@@ -208,13 +224,17 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
   }
 }
 
-std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& s) {
-  std::vector<own::StackFrame> frames;
+StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint64_t start, std::uint64_t count) {
+  StackFramesPage page;
+  std::vector<own::StackFrame>& frames = page.frames;
   bool ok = std::holds_alternative<core::InterpretTerminatedOkArg>(s.issStatus);
   std::int64_t id = 0;
   for (const auto& f : s.issLastStackFrames) {
     ++id;
     if (!f._sfPosition) continue;
+    // Only the frames of the page are built; the others are counted.
+    std::uint64_t index = static_cast<std::uint64_t>(page.total++);
+    if (index < start || index - start >= count) continue;
     const core::SourceLocation& l = *f._sfPosition;
     own::StackFrame d = own::defaultStackFrame;
     d.idStackFrame = id;
@@ -233,21 +253,26 @@ std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& 
     }
     frames.push_back(std::move(d));
   }
-  return frames;
+  return page;
 }
 
 void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q) {
   const auto& tape = michelsonState(*hc.session)._dsSnapshots;
-  std::vector<own::StackFrame> frames;
+  // A start before the first frame is the first frame; no levels, 0 or fewer, are all of them.
+  const auto& args = q.argumentsStackTraceRequest;
+  std::int64_t start = std::max<std::int64_t>(0, args.startFrameStackTraceRequestArguments.value_or(0));
+  std::int64_t levels = args.levelsStackTraceRequestArguments.value_or(0);
+  std::uint64_t count = levels > 0 ? static_cast<std::uint64_t>(levels) : UINT64_MAX;
+  StackFramesPage page;
   if (std::optional<SnapshotP> next = tape.next())
-    frames = snapshotStackFrames(**next);
+    page = snapshotStackFrames(**next, static_cast<std::uint64_t>(start), count);
   else if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus))
-    frames = snapshotStackFrames(*tape.current());
+    page = snapshotStackFrames(*tape.current(), static_cast<std::uint64_t>(start), count);
   own::StackTraceResponse r = own::defaultStackTraceResponse;
   r.request_seqStackTraceResponse = q.seqStackTraceRequest;
   r.successStackTraceResponse = true;
-  r.bodyStackTraceResponse.totalFramesStackTraceResponseBody = static_cast<std::int64_t>(frames.size());
-  r.bodyStackTraceResponse.stackFramesStackTraceResponseBody = std::move(frames);
+  r.bodyStackTraceResponse.totalFramesStackTraceResponseBody = page.total;
+  r.bodyStackTraceResponse.stackFramesStackTraceResponseBody = std::move(page.frames);
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
 }
 
@@ -300,10 +325,8 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
       ok.bodyVariablesResponse.variablesVariablesResponseBody.push_back(std::move(v));
     }
   } else {
-    own::ErrorResponse e = own::defaultErrorResponse;
-    e.request_seqErrorResponse = q.seqVariablesRequest;
-    e.commandErrorResponse = q.commandVariablesRequest;
-    sendResponse(hc, DAPSpecificResponse(std::move(e)));
+    sendErrorResponse(hc, RequestBase{q.seqVariablesRequest, q.commandVariablesRequest},
+                      plainMessage("Unknown variables reference " + std::to_string(ref)));
     return;
   }
   sendResponse(hc, DAPSpecificResponse(std::move(ok)));

@@ -30,7 +30,13 @@ void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q);
 void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q);
 void rememberStackBeforeStep(HandlerContext& hc);
 
-// The DAP frames of a snapshot.
-std::vector<own::StackFrame> snapshotStackFrames(const core::InterpretSnapshot& s);
+// The DAP frames of a snapshot: at most `count` of them from index `start` (0: the innermost),
+// and the number of them all.
+struct StackFramesPage {
+  std::vector<own::StackFrame> frames;
+  std::int64_t total = 0;
+};
+StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint64_t start = 0,
+                                    std::uint64_t count = UINT64_MAX);
 
 }  // namespace tarvek::debugger::dap

@@ -10,6 +10,7 @@
 //
 // A hook provides:
 //   using Ext = ...;                                     // extension failure type
+//   static constexpr bool kTakesImages = true;           // optional: the machine may be saved
 //   HookAction enter(Machine& m, const InstrP& i);       // m.stack() is i's input stack
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
 // A failure stops the machine at once: no pending exit runs.
@@ -247,7 +248,9 @@ public:
   // The frames pushed or changed since the last image.
   std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
   // An image sharing the unchanged frames with `prev`, the image this machine gave last.
-  Image image(const StackBottom<Frame>& prev) {
+  Image image(const StackBottom<Frame>& prev)
+    requires requires { Hook::kTakesImages; }
+  {
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
              shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_};
     low_ = ks_.size();
@@ -277,10 +280,11 @@ public:
 
 private:
   // Every pop goes through here: frames below the lowest depth since the last image are the
-  // image's.
+  // image's. Only a hook that takes images (`kTakesImages`) pays for keeping that depth.
   void popFrame() {
     ks_.pop_back();
-    if (ks_.size() < low_) low_ = ks_.size();
+    if constexpr (requires { Hook::kTakesImages; })
+      if (ks_.size() < low_) low_ = ks_.size();
   }
   // A frame for another machine: a MAP in progress collects into its own state.
   static Frame cloneFrame(const Frame& f) {

@@ -113,6 +113,29 @@ bool decimalWord(Ctx& c, std::uint64_t& out) {
 
 std::uint64_t letterCount(std::size_t letters) { return static_cast<std::uint64_t>(letters); }
 
+bool noAnnotationHere(Ctx& c, std::u32string_view name, std::u32string_view takes) {
+  if (c.atEnd()) return true;
+  const char32_t ch = c.input[c.offset];
+  if (ch != U'@' && ch != U'%' && ch != U':') return true;
+  std::u32string msg = U"macro ";
+  msg.append(name);
+  msg += U" takes ";
+  msg.append(takes);
+  return c.failMessage(std::move(msg));
+}
+
+bool assertionComparisonUnannotated(Ctx& c, std::u32string_view word, std::size_t from) {
+  const std::size_t after = c.offset;
+  std::size_t end = from;
+  while (end < after && c.input[end] >= U'A' && c.input[end] <= U'Z') ++end;
+  std::u32string name(word);
+  name.append(c.input.substr(from, end - from));
+  c.offset = end;
+  if (!skipSpaceAndComments(c) || !noAnnotationHere(c, name, kTakesNoAnnotation)) return false;
+  c.offset = after;
+  return true;
+}
+
 bool duupMacroParser(Ctx& c, Macro& out) {
   namespace d = macro_detail;
   if (duupFailsAfterDu(c)) {

@@ -77,6 +77,26 @@ bool cadrMacroParser(Ctx& c, Macro& out);
 // annotations go to the leaves from left to right.
 bool papairMacroParser(Ctx& c, Macro& out);
 
+// Fails with "macro NAME takes ..." at an annotation that begins here; passes otherwise.
+// `takes` says what the macro does take ("no annotation").
+bool noAnnotationHere(Ctx& c, std::u32string_view name, std::u32string_view takes);
+inline constexpr std::u32string_view kTakesNoAnnotation = U"no annotation";
+// After the comparison of an assertion: an annotation the comparison reader took is refused at
+// its place, behind the comparison keyword that begins at `from`.
+bool assertionComparisonUnannotated(Ctx& c, std::u32string_view word, std::size_t from);
+
+// An assertion that lets the value through: the keyword, then at most one variable annotation.
+template <class M>
+bool keptValueAssertion(Ctx& c, std::u32string_view word, Macro& out) {
+  kernel::Seq s(c);
+  VarAnn v;
+  if (!s([word](Ctx& cc) { return keyword(cc, word); }) || !s(optionalVarAnn, v) ||
+      !s([word](Ctx& cc) { return noAnnotationHere(cc, word, U"one variable annotation at most"); }))
+    return false;
+  out = M{std::move(v)};
+  return true;
+}
+
 // ---- macros with code blocks or comparisons ----------------------------------------------------
 
 namespace macro_detail {
@@ -89,10 +109,11 @@ inline auto kw(std::u32string_view w) {
   return [w](Ctx& c) { return keyword(c, w); };
 }
 
-// A form that is a keyword alone.
+// A form that is a keyword alone. The assertions among them take no annotation.
 template <class M>
 bool keywordMacro(Ctx& c, std::u32string_view word, Macro& out) {
   if (!keyword(c, word)) return false;
+  if (!std::is_same_v<M, Macro::FAIL> && !noAnnotationHere(c, word, kTakesNoAnnotation)) return false;
   out = M{};
   return true;
 }
@@ -107,12 +128,14 @@ bool twoBlockMacro(Ctx& c, std::u32string_view word, const OpsP& ops, Macro& out
   return true;
 }
 
-// A word start followed at once by a comparison.
+// A word start followed at once by a comparison; the assertion takes no annotation.
 template <class M, class CmpP>
 bool comparisonMacro(Ctx& c, std::u32string_view word, const CmpP& cmp, Macro& out) {
   kernel::Seq s(c);
   ParsedInstr x;
-  if (!s(lit(word)) || !s(cmp, x)) return false;
+  if (!s(lit(word))) return false;
+  const std::size_t from = c.offset;
+  if (!s(cmp, x) || !assertionComparisonUnannotated(c, word, from)) return false;
   out = M{std::move(x)};
   return true;
 }
@@ -226,9 +249,9 @@ bool macroForm(std::size_t i, Ctx& c, const OpsP& ops, const CmpP& cmp, Macro& o
     case 4: return keywordMacro<M::FAIL>(c, U"FAIL", out);
     case 5: return comparisonMacro<M::ASSERT_CMP>(c, U"ASSERT_CMP", cmp, out);
     case 6: return keywordMacro<M::ASSERT_NONE>(c, U"ASSERT_NONE", out);
-    case 7: return keywordMacro<M::ASSERT_SOME>(c, U"ASSERT_SOME", out);
-    case 8: return keywordMacro<M::ASSERT_LEFT>(c, U"ASSERT_LEFT", out);
-    case 9: return keywordMacro<M::ASSERT_RIGHT>(c, U"ASSERT_RIGHT", out);
+    case 7: return keptValueAssertion<M::ASSERT_SOME>(c, U"ASSERT_SOME", out);
+    case 8: return keptValueAssertion<M::ASSERT_LEFT>(c, U"ASSERT_LEFT", out);
+    case 9: return keptValueAssertion<M::ASSERT_RIGHT>(c, U"ASSERT_RIGHT", out);
     case 10: return comparisonMacro<M::ASSERTX>(c, U"ASSERT_", cmp, out);
     case 11: return keywordMacro<M::ASSERT>(c, U"ASSERT", out);
     case 12: return diipAlt(c, ops, out);

@@ -1,6 +1,7 @@
 // The executor's actions: replay guard, alias resolution, origination, transfer, contract call
 // and the depth-first operation runner.
 
+#include <algorithm>
 #include <deque>
 
 #include "tarvek/micheline/binary.hpp"
@@ -48,11 +49,14 @@ std::optional<Mutez> accountBalance(const KindedAddress& a, const GState& gs) {
 
 // Applies the updates in order and appends them to the log.
 ExecutorResult<std::monostate> applyAndLog(std::vector<GStateUpdate> us, ExecutorState& st) {
+  // All or nothing: the state changes only when every update applies.
+  std::optional<GState> next;
   for (const GStateUpdate& u : us) {
-    auto r = applyUpdate(u, st._esGState);
+    auto r = applyUpdate(u, next ? *next : st._esGState);
     if (!r) return failWith<std::monostate>(EEFailedToApplyUpdates{std::move(r).error()});
-    st._esGState = std::move(r).value();
+    next = std::move(r).value();
   }
+  if (next) st._esGState = std::move(*next);
   auto& log = st._esLog._elUpdates;
   log.insert(log.end(), std::make_move_iterator(us.begin()), std::make_move_iterator(us.end()));
   return std::monostate{};
@@ -70,6 +74,52 @@ std::optional<std::pair<TicketKey, Integer>> paramTicket(const TxParam& p) {
   const auto* t = std::get_if<TxTypedParam>(&p);
   if (!t || t->value->kind != typed::ValueKind::VTicket) return std::nullopt;
   return ticketKeyAndAmount(*t->value);
+}
+
+// Every ticket a typed parameter holds, at any depth, summed by key in the order the keys first
+// appear (depth first, left before right). Parts whose type holds no ticket are not entered.
+std::vector<std::pair<TicketKey, Integer>> paramTickets(const TxParam& p) {
+  std::vector<std::pair<TicketKey, Integer>> out;
+  const auto* t = std::get_if<TxTypedParam>(&p);
+  if (!t) return out;
+  std::vector<const Value*> pending{t->value.get()};
+  auto push = [&](const ValueP& v) {
+    if (v && typed::containsTicket(v->type)) pending.push_back(v.get());
+  };
+  while (!pending.empty()) {
+    const Value& v = *pending.back();
+    pending.pop_back();
+    switch (v.kind) {
+      case typed::ValueKind::VTicket: {
+        auto [key, amount] = ticketKeyAndAmount(v);
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+        if (same == out.end()) out.emplace_back(std::move(key), std::move(amount));
+        else same->second = same->second + amount;
+        break;
+      }
+      case typed::ValueKind::VPair:
+        push(v.right());
+        push(v.left());
+        break;
+      case typed::ValueKind::VOption: push(v.option()); break;
+      case typed::ValueKind::VOr: push(v.orValue().value); break;
+      case typed::ValueKind::VList: {
+        const std::size_t mark = pending.size();
+        for (const ValueP& x : v.list()) push(x);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+        break;
+      }
+      case typed::ValueKind::VMap:
+      case typed::ValueKind::VBigMap: {
+        const std::size_t mark = pending.size();
+        for (const auto& e : v.entries()) push(e.value);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+        break;
+      }
+      default: break;
+    }
+  }
+  return out;
 }
 
 micheline::Bytes packedForHash(const Value& v) {
@@ -385,8 +435,8 @@ ExecutorResult<std::vector<ExecutorOp>> executeTransfer(bool isGlobal, const Tra
       break;
     }
   }
-  if (sender.kind == AddressKind::AddressKindImplicit && ticket)
-    us.push_back(GSRemoveTickets{sender, ticket->first, ticket->second});
+  if (sender.kind == AddressKind::AddressKindImplicit)
+    for (auto& [key, amount] : paramTickets(tx.tdParameter)) us.push_back(GSRemoveTickets{sender, std::move(key), std::move(amount)});
   for (auto& u : destUpdates) us.push_back(std::move(u));
   us.push_back(GSIncrementCounter{});
   if (auto r = applyAndLog(std::move(us), st); !r) return failWith<Ops>(std::move(r).error());
