@@ -13,9 +13,7 @@ namespace p = tarvek::michelson::parser;
 namespace m = tarvek::michelson;
 
 // Values without code: the op reader never succeeds.
-struct NoOp {
-  friend bool operator==(const NoOp&, const NoOp&) = default;
-};
+struct NoOp {};
 struct NoOps {
   bool operator()(p::Ctx& c, NoOp&) const { return c.failEmpty(); }
 };

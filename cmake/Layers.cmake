@@ -29,6 +29,15 @@ function(tarvek_layer name)
   endif()
 endfunction()
 
+# A program: an executable, or only its objects in the libc++ check.
+function(tarvek_program name)
+  if(TARVEK_LIBCXX)
+    add_library(${name} OBJECT ${ARGN})
+  else()
+    add_executable(${name} ${ARGN})
+  endif()
+endfunction()
+
 # Register one test executable per layer: tests/<layer>/*_test.cpp.
 function(tarvek_layer_tests name)
   cmake_parse_arguments(T "HEAVY" "" "DEPS" ${ARGN})
@@ -36,7 +45,7 @@ function(tarvek_layer_tests name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name}_tests ${srcs})
+  tarvek_program(${name}_tests ${srcs})
   # Test tables are large functions: a lighter optimisation level keeps their compile time and
   # memory low; the libraries under test keep the full build type. Debug info follows the build
   # type (line tables in RelWithDebInfo).
@@ -59,6 +68,13 @@ function(tarvek_layer_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     TARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARVEK_DAP_EXE=$<TARGET_FILE:tarvek-dap>")
+  if(TARVEK_SANITIZE)
+    # More stack and the leak suppressions for every run, the discovery included.
+    set_property(TARGET ${name}_tests PROPERTY CROSSCOMPILING_EMULATOR
+      "${CMAKE_SOURCE_DIR}/cmake/sanitize-run.sh")
+  endif()
+  if(NOT TARVEK_LIBCXX)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TARVEK_DAP_EXE=$<TARGET_FILE:tarvek-dap>")
+  endif()
 endfunction()

@@ -337,7 +337,8 @@ namespace codec_test {
 
 namespace p = protocol;
 
-// Direct and document texts of records, as the codec Parts write them.
+// Records written both ways: the direct encoding, fields in declared order, and the JSON
+// document, keys sorted.
 struct Golden {
   const char* name;
   std::string direct;

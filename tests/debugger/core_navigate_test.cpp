@@ -18,7 +18,6 @@ struct Snap {
   std::int64_t level = 0;
   std::int64_t frames = 1;
   int end = 0;  // 0 running, 1 terminated, 2 failed
-  friend bool operator==(const Snap& a, const Snap& b) { return a.id == b.id; }
 };
 void showsPrec(std::string& out, int, const Snap& s) { out += "S" + std::to_string(s.id); }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -516,8 +517,8 @@ TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
   const char* codes[] = {
       "code { DUP; CAR; NIL operation; PAIR; DIP {DROP} }",
       "code { DUP; CAR; NIL operation; PAIR; DIP 1 {DROP} }",
-      "code { DUP; CAR; NIL operation; PAIR; SWAP; DROP; LAMBDA (pair (list operation) int) (pair (list operation) int) {}; "
-      "SWAP; EXEC }",
+      ("code { DUP; CAR; NIL operation; PAIR; SWAP; DROP; LAMBDA (pair (list operation) int) (pair (list operation) int) {}; "
+       "SWAP; EXEC }"),
   };
   initialize();
   for (const char* code : codes) {
@@ -710,6 +711,57 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
   // Named entrypoints and views that exist run.
   EXPECT_TRUE(at(launch(launchArgs(eps, "\\\"s\\\"", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")")), "success").asBool());
   EXPECT_TRUE(at(launch(launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")")), "success").asBool());
+}
+
+// A parse error on a long line quotes a window of the line around the error, marked where it is
+// cut, with the caret under the character the error is at and the line:column header kept.
+TEST_F(E2eSession, AnErrorOnALongLineQuotesAWindowOfIt) {
+  const std::string head = "parameter unit; storage unit; code { CDR; ";
+  std::string nested;
+  for (int i = 0; i < 1100; ++i) nested += "{ ";
+  nested += "DUP; DROP";
+  for (int i = 0; i < 1100; ++i) nested += " }";
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "DUP; DROP; ";
+  struct Case {
+    std::string line;
+    bool cutBefore, cutAfter;
+  };
+  const Case cases[] = {
+      {head + nested + "; NIL operation; PAIR }", true, true},
+      {head + many + "DUP DROP; " + many + "NIL operation; PAIR }", true, true},
+      {"parameter unit; storage unit unit; code { " + many + "NIL operation; PAIR }", false, true},
+      {head + many + "NIL operation; PAIR PAIR }", true, false},
+      {head + "DUP DROP; NIL operation; PAIR }", false, false},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 60));
+    std::string path = write("long.tz", c.line + "\n");
+    std::string text = errorFormat(launch(launchArgs(path, "Unit", "Unit")));
+    EXPECT_LT(text.size(), 600u) << text;
+    // "Could not parse contract: <path>:1:<column>:", the bar, the quote, the caret
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 4u) << text;
+    std::string header = "Could not parse contract: " + path + ":1:";
+    ASSERT_EQ(lines[0].rfind(header, 0), 0u) << text;
+    std::size_t column = std::stoul(lines[0].substr(header.size()));
+    ASSERT_EQ(lines[2].rfind("1 | ", 0), 0u) << text;
+    std::string quote = lines[2].substr(4);
+    EXPECT_LE(quote.size(), 120u) << quote;
+    EXPECT_EQ(quote.rfind("...", 0) == 0, c.cutBefore) << quote;
+    EXPECT_EQ(quote.size() >= 3 && quote.compare(quote.size() - 3, 3, "...") == 0, c.cutAfter) << quote;
+    if (!c.cutBefore && !c.cutAfter) {
+      EXPECT_EQ(quote, c.line);
+    }
+    std::size_t caret = lines[3].find('^');
+    ASSERT_NE(caret, std::string::npos) << text;
+    ASSERT_LT(caret - 4, quote.size());
+    EXPECT_EQ(quote[caret - 4], c.line.at(column - 1)) << text;
+    EXPECT_EQ(quote.substr(caret - 4, 8), c.line.substr(column - 1, 8)) << text;
+  }
 }
 
 TEST_F(E2eSession, AFailedLaunchKeepsTheSession) {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bounds.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace tarvek::test::dap {
@@ -93,9 +94,11 @@ inline std::string drain(int fd) {
   return out;
 }
 
-// Caps the address space of the calling (child) process; 0 leaves it as it is.
+// Caps the address space of the calling (child) process; 0 leaves it as it is. Under
+// AddressSanitizer no cap is set: its shadow memory is a reservation far beyond any cap, and
+// the test checks the answers alone.
 inline void capMemory(std::size_t bytes) {
-  if (bytes == 0) return;
+  if (bytes == 0 || tarvek::test::kUnderAddressSanitizer) return;
   rlimit r{bytes, bytes};
   ::setrlimit(RLIMIT_AS, &r);
 }
@@ -110,15 +113,17 @@ struct ChildRun {
 // Runs tarvek-dap with the given input on standard input (closed afterwards), waiting at most
 // `timeout` for it to end.
 // With closeOutput the reading end of its standard output is closed before any input is sent.
-// With memoryCap the child's address space is capped at that many bytes.
+// With memoryCap the child's address space is capped at that many bytes; with a directory it
+// runs there.
 inline ChildRun runAdapter(const std::string& exe, const std::string& input,
                            std::chrono::seconds timeout = std::chrono::seconds(20), bool closeOutput = false,
-                           std::size_t memoryCap = 0) {
+                           std::size_t memoryCap = 0, const std::string& directory = "") {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
   if (pid == 0) {
     capMemory(memoryCap);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -309,11 +314,15 @@ inline std::string errorFormat(const Json& v) {
   return err ? jsonText(*err, "format") : "<none>";
 }
 
-// Tests of the tarvek-dap executable named by $TARVEK_DAP_EXE; skipped when it is unset.
+// Tests of the tarvek-dap executable named by $TARVEK_DAP_EXE, or else of the one built with
+// the tests.
 class AdapterProcessTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const char* exe = std::getenv("TARVEK_DAP_EXE");
+#ifdef TARVEK_DAP_PATH
+    if (exe == nullptr || *exe == '\0') exe = TARVEK_DAP_PATH;
+#endif
     if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "TARVEK_DAP_EXE is not set";
     exe_ = exe;
     schema_ = DapSchema::load();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "interpret_test_util.hpp"
+#include "support/bounds.hpp"
+#include "support/growth.hpp"
 #include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/class.hpp"
 #include "tarvek/micheline/class_instr.hpp"
@@ -177,6 +179,34 @@ TEST(InterpretPack, UnpackUntypedAndInstructions) {
   EXPECT_EQ(unpackInstructions({}).error().unUnpackError, "Empty bytes");
 }
 
+// Bytes of sequences nested `depth` deep around the integer 1.
+std::vector<std::uint8_t> nestedSequenceBytes(std::size_t depth) {
+  std::vector<std::uint8_t> out{0x05};
+  for (std::size_t k = 0; k < depth; ++k) {
+    const std::size_t len = 2 + 5 * (depth - 1 - k);
+    out.insert(out.end(), {0x02, static_cast<std::uint8_t>(len >> 24), static_cast<std::uint8_t>(len >> 16),
+                           static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)});
+  }
+  out.insert(out.end(), {0x00, 0x01});
+  return out;
+}
+
+// UNPACK of nested sequences takes time linear in their depth: each sequence is decided once to
+// hold code or values.
+TEST(InterpretPack, UnpackOfNestedSequencesIsLinearInTheirDepth) {
+  const std::vector<std::uint8_t> deep = nestedSequenceBytes(1999);
+  ASSERT_EQ(deep.size(), 9998u);
+  EXPECT_FALSE(unpackTypedValue(TList(TList(TInt())), deep));
+  auto u = unpackUntypedValue(deep);
+  ASSERT_TRUE(u) << u.error().unUnpackError;
+  EXPECT_EQ(u->kind(), untyped::ValueKind::ValueSeq);
+  auto two = unpackTypedValue(TList(TList(TInt())), nestedSequenceBytes(2));
+  ASSERT_TRUE(two) << two.error().unUnpackError;
+  const double ratio = test::growthRatio(
+      [](std::size_t n) { (void)interp::unpackOrNone(TList(TList(TInt())), nestedSequenceBytes(n)); }, 250, 8);
+  EXPECT_LT(ratio, 24.0) << "depth 2000 against depth 250";
+}
+
 TEST(InterpretPack, Instructions) {
   InstrP pack = AnnPACK(PackedValScope{TInt()}, defaultAnns(InstrOp::AnnPACK));
   InstrP unpackInt = AnnUNPACK(UnpackedValScope{TInt()}, TInt(), defaultAnns(InstrOp::AnnUNPACK, {TInt()}));
@@ -303,6 +333,9 @@ TEST(InterpretPack, DirectWriterFailsAsUntyping) {
   };
   ValueP some = nested(1000);
   EXPECT_EQ(hex(packTypedValue(*some)), generalPack(*some));
+  // Untyping's depth bound is set for an ordinary stack; AddressSanitizer's frames are too large
+  // for it even at four times that stack, and an exception thrown that deep is beyond it.
+  if (tarvek::test::kUnderAddressSanitizer) GTEST_SKIP() << "the deepest values need more stack under AddressSanitizer";
   ValueP limit = nested(10000);
   EXPECT_EQ(hex(packTypedValue(*limit)), "05" + rep("0509", 9999) + "0001");
   EXPECT_EQ(hex(packTypedValue(*limit)), generalPack(*limit));

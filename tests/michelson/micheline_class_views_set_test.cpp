@@ -14,7 +14,6 @@ namespace micheline_class_views_set_test {
 struct V {
   std::string name;
   int body = 0;
-  friend bool operator==(const V&, const V&) = default;
 };
 [[maybe_unused]] void showsPrec(std::string& out, int, const V& v) { out += "V " + v.name; }
 

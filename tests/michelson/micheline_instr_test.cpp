@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/growth.hpp"
 #include "tarvek/micheline/class_instr.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -269,6 +270,35 @@ TEST(MichelineInstr, DeepNestingIsRefused) {
   Exp m = ExpSeq({});
   for (std::size_t i = 0; i < kMaxDecodeNesting / 2 - 2; ++i) m = ExpSeq({prim("PUSH", {prim("unit"), m})});
   EXPECT_TRUE(fromExpExpandedOp(m));
+}
+
+// A sequence of sequences is read once: as code when every element is code, else as values.
+TEST(MichelineValue, NestedSequencesAreReadOnce) {
+  auto nest = [](std::size_t depth, Exp inner) {
+    for (std::size_t k = 0; k < depth; ++k) inner = ExpSeq({std::move(inner)});
+    return inner;
+  };
+  // Code all the way down, values all the way down, and code below values.
+  auto code = fromExpValue(nest(3, ExpSeq({})));
+  ASSERT_TRUE(code) << code.error().what();
+  EXPECT_EQ(code.value(), ValueLambda<Op>({SeqExOp({SeqExOp({SeqExOp({})})})}));
+  auto values = fromExpValue(nest(2, ExpInt(1)));
+  ASSERT_TRUE(values) << values.error().what();
+  EXPECT_EQ(values.value(), ValueSeq<Op>({ValueSeq<Op>({ValueInt<Op>(1)})}));
+  auto mixed = fromExpValue(ExpSeq({ExpSeq({ExpInt(1)}), nest(2, prim("DROP"))}));
+  ASSERT_TRUE(mixed) << mixed.error().what();
+  EXPECT_EQ(mixed.value(), ValueSeq<Op>({ValueSeq<Op>({ValueInt<Op>(1)}), ValueLambda<Op>({SeqExOp({dropOp()})})}));
+  auto later = fromExpValue(ExpSeq({nest(2, prim("DROP")), ExpSeq({ExpInt(1)})}));
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error(), FromExpError(ExpInt(1), "Expected an instruction"));
+  auto bad = fromExpValue(ExpSeq({nest(2, prim("Foo"))}));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), FromExpError(prim("Foo"), "Value, instruction or 'Elt' expression expected"));
+
+  for (Exp leaf : {ExpInt(1), ExpSeq({})}) {
+    const double ratio = test::growthRatio([&](std::size_t n) { (void)fromExpValue(nest(n, leaf)); }, 200, 8);
+    EXPECT_LT(ratio, 24.0) << buildExp(leaf) << ": depth 1600 against depth 200";
+  }
 }
 
 // ---- contracts ------------------------------------------------------------------------------

@@ -14,9 +14,7 @@ namespace m = tarvek::michelson;
 // The stand-in op: an upper-case word.
 struct COp {
   std::string text;
-  friend bool operator==(const COp&, const COp&) = default;
 };
-inline void showsPrec(std::string& out, int, const COp& o) { out += o.text; }
 
 bool word(p::Ctx& c, COp& out) {
   std::size_t s = c.offset;

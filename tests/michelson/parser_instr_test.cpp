@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parser_test_util.hpp"
+#include "support/growth.hpp"
 #include "tarvek/michelson/macro.hpp"
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/parser/instr.hpp"
@@ -334,6 +335,57 @@ TEST(ParserInstr, ExpandedPositions) {
   auto bad = m::parseExpandValue(p::MSName{"v"}, "{ DUUP ; DROP");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), m::parseUntypedValue(p::MSName{"v"}, "{ DUUP ; DROP").error());
+}
+
+// Blocks nested in blocks are read as values in time linear in their depth: a block that
+// failed as code is not read as code again. Failures read the same.
+std::string nestedBlocks(std::size_t depth, std::string_view leaf) {
+  std::string t;
+  for (std::size_t k = 0; k < depth; ++k) t += "{ ";
+  t += leaf;
+  for (std::size_t k = 0; k < depth; ++k) t += " }";
+  return t;
+}
+
+TEST(ParserInstr, NestedBlocksAsValuesReadInLinearTime) {
+  auto v = m::parseRawValue(p::MSName{""}, nestedBlocks(900, "1"));
+  ASSERT_TRUE(v) << p::renderErrorBundle(v.error());
+  EXPECT_EQ(v->kind(), u::ValueKind::ValueSeq);
+  auto code = m::parseRawValue(p::MSName{""}, nestedBlocks(3, "DROP"));
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->kind(), u::ValueKind::ValueLambda);
+  auto lenient = m::parseRawValue(p::MSName{""}, nestedBlocks(4, "{ DROP } {}"));
+  ASSERT_TRUE(lenient);
+  EXPECT_EQ(lenient->kind(), u::ValueKind::ValueLambda);
+  const std::pair<std::string, const char*> failures[] = {
+      {nestedBlocks(3, "1 ;; "), "1:10:\n  |\n1 | { { { 1 ;;  } } }\n  |          ^\nunexpected ';'\nexpecting value\n"},
+      {nestedBlocks(3, "DROP ; 1"), "1:14:\n  |\n1 | { { { DROP ; 1 } } }\n  |              ^\nunexpected '1'\nexpecting value\n"},
+      {"{ { DROP } ; { 1 ; } ; 2 ; ; }", "1:28:\n  |\n1 | { { DROP } ; { 1 ; } ; 2 ; ; }\n  |                            ^\nunexpected ';'\nexpecting value\n"},
+      {"{ { { DROP } } ; { { 1 } } ; PUSH }", "1:30:\n  |\n1 | { { { DROP } } ; { { 1 } } ; PUSH }\n  |                              ^\nunexpected 'P'\nexpecting value\n"},
+      {"{ { { 1 } } { 2 } }", "1:13:\n  |\n1 | { { { 1 } } { 2 } }\n  |             ^\nunexpected '{'\nexpecting value\n"},
+      {nestedBlocks(2, "Pair 1"), "1:12:\n  |\n1 | { { Pair 1 } }\n  |            ^^^\nunexpected \"} }\"\nexpecting value\n"},
+  };
+  for (const auto& [text, report] : failures) {
+    auto r = m::parseRawValue(p::MSName{""}, text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(p::renderErrorBundle(r.error()), report) << text;
+  }
+  // Deep inside: the place and the message of the innermost block.
+  const std::string deep = nestedBlocks(50, "1 1");
+  auto r = m::parseRawValue(p::MSName{""}, deep);
+  ASSERT_FALSE(r);
+  const std::string report = p::renderErrorBundle(r.error());
+  EXPECT_EQ(report.rfind("1:103:\n", 0), 0u) << report;
+  EXPECT_TRUE(report.ends_with("\nunexpected '1'\nexpecting value\n")) << report;
+  for (const char* leaf : {"1", "Pair 1 2", "{} ; 1", "DROP ; 1"}) {
+    const double ratio = tarvek::test::growthRatio(
+        [&](std::size_t n) { (void)m::parseRawValue(p::MSName{""}, nestedBlocks(n, leaf)); }, 100, 8);
+    EXPECT_LT(ratio, 24.0) << leaf << ": depth 800 against depth 100";
+  }
+  // Up to the nesting limit, where reading the blocks as code fails for the nesting.
+  const double ratio = tarvek::test::growthRatio(
+      [&](std::size_t n) { (void)m::parseRawValue(p::MSName{""}, nestedBlocks(n, "1")); }, 111, 9);
+  EXPECT_LT(ratio, 27.0) << "depth 999 against depth 111";
 }
 
 TEST(ParserInstr, PositionsCountCodePoints) {

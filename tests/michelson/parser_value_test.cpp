@@ -16,7 +16,6 @@ using parser_test::run;
 // The stand-in instruction: an upper-case word, or a braced sequence of them.
 struct TOp {
   std::string text;
-  friend bool operator==(const TOp&, const TOp&) = default;
 };
 using V = u::Value<TOp>;
 

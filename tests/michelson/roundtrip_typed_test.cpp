@@ -75,7 +75,6 @@ TEST_P(ValueRoundTrip, MichelineTypecheckedAndWrittenBackIsTheSame) {
 }
 
 constexpr const char* kTz1 = "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
-constexpr const char* kKt1 = "\"KT1TZCh8fmUbuDqFxetPWC2fsQanAHzLx4W9\"";
 
 std::string s(const char* a, const char* b = "", const char* c = "") { return std::string(a) + b + c; }
 
@@ -116,6 +115,21 @@ const ValueCase kReadable[] = {
     {"lambda unit timestamp", "{ DROP ; PUSH timestamp \"2019-09-26T10:59:51Z\" }", UntypingOptions::Readable},
     {"lambda int int", "{}", UntypingOptions::Readable},
     {"lambda (pair int int) int", "{ UNPAIR ; ADD }", UntypingOptions::Readable},
+    // Blocks of blocks: code, or values holding code, as the type says.
+    {"lambda int int", "{ { PUSH int 2 ; ADD } }", UntypingOptions::Readable},
+    {"list (lambda int int)", "{ { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } }", UntypingOptions::Readable},
+    {"list (lambda int int)", "{ { PUSH int 2 ; ADD } }", UntypingOptions::Readable},
+    {"list (lambda int int)", "{ {} ; { PUSH int 3 ; MUL } }", UntypingOptions::Readable},
+    {"list (list (lambda int int))", "{ { { PUSH int 2 ; ADD } } ; {} }", UntypingOptions::Readable},
+    {"list (list int)", "{ {} ; {} }", UntypingOptions::Readable},
+    {"option (list (lambda int int))", "Some { { PUSH int 2 ; ADD } }", UntypingOptions::Readable},
+    {"or (list (lambda int int)) unit", "Left { { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } }",
+     UntypingOptions::Readable},
+    {"pair (list (lambda int int)) (list (lambda int int))",
+     "Pair { { PUSH int 2 ; ADD } } { { PUSH int 3 ; MUL } }", UntypingOptions::Readable},
+    {"map nat (list (lambda int int))", "{ Elt 1 { { PUSH int 2 ; ADD } } }", UntypingOptions::Readable},
+    {"list (lambda int (lambda int int))", "{ { DROP ; LAMBDA int int { PUSH int 1 ; ADD } } }",
+     UntypingOptions::Readable},
 };
 
 const ValueCase kOptimized[] = {
@@ -133,6 +147,8 @@ const ValueCase kOptimized[] = {
     {"list (pair int int)", "{ { 1 ; 2 } ; { 3 ; 4 } }", UntypingOptions::Optimized},
     {"lambda int int", "{ PUSH int 1 ; ADD }", UntypingOptions::Optimized},
     {"or (pair int int) unit", "Left { 1 ; 2 }", UntypingOptions::Optimized},
+    {"pair (lambda int int) (lambda int int)", "{ { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } }",
+     UntypingOptions::Optimized},
 };
 
 const ValueCase kHashable[] = {
@@ -209,6 +225,23 @@ TEST(TypedValueText, UnorderedEntriesAreWrittenAsMichelson) {
   }
 }
 
+// A list of lambdas is printed as the block of its lambdas' blocks, and reads back the same.
+TEST(TypedValueText, ListsOfLambdasPrintAsBlocksOfBlocks) {
+  const std::string push = "PUSH (list (lambda int int)) { { PUSH int 2; ADD }; { PUSH int 3; MUL } }";
+  const std::string text = "parameter unit; storage unit; code { " + push + "; DROP; CDR; NIL operation; PAIR }";
+  auto parsed = m::parseExpandContract(p::MSUnspecified{}, text);
+  ASSERT_TRUE(parsed.hasValue()) << p::buildParserException(parsed.error());
+  auto typed = tc::typeCheckContract(*parsed, tc::defaultTypeCheckOptions);
+  ASSERT_TRUE(typed.hasValue()) << tc::buildTcError(typed.error());
+  std::string printed = m::printUntypedContract(true, ty::contractToUntyped(**typed));
+  EXPECT_NE(printed.find(push), std::string::npos) << printed;
+  auto again = m::parseExpandContract(p::MSUnspecified{}, printed);
+  ASSERT_TRUE(again.hasValue()) << printed;
+  auto retyped = tc::typeCheckContract(*again, tc::defaultTypeCheckOptions);
+  ASSERT_TRUE(retyped.hasValue()) << tc::buildTcError(retyped.error());
+  EXPECT_EQ(m::printUntypedContract(true, ty::contractToUntyped(**retyped)), printed);
+}
+
 // ---- contracts ------------------------------------------------------------------------------------
 
 mi::Exp contractExp(const std::string& text) {
@@ -229,6 +262,9 @@ TEST(ContractRoundTrip, MichelineTypecheckedAndWrittenBackIsTheSame) {
       " view \"add\" nat nat { UNPAIR ; ADD };",
       "parameter unit; storage (lambda int int);"
       " code { CDR ; PUSH int 2 ; DIP { DUP } ; EXEC ; DROP ; NIL operation ; PAIR };",
+      "parameter unit; storage (list (lambda int int));"
+      " code { DROP ; PUSH (list (lambda int int)) { { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } } ;"
+      " NIL operation ; PAIR };",
       "parameter (contract unit); storage unit;"
       " code { CAR ; PUSH mutez 0 ; UNIT ; TRANSFER_TOKENS ; NIL operation ; SWAP ; CONS ; UNIT ; SWAP ; PAIR };",
       "parameter unit; storage unit;"

@@ -256,7 +256,7 @@ TEST(ExecutorRun, TransfersBetweenImplicitAccounts) {
   GState rich = initGState();
   rich.gsImplicitAddresses.at(bob()).isBalance = tezos::maxBoundMutez;
   ExecutorState st2 = initExecutorState(rich, RemainingSteps{100500});
-  EXPECT_THROW(transfer(env, st2, bob(), txData(alice(), unitParam(), Mutez{1})), util::InternalError);
+  EXPECT_THROW((void)transfer(env, st2, bob(), txData(alice(), unitParam(), Mutez{1})), util::InternalError);
 }
 
 TEST(ExecutorRun, TicketTransferBetweenImplicitAccounts) {

@@ -14,6 +14,7 @@
 #include "tarvek/michelson/runtime/dummy.hpp"
 #include "tarvek/michelson/runtime/genesis.hpp"
 #include "tarvek/michelson/runtime/gstate_json.hpp"
+#include "tarvek/michelson/runtime/import.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -350,6 +351,22 @@ TEST(RuntimeGStateFile, Files) {
   }
   EXPECT_THROW(loadGStateFile(dir.path()), std::system_error);
   EXPECT_THROW(saveGStateFile(dir.file("missing/state.json"), s), std::system_error);
+  EXPECT_EQ(dir.count(), 1u);
+
+  // A path is never cut at a NUL byte: the file before it is neither read nor replaced.
+  saveGStateFile(path, s);
+  const std::string cut = path + std::string(1, '\0') + "more";
+  for (auto* run : {+[](const std::string& p) { loadGStateFile(p); },
+                    +[](const std::string& p) { saveGStateFile(p, initGState()); },
+                    +[](const std::string& p) { readUtf8File(p); }}) {
+    try {
+      run(cut);
+      ADD_FAILURE() << "no throw";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::errc::invalid_argument);
+    }
+  }
+  EXPECT_TRUE(loadGStateFile(path) == s);
   EXPECT_EQ(dir.count(), 1u);
 }
 

@@ -175,6 +175,15 @@ TEST(TypeCheckContractEntry, WithStorageAndWithTypes) {
   ASSERT_TRUE(s.hasValue()) << buildTcError(s.error());
   EXPECT_EQ(s->storage->type, ty::TInt());
   EXPECT_FALSE(typeCheckContractWithStorage(contract(counter), value("Unit"), defaultTypeCheckOptions).hasValue());
+  const char* lambdas = "parameter (list (lambda int int)); storage (list (lambda int int)); code { CAR; NIL operation; PAIR }";
+  auto l = typeCheckContractWithStorage(contract(lambdas), value("{ { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } }"),
+                                        defaultTypeCheckOptions);
+  ASSERT_TRUE(l.hasValue()) << buildTcError(l.error());
+  EXPECT_EQ(l->storage->type, ty::TList(ty::TLambda(ty::TInt(), ty::TInt())));
+  const char* stamp = "parameter timestamp; storage timestamp; code { CAR; NIL operation; PAIR }";
+  auto t = typeCheckContractWithStorage(contract(stamp), value("\"-86400\""), defaultTypeCheckOptions);
+  ASSERT_TRUE(t.hasValue()) << buildTcError(t.error());
+  EXPECT_EQ(t->storage->timestamp(), tarvek::tezos::secondsToTimestamp(mpz_class(-86400)));
 
   EXPECT_TRUE(typeCheckContractWithTypes(ty::TOr(ty::TInt(), ty::TUnit()), ty::TInt(), contract(counter),
                                          defaultTypeCheckOptions)
@@ -220,6 +229,15 @@ TEST(TypeCheckContractEntry, ContractsInEveryAcceptedForm) {
       "parameter (or int nat); storage nat; code { CAR; ASSERT_RIGHT @r; NIL operation; PAIR }",
       // The code as one instruction without braces.
       "parameter string; storage unit; code FAILWITH",
+      // Timestamps given as seconds, in the code and in the storage.
+      "parameter unit; storage timestamp; code { DROP; PUSH timestamp \"1\"; NIL operation; PAIR }",
+      // Lists of lambdas written as blocks of blocks.
+      "parameter int; storage int; code { CAR; PUSH (list (lambda int int)) { { PUSH int 2 ; ADD } ; { PUSH int 3 ; MUL } };"
+      " ITER { SWAP; EXEC }; NIL operation; PAIR }",
+      "parameter int; storage int; code { CAR; PUSH (list (lambda int int)) { { PUSH int 2 ; ADD } };"
+      " ITER { SWAP; EXEC }; NIL operation; PAIR }",
+      "parameter unit; storage (option (list (lambda int int)));"
+      " code { DROP; PUSH (option (list (lambda int int))) (Some { { PUSH int 2 ; ADD } ; {} }); NIL operation; PAIR }",
   };
   for (const char* text : texts) {
     auto r = typeCheckContract(contract(text), defaultTypeCheckOptions);

@@ -95,10 +95,15 @@ TEST(TcFrame, OpsAndValues) {
   EXPECT_EQ(*valueToOps(untyped::ValueNil<Op>()), empty);
   Op nested = untyped::WithSrcExOp(pos(1, 1), untyped::SeqExOp({empty, untyped::WithSrcExOp(pos(2, 2), empty)}));
   EXPECT_EQ(*opsToValue(nested), untyped::ValueSeq<Op>({untyped::ValueNil<Op>(), untyped::ValueNil<Op>()}));
-  EXPECT_FALSE(opsToValue(untyped::SeqExOp({empty, untyped::PrimExOp(drop())})));
+  // A block that holds an instruction is code, kept as it is; a bare op is no value.
+  Op code = untyped::SeqExOp({empty, untyped::PrimExOp(drop())});
+  EXPECT_EQ(*opsToValue(code), untyped::ValueLambda<Op>({empty, untyped::PrimExOp(drop())}));
+  EXPECT_EQ(*opsToValue(untyped::SeqExOp({code})), untyped::ValueSeq<Op>({*opsToValue(code)}));
   EXPECT_FALSE(opsToValue(untyped::PrimExOp(drop())));
   EXPECT_FALSE(valueToOps(untyped::ValueSeq<Op>({untyped::ValueNil<Op>(), untyped::ValueInt<Op>(1)})));
   EXPECT_EQ(*valueToOps(*opsToValue(nested)), untyped::SeqExOp({empty, empty}));
+  EXPECT_EQ(*valueToOps(untyped::ValueSeq<Op>({untyped::ValueNil<Op>(), *opsToValue(code)})),
+            untyped::SeqExOp({empty, code}));
   EXPECT_EQ(*opSrcPos(nested), pos(1, 1));
   EXPECT_FALSE(opSrcPos(untyped::SeqExOp({untyped::WithSrcExOp(pos(1, 1), empty)})));
   (void)V{};

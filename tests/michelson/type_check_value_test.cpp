@@ -84,6 +84,46 @@ TEST(TcValue, Literals) {
   EXPECT_EQ(failure(check(ty::TSaplingState(tarvek::util::Nat{8}), vnil())).message, "sapling_state is not supported");
 }
 
+// A timestamp string is RFC 3339 text or a signed decimal count of seconds since the epoch.
+TEST(TcValue, TimestampsFromSecondsOrText) {
+  const std::pair<const char*, const char*> read[] = {
+      {"1", "1"}, {"-5", "-5"}, {"+7", "7"}, {"0", "0"}, {"0042", "42"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"2019-02-21T16:54:12Z", "1550768052"},
+  };
+  for (const auto& [text, secs] : read) {
+    auto r = check(ty::TTimestamp(), vstr(text));
+    ASSERT_TRUE(r.value) << text;
+    EXPECT_EQ(r.value->timestamp(), tarvek::tezos::secondsToTimestamp(mpz_class(secs))) << text;
+  }
+  for (const char* text : {"", "+", "-", "--1", "1.5", " 1", "1 ", "1e3", "0x10", "1_000"})
+    EXPECT_EQ(failure(check(ty::TTimestamp(), vstr(text))).err, TcTypeError{InvalidTimestamp{}}) << text;
+}
+
+// A block of blocks is code where a lambda is expected, and the values its blocks are
+// elsewhere: a list or a pair of lambdas, a list of lists.
+TEST(TcValue, BlocksOfBlocksByTheExpectedType) {
+  using untyped::SeqExOp;
+  using untyped::WithSrcExOp;
+  const Op drop = untyped::PrimExOp(untyped::DROP<Op>{});
+  const Op dropBlock = WithSrcExOp(ErrorSrcPos{SrcPos(0, 4)}, SeqExOp({drop}));
+  const V twoBlocks = untyped::ValueLambda<Op>({dropBlock, SeqExOp({})});
+  const ty::T lam = ty::TLambda(ty::TInt(), ty::TInt());
+  auto list = check(ty::TList(lam), twoBlocks).value;
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->list().size(), 2u);
+  auto pair = check(ty::TPair(lam, lam), twoBlocks).value;
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->type, ty::TPair(lam, lam));
+  EXPECT_TRUE(check(lam, twoBlocks).value);
+  EXPECT_TRUE(check(ty::TList(ty::TList(ty::TInt())), untyped::ValueLambda<Op>({SeqExOp({}), SeqExOp({})})).value);
+  EXPECT_TRUE(check(ty::TList(ty::TList(lam)), untyped::ValueLambda<Op>({SeqExOp({dropBlock})})).value);
+  // A block that holds instructions is no list, and a bare instruction is no value.
+  EXPECT_FALSE(check(ty::TList(ty::TList(ty::TInt())), twoBlocks).value);
+  EXPECT_EQ(failure(check(ty::TList(ty::TInt()), untyped::ValueLambda<Op>({drop}))).message, "");
+  EXPECT_FALSE(check(ty::TPair(lam, lam), untyped::ValueLambda<Op>({drop, drop})).value);
+}
+
 TEST(TcValue, BlsScalarsWrapAround) {
   mpz_class r = blsScalarFieldOrder();
   auto m1 = check(ty::TBls12381Fr(), vint(-1)).value;

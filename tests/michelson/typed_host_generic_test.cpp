@@ -235,6 +235,37 @@ TEST(HostGeneric, ChoiceValues) {
   roundTrip(Outer{R1{nat(1)}, Action2{Move{nat(2), nat(3)}}});
 }
 
+// A record's data description: its name, one constructor of that name, the field names in order.
+TEST(HostGeneric, DataDescriptions) {
+  struct Case {
+    DataType got;
+    std::string_view name;
+    std::vector<std::string_view> fields;
+  };
+  const Case cases[] = {
+      {dataTypeOf<R0>(), "R0", {}},
+      {dataTypeOf<R1>(), "R1", {"a"}},
+      {dataTypeOf<R3>(), "R3", {"a", "b", "c"}},
+      {dataTypeOf<R5>(), "R5", {"f1", "f2", "f3", "f4", "f5"}},
+      {dataTypeOf<R7>(), "R7", {"f1", "f2", "f3", "f4", "f5", "f6", "f7"}},
+      {dataTypeOf<NoDefault>(), "NoDefault", {"n", "s"}},
+      {dataTypeOf<Reset>(), "Reset", {}},
+      {dataTypeOf<Deposit>(), "Deposit", {"amount"}},
+      {dataTypeOf<Move>(), "Move", {"from", "to"}},
+      {dataTypeOf<Outer>(), "Outer", {"first", "second"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.got.name, c.name);
+    ASSERT_EQ(c.got.constrs.size(), 1u) << c.name;
+    EXPECT_EQ(c.got.constrs[0].name, c.name);
+    EXPECT_EQ(c.got.constrs[0].fields, c.fields) << c.name;
+  }
+  // A value's constructor is its record's.
+  DataConstr m = toConstr(Move{nat(1), nat(2)});
+  EXPECT_EQ(m.name, "Move");
+  EXPECT_EQ(m.fields, (std::vector<std::string_view>{"from", "to"}));
+}
+
 TEST(HostGeneric, WrongShapeIsAnInternalError) {
   EXPECT_THROW(fromVal<R3>(*VUnit()), tarvek::util::InternalError);
   EXPECT_THROW(fromVal<R0>(*VNat(1)), tarvek::util::InternalError);

@@ -15,8 +15,18 @@
 
 namespace tarvek::test {
 
-// Runs f on a fresh thread with an 8 MiB stack (what an ordinary thread gets) and rethrows what
-// it throws.
+// Whether AddressSanitizer is built in. Its frames are several times larger than plain ones, so
+// a depth that fits an ordinary stack needs kStackFactor times the stack under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+inline constexpr std::size_t kStackFactor = 4;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+inline constexpr std::size_t kStackFactor = 1;
+#endif
+
+// Runs f on a fresh thread with an 8 MiB stack (what an ordinary thread gets; times
+// kStackFactor) and rethrows what it throws.
 inline void onNormalStack(const std::function<void()>& f) {
   struct Job {
     const std::function<void()>* f;
@@ -24,7 +34,7 @@ inline void onNormalStack(const std::function<void()>& f) {
   } job{&f, nullptr};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{8} << 20);
+  pthread_attr_setstacksize(&attr, (std::size_t{8} << 20) * kStackFactor);
   pthread_t t;
   auto run = [](void* p) -> void* {
     auto* j = static_cast<Job*>(p);

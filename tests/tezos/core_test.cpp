@@ -350,6 +350,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2019-02-21T16:54:12UTC", nullptr},
         ParseCase{"2019-02-21T16:54:12,5Z", nullptr}, ParseCase{"1550768052", nullptr}));
 
+// A literal is a signed count of seconds or RFC 3339 text; the text reader alone takes no count.
+TEST(Timestamp, LiteralsOfSecondsOrText) {
+  const std::pair<const char*, const char*> read[] = {
+      {"1", "1"}, {"-1", "-1"}, {"+12", "12"}, {"-0", "0"}, {"000", "0"},
+      {"98765432109876543210", "98765432109876543210"}, {"1970-01-01T00:00:01Z", "1"},
+  };
+  for (const auto& [text, secs] : read) {
+    auto r = timestampFromLiteral(text);
+    ASSERT_TRUE(r.has_value()) << text;
+    EXPECT_EQ(*r, ts(secs)) << text;
+  }
+  for (const char* text : {"", "-", "+-1", "1.0", "1 ", "0b1", "\xd9\xa1", "1970-01-01"})
+    EXPECT_FALSE(timestampFromLiteral(text).has_value()) << text;
+  EXPECT_FALSE(timestampFromText("1").has_value());
+}
+
 TEST(Timestamp, PrintedFormsReadBack) {
   for (const char* secs : {"-0.5", "0", "1550768052.9", "253402300800", "-62167219200"}) {
     auto back = timestampFromText(formatTimestamp(ts(secs)));

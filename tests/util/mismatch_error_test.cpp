@@ -14,7 +14,6 @@ namespace mismatch_error_test {
 // A value whose document is its text split into lines (a vertical stack).
 struct V {
   std::string s;
-  friend bool operator==(const V&, const V&) = default;
 };
 Doc toDoc(RenderContext, const V& v) {
   Doc d;

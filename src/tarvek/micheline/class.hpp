@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tarvek/micheline/expression.hpp"
@@ -22,6 +23,10 @@
 #include "tarvek/michelson/untyped/value.hpp"
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/show.hpp"
+
+namespace tarvek::michelson::untyped {
+struct ExpandedOp;
+}
 
 namespace tarvek::micheline {
 
@@ -288,8 +293,24 @@ Exp eltToExpression(const untyped::Elt<Op>& e, W&& opToExp) {
   return regularPrimApp("Elt", {untypedValueToExpression(e.key, opToExp), untypedValueToExpression(e.value, opToExp)});
 }
 
+// How a block read as a value becomes one op of the block around it, for an op type that says
+// so; for the others the block is read again as an op. ExpandedOp: the SeqEx of the ops.
+template <class Op>
+struct BlockOp {
+  static constexpr bool known = false;
+};
+template <>
+struct BlockOp<untyped::ExpandedOp> {
+  static constexpr bool known = true;
+  static untyped::ExpandedOp of(std::vector<untyped::ExpandedOp> ops);
+};
+
+// `readOp(const Exp&) -> FromExp<Op>` reads the instructions of lambdas; it reads a sequence as
+// the block of its elements.
 template <class Op, class R>
 FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e);
+template <class Op, class R>
+FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpSeqValue(R&& readOp, const std::vector<Exp>& xs);
 
 // One map entry "Elt" [key, value], without annotations.
 template <class Op, class R>
@@ -305,7 +326,71 @@ FromExp<untyped::Elt<Op>> fromExpElt(R&& readOp, const Exp& e) {
   return untyped::Elt<Op>{std::move(k).value(), std::move(v).value()};
 }
 
-// `readOp(const Exp&) -> FromExp<Op>` reads the instructions of lambdas.
+// The elements of a sequence read as a value: their ops when they are code (none for the empty
+// sequence), else the list or map they make. The elements decide in order: the first that reads
+// as an instruction makes the sequence code, then every other must; else the first 'Elt' makes
+// a map; else a list of values. A first element that is itself a sequence is read once, by this
+// same rule: it is code exactly when its own elements are, so nested sequences take time linear
+// in their size.
+template <class Op, class R>
+FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpSeqValue(R&& readOp, const std::vector<Exp>& xs) {
+  using V = untyped::Value<Op>;
+  using Read = std::variant<std::vector<Op>, V>;
+  if (xs.empty()) return Read(std::vector<Op>{});
+  const std::vector<Exp> rest(xs.begin() + 1, xs.end());
+  std::optional<FromExp<V>> firstValue;  // a first sequence that is no code
+  std::optional<FromExp<Op>> firstOp;
+  if (xs[0].isSeq()) {
+    DecodeNestingGuard guard;
+    if (!guard.ok()) return nestedTooDeeply(xs[0]);
+    auto sub = fromExpSeqValue<Op>(readOp, xs[0].seq());
+    if (!sub) {
+      firstValue = util::Unexpected(std::move(sub).error());
+    } else if (auto* ops = std::get_if<std::vector<Op>>(&sub.value())) {
+      if constexpr (BlockOp<Op>::known)
+        firstOp = BlockOp<Op>::of(std::move(*ops));
+      else
+        firstOp = readOp(xs[0]);
+    } else {
+      firstValue = std::get<V>(std::move(sub).value());
+    }
+  } else {
+    firstOp = readOp(xs[0]);
+  }
+  if (firstOp && *firstOp) {
+    auto others = fromExpList(readOp, rest);
+    if (!others) return util::Unexpected(std::move(others).error());
+    std::vector<Op> all;
+    all.reserve(xs.size());
+    all.push_back(std::move(*firstOp).value());
+    for (auto& o : others.value()) all.push_back(std::move(o));
+    return Read(std::move(all));
+  }
+  // A sequence is no 'Elt'.
+  auto elt = [&](const Exp& x) { return fromExpElt<Op>(readOp, x); };
+  if (!firstValue) {
+    if (auto first = elt(xs[0])) {
+      auto others = fromExpList(elt, rest);
+      if (!others) return util::Unexpected(std::move(others).error());
+      std::vector<untyped::Elt<Op>> all;
+      all.reserve(xs.size());
+      all.push_back(std::move(first).value());
+      for (auto& o : others.value()) all.push_back(std::move(o));
+      return Read(untyped::ValueMap<Op>(std::move(all)));
+    }
+  }
+  auto value = [&](const Exp& x) { return fromExpUntypedValue<Op>(readOp, x); };
+  auto first = firstValue ? std::move(*firstValue) : value(xs[0]);
+  if (!first) return fromExpFail(first.error().expression, "Value, instruction or 'Elt' expression expected");
+  auto others = fromExpList(value, rest);
+  if (!others) return util::Unexpected(std::move(others).error());
+  std::vector<V> all;
+  all.reserve(xs.size());
+  all.push_back(std::move(first).value());
+  for (auto& o : others.value()) all.push_back(std::move(o));
+  return Read(untyped::ValueSeq<Op>(std::move(all)));
+}
+
 template <class Op, class R>
 FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e) {
   using V = untyped::Value<Op>;
@@ -321,37 +406,13 @@ FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e) {
     }
     case ExpKind::ExpBytes: return untyped::ValueBytes<Op>(untyped::InternalByteString{e.bytes()});
     case ExpKind::ExpSeq: {
-      const std::vector<Exp>& xs = e.seq();
-      if (xs.empty()) return untyped::ValueNil<Op>();
-      const std::vector<Exp> rest(xs.begin() + 1, xs.end());
-      if (auto first = readOp(xs[0])) {
-        auto others = fromExpList(readOp, rest);
-        if (!others) return util::Unexpected(std::move(others).error());
-        std::vector<Op> all;
-        all.reserve(xs.size());
-        all.push_back(std::move(first).value());
-        for (auto& o : others.value()) all.push_back(std::move(o));
-        return untyped::ValueLambda<Op>(std::move(all));
+      auto r = fromExpSeqValue<Op>(readOp, e.seq());
+      if (!r) return util::Unexpected(std::move(r).error());
+      if (auto* ops = std::get_if<std::vector<Op>>(&r.value())) {
+        if (ops->empty()) return untyped::ValueNil<Op>();
+        return untyped::ValueLambda<Op>(std::move(*ops));
       }
-      auto elt = [&](const Exp& x) { return fromExpElt<Op>(readOp, x); };
-      if (auto first = elt(xs[0])) {
-        auto others = fromExpList(elt, rest);
-        if (!others) return util::Unexpected(std::move(others).error());
-        std::vector<untyped::Elt<Op>> all;
-        all.reserve(xs.size());
-        all.push_back(std::move(first).value());
-        for (auto& o : others.value()) all.push_back(std::move(o));
-        return untyped::ValueMap<Op>(std::move(all));
-      }
-      auto first = value(xs[0]);
-      if (!first) return fromExpFail(first.error().expression, "Value, instruction or 'Elt' expression expected");
-      auto others = fromExpList(value, rest);
-      if (!others) return util::Unexpected(std::move(others).error());
-      std::vector<V> all;
-      all.reserve(xs.size());
-      all.push_back(std::move(first).value());
-      for (auto& o : others.value()) all.push_back(std::move(o));
-      return untyped::ValueSeq<Op>(std::move(all));
+      return std::get<V>(std::move(r).value());
     }
     case ExpKind::ExpPrim: break;
   }

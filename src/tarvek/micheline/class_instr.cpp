@@ -477,6 +477,10 @@ FromExp<UInstr> fromExpUntypedInstr(const OpReader& readOp, const Exp& e) {
   return fromExpFail(e, "Expected an instruction");
 }
 
+untyped::ExpandedOp BlockOp<untyped::ExpandedOp>::of(std::vector<untyped::ExpandedOp> ops) {
+  return untyped::SeqExOp(std::move(ops));
+}
+
 FromExp<UValue> fromExpValue(const Exp& e) { return fromExpUntypedValue<ExpandedOp>(expandedOpReader(), e); }
 
 FromExp<UContract> fromExpUntypedContractOps(const Exp& e) {

@@ -4,6 +4,7 @@
 
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/show.hpp"
+#include "tarvek/util/stable_sort.hpp"
 #include "tarvek/util/text.hpp"
 
 namespace tarvek::michelson {
@@ -83,8 +84,7 @@ std::vector<DocItemValue> orderByIdentifier(const DocItem& kind, std::vector<Doc
       internalError("src/Tarvek/Michelson/Doc:220:24-67|case");
     keyed.emplace_back(std::move(r.id), std::move(v));
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  util::stableSort(keyed, [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<DocItemValue> out;
   out.reserve(keyed.size());
   for (auto& [id, v] : keyed) out.push_back(std::move(v));

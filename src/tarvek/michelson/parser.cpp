@@ -312,7 +312,10 @@ bool opParser(Ctx& c, ParsedOp& out) {
   // of the other alternatives at the op's start can no longer show: go to the sequence at once.
   if (!c.atEnd() && c.input[c.offset] == U'{') {
     c.hints.clear();
-    return sequenceOp(c, pos, out, true);
+    // A block that failed as code fails so again when a value reading of the enclosing block
+    // meets it: it is not read twice.
+    return parser::kernel::rememberFailure(
+        c, [pos](Ctx& cc, ParsedOp& o) { return sequenceOp(cc, pos, o, true); }, out);
   }
   // Most ops are decided by the few forms whose leading word is there; the full choice runs
   // only when they leave the outcome open. (The pair shape checks the depth before its first

@@ -7,6 +7,7 @@
 // yield a carrier are provided here; other types specialise the two structs.
 
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -191,12 +192,13 @@ B allOf(P&& pred, const R& range) {
 }
 template <class R>
 auto orOf(const R& range) {
-  using B = std::decay_t<decltype(*std::begin(range))>;
+  // The element type, not the reference type (a proxy in a vector<bool> of some libraries).
+  using B = std::iter_value_t<decltype(std::begin(range))>;
   return anyOf<B>([](const B& b) -> const B& { return b; }, range);
 }
 template <class R>
 auto andOf(const R& range) {
-  using B = std::decay_t<decltype(*std::begin(range))>;
+  using B = std::iter_value_t<decltype(std::begin(range))>;
   return allOf<B>([](const B& b) -> const B& { return b; }, range);
 }
 

@@ -1,5 +1,6 @@
 #include "tarvek/tezos/core.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "tarvek/tezos/crypto/util.hpp"
@@ -572,6 +573,18 @@ std::optional<Timestamp> timestampFromText(std::string_view text) {
   if (text.find("  ") != std::string_view::npos) return std::nullopt;
   std::u32string chars = util::decodeUtf8(text);
   return TimestampReader(chars).read();
+}
+
+std::optional<Timestamp> timestampFromLiteral(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char ch) {
+    return ch >= '0' && ch <= '9';
+  });
+  if (!number) return timestampFromText(text);
+  mpz_class secs(std::string(digits), 10);
+  if (text[0] == '-') secs = -secs;
+  return secondsToTimestamp(secs);
 }
 
 std::string timestampSecondsText(const Timestamp& t) {

@@ -174,6 +174,9 @@ std::string formatTimestamp(const Timestamp& t);
 void buildTimestamp(std::string& out, const Timestamp& t);
 // RFC 3339 and its looser variants; nothing for a refused text.
 std::optional<Timestamp> timestampFromText(std::string_view text);
+// A timestamp literal of Michelson: RFC 3339 text as above, or a decimal count of seconds since
+// the epoch ("+" or "-", then one or more ASCII digits).
+std::optional<Timestamp> timestampFromLiteral(std::string_view text);
 
 // A day number (Modified Julian Day) and the time of day in picoseconds.
 struct UTCTime {

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "tarvek/util/show.hpp"
@@ -20,7 +21,11 @@ struct Constrained {
   Evidence evidence{};
   V value;
 
-  Constrained() = default;
+  // Only where the evidence may be made from nothing (not the kind proofs, whose constructor
+  // is private).
+  Constrained()
+    requires std::is_default_constructible_v<Evidence>
+  = default;
   explicit Constrained(V v) : value(std::move(v)) {}
   Constrained(Evidence e, V v) : evidence(std::move(e)), value(std::move(v)) {}
 

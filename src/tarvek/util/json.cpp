@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/stable_sort.hpp"
 
 namespace tarvek::util {
 
@@ -432,7 +433,7 @@ bool keyLess(const JsonMember& a, const JsonMember& b) { return a.first < b.firs
 }  // namespace
 
 JsonObject::JsonObject(std::vector<JsonMember> members) {
-  std::stable_sort(members.begin(), members.end(), keyLess);
+  stableSort(members, keyLess);
   // A run of equal keys keeps its last member.
   std::size_t out = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {

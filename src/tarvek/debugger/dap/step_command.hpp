@@ -68,15 +68,13 @@ inline const char* stepCommandReasonText(const auto& command) {
 // Replaces the granularity of a command; continue and restartFrame come back unchanged.
 template <class B, class A>
 StepCommand<B> replaceGranularity(const StepCommand<A>& command, const B& x) {
-  return std::visit(
-      [&](const auto& c) -> StepCommand<B> {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, CNext<A>>) return CNext<B>{c.direction, x};
-        else if constexpr (std::is_same_v<C, CStepIn<A>>) return CStepIn<B>{x};
-        else if constexpr (std::is_same_v<C, CStepOut<A>>) return CStepOut<B>{x};
-        else return c;
-      },
-      command);
+  switch (command.index()) {
+    case 0: return CNext<B>{std::get<0>(command).direction, x};
+    case 1: return CStepIn<B>{x};
+    case 2: return CStepOut<B>{x};
+    case 3: return std::get<3>(command);
+    default: return std::get<4>(command);
+  }
 }
 
 // Maps f over the granularity.

@@ -119,10 +119,21 @@ std::size_t caretWidth(const ParseError& e) {
   return 1;
 }
 
-// The line holding `off` (tabs as 8 spaces), its 1-based line number and column.
+// How much of a long line a report quotes: at most this many characters, the elision marks
+// included, from a little before the error's column.
+constexpr std::size_t kQuotedLineWidth = 120;
+constexpr std::size_t kQuotedBeforeColumn = 40;
+constexpr std::string_view kElision = "...";
+
+// The line holding `off` (tabs as 8 spaces), its 1-based line number and column. A line longer
+// than kQuotedLineWidth is quoted as a window around the column, an elision mark on each cut
+// side; only the window's text is built.
 struct Located {
   std::size_t line = 1, column = 1;
   std::string text;
+  std::size_t caret = 0;  // where the column falls in `text`
+  long long rest = 0;     // the quoted characters from the column on (negative past the line's end)
+  bool cutAfter = false;  // whether the line goes on past the quote
 };
 
 Located locate(std::u32string_view in, std::size_t off, kernel::SourcePos& pos,
@@ -140,13 +151,35 @@ Located locate(std::u32string_view in, std::size_t off, kernel::SourcePos& pos,
   while (b > 0 && in[b - 1] != U'\n') --b;
   std::size_t e = off;
   while (e < in.size() && in[e] != U'\n') ++e;
-  for (std::size_t i = b; i < e; ++i) {
-    if (in[i] == U'\t')
-      l.text.append(kernel::kTabWidth, ' ');
-    else
-      util::appendUtf8(l.text, in[i]);
+  auto width = [](char32_t ch) { return ch == U'\t' ? kernel::kTabWidth : std::size_t{1}; };
+  std::size_t length = 0;
+  for (std::size_t i = b; i < e; ++i) length += width(in[i]);
+  const std::size_t column = l.column - 1;
+  // The quoted part [from, to) of the line's characters, tabs counted as their spaces.
+  std::size_t from = 0, to = length;
+  if (length > kQuotedLineWidth) {
+    const std::size_t room = kQuotedLineWidth - 2 * kElision.size();
+    from = std::min(column > kQuotedBeforeColumn ? column - kQuotedBeforeColumn : 0, length - room);
+    to = from + room;
   }
+  if (from > 0) l.text = kElision;
+  std::size_t at = 0;
+  for (std::size_t i = b; i < e && at < to; ++i) {
+    std::size_t w = width(in[i]);
+    if (at + w > from) {
+      if (in[i] == U'\t')
+        l.text.append(std::min(at + w, to) - std::max(at, from), ' ');
+      else
+        util::appendUtf8(l.text, in[i]);
+    }
+    at += w;
+  }
+  l.cutAfter = to < length;
+  if (l.cutAfter) l.text += kElision;
   if (l.text.empty()) l.text = "<empty line>";
+  l.caret = column - from + (from > 0 ? kElision.size() : 0);
+  // An empty line's caret run may cover its placeholder text.
+  l.rest = static_cast<long long>(length == 0 ? util::utf8Length(l.text) : to) - static_cast<long long>(column);
   return l;
 }
 
@@ -224,16 +257,15 @@ std::string renderErrorBundle(const ParseErrorBundle& b) {
     out += std::to_string(l.line) + ":" + std::to_string(l.column) + ":\n";
     std::string g = std::to_string(l.line);
     std::string ind(g.size() + 1, ' ');
-    std::size_t w = caretWidth(e);
-    std::size_t slen = util::utf8Length(l.text);
-    long long p = (l.column - 1 + w <= slen)
-                      ? static_cast<long long>(w)
-                      : static_cast<long long>(slen) - static_cast<long long>(l.column) + 2;
+    // The caret run covers the unexpected token, cut at the line's end (where it may stand one
+    // past the last character) or at the end of the quote.
+    long long w = static_cast<long long>(caretWidth(e));
+    long long p = w <= l.rest ? w : (l.cutAfter ? std::max(1LL, l.rest) : l.rest + 1);
     out += ind + "|\n";
     out += g + " | " + l.text + "\n";
     out += ind + "| ";
     if (p > 0) {
-      out.append(l.column - 1, ' ');
+      out.append(l.caret, ' ');
       out.append(static_cast<std::size_t>(p), '^');
     }
     out += "\n";

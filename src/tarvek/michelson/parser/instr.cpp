@@ -525,15 +525,15 @@ struct PrimIndex {
   std::array<std::uint8_t, kPrimAltCount> order{};
   std::array<std::uint8_t, kLetterPairs + 1> start{};
 };
+// A counting sort by letter pair, keeping keyword order within a pair (one pass per keyword:
+// a pass per letter pair costs more steps than a constant evaluation may take).
 constexpr PrimIndex makePrimIndex() {
   PrimIndex x;
-  std::size_t at = 0;
-  for (std::size_t l = 0; l < kLetterPairs; ++l) {
-    x.start[l] = static_cast<std::uint8_t>(at);
-    for (std::size_t i = 0; i < kPrimAltCount; ++i)
-      if (letterPair(kPrimAlts[i].word[0], kPrimAlts[i].word[1]) == l) x.order[at++] = static_cast<std::uint8_t>(i);
-  }
-  x.start[kLetterPairs] = static_cast<std::uint8_t>(at);
+  for (const PrimAlt& a : kPrimAlts) ++x.start[letterPair(a.word[0], a.word[1]) + 1];
+  for (std::size_t l = 0; l < kLetterPairs; ++l) x.start[l + 1] = static_cast<std::uint8_t>(x.start[l + 1] + x.start[l]);
+  std::array<std::uint8_t, kLetterPairs + 1> next = x.start;
+  for (std::size_t i = 0; i < kPrimAltCount; ++i)
+    x.order[next[letterPair(kPrimAlts[i].word[0], kPrimAlts[i].word[1])]++] = static_cast<std::uint8_t>(i);
   return x;
 }
 constexpr bool keywordsStartWithTwoCapitals() {

@@ -25,11 +25,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "tarvek/michelson/parser/inline_list.hpp"
+#include "tarvek/util/stable_sort.hpp"
 
 namespace tarvek::michelson::parser::kernel {
 
@@ -309,6 +312,18 @@ class Ctx {
   std::vector<Failure<Custom>> delayed;  // errors registered without stopping the parse
   std::size_t depth = 0;                 // nesting of the recursive grammar rules
   std::size_t maxDepth = 1000;           // deeper input fails with a message
+  std::size_t peakDepth = 0;             // the deepest nesting reached (see `rememberFailure`)
+  std::size_t tooDeepFailures = 0;       // failures for nesting so far
+
+  // A failure of a parser run at an offset, to give again when the same run comes back there.
+  struct RememberedFailure {
+    std::size_t depth;  // of the run
+    bool shallower;     // whether it also holds at a smaller depth: the run kept clear of the limit
+    std::size_t end;    // the offset where it stopped
+    Failure<Custom> err;
+    Hints hints;
+  };
+  std::unordered_map<std::size_t, RememberedFailure> remembered;
   // Whether failures and hints carry their items. The items never steer a parse: a run that
   // only needs its outcome may leave them out (see `runParser`).
   bool exact = true;
@@ -462,6 +477,7 @@ class Ctx {
 // The failure of input nested deeper than the context allows.
 template <class C>
 bool failTooDeep(C& c) {
+  ++c.tooDeepFailures;
   std::string n = std::to_string(c.maxDepth);
   return c.failMessage(U"nesting too deep: more than " + std::u32string(n.begin(), n.end()) +
                        U" levels");
@@ -472,7 +488,9 @@ bool failTooDeep(C& c) {
 template <class C>
 class DepthGuard {
  public:
-  explicit DepthGuard(C& c) : c_(c) { ++c_.depth; }
+  explicit DepthGuard(C& c) : c_(c) {
+    if (++c_.depth > c_.peakDepth) c_.peakDepth = c_.depth;
+  }
   ~DepthGuard() { --c_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
@@ -503,6 +521,7 @@ RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sou
   using Custom = typename C::CustomType;
   RunResult<Custom> r;
   c.hints.clear();
+  c.remembered.clear();
   const bool exact = c.exact;
   const auto start = c.mark();
   c.exact = false;
@@ -510,6 +529,7 @@ RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sou
   if (exact && (!ok || !c.delayed.empty())) {
     c.reset(start);
     c.hints.clear();
+    c.remembered.clear();
     c.delayed.clear();
     c.err = Failure<Custom>{};
     out = T{};
@@ -526,8 +546,7 @@ RunResult<typename C::CustomType> runParser(C& c, P&& p, T& out, std::string sou
     r.ok = true;
     return r;
   }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  util::stableSort(all, [](const auto& a, const auto& b) { return a.offset < b.offset; });
   for (const auto& f : all) r.bundle.errors.push_back(finish(f));
   r.bundle.input = std::u32string(c.input);
   r.bundle.sourceName = std::move(sourceName);
@@ -807,6 +826,38 @@ bool tryP(C& c, P&& p, T& out) {
   if (p(c, out)) return true;
   c.reset(m);
   return false;
+}
+
+// Runs `p`, or gives again the failure it had at this offset before. Its outcome depends only
+// on the input from here and on the nesting: a remembered failure is given again at the same
+// nesting, and at a smaller one when the run kept clear of the nesting limit. Only runs that
+// went at least two levels deeper are remembered (shallower ones are cheap to redo). A parser
+// that several alternatives try at the same place (a block read as code, then as a value, at
+// every level of a nest) so reads it once.
+template <class C, class P, class T>
+bool rememberFailure(C& c, P&& p, T& out) {
+  static_assert(std::is_empty_v<typename C::ExtraType>, "the outcome must depend on the input alone");
+  const std::size_t at = c.offset;
+  if (auto it = c.remembered.find(at); it != c.remembered.end()) {
+    const auto& f = it->second;
+    if (c.depth == f.depth || (f.shallower && c.depth < f.depth)) {
+      c.offset = f.end;
+      c.err = f.err;
+      c.hints = f.hints;
+      return false;
+    }
+  }
+  const std::size_t peak = c.peakDepth;
+  const std::size_t tooDeep = c.tooDeepFailures;
+  c.peakDepth = c.depth;
+  const bool ok = p(c, out);
+  const std::size_t reached = c.peakDepth;
+  c.peakDepth = std::max(peak, reached);
+  if (!ok && reached >= c.depth + 2) {
+    const bool clear = c.tooDeepFailures == tooDeep && reached < c.maxDepth;
+    c.remembered.insert_or_assign(at, typename C::RememberedFailure{c.depth, clear, c.offset, c.err, c.hints});
+  }
+  return ok;
 }
 
 // Runs `p` and, on success, goes back: nothing consumed, no hints.

@@ -529,7 +529,12 @@ int createTemporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
+void requireWholePath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw std::system_error(EINVAL, std::generic_category(), path);
+}
+
 void saveGStateFile(const std::string& path, const GState& s) {
+  requireWholePath(path);
   std::string text = encodeGStateFile(s);
   // The new contents replace the file a link points at, keeping the link and the file's mode.
   std::string target = linkTarget(path);
@@ -557,6 +562,7 @@ void saveGStateFile(const std::string& path, const GState& s) {
 }
 
 GState loadGStateFile(const std::string& path) {
+  requireWholePath(path);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
     if (errno == ENOENT) return initGState();

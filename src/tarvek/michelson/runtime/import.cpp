@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tarvek/micheline/binary/internal.hpp"
+#include "tarvek/michelson/runtime/gstate_json.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
@@ -111,6 +112,7 @@ void raiseContractParseFailure(const std::string& path, const ParserException& e
 // ---- files ------------------------------------------------------------------------------------
 
 std::string readUtf8File(const std::string& path) {
+  requireWholePath(path);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) throw std::system_error(errno, std::generic_category(), path);
   std::string out;

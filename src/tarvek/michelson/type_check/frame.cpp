@@ -20,25 +20,34 @@ std::optional<ErrorSrcPos> InstrOpTraits<ExpandedOp>::opSrcPos(const ExpandedOp&
   return std::nullopt;
 }
 
+namespace {
+bool isBlock(const ExpandedOp& op) {
+  const ExpandedOp* o = &op;
+  while (const auto* w = std::get_if<WithSrcEx>(&o->v)) o = &*w->op;
+  return std::holds_alternative<SeqEx>(o->v);
+}
+}  // namespace
+
 std::optional<untyped::Value<ExpandedOp>> InstrOpTraits<ExpandedOp>::opsToValue(const ExpandedOp& op) {
   const ExpandedOp* o = &op;
   while (const auto* w = std::get_if<WithSrcEx>(&o->v)) o = &*w->op;
   const auto* s = std::get_if<SeqEx>(&o->v);
   if (!s) return std::nullopt;
   if (s->ops.empty()) return untyped::ValueNil<ExpandedOp>();
+  // A block holding an instruction is code; it is looked through once, so that nested blocks
+  // are converted in time linear in their size.
+  for (const ExpandedOp& x : s->ops)
+    if (!isBlock(x)) return untyped::ValueLambda<ExpandedOp>(s->ops);
   std::vector<untyped::Value<ExpandedOp>> vs;
   vs.reserve(s->ops.size());
-  for (const ExpandedOp& x : s->ops) {
-    auto v = opsToValue(x);
-    if (!v) return std::nullopt;
-    vs.push_back(std::move(*v));
-  }
+  for (const ExpandedOp& x : s->ops) vs.push_back(*opsToValue(x));
   return untyped::ValueSeq<ExpandedOp>(std::move(vs));
 }
 
 std::optional<ExpandedOp> InstrOpTraits<ExpandedOp>::valueToOps(const untyped::Value<ExpandedOp>& v) {
   using K = untyped::ValueKind;
   if (v.kind() == K::ValueNil) return untyped::SeqExOp({});
+  if (v.kind() == K::ValueLambda) return untyped::SeqExOp(v.ops());
   if (v.kind() != K::ValueSeq) return std::nullopt;
   std::vector<ExpandedOp> ops;
   ops.reserve(v.values().size());

@@ -56,8 +56,11 @@ struct InstrOpTraits<untyped::ExpandedOp> {
   static Op liftInstr(const untyped::InstrAbstract<Op>& i) { return untyped::PrimExOp(i); }
   // Only the outermost constructor is looked at.
   static std::optional<ErrorSrcPos> opSrcPos(const Op& op);
-  // Braces-only literals: {} is ValueNil, a sequence of such literals a ValueSeq.
+  // A block as a value: {} is ValueNil, a block of blocks the ValueSeq of theirs, a block that
+  // holds an instruction the ValueLambda of its ops (the value typechecker reads a ValueLambda of
+  // blocks as code or as those values, by the expected type). Not a block: nothing.
   static std::optional<untyped::Value<Op>> opsToValue(const Op& op);
+  // Back: ValueNil and a ValueLambda are their block, a ValueSeq the block of its elements' blocks.
   static std::optional<Op> valueToOps(const untyped::Value<Op>& v);
 };
 

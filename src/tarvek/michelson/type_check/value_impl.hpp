@@ -117,7 +117,7 @@ private:
         return typed::VKeyHash(*h);
       }
       case TK::TTimestamp: {
-        auto ts = tezos::timestampFromText(s);
+        auto ts = tezos::timestampFromLiteral(s);
         if (!ts) fail(v, t, "", TcTypeError{InvalidTimestamp{}});
         return typed::VTimestamp(*ts);
       }
@@ -267,6 +267,8 @@ private:
           return typed::mkPair(t, std::move(l), std::move(r));
         }
         if (v.kind() == K::ValueSeq && v.values().size() >= 2) return node(rightComb(v.values()), t);
+        if (v.kind() == K::ValueLambda && v.ops().size() >= 2)
+          if (auto xs = blocksAsValues(v)) return node(*xs, t);
         return nullptr;
       case TK::TOr:
         if (v.kind() == K::ValueLeft) return typed::mkOr(t, false, node(v.inner(), t.ty1()));
@@ -305,6 +307,19 @@ private:
     return untyped::ValueLambda<Op>(std::move(ops));
   }
 
+  // A block of blocks where values are expected: the ValueSeq of its blocks as values (each
+  // read again by its own type), or nothing when an op is not a block.
+  static std::optional<V> blocksAsValues(const V& v) {
+    std::vector<V> vs;
+    vs.reserve(v.ops().size());
+    for (const Op& op : v.ops()) {
+      auto x = opsToValue<Op>(op);
+      if (!x) return std::nullopt;
+      vs.push_back(std::move(*x));
+    }
+    return untyped::ValueSeq<Op>(std::move(vs));
+  }
+
   std::vector<typed::ValueP> elements(const std::vector<V>& xs, T e) const {
     std::vector<typed::ValueP> out;
     out.reserve(xs.size());
@@ -318,14 +333,9 @@ private:
       case K::ValueNil: return typed::mkList(t, typed::PList());
       case K::ValueSeq: return typed::mkList(t, typed::PList::fromVector(elements(v.values(), e)));
       case K::ValueLambda: {
-        std::vector<V> vs;
-        vs.reserve(v.ops().size());
-        for (const Op& op : v.ops()) {
-          auto x = opsToValue<Op>(op);
-          if (!x) fail(v, e, "");
-          vs.push_back(std::move(*x));
-        }
-        return node(untyped::ValueSeq<Op>(std::move(vs)), t);
+        auto xs = blocksAsValues(v);
+        if (!xs) fail(v, e, "");
+        return node(*xs, t);
       }
       default: return nullptr;
     }
@@ -345,6 +355,8 @@ private:
              mkUnsupportedTypeForScope(e, BadTypeForScope::BtNotComparable));
       return typed::mkSet(t, typed::PSet());
     }
+    if (v.kind() == K::ValueLambda)
+      if (auto xs = blocksAsValues(v)) return set(*xs, t);
     if (v.kind() != K::ValueSeq) return nullptr;
     if (!e.has(typed::PropComparable)) fail(v, t, "Require a comparable type here");
     std::vector<typed::ValueP> xs = elements(v.values(), e);

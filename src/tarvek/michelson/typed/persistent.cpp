@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarvek/michelson/typed/value.hpp"
+#include "tarvek/util/stable_sort.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -139,8 +140,7 @@ PTree PTree::fromSortedUnique(const std::vector<std::pair<ValueP, ValueP>>& entr
 }
 
 PTree PTree::fromUnsorted(std::vector<std::pair<ValueP, ValueP>> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return tcompare(*a.first, *b.first) < 0; });
+  util::stableSort(entries, [](const auto& a, const auto& b) { return tcompare(*a.first, *b.first) < 0; });
   std::vector<std::pair<ValueP, ValueP>> uniq;
   uniq.reserve(entries.size());
   for (auto& e : entries) {

@@ -105,28 +105,9 @@ void requireNoOp(T t) {
   if (containsOp(t)) util::internalError("untyping a value whose type holds an operation");
 }
 
-}  // namespace
-
-std::vector<UValue> untypePairComb(const Value& v, T t) {
-  std::vector<UValue> out;
-  const Value* cur = &v;
-  T ty = t;
-  while (cur->kind == ValueKind::VPair && ty.kind() == TKind::TPair) {
-    requireNoOp(ty.ty1());
-    out.push_back(valueToUntyped(UntypingOptions::Optimized, ty.ty1(), *cur->left()));
-    ty = ty.ty2();
-    cur = cur->right().get();
-  }
-  out.push_back(valueToUntyped(UntypingOptions::Optimized, ty, *cur));
-  return out;
-}
-
-UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
-  NestingGuard guard;
-  // Untyping for display is charged as it goes (a shared value can stand for far more nodes).
-  if (v.kind == ValueKind::VString) util::chargeText(v.string().unMText.size() + 1);
-  else if (v.kind == ValueKind::VBytes) util::chargeText(2 * v.bytes().size() + 1);
-  else util::chargeText(4);
+// The kinds holding no other value, out of line: their temporaries would widen the frame of
+// valueToUntyped, which every nesting level pays.
+[[gnu::noinline]] UValue leafValueToUntyped(UntypingOptions o, const Value& v) {
   using VK = ValueKind;
   using Op = ExpandedOp;
   const bool readable = o == UntypingOptions::Readable;
@@ -144,55 +125,11 @@ UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
       payload.insert(payload.end(), id.begin(), id.end());
       return textValue(tezos::crypto::encodeBase58Check(payload));
     }
-    case VK::VOption:
-      if (!v.option()) return u::ValueNone<Op>();
-      return u::ValueSome<Op>(valueToUntyped(o, t.ty1(), *v.option()));
-    case VK::VList:
-    case VK::VSet: {
-      std::vector<UValue> xs;
-      if (v.kind == VK::VList)
-        for (const ValueP& x : v.list()) xs.push_back(valueToUntyped(o, t.ty1(), *x));
-      else
-        for (const ValueP& x : v.set()) xs.push_back(valueToUntyped(o, t.ty1(), *x));
-      if (xs.empty()) return u::ValueNil<Op>();
-      return u::ValueSeq<Op>(std::move(xs));
-    }
     case VK::VOp: util::internalError("operation values have no untyped form");
     case VK::VContract: {
       const ContractRef& c = v.contract();
       return readable ? textValue(epAddressText(c.address, contractEpName(c)))
                       : bytesValue(rawEpAddressBytes(c.address, contractEpName(c)));
-    }
-    case VK::VTicket: {
-      const Ticket& tk = v.ticket();
-      UValue ticketer = readable ? textValue(epAddressText(tk.ticketer, EpName{}))
-                                 : bytesValue(rawEpAddressBytes(tk.ticketer, EpName{}));
-      UValue contents = valueToUntyped(o, t.ty1(), *tk.contents);
-      UValue amount = u::ValueInt<Op>(tk.amount.toMpz());
-      if (o == UntypingOptions::Optimized)
-        return u::ValueSeq<Op>({std::move(ticketer), std::move(contents), std::move(amount)});
-      return u::ValuePair<Op>(std::move(ticketer), u::ValuePair<Op>(std::move(contents), std::move(amount)));
-    }
-    case VK::VPair:
-      requireNoOp(t);
-      if (o == UntypingOptions::Optimized) return u::ValueSeq<Op>(untypePairComb(v, t));
-      return u::ValuePair<Op>(valueToUntyped(o, t.ty1(), *v.left()), valueToUntyped(o, t.ty2(), *v.right()));
-    case VK::VOr: {
-      const OrValue& x = v.orValue();
-      if (x.isRight) return u::ValueRight<Op>(valueToUntyped(o, t.ty2(), *x.value));
-      return u::ValueLeft<Op>(valueToUntyped(o, t.ty1(), *x.value));
-    }
-    case VK::VLam: return lambdaToUntyped(o, v.lambda());
-    case VK::VMap:
-    case VK::VBigMap: {
-      requireNoOp(t);
-      const PMap& m = v.entries();
-      if (m.empty()) return u::ValueNil<Op>();
-      std::vector<u::Elt<Op>> es;
-      es.reserve(m.size());
-      for (const auto& node : m)
-        es.push_back(u::Elt<Op>{valueToUntyped(o, t.ty1(), *node.key), valueToUntyped(o, t.ty2(), *node.value)});
-      return u::ValueMap<Op>(std::move(es));
     }
     case VK::VInt:
     case VK::VNat: return u::ValueInt<Op>(v.integer().toMpz());
@@ -221,6 +158,105 @@ UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
       return bytesValue(std::move(out));
     }
     case VK::VChestKey: return bytesValue(tezos::crypto::chestKeyToBytes(v.chestKey()));
+    default: break;
+  }
+  util::internalError("valueToUntyped: unknown value kind");
+}
+
+// Out of line too (a ticket holds no ticket).
+[[gnu::noinline]] UValue ticketToUntyped(UntypingOptions o, T t, const Ticket& tk) {
+  using Op = ExpandedOp;
+  const bool readable = o == UntypingOptions::Readable;
+  UValue ticketer = readable ? textValue(epAddressText(tk.ticketer, EpName{}))
+                             : bytesValue(rawEpAddressBytes(tk.ticketer, EpName{}));
+  UValue contents = valueToUntyped(o, t.ty1(), *tk.contents);
+  UValue amount = u::ValueInt<Op>(tk.amount.toMpz());
+  if (o == UntypingOptions::Optimized)
+    return u::ValueSeq<Op>({std::move(ticketer), std::move(contents), std::move(amount)});
+  return u::ValuePair<Op>(std::move(ticketer), u::ValuePair<Op>(std::move(contents), std::move(amount)));
+}
+
+}  // namespace
+
+std::vector<UValue> untypePairComb(const Value& v, T t) {
+  std::vector<UValue> out;
+  const Value* cur = &v;
+  T ty = t;
+  while (cur->kind == ValueKind::VPair && ty.kind() == TKind::TPair) {
+    requireNoOp(ty.ty1());
+    out.push_back(valueToUntyped(UntypingOptions::Optimized, ty.ty1(), *cur->left()));
+    ty = ty.ty2();
+    cur = cur->right().get();
+  }
+  out.push_back(valueToUntyped(UntypingOptions::Optimized, ty, *cur));
+  return out;
+}
+
+UValue valueToUntyped(UntypingOptions o, T t, const Value& v) {
+  NestingGuard guard;
+  // Untyping for display is charged as it goes (a shared value can stand for far more nodes).
+  if (v.kind == ValueKind::VString) util::chargeText(v.string().unMText.size() + 1);
+  else if (v.kind == ValueKind::VBytes) util::chargeText(2 * v.bytes().size() + 1);
+  else util::chargeText(4);
+  using VK = ValueKind;
+  using Op = ExpandedOp;
+  switch (v.kind) {
+    case VK::VOption:
+      if (!v.option()) return u::ValueNone<Op>();
+      return u::ValueSome<Op>(valueToUntyped(o, t.ty1(), *v.option()));
+    case VK::VList:
+    case VK::VSet: {
+      std::vector<UValue> xs;
+      if (v.kind == VK::VList)
+        for (const ValueP& x : v.list()) xs.push_back(valueToUntyped(o, t.ty1(), *x));
+      else
+        for (const ValueP& x : v.set()) xs.push_back(valueToUntyped(o, t.ty1(), *x));
+      if (xs.empty()) return u::ValueNil<Op>();
+      return u::ValueSeq<Op>(std::move(xs));
+    }
+    case VK::VTicket: return ticketToUntyped(o, t, v.ticket());
+    case VK::VPair:
+      requireNoOp(t);
+      if (o == UntypingOptions::Optimized) return u::ValueSeq<Op>(untypePairComb(v, t));
+      return u::ValuePair<Op>(valueToUntyped(o, t.ty1(), *v.left()), valueToUntyped(o, t.ty2(), *v.right()));
+    case VK::VOr: {
+      const OrValue& x = v.orValue();
+      if (x.isRight) return u::ValueRight<Op>(valueToUntyped(o, t.ty2(), *x.value));
+      return u::ValueLeft<Op>(valueToUntyped(o, t.ty1(), *x.value));
+    }
+    case VK::VLam: return lambdaToUntyped(o, v.lambda());
+    case VK::VMap:
+    case VK::VBigMap: {
+      requireNoOp(t);
+      const PMap& m = v.entries();
+      if (m.empty()) return u::ValueNil<Op>();
+      std::vector<u::Elt<Op>> es;
+      es.reserve(m.size());
+      for (const auto& node : m)
+        es.push_back(u::Elt<Op>{valueToUntyped(o, t.ty1(), *node.key), valueToUntyped(o, t.ty2(), *node.value)});
+      return u::ValueMap<Op>(std::move(es));
+    }
+    case VK::VKey:
+    case VK::VUnit:
+    case VK::VSignature:
+    case VK::VChainId:
+    case VK::VOp:
+    case VK::VContract:
+    case VK::VInt:
+    case VK::VNat:
+    case VK::VString:
+    case VK::VBytes:
+    case VK::VMutez:
+    case VK::VBool:
+    case VK::VKeyHash:
+    case VK::VTimestamp:
+    case VK::VAddress:
+    case VK::VBls12381Fr:
+    case VK::VBls12381G1:
+    case VK::VBls12381G2:
+    case VK::VChest:
+    case VK::VChestKey:
+      return leafValueToUntyped(o, v);
   }
   util::internalError("valueToUntyped: unknown value kind");
 }

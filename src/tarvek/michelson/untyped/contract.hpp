@@ -19,6 +19,7 @@
 #include "tarvek/util/json_decode.hpp"
 #include "tarvek/util/render.hpp"
 #include "tarvek/util/show.hpp"
+#include "tarvek/util/stable_sort.hpp"
 
 namespace tarvek::michelson::untyped {
 
@@ -148,7 +149,7 @@ std::optional<Contract<Op>> contractFromBlocks(const std::vector<ContractBlock<O
 // The results sorted by position, stably (equal positions keep their order).
 template <class R>
 std::vector<R> resultsInPositionOrder(std::vector<std::pair<EntryPosition, R>> items) {
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  util::stableSort(items, [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<R> out;
   out.reserve(items.size());
   for (auto& it : items) out.push_back(std::move(it.second));

@@ -30,7 +30,8 @@ struct View {
 template <class Op>
 struct ViewsSet {
   std::map<ViewName, View<Op>> unViewsSet;
-  friend bool operator==(const ViewsSet&, const ViewsSet&) = default;
+  // Written out: a defaulted one is checked where the class is made, before Op is complete.
+  friend bool operator==(const ViewsSet& a, const ViewsSet& b) { return a.unViewsSet == b.unViewsSet; }
 
   bool empty() const { return unViewsSet.empty(); }
   std::size_t size() const { return unViewsSet.size(); }

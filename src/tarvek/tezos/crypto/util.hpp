@@ -18,8 +18,7 @@
 
 namespace tarvek::tezos::crypto {
 
-template <class T, class E>
-using Expected = util::Expected<T, E>;
+using util::Expected;
 
 // ---- prefixes of the base58check texts ----
 

@@ -1,0 +1,25 @@
+# Sourced by the scripts (with $root set): the compiler that TARVEK_COMPILER names and the build
+# folder of each build type for it.
+#   gcc     GCC over libstdc++ (the default)
+#   clang   Clang 19 over libstdc++
+#   libc++  Clang 19 over libc++: every object is compiled, nothing is linked or run
+case "${TARVEK_COMPILER:-gcc}" in
+  gcc) tarvek_cc=gcc tarvek_cxx=g++ tarvek_suffix="" tarvek_cmake_args=() ;;
+  clang) tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-clang" tarvek_cmake_args=() ;;
+  libc++) tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-libcxx" tarvek_cmake_args=(-DTARVEK_LIBCXX=ON) ;;
+  *)
+    echo "TARVEK_COMPILER is gcc, clang or libc++, not '$TARVEK_COMPILER'" >&2
+    exit 2
+    ;;
+esac
+tarvek_compile_only() { [ "${TARVEK_COMPILER:-gcc}" = "libc++" ]; }
+# The build folder of a build type: build/<type in lower case><suffix of the compiler>.
+tarvek_build_dir() { echo "$root/build/$(echo "$1" | tr '[:upper:]' '[:lower:]')$tarvek_suffix"; }
+# Configures a build folder once, with the compiler.
+tarvek_configure() {
+  local build_dir=$1 build_type=$2
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+      -DCMAKE_C_COMPILER="$tarvek_cc" -DCMAKE_CXX_COMPILER="$tarvek_cxx" "${tarvek_cmake_args[@]}"
+  fi
+}
