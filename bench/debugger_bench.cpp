@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tarvek/debugger/dap/contract_env.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/debugger/dap/michelson_session.hpp"
+#include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace {
@@ -100,6 +104,21 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
+// Moves the session's tape to the end of the run, or back to its start.
+void moveToTheEnd(dap::DAPSessionState& session, core::Direction d) {
+  core::TraversedSnapshots<core::SnapshotP> sink;
+  core::Navigator<core::SnapshotP> nav(dap::michelsonState(session), sink);
+  while (movedSuccessfully(nav.move(d))) {
+  }
+}
+
+// The budget steps a launched run took: the launch's budget less what its final snapshot has left.
+std::uint64_t budgetStepsTaken(dap::DAPSessionState& session, std::uint64_t instrLimit) {
+  moveToTheEnd(session, core::Direction::Forward);
+  std::uint64_t left = dap::michelsonState(session)._dsSnapshots.current()->issState.isRemainingSteps.unRemainingSteps;
+  return instrLimit - left;
+}
+
 void recordRun(benchmark::State& state, const std::string& path, const std::string& parameter, const std::string& storage,
                std::uint64_t instrLimit) {
   dap::RioContext rio = dap::newRioContext();
@@ -107,7 +126,7 @@ void recordRun(benchmark::State& state, const std::string& path, const std::stri
                      R"(","contractEnv":{"instrLimit":)" + std::to_string(instrLimit) + "}}";
   dap::LazyJson arguments{tarvek::util::parseJson(json).value()};
   std::size_t snapshots = 0;
-  double bytes = 0, seconds = 0;
+  double bytes = 0, seconds = 0, steps = 0;
   for (auto _ : state) {
     double before = heapBytes();
     auto start = std::chrono::steady_clock::now();
@@ -116,9 +135,12 @@ void recordRun(benchmark::State& state, const std::string& path, const std::stri
     snapshots = core::snapshotsAhead(dap::michelsonState(session.value())) + 1;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes = heapBytes() - before;
+    steps = static_cast<double>(budgetStepsTaken(session.value(), instrLimit));
     benchmark::DoNotOptimize(session);
   }
   std::remove(path.c_str());
+  state.counters["budget_steps"] = steps;
+  state.counters["bytes_per_budget_step"] = bytes / steps;
   state.counters["snapshots"] = static_cast<double>(snapshots);
   state.counters["bytes_per_snapshot"] = bytes / static_cast<double>(snapshots);
   state.counters["us_per_snapshot"] = seconds * 1e6 / static_cast<double>(snapshots);
@@ -130,6 +152,13 @@ void BM_RecordAtCallDepth(benchmark::State& state) {
   recordRun(state, writeTemp("tarvek_bench_recursion_", kRecursion), std::to_string(depth), "0", 20 * depth + 100);
 }
 BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The countdown loop recorded, with its peak heap per budget step.
+void BM_RecordCountdown(benchmark::State& state) {
+  const auto steps = static_cast<std::uint64_t>(state.range(0));
+  recordRun(state, writeTemp("tarvek_bench_countdown_rec_", kCountdown), std::to_string(steps), "0", steps);
+}
+BENCHMARK(BM_RecordCountdown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordSelfCallingView(benchmark::State& state) {
   const char* dir = std::getenv("TARVEK_FIXTURES");
@@ -188,5 +217,175 @@ BENCHMARK(BM_ContinueFromTheStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContinueWithBreakpointsElsewhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReverseContinueToTheStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepOutOfTheLoop)->Unit(benchmark::kMillisecond);
+
+// ---- a recorded run beside the bare interpreter, and navigation at scale ----
+
+// The countdown contract typed, with its launch environment and input stack.
+struct TypedCountdown {
+  std::shared_ptr<const tarvek::michelson::typed::Contract> contract;
+  tarvek::michelson::ContractEnv env;
+  tarvek::michelson::Stack input;
+};
+TypedCountdown typedCountdown(std::uint64_t rounds, std::uint64_t budget) {
+  namespace m = tarvek::michelson;
+  namespace tc = tarvek::michelson::type_check;
+  m::parser::MichelsonSource src(m::parser::MSName{"bench"});
+  auto code = m::parseExpandContract(src, kCountdown);
+  auto storage = m::parseExpandValue(src, "0");
+  auto cs = tc::typeCheckContractWithStorage(code.value(), storage.value(), tc::defaultTypeCheckOptions);
+  auto param = m::parseExpandValue(src, std::to_string(rounds));
+  auto arg = tc::typeCheckValue(cs.value().contract->paramScope.sing, param.value(), tc::defaultTypeCheckOptions);
+  m::ContractEnv env = dap::buildContractEnv(std::nullopt, cs.value().contract, cs.value().storage);
+  env.envStepBudget = m::RemainingSteps{budget};
+  return {cs.value().contract, std::move(env), m::push(tarvek::michelson::typed::VPair(arg.value(), cs.value().storage), nullptr)};
+}
+
+dap::LazyJson countdownLaunch(std::uint64_t rounds, std::uint64_t instrLimit) {
+  std::string json = R"({"program":")" + contractFile() + R"(","parameter":")" + std::to_string(rounds) +
+                     R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(instrLimit) + "}}";
+  return dap::LazyJson{tarvek::util::parseJson(json).value()};
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The same countdown run bare (the step meter) and recorded through a launch, in turns, in one
+// process: time per budget step of each and their ratio.
+void BM_RecordedBesideBare(benchmark::State& state) {
+  namespace m = tarvek::michelson;
+  const auto rounds = static_cast<std::uint64_t>(state.range(0));
+  const std::uint64_t limit = 1000000000;
+  TypedCountdown bare = typedCountdown(rounds, limit);
+  dap::RioContext rio = dap::newRioContext();
+  double bareMs = 0, recordedMs = 0, bareSteps = 0, recordedSteps = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    m::interp::StepMeter meter;
+    m::interp::Machine<m::interp::StepMeter> machine(bare.env, m::InterpreterState{bare.env.envStepBudget, {}, {}}, meter);
+    machine.start(bare.contract->cCode, bare.input, true);
+    machine.run();
+    bareMs += msSince(t0);
+    bareSteps = static_cast<double>(limit - machine.state().isRemainingSteps.unRemainingSteps);
+    auto t1 = std::chrono::steady_clock::now();
+    auto session = dap::prepareSession(rio, countdownLaunch(rounds, limit));
+    if (!session) throw std::runtime_error(session.error().formatMessage);
+    benchmark::DoNotOptimize(core::snapshotsAhead(dap::michelsonState(session.value())));
+    recordedMs += msSince(t1);
+    recordedSteps = static_cast<double>(budgetStepsTaken(session.value(), limit));
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = bareMs / n;
+  state.counters["recorded_ms"] = recordedMs / n;
+  state.counters["bare_steps"] = bareSteps;
+  state.counters["recorded_steps"] = recordedSteps;
+  state.counters["bare_ns_per_step"] = bareMs / n * 1e6 / bareSteps;
+  state.counters["recorded_ns_per_step"] = recordedMs / n * 1e6 / recordedSteps;
+  state.counters["ratio_per_step"] = (recordedMs / recordedSteps) / (bareMs / bareSteps);
+}
+BENCHMARK(BM_RecordedBesideBare)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One handler on a copy of the session, as the request loop runs them; what it sent.
+std::vector<tarvek::util::Json> runHandler(const dap::RioContext& rio, dap::DAPSessionState& session,
+                                           const std::function<void(dap::HandlerContext&)>& h) {
+  std::optional<dap::DAPSessionState> copy = session;
+  dap::Outbox outbox(rio.rcOutputChan, true);
+  dap::HandlerEnv env{&outbox, rio.rcLanguageServerState, false, {}};
+  dap::HandlerContext hc{rio, env, copy};
+  h(hc);
+  session = std::move(*copy);
+  std::vector<tarvek::util::Json> out;
+  for (const auto& msg : outbox.pending()) out.push_back(dap::dapOutputMessageToJson(msg));
+  return out;
+}
+
+// A long countdown launched with TARVEK_BENCH_STEPS budget steps (10^8 unless set), run to its
+// end: the time and heap of the recording, then single requests at points spread over the run
+// (each at a snapshot not asked for before), and continue / reverse continue over the whole run
+// to a breakpoint at its far end.
+void BM_NavigateAtScale(benchmark::State& state) {
+  const char* env = std::getenv("TARVEK_BENCH_STEPS");
+  const std::uint64_t steps = env ? std::stoull(env) : 100000000;
+  // 27 budget steps a round: the loop ends just before the budget does.
+  const std::uint64_t rounds = steps / 28;
+  dap::RioContext rio = dap::newRioContext();
+  dap::MichelsonSpecificMessages language;
+  for (auto _ : state) {
+    double before = heapBytes();
+    auto t0 = std::chrono::steady_clock::now();
+    auto prepared = dap::prepareSession(rio, countdownLaunch(rounds, steps));
+    if (!prepared) throw std::runtime_error(prepared.error().formatMessage);
+    dap::DAPSessionState session = std::move(prepared).value();
+    std::size_t snapshots = core::snapshotsAhead(dap::michelsonState(session)) + 1;
+    state.counters["record_s"] = msSince(t0) / 1000;
+    state.counters["bytes_per_budget_step"] = (heapBytes() - before) / static_cast<double>(steps);
+    state.counters["snapshots"] = static_cast<double>(snapshots);
+    state.counters["maxRSS_MB"] = maxRssMb();
+    state.counters["budget_steps"] = static_cast<double>(budgetStepsTaken(session, steps));
+    moveToTheEnd(session, core::Direction::Backward);
+    using G = std::optional<std::string>;
+    const int kPoints = 10;
+    double nextUs = 0, backUs = 0, inUs = 0, traceUs = 0;
+    std::size_t at = 0;
+    for (int k = 1; k <= kPoints; ++k) {
+      std::size_t target = snapshots / (kPoints + 2) * k + 977 * k;
+      {
+        core::TraversedSnapshots<core::SnapshotP> sink;
+        core::Navigator<core::SnapshotP> nav(dap::michelsonState(session), sink);
+        for (; at < target; ++at) nav.move(core::Direction::Forward);
+      }
+      auto step = [&](dap::RequestStepCommand c, const char* name) {
+        auto t = std::chrono::steady_clock::now();
+        runHandler(rio, session, [&](dap::HandlerContext& hc) { dap::handleStepCommand(language, hc, dap::RequestBase{1, name}, c); });
+        return msSince(t) * 1000;
+      };
+      nextUs += step(dap::CNext<G>{core::Direction::Forward, std::nullopt}, "next");
+      backUs += step(dap::CNext<G>{core::Direction::Backward, std::nullopt}, "stepBack");
+      inUs += step(dap::CStepIn<G>{std::nullopt}, "stepIn");
+      auto t = std::chrono::steady_clock::now();
+      runHandler(rio, session, [&](dap::HandlerContext& hc) {
+        dap::lib::StackTraceRequest q;
+        q.seqStackTraceRequest = 2;
+        dap::handleMichelsonStackTrace(hc, q);
+      });
+      auto scopes = runHandler(rio, session, [&](dap::HandlerContext& hc) {
+        dap::lib::ScopesRequest q;
+        q.seqScopesRequest = 3;
+        dap::handleMichelsonScopes(hc, q);
+      });
+      std::int64_t ref = scopes.at(0).find("body")->find("scopes")->asArray().at(0).find("variablesReference")->asNumber().toInt64().value();
+      runHandler(rio, session, [&](dap::HandlerContext& hc) {
+        dap::lib::VariablesRequest q;
+        q.seqVariablesRequest = 4;
+        q.argumentsVariablesRequest.variablesReferenceVariablesRequestArguments = ref;
+        dap::handleMichelsonVariables(hc, q);
+      });
+      traceUs += msSince(t) * 1000;
+      at = dap::michelsonState(session)._dsSnapshots.position();
+    }
+    state.counters["next_us"] = nextUs / kPoints;
+    state.counters["stepBack_us"] = backUs / kPoints;
+    state.counters["stepIn_us"] = inUs / kPoints;
+    state.counters["stackTrace_scopes_variables_us"] = traceUs / kPoints;
+    // continue from the start to a breakpoint on ADD, after the loop; reverse continue from the
+    // end to one on UNPAIR, the first instruction
+    moveToTheEnd(session, core::Direction::Backward);
+    auto continueTo = [&](core::SrcLoc at, core::Direction dir, const std::string& name) {
+      auto& points = dap::michelsonState(session)._dsSources.begin()->second._dsBreakpoints;
+      points.clear();
+      points[at] = core::BreakpointId{1};
+      auto t = std::chrono::steady_clock::now();
+      runHandler(rio, session, [&](dap::HandlerContext& hc) {
+        dap::handleStepCommand(language, hc, dap::RequestBase{1, name}, dap::CContinue{dir});
+      });
+      state.counters[name + "_ms"] = msSince(t);
+      state.counters[name + "_stopped_at"] = static_cast<double>(dap::michelsonState(session)._dsSnapshots.position());
+    };
+    continueTo(core::SrcLoc{6, 7}, core::Direction::Forward, "continue");
+    moveToTheEnd(session, core::Direction::Forward);
+    continueTo(core::SrcLoc{2, 7}, core::Direction::Backward, "reverseContinue");
+  }
+}
+BENCHMARK(BM_NavigateAtScale)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(Collector, FailuresAndTheBudget) {
                      mt::at(1, 0, t::LOOP(t::Seq(mt::at(1, 2, mt::pushBool(true)), mt::at(1, 9, t::Nop())))));
   std::set<m::ErrorSrcPos> seen;
   for (std::uint64_t budget = 3; budget < 40; ++budget) {
-    const auto run = record(loop, {t::VUnit()}, budget);
-    const auto& f = std::get<InterpretFailedArg>(run.back()->issStatus);
+    auto snaps = record(loop, {t::VUnit()}, budget);  // held while its failure is read
+    const auto& f = std::get<InterpretFailedArg>(snaps.back()->issStatus);
     seen.insert(f.ifaError.mfwsErrorSrcPos);
   }
   EXPECT_EQ(seen, (std::set<m::ErrorSrcPos>{{{1, 0}}, {{1, 2}}, {{1, 9}}}));
@@ -96,9 +96,10 @@ TEST(Collector, RecordingLimitEndsTheRun) {
               0u)
         << runFailureText(f->ifaError);
     EXPECT_EQ(f->ifaError.mfwsErrorSrcPos.unErrorSrcPos.srcLine.unPos, 1u);
-    // the run went as far as the budget allows, and no further
-    EXPECT_GE(rest.size() * 1000, limit);
-    EXPECT_LE(rest.size() * 200, limit + 2000);
+    // the run went as far as the budget allows, and no further: a compact record of at least
+    // twelve bytes per snapshot, checkpoints beside them
+    EXPECT_GE(rest.size() * 40, limit);
+    EXPECT_LE(rest.size() * 12, limit + 2000);
   }
 }
 

@@ -1,11 +1,14 @@
 #include "tarvek/debugger/core/collector.hpp"
 
+#include <algorithm>
 #include <deque>
-#include <functional>
+#include <map>
+#include <unordered_map>
 
 #include "tarvek/debugger/core/collector_classes.hpp"
 #include "tarvek/debugger/core/snapshots.hpp"
 #include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/limits.hpp"
 
 namespace tarvek::debugger::core {
@@ -43,8 +46,43 @@ NamedInstr blockName(const t::Instr& i, const SomeStack& input) {
 
 namespace {
 
-// A snapshot waiting for its number and the stack of the snapshot before it.
-using Builder = std::function<InterpretSnapshot(std::uint64_t n, const SomeStack& prev)>;
+// ---- locations ----
+
+using LocId = std::uint32_t;
+constexpr LocId kNoLoc = UINT32_MAX;
+
+struct SrcLocHash {
+  std::size_t operator()(const SrcLoc& l) const { return std::hash<std::uint64_t>()(l.slLine * 0x9E3779B97F4A7C15ull ^ l.slColumn); }
+};
+
+// The locations a run meets, numbered in the order it meets them; a recording and its rebuilds
+// share one table, so a position has one number in both.
+struct LocationTable {
+  SharedSource source;
+  std::deque<SourceLocation> locs;  // never moves an element: navigation points into it
+  std::unordered_map<SrcLoc, LocId, SrcLocHash> byPos;
+  struct Hit {
+    const t::Instr* node = nullptr;
+    SrcLoc at;
+    LocId id = kNoLoc;
+  };
+  std::array<Hit, 512> recent{};  // by node, in front of the map (a node's memory may be reused)
+
+  LocId intern(const SrcLoc& at) {
+    auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
+    if (added) locs.push_back(SourceLocation{source, at, at});
+    return it->second;
+  }
+  LocId intern(const t::Instr& withLoc) {
+    Hit& h = recent[(reinterpret_cast<std::uintptr_t>(&withLoc) >> 4) % recent.size()];
+    SrcLoc at = toSrcLoc(withLoc.srcPos().unErrorSrcPos);
+    if (h.node != &withLoc || h.at != at) h = Hit{&withLoc, at, intern(at)};
+    return h.id;
+  }
+  const SourceLocation& operator[](LocId i) const { return locs[i]; }
+};
+
+// ---- the collector's hook ----
 
 // The top n cells of a stack.
 SomeStack topCells(const SomeStack& s, std::uint64_t n) {
@@ -60,36 +98,80 @@ using CollectingMachine = michelson::interp::Machine<Collector>;
 struct Recording {
   bool block;
   bool pushedFrame;
-  bool raisedLevel;
+  std::uint32_t raisedLevels;  // more than one when loop turns are folded into it
   bool nested;
   ConsiderableInstr before;
-  std::size_t logsStart;
-  SourceLocation loc;
+  std::size_t logsStart;  // counted from the run's first log line
+  LocId loc;
   std::int64_t level;
 };
 
-// What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
-// in the history and the navigation records, the cells of its stack, with the allocator's overhead.
-constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
+// A block's snapshot, taken when its body starts.
+struct Deferred {
+  michelson::InterpreterState state;
+  FrameList frames;
+  std::int64_t level;
+  NamedInstr name;
+  LocId loc;
+  SomeStack outer;
+};
+
+// A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
+struct Piece {
+  michelson::InterpreterState state;
+  FrameList frames;
+  std::int64_t level = 0;
+  NamedInstr name;
+  LocId loc = kNoLoc;  // none for the final snapshot
+  SomeStack top, rest;  // the stack: `top` put on `rest`
+  michelson::TarvekLogs logs;
+  std::optional<InterpretStatus> end;  // the final snapshot's status
+};
+
+// What navigation records of a snapshot, compared between a recording and its rebuilds.
+struct Record {
+  LocId loc = kNoLoc;
+  std::uint32_t level = 0;
+  std::uint32_t framesFlags = 0;  // the frame count, then the end (2 bits) and the output bit on top
+  static constexpr std::uint32_t kFrames = (1u << 29) - 1;
+  std::uint32_t frames() const { return framesFlags & kFrames; }
+  std::uint8_t end() const { return static_cast<std::uint8_t>(framesFlags >> 30); }
+  bool output() const { return (framesFlags >> 29) & 1u; }
+  friend bool operator==(const Record&, const Record&) = default;
+};
+Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
+  if (frames > Record::kFrames || level < 0 || level > INT32_MAX) util::internalError("a recorded run nests too deep to record");
+  return Record{loc, static_cast<std::uint32_t>(level),
+                static_cast<std::uint32_t>(frames) | (output ? 1u << 29 : 0u) | (std::uint32_t{end} << 30)};
+}
+
+class Sink;
 
 struct Collector {
   using Ext = DebuggerFailure;
+  static constexpr bool kTakesImages = true;
 
-  SharedSource source;
+  std::shared_ptr<LocationTable> locs;
+  Sink* sink = nullptr;
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
-  std::uint64_t recorded = 0;  // the estimated bytes of the snapshots emitted so far
-  FrameList frames;
+  std::uint64_t recorded = 0;  // the estimated bytes of the recording so far
+  FrameList frames;            // the innermost frame at the position it had when it opened
+  LocId front = kNoLoc;        // the innermost frame's position since, when it has moved
   std::int64_t level = 0;
-  std::optional<SourceLocation> pending;
+  LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
-  std::function<InterpretSnapshot(std::uint64_t, const SomeStack&, const SomeStack&)> deferred;  // (n, prev, body stack)
+  std::optional<Deferred> deferred;
   std::vector<Recording> recordings;
-  std::deque<Builder> out;
+  michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
+  std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
+  std::size_t logsBase = 0;       // the number of the machine's first log line
+  bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
 
-  void emit(CollectingMachine& m, Builder b, std::uint64_t extraBytes = 0) {
-    recorded += kSnapshotBytes + extraBytes;
-    out.push_back(std::move(b));
-    m.pause();
+  FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition((*locs)[front]); }
+
+  inline void emit(CollectingMachine& m, Piece&& p);
+  void emitBlock(CollectingMachine& m, Deferred&& d) {
+    emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
   }
 
   HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
@@ -105,125 +187,496 @@ struct Collector {
       return HookAction::Stop;
     }
     --steps;
-    std::optional<SourceLocation> l = pending;
+    LocId l = pending;
     std::int64_t d = level;
     if (i.op == InstrOp::WithLoc) {
-      SrcLoc at = toSrcLoc(i.srcPos().unErrorSrcPos);
-      pending = SourceLocation{source, at, at};
+      pending = locs->intern(i);
       if (deferred) {
-        auto finish = std::move(deferred);
-        deferred = nullptr;
-        SomeStack body = m.stack();
-        emit(m, [finish = std::move(finish), body](std::uint64_t n, const SomeStack& prev) { return finish(n, prev, body); });
+        Deferred b = std::move(*deferred);
+        deferred.reset();
+        emitBlock(m, std::move(b));
       }
     }
     bool real = isRealInstr(i);
     if (real) mark = mark + ConsiderableInstr::RealInstr;
-    if (!l || (!real && !isNestedBlock(i))) return HookAction::Run;
+    if (l == kNoLoc || (!real && !isNestedBlock(i))) return HookAction::Run;
 
-    pending.reset();
-    frames = frames.withFrontPosition(*l);
+    pending = kNoLoc;
+    front = l;
     bool block = isBlockInstr(i) || isMacroBranchBlock(i);
+    auto opening = frameOpening(i);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
-      auto opening = frameOpening(i);
       SomeStack outer = topCells(m.stack(), opening ? opening->outerCells : 0);
-      deferred = [state = m.state(), fs = frames, d, name = blockName(i, m.stack()), loc = *l, outer](
-                     std::uint64_t n, const SomeStack& prev, const SomeStack& body) {
-        return InterpretSnapshot{state, InterpretRunningArg{stackAppend(outer, body), loc, prev}, fs, d, name, n, {}};
-      };
+      deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer)};
+    }
+    // The next turn of a loop whose last turn has nothing left but its exit: both exits would
+    // run one after the other, so the turn's recording is folded into the last one.
+    if (foldLoops && block && !opening && isLoopLikeOrExec(i) && isNextTurn(m, ip)) {
+      if (recordings.empty()) loadRecordings();
+      Recording& last = recordings.back();
+      recordingsLow = std::min(recordingsLow, recordings.size() - 1);  // changed since the last checkpoint
+      last.before = last.before + mark;
+      ++last.raisedLevels;
+      ++level;
+      mark = ConsiderableInstr::NoInstr;
+      return HookAction::Run;
     }
     // Execute: open the frame, raise the level, start a fresh scope mark.
-    Recording r{block, false, false, isNestedBlock(i), mark, m.logs().size(), *l, d};
-    if (auto opening = frameOpening(i)) {
-      frames = frames.pushed(StackFrame{opening->name, *l, topCells(m.stack(), opening->outerCells)});
+    Recording r{block, false, 0, isNestedBlock(i), mark, logsBase + m.logs().size(), l, d};
+    if (opening) {
+      frames = currentFrames().pushed(StackFrame{opening->name, (*locs)[l], topCells(m.stack(), opening->outerCells)});
+      front = kNoLoc;
       r.pushedFrame = true;
     }
     if (isLoopLikeOrExec(i)) {
       ++level;
-      r.raisedLevel = true;
+      r.raisedLevels = 1;
     }
     mark = ConsiderableInstr::NoInstr;
-    recordings.push_back(std::move(r));
+    recordings.push_back(r);
     return HookAction::RunWithExit;
   }
 
-  void exit(CollectingMachine& m, const t::InstrP&) {
-    Recording r = std::move(recordings.back());
-    recordings.pop_back();
-    ConsiderableInstr x = r.before + mark;
-    mark = x;
-    if (r.raisedLevel) --level;
-    if (r.pushedFrame) frames = frames.popped();
-    if (r.block) return;
-    if (r.nested && x != ConsiderableInstr::RealInstr) return;
+  inline void exit(CollectingMachine& m, const t::InstrP&);
+
+  // Whether the pending frames, past the environment restores, start with the exit of this node.
+  static bool isNextTurn(const CollectingMachine& m, const t::InstrP& ip) {
+    const auto& ks = m.frames();
+    for (auto it = ks.rbegin(); it != ks.rend(); ++it) {
+      if (it->kind == michelson::interp::FrameKind::RestoreEnv) continue;
+      return it->kind == michelson::interp::FrameKind::HookExit && it->instr == ip;
+    }
+    return false;
+  }
+  void loadRecordings() {
+    recordingsBelow = michelson::interp::loadSegment(recordingsBelow, recordings, [](const Recording& x) { return x; });
+  }
+};
+
+// Where the snapshots of a collector go: held, logged or rebuilt.
+class Sink {
+public:
+  virtual ~Sink() = default;
+  virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
+  // Whether the snapshot's log lines and frames are needed, or its record alone.
+  virtual bool wantsPieces() const { return true; }
+  // A log-only sink is told what a snapshot records.
+  // `top`: the cells the snapshot shows above the machine's stack.
+  virtual void record(Collector&, CollectingMachine&, const Record&, const SomeStack& /*top*/) {}
+};
+
+void Collector::emit(CollectingMachine& m, Piece&& p) {
+  sink->take(*this, m, std::move(p));
+  m.pause();
+}
+
+void Collector::exit(CollectingMachine& m, const t::InstrP&) {
+  if (recordings.empty() && recordingsBelow) loadRecordings();
+  Recording r = recordings.back();
+  recordings.pop_back();
+  recordingsLow = std::min(recordingsLow, recordings.size());
+  ConsiderableInstr x = r.before + mark;
+  mark = x;
+  level -= r.raisedLevels;
+  if (r.pushedFrame) {
+    frames = frames.popped();
+    front = kNoLoc;
+  }
+  if (r.block) return;
+  if (r.nested && x != ConsiderableInstr::RealInstr) return;
+  std::size_t from = r.logsStart - logsBase;
+  if (!sink->wantsPieces()) {
+    bool output = m.logs().size() > from;
+    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), output, 0), nullptr);
+    m.pause();
+  } else {
     michelson::TarvekLogs logs;
-    logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(r.logsStart), m.logs().end());
+    logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
+    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, nullptr, m.stack(), std::move(logs), {}});
+  }
+  mark = ConsiderableInstr::SnapshotInstr;
+}
+
+// ---- building snapshots ----
+
+SomeStack pieceStack(const Piece& p) { return stackAppend(p.top, p.rest); }
+
+Record pieceRecord(const Piece& p) {
+  std::uint8_t end = 0;
+  if (p.end) end = std::holds_alternative<InterpretFailedArg>(*p.end) ? 2 : 1;
+  return makeRecord(p.loc, p.level, p.frames.size(), !p.logs.unTarvekLogs.empty(), end);
+}
+
+SnapshotP buildSnapshot(Piece p, std::uint64_t n, const SomeStack& prev, const LocationTable& locs) {
+  InterpretStatus status = InterpretTerminatedOkArg{};
+  if (p.end) {
+    status = std::move(*p.end);
+    if (auto* failed = std::get_if<InterpretFailedArg>(&status)) failed->ifaPrevStack = prev;
+  } else {
+    status = InterpretRunningArg{pieceStack(p), locs[p.loc], prev};
+  }
+  return std::make_shared<const InterpretSnapshot>(
+      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs)});
+}
+
+// The final snapshot's piece: a finished run shows its output stack, since the last snapshot
+// may have been taken inside a frame (a trailing DIP or EXEC) that has closed since.
+Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus st) {
+  Piece p;
+  p.state = m.state();
+  p.frames = c.currentFrames();
+  p.end = InterpretTerminatedOkArg{m.stack()};
+  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}};
+  return p;
+}
+
+// The initial snapshot: the input stack at the start of the source.
+Piece initialPiece(const Collector& c, const michelson::InterpreterState& state, const SomeStack& initial) {
+  return Piece{state, c.currentFrames(), 0, std::nullopt, c.locs->intern(SrcLoc{0, 0}), nullptr, initial, {}, {}};
+}
+
+// A run saved between two nodes: the collector (its open nodes kept below it) and the machine.
+struct Checkpoint {
+  std::size_t next = 0;  // the number of the next snapshot the run emits
+  SomeStack prev;        // the stack of the snapshot before it
+  Collector hook;
+  CollectingMachine::Image machine;
+};
+
+// A machine and its collector, set up on a run.
+struct Resumable {
+  std::size_t next = 0;
+  SomeStack prev;
+  Collector hook;
+  std::unique_ptr<CollectingMachine> machine;
+
+  Resumable() = default;
+  Resumable(const Resumable&) = delete;
+  static std::unique_ptr<Resumable> from(const Checkpoint& c) {
+    auto r = std::make_unique<Resumable>();
+    r->next = c.next;
+    r->prev = c.prev;
+    r->hook = c.hook;
+    r->machine = std::make_unique<CollectingMachine>(c.machine, r->hook);
+    return r;
+  }
+};
+
+std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
+                                    const std::shared_ptr<const michelson::ContractEnv>& env, std::uint64_t recordingLimit) {
+  auto r = std::make_unique<Resumable>();
+  r->hook.locs = std::make_shared<LocationTable>();
+  r->hook.locs->source = source;
+  r->hook.recordingLimit = recordingLimit;
+  r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
+  michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
+  r->machine = std::make_unique<CollectingMachine>(*env, state, r->hook);
+  r->machine->start(std::move(code), initial, true);
+  return r;
+}
+
+// ---- the eager collection: every snapshot held ----
+
+// What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
+// in the history and the navigation records, the cells of its stack, with the allocator's overhead.
+constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
+
+class HoldSink : public Sink {
+public:
+  std::deque<Piece> out;
+  void take(Collector& c, CollectingMachine&, Piece&& p) override {
     std::uint64_t logBytes = 0;
-    for (const std::string& line : logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
-    SomeStack after = m.stack();
-    emit(m, [state = m.state(), fs = frames, after, loc = r.loc, d = r.level, logs = std::move(logs)](
-                std::uint64_t n, const SomeStack& prev) {
-      return InterpretSnapshot{state, InterpretRunningArg{after, loc, prev}, fs, d, std::nullopt, n, logs};
-    }, logBytes);
-    mark = ConsiderableInstr::SnapshotInstr;
+    for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
+    c.recorded += kSnapshotBytes + logBytes;
+    out.push_back(std::move(p));
   }
 };
 
 // One run being recorded, driven by the tape's requests.
-struct Run {
+struct EagerRun {
   std::shared_ptr<const michelson::ContractEnv> env;
-  Collector hook;
-  std::unique_ptr<CollectingMachine> machine;
+  std::unique_ptr<Resumable> run;
+  HoldSink sink;
   bool finished = false;
-  std::uint64_t next = 0;
-  SomeStack prev;
 
   std::optional<SnapshotP> pull() {
-    while (hook.out.empty()) {
+    while (sink.out.empty()) {
       if (finished) return std::nullopt;
-      MachineStatus st = machine->run();
+      MachineStatus st = run->machine->run();
       if (st == MachineStatus::Paused) continue;
       finished = true;
-      hook.deferred = nullptr;
-      InterpretStatus status = InterpretTerminatedOkArg{};
-      if (st == MachineStatus::Failed) status = InterpretFailedArg{*machine->failure(), {}};
-      // A finished run shows its output stack: the last snapshot may have been taken inside a
-      // frame (a trailing DIP or EXEC) that has closed since.
-      SomeStack output = machine->stack();
-      hook.out.push_back([state = machine->state(), fs = hook.frames, status, output](std::uint64_t n, const SomeStack& p) {
-        InterpretStatus s = status;
-        if (auto* ok = std::get_if<InterpretTerminatedOkArg>(&s)) ok->itoaPrevStack = output;
-        if (auto* failed = std::get_if<InterpretFailedArg>(&s)) failed->ifaPrevStack = p;
-        return InterpretSnapshot{state, std::move(s), fs, 0, std::nullopt, n, {}};
-      });
+      run->hook.deferred.reset();
+      sink.out.push_back(finalPiece(run->hook, *run->machine, st));
     }
-    Builder b = std::move(hook.out.front());
-    hook.out.pop_front();
-    auto snap = std::make_shared<const InterpretSnapshot>(b(next++, prev));
-    prev = snapshotCurrentStack(*snap);
-    return SnapshotP(snap);
+    Piece p = std::move(sink.out.front());
+    sink.out.pop_front();
+    SnapshotP snap = buildSnapshot(std::move(p), run->next++, run->prev, *run->hook.locs);
+    run->prev = snapshotCurrentStack(*snap);
+    return snap;
   }
 };
 
+// ---- the compact recording: records, checkpoints, snapshots rebuilt on demand ----
+
+// Snapshots between checkpoints, at least; a checkpoint that holds more (a deep call stack) waits
+// until the run has recorded kCheckpointShare times its size in snapshots.
+constexpr std::size_t kCheckpointEvery = 1024;
+constexpr std::uint64_t kCheckpointShare = 4;
+// Rebuilt snapshots kept, and how many neighbours a rebuild builds on each side of the one asked for.
+constexpr std::size_t kCacheSize = 128;
+constexpr std::size_t kRebuildAround = 16;
+
+class LazyRun;
+
+// Checks each snapshot a rebuild emits against its record, and builds those asked for.
+class RebuildSink : public Sink {
+public:
+  LazyRun* run = nullptr;
+  Resumable* at = nullptr;
+  std::size_t lo = 0, hi = 0;  // the snapshots to build
+  std::vector<std::pair<std::size_t, SnapshotP>> built;
+  void take(Collector& c, CollectingMachine& m, Piece&& p) override;
+};
+
+class LazyRun final : public RunRecord<SnapshotP>, public Sink {
+public:
+  LazyRun(std::shared_ptr<const michelson::ContractEnv> env, std::unique_ptr<Resumable> start, SomeStack initial)
+      : env_(std::move(env)), run_(std::move(start)) {
+    run_->hook.sink = this;
+    locs_ = run_->hook.locs;
+    Piece first = initialPiece(run_->hook, run_->machine->state(), initial);
+    add(pieceRecord(first));
+    first_ = buildSnapshot(std::move(first), 0, nullptr, *locs_);
+    run_->next = 1;
+    run_->prev = initial;
+    checkpoint();
+    run_->hook.recorded = 0;  // the budget counts what the run adds, as the eager collection does
+  }
+
+  bool has(std::size_t i) override {
+    while (i >= records_.size() && run_) advance();
+    return i < records_.size();
+  }
+
+  NavInfo info(std::size_t i) const override {
+    const Record& r = records_[i];
+    NavInfo n;
+    n.end = r.end();
+    n.level = r.level;
+    n.frames = r.frames();
+    n.output = r.output();
+    if (r.loc != kNoLoc) {
+      n.location = &(*locs_)[r.loc];
+      n.spanStart = n.location->_slStart;
+      n.spanEnd = n.location->_slEnd;
+      n.source = 0;
+    }
+    return n;
+  }
+
+  const MichelsonSource& source(std::uint32_t) const override { return locs_->source; }
+
+  const NavBlock* block(std::size_t b) const override {
+    return b < blocks_.size() && (b + 1) * NavBlock::kRecords <= records_.size() ? &blocks_[b] : nullptr;
+  }
+
+  LocationMask breakpointMask(const Sources& sources) const override {
+    LocationMask mask{};
+    auto it = sources.find(locs_->source);
+    if (it == sources.end()) return mask;
+    const auto& bps = it->second._dsBreakpoints;
+    for (LocId id = 0; id < locs_->locs.size(); ++id) {
+      const SourceLocation& l = (*locs_)[id];
+      auto b = bps.lower_bound(l._slStart);
+      if (b != bps.end() && b->first <= l._slEnd) mask[(id / 64) % 8] |= std::uint64_t{1} << (id % 64);
+    }
+    return mask;
+  }
+
+  std::size_t locationCount() const override { return locs_->locs.size(); }
+
+  SnapshotP snapshot(std::size_t i) override {
+    if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
+    if (i == 0) return first_;
+    if (final_ && i == records_.size() - 1) return final_;
+    for (const auto& [n, s] : cache_)
+      if (n == i) return s;
+    rebuild(i);
+    for (const auto& [n, s] : cache_)
+      if (n == i) return s;
+    util::internalError("the rebuild of snapshot " + std::to_string(i) + " did not reach it");
+  }
+
+  // The sink of the recording itself.
+  bool wantsPieces() const override { return false; }
+  void take(Collector& c, CollectingMachine& m, Piece&& p) override {
+    record(c, m, pieceRecord(p), p.top);
+  }
+  void record(Collector& c, CollectingMachine&, const Record& r, const SomeStack& top) override {
+    add(r);
+    c.recorded += sizeof(Record);
+    lastTop_ = top;  // the rest of its stack is the machine's when it pauses
+  }
+
+  const Record& recordAt(std::size_t i) const { return records_[i]; }
+  const LocationTable& locations() const { return *locs_; }
+  void keep(std::size_t n, SnapshotP s) {
+    if (cache_.size() >= kCacheSize) cache_.pop_front();
+    cache_.emplace_back(n, std::move(s));
+  }
+
+private:
+  void add(const Record& r) {
+    std::size_t b = records_.size() / NavBlock::kRecords;
+    if (b == blocks_.size()) {
+      blocks_.emplace_back();
+      if (run_) run_->hook.recorded += sizeof(NavBlock);
+    }
+    records_.push_back(r);
+    NavInfo n;
+    n.level = r.level;
+    n.frames = r.frames();
+    n.output = r.output();
+    n.end = r.end();
+    blocks_[b].add(n, r.loc);
+  }
+
+  // Runs the recording to its next snapshot, or to its end.
+  void advance() {
+    CollectingMachine& m = *run_->machine;
+    MachineStatus st = m.run();
+    if (st == MachineStatus::Paused) {
+      ++run_->next;
+      run_->prev = nullptr;
+      if (run_->next >= nextCheckpoint_) {
+        run_->prev = stackAppend(lastTop_, m.stack());
+        checkpoint();
+      }
+      return;
+    }
+    run_->hook.deferred.reset();
+    Piece p = finalPiece(run_->hook, m, st);
+    // A failure shows the stack of the snapshot before it, rebuilt.
+    std::size_t last = records_.size() - 1;
+    SomeStack prev = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
+    add(pieceRecord(p));
+    final_ = buildSnapshot(std::move(p), records_.size() - 1, prev, *locs_);
+    run_.reset();
+    lastTop_ = nullptr;
+  }
+
+  // Saves where the recording stands, sharing the open nodes and frames that have not changed
+  // with the checkpoint before; the machine first forgets the log lines no open node will read
+  // (the deepest open node started reading first).
+  void checkpoint() {
+    Collector& c = run_->hook;
+    CollectingMachine& m = *run_->machine;
+    std::size_t keepFrom = c.recordings.empty() ? c.logsBase + m.logs().size() : c.recordings.front().logsStart;
+    m.dropLogs(keepFrom - c.logsBase);
+    c.logsBase = keepFrom;
+    std::uint64_t bytes = sizeof(Checkpoint) + 256 + m.framesChanged() * (sizeof(michelson::interp::Frame) + 16) +
+                          (c.recordings.size() - std::min(c.recordingsLow, c.recordings.size())) * sizeof(Recording);
+    for (const std::string& l : m.logs()) bytes += sizeof(std::string) + l.size();
+    auto cp = std::make_unique<Checkpoint>();
+    cp->next = run_->next;
+    cp->prev = run_->prev;
+    std::vector<Recording> open = std::move(c.recordings);
+    cp->hook = c;
+    c.recordings = std::move(open);
+    cp->hook.sink = nullptr;
+    cp->hook.recordingsBelow = michelson::interp::shareStack(lastRecordings_, c.recordingsLow, c.recordings,
+                                                              [](const Recording& x) { return x; });
+    c.recordingsLow = c.recordings.size();
+    lastRecordings_ = cp->hook.recordingsBelow;
+    cp->machine = m.image(lastFrames_);
+    lastFrames_ = cp->machine.frames;
+    c.recorded += bytes;
+    checkpoints_.emplace(run_->next, std::move(cp));
+    nextCheckpoint_ = run_->next + std::max<std::uint64_t>(kCheckpointEvery, bytes / kCheckpointShare);
+  }
+
+  // Rebuilds snapshot i and its neighbours up to the next checkpoint, from the nearest point
+  // before it: the last rebuild's machine when it stands there, or a checkpoint.
+  void rebuild(std::size_t i) {
+    auto cp = std::prev(checkpoints_.upper_bound(i));
+    if (!cursor_ || cursor_->next > i || cursor_->next < cp->first) cursor_ = Resumable::from(*cp->second);
+    std::size_t end = records_.size() - (final_ ? 1 : 0);  // the snapshots a rebuild may emit
+    auto nextCp = checkpoints_.upper_bound(i);
+    std::size_t limit = nextCp == checkpoints_.end() ? end : std::min(end, nextCp->first);
+    RebuildSink sink;
+    sink.run = this;
+    sink.at = cursor_.get();
+    sink.lo = i >= kRebuildAround ? std::max(cursor_->next, i - kRebuildAround) : cursor_->next;
+    sink.hi = std::min(limit, i + kRebuildAround + 1) - 1;
+    Collector& c = cursor_->hook;
+    c.sink = &sink;
+    c.recordingLimit = UINT64_MAX;
+    try {
+      while (cursor_->next <= sink.hi)
+        if (cursor_->machine->run() != MachineStatus::Paused) diverged(cursor_->next);
+    } catch (...) {
+      cursor_.reset();
+      throw;
+    }
+    c.sink = nullptr;
+    for (auto& [n, s] : sink.built) keep(n, std::move(s));
+  }
+
+public:
+  [[noreturn]] static void diverged(std::size_t n) {
+    util::internalError("the re-execution of the recorded run differs from the recording at step " + std::to_string(n));
+  }
+
+private:
+  std::shared_ptr<const michelson::ContractEnv> env_;
+  std::shared_ptr<LocationTable> locs_;
+  std::unique_ptr<Resumable> run_;  // the recording, until it ends
+  SomeStack lastTop_;               // the cells the last snapshot recorded shows above the machine's stack
+  BlockSeq<Record> records_;
+  std::vector<NavBlock> blocks_;
+  std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
+  michelson::interp::StackBottom<Recording> lastRecordings_;        // as the last checkpoint keeps them
+  michelson::interp::StackBottom<michelson::interp::Frame> lastFrames_;
+  std::size_t nextCheckpoint_ = 0;
+  SnapshotP first_, final_;
+  std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped
+  std::deque<std::pair<std::size_t, SnapshotP>> cache_;
+};
+
+void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
+  std::size_t n = at->next++;
+  if (!(pieceRecord(p) == run->recordAt(n))) {
+    at->prev = nullptr;
+    LazyRun::diverged(n);
+  }
+  if (n + 1 < lo) {
+    at->prev = nullptr;
+    return;
+  }
+  SomeStack stack = pieceStack(p);
+  if (n >= lo) built.emplace_back(n, buildSnapshot(std::move(p), n, at->prev, run->locations()));
+  at->prev = std::move(stack);
+}
+
 }  // namespace
+
+Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
+                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
+  auto run = std::make_shared<EagerRun>();
+  run->env = env;
+  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
+  run->run->hook.sink = &run->sink;
+  run->run->hook.foldLoops = false;
+  run->sink.out.push_back(initialPiece(run->run->hook, run->run->machine->state(), initial));
+  auto first = run->pull();
+  return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });
+}
 
 Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
                                      std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
-  auto run = std::make_shared<Run>();
-  run->env = std::move(env);
-  run->hook.source = source;
-  run->hook.recordingLimit = recordingLimit;
-  run->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
-  michelson::InterpreterState state{run->env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
-  run->machine = std::make_unique<CollectingMachine>(*run->env, state, run->hook);
-  run->machine->start(std::move(code), initial, true);
-  SourceLocation origin{run->hook.source, {0, 0}, {0, 0}};
-  run->hook.out.push_back([state, fs = run->hook.frames, initial, origin](std::uint64_t n, const SomeStack&) {
-    return InterpretSnapshot{state, InterpretRunningArg{initial, origin, nullptr}, fs, 0, std::nullopt, n, {}};
-  });
-  auto first = run->pull();
-  return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });
+  auto start = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
+  return tapeFromRecord<SnapshotP>(std::make_shared<LazyRun>(std::move(env), std::move(start), std::move(initial)));
 }
 
 Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const t::Contract> contract,

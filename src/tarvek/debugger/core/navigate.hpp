@@ -11,6 +11,8 @@
 //   static std::int64_t methodBlockLevel(const S&);
 //   static std::int64_t frameCount(const S&);
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,8 +102,54 @@ private:
   std::size_t size_ = 0;
 };
 
+// What a block of consecutive records sums up, so that long moves pass it whole.
+struct NavBlock {
+  static constexpr std::size_t kRecords = 4096;
+  std::int64_t minLevel = INT64_MAX, maxLevel = INT64_MIN;
+  std::int64_t minFrames = INT64_MAX, maxFrames = INT64_MIN;
+  bool output = false;
+  bool end = false;
+  // Bit (id mod 512) of the location id of each record.
+  std::array<std::uint64_t, 8> locations{};
+  void add(const NavInfo& n, std::uint32_t locationId) {
+    minLevel = std::min(minLevel, n.level);
+    maxLevel = std::max(maxLevel, n.level);
+    minFrames = std::min(minFrames, n.frames);
+    maxFrames = std::max(maxFrames, n.frames);
+    output = output || n.output;
+    end = end || n.end != 0;
+    if (locationId != UINT32_MAX) locations[(locationId / 64) % 8] |= std::uint64_t{1} << (locationId % 64);
+  }
+};
+using LocationMask = std::array<std::uint64_t, 8>;
+inline bool masksMeet(const LocationMask& a, const LocationMask& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] & b[i]) return true;
+  return false;
+}
+
+// A run recorded without its snapshots: the navigation records of every snapshot, produced on
+// demand, and the snapshots rebuilt when asked for.
+template <class S>
+class RunRecord {
+public:
+  virtual ~RunRecord() = default;
+  // Whether the run has a snapshot at index i (recording up to it).
+  virtual bool has(std::size_t i) = 0;
+  virtual NavInfo info(std::size_t i) const = 0;
+  virtual S snapshot(std::size_t i) = 0;
+  virtual const MichelsonSource& source(std::uint32_t i) const = 0;
+  // The summary of block b of the records, once all its records are known.
+  virtual const NavBlock* block(std::size_t b) const = 0;
+  // The location bits, as blocks hold them, of the locations met so far that hold breakpoints.
+  virtual LocationMask breakpointMask(const Sources& sources) const = 0;
+  // How many locations the run has met so far (the recording meets more as it goes).
+  virtual std::size_t locationCount() const = 0;
+};
+
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
-// run is not exhausted, the producer of the next one. Elements never move once produced.
+// run is not exhausted, the producer of the next one. Elements never move once produced. A
+// history over a run record holds no snapshots: it asks the record.
 template <class S>
 class History {
 public:
@@ -109,16 +158,30 @@ public:
     for (auto& s : first) add(std::move(s));
     if (items_.empty() && !pull()) util::internalError("a recorded history is never empty");
   }
+  explicit History(std::shared_ptr<RunRecord<S>> record) : record_(std::move(record)) {
+    if (!record_->has(0)) util::internalError("a recorded history is never empty");
+  }
   // Whether the run has a snapshot at index i (producing up to it).
   bool has(std::size_t i) {
+    if (record_) return record_->has(i);
     while (i >= items_.size())
       if (!pull()) return false;
     return true;
   }
-  const S& at(std::size_t i) const { return items_[i]; }
-  const NavInfo& info(std::size_t i) const { return info_[i]; }
-  const MichelsonSource& source(std::uint32_t i) const { return sources_[i]; }
-  std::size_t known() const { return items_.size(); }
+  S at(std::size_t i) const { return record_ ? record_->snapshot(i) : items_[i]; }
+  // The snapshot itself, for histories that hold their snapshots.
+  const S& held(std::size_t i) const {
+    if (record_) util::internalError("the snapshots of a run record are rebuilt, not held");
+    return items_[i];
+  }
+  NavInfo info(std::size_t i) const { return record_ ? record_->info(i) : info_[i]; }
+  const MichelsonSource& source(std::uint32_t i) const { return record_ ? record_->source(i) : sources_[i]; }
+  const NavBlock* block(std::size_t b) const { return record_ ? record_->block(b) : nullptr; }
+  std::optional<LocationMask> breakpointMask(const Sources& sources) const {
+    if (!record_) return std::nullopt;
+    return record_->breakpointMask(sources);
+  }
+  std::size_t locationCount() const { return record_ ? record_->locationCount() : 0; }
 
 private:
   std::uint32_t intern(const MichelsonSource& s) {
@@ -156,6 +219,7 @@ private:
     add(std::move(*next));
     return true;
   }
+  std::shared_ptr<RunRecord<S>> record_;
   BlockSeq<S> items_;
   BlockSeq<NavInfo> info_;
   std::vector<MichelsonSource> sources_;
@@ -168,14 +232,21 @@ template <class S>
 class Tape {
 public:
   explicit Tape(std::shared_ptr<History<S>> run) : run_(std::move(run)) { run_->has(1); }
-  const S& current() const { return run_->at(pos_); }
-  const NavInfo& currentInfo() const { return run_->info(pos_); }
+  S current() const { return run_->at(pos_); }
+  NavInfo currentInfo() const { return run_->info(pos_); }
   // What navigation reads of the snapshot one step ahead; none at the end of the run.
-  const NavInfo* nextInfo() const { return run_->has(pos_ + 1) ? &run_->info(pos_ + 1) : nullptr; }
+  std::optional<NavInfo> nextInfo() const {
+    if (!run_->has(pos_ + 1)) return std::nullopt;
+    return run_->info(pos_ + 1);
+  }
   const MichelsonSource& source(std::uint32_t i) const { return run_->source(i); }
   std::size_t position() const { return pos_; }
+  const std::shared_ptr<History<S>>& history() const { return run_; }
   // The snapshot one step ahead, produced on demand; none at the end of the run.
-  const S* next() const { return run_->has(pos_ + 1) ? &run_->at(pos_ + 1) : nullptr; }
+  std::optional<S> next() const {
+    if (!run_->has(pos_ + 1)) return std::nullopt;
+    return run_->at(pos_ + 1);
+  }
   bool forward() {
     if (!run_->has(pos_ + 1)) return false;
     ++pos_;
@@ -186,6 +257,12 @@ public:
     if (pos_ == 0) return false;
     --pos_;
     return true;
+  }
+  // Moves to a position the run has.
+  void jump(std::size_t to) {
+    if (!run_->has(to)) util::internalError("a tape jumps only to a recorded position");
+    pos_ = to;
+    run_->has(pos_ + 1);
   }
   std::vector<S> past() const {
     std::vector<S> r;
@@ -213,6 +290,11 @@ private:
 template <class S>
 Tape<S> tapeFromHistory(std::vector<S> history, typename History<S>::Producer more = {}) {
   return Tape<S>(std::make_shared<History<S>>(std::move(history), std::move(more)));
+}
+// The tape of a run record, first snapshot current.
+template <class S>
+Tape<S> tapeFromRecord(std::shared_ptr<RunRecord<S>> record) {
+  return Tape<S>(std::make_shared<History<S>>(std::move(record)));
 }
 
 template <class S>
@@ -358,29 +440,75 @@ void showsPrec(std::string& out, int prec, const OldNew<V>& o) {
   });
 }
 
-// The steps of a command, in the order taken. The snapshots are those of the recorded run,
-// which outlives the command: the entries point into it.
+// The steps of a command, in the order taken, as positions in the recorded run, which
+// outlives the command; runs of steps in one direction are held as one span.
 template <class S>
 class TraversedSnapshots {
 public:
   TraversedSnapshots() = default;
-  TraversedSnapshots(std::initializer_list<OldNew<const S*>> steps) : steps_(steps), anyOutput_(true) {}
-  void push_back(OldNew<const S*> step, bool newHasOutput) {
-    steps_.push_back(step);
-    anyOutput_ = anyOutput_ || newHasOutput;
+  // Steps between snapshots held elsewhere.
+  TraversedSnapshots(std::initializer_list<OldNew<const S*>> steps) : given_(steps), anyOutput_(true) {}
+  // One step of a run, from one position to the next (or to the same, when it hit a bound).
+  void push_back(const std::shared_ptr<History<S>>& run, OldNew<std::size_t> step, bool newHasOutput) {
+    pushSpan(run, step.pickOld, step.pickNew, 1, newHasOutput);
+  }
+  // n steps of one position each, from `from` in the direction of `to` (to == from: n steps
+  // that stayed).
+  void pushSpan(const std::shared_ptr<History<S>>& run, std::size_t from, std::size_t to, std::size_t n, bool anyNewOutput) {
+    if (run_ && run_ != run) util::internalError("the steps of a command are on one run");
+    run_ = run;
+    int dir = to > from ? 1 : to < from ? -1 : 0;
+    if (!spans_.empty() && spans_.back().dir == dir && spans_.back().last() == from && dir != 0)
+      spans_.back().count += n;
+    else
+      spans_.push_back(Span{from, n, dir});
+    size_ += n;
+    anyOutput_ = anyOutput_ || anyNewOutput;
+    steps_.reset();
   }
   // Whether a snapshot reached may carry output (always, unless known to carry none).
   bool anyOutput() const { return anyOutput_; }
-  std::size_t size() const { return steps_.size(); }
-  bool empty() const { return steps_.empty(); }
-  const OldNew<const S*>& operator[](std::size_t i) const { return steps_[i]; }
-  const OldNew<const S*>& front() const { return steps_.front(); }
-  auto begin() const { return steps_.begin(); }
-  auto end() const { return steps_.end(); }
+  std::size_t size() const { return given_.empty() ? size_ : given_.size(); }
+  bool empty() const { return size() == 0; }
+  const std::shared_ptr<History<S>>& run() const { return run_; }
+  // The positions reached, in order.
+  template <class F>
+  void forEachNew(F&& f) const {
+    for (const Span& sp : spans_)
+      for (std::size_t k = 0; k < sp.count; ++k) f(sp.at(k + 1));
+  }
+  // The steps as the snapshots they join: for steps given so, and runs that hold their snapshots.
+  const std::vector<OldNew<const S*>>& steps() const {
+    if (!given_.empty() || spans_.empty()) return given_;
+    if (!steps_) {
+      steps_.emplace();
+      for (const Span& sp : spans_)
+        for (std::size_t k = 0; k < sp.count; ++k)
+          steps_->push_back(OldNew<const S*>{&run_->held(sp.at(k)), &run_->held(sp.at(k + 1))});
+    }
+    return *steps_;
+  }
+  const OldNew<const S*>& operator[](std::size_t i) const { return steps()[i]; }
+  const OldNew<const S*>& front() const { return steps().front(); }
+  auto begin() const { return steps().begin(); }
+  auto end() const { return steps().end(); }
 
 private:
-  std::vector<OldNew<const S*>> steps_;
+  struct Span {
+    std::size_t from;
+    std::size_t count;
+    int dir;
+    std::size_t at(std::size_t k) const {
+      return dir > 0 ? from + k : dir < 0 ? from - k : from;
+    }
+    std::size_t last() const { return at(count); }
+  };
+  std::vector<OldNew<const S*>> given_;
+  std::shared_ptr<History<S>> run_;
+  std::vector<Span> spans_;
+  std::size_t size_ = 0;
   bool anyOutput_ = false;
+  mutable std::optional<std::vector<OldNew<const S*>>> steps_;
 };
 
 template <class S>
@@ -422,21 +550,21 @@ struct Frozen {
   using Nav = SnapshotNav<S>;
   const DebuggerState<S>& state;
 
-  const S& currentSnapshot() const { return state._dsSnapshots.current(); }
+  S currentSnapshot() const { return state._dsSnapshots.current(); }
   // The location of the instruction about to run: of the snapshot one step ahead; none at the
   // end of the tape and when the next snapshot is a final one.
   const SourceLocation* nextLocation() const {
-    const NavInfo* n = state._dsSnapshots.nextInfo();
+    std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
     return n ? n->location : nullptr;
   }
   const SourceLocation* lastExecutedLocation() const { return state._dsSnapshots.currentInfo().location; }
   // Levels and frame counts one step ahead, or of the current snapshot at the end of the tape.
   std::int64_t nextMethodBlockLevel() const {
-    const NavInfo* n = state._dsSnapshots.nextInfo();
+    std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
     return (n ? *n : state._dsSnapshots.currentInfo()).level;
   }
   std::int64_t nextFrameCount() const {
-    const NavInfo* n = state._dsSnapshots.nextInfo();
+    std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
     return (n ? *n : state._dsSnapshots.currentInfo()).frames;
   }
   // The breakpoints at the instruction about to run; none when there are none.
@@ -488,18 +616,22 @@ public:
 
   // One recorded step.
   Result<Unit> navigateStepIn(Direction d) {
-    const S* old = &state_._dsSnapshots.current();
+    Tape<S>& tape = state_._dsSnapshots;
+    std::size_t old = tape.position();
     Result<Unit> r = move(d);
-    const Tape<S>& tape = state_._dsSnapshots;
-    sink_.push_back(OldNew<const S*>{old, &tape.current()}, tape.currentInfo().output);
+    sink_.push_back(tape.history(), OldNew<std::size_t>{old, tape.position()}, tape.currentInfo().output);
     return r;
   }
 
   // Steps, then tests the predicate (a callable on Frozen<S> giving an optional payload).
-  template <class P>
-  auto moveTill(Direction d, P&& pred) -> Result<typename std::invoke_result_t<P, const Frozen<S>&>::value_type> {
+  // `passes(block)`, when given, says that the predicate holds at no record of the block: the
+  // steps over such blocks are taken without testing them.
+  template <class P, class Passes = std::nullptr_t>
+  auto moveTill(Direction d, P&& pred, Passes passes = nullptr)
+      -> Result<typename std::invoke_result_t<P, const Frozen<S>&>::value_type> {
     using T = typename std::invoke_result_t<P, const Frozen<S>&>::value_type;
     for (;;) {
+      skipBlocks(d, passes);
       Result<Unit> r = navigateStepIn(d);
       if (!movedSuccessfully(r)) return passOn<T>(r);
       if (auto y = pred(frozen())) return MovedSuccessfully<T>{std::move(*y)};
@@ -507,12 +639,13 @@ public:
   }
 
   // Tests the predicate, then steps.
-  template <class P>
-  auto moveTillFromHere(Direction d, P&& pred)
+  template <class P, class Passes = std::nullptr_t>
+  auto moveTillFromHere(Direction d, P&& pred, Passes passes = nullptr)
       -> Result<typename std::invoke_result_t<P, const Frozen<S>&>::value_type> {
     using T = typename std::invoke_result_t<P, const Frozen<S>&>::value_type;
     for (;;) {
       if (auto y = pred(frozen())) return MovedSuccessfully<T>{std::move(*y)};
+      skipBlocks(d, passes);
       Result<Unit> r = navigateStepIn(d);
       if (!movedSuccessfully(r)) return passOn<T>(r);
     }
@@ -523,10 +656,13 @@ public:
   Result<Unit> navigateNext(Direction d) {
     std::int64_t level = frozen().nextMethodBlockLevel();
     std::optional<SourceLocation> before = nextLocation(state_);
-    Result<Unit> r = moveTill(d, [level](const Frozen<S>& f) -> std::optional<Unit> {
-      if (f.nextMethodBlockLevel() <= level) return Unit{};
-      return std::nullopt;
-    });
+    Result<Unit> r = moveTill(
+        d,
+        [level](const Frozen<S>& f) -> std::optional<Unit> {
+          if (f.nextMethodBlockLevel() <= level) return Unit{};
+          return std::nullopt;
+        },
+        [level](const NavBlock& b) { return b.minLevel > level; });
     std::optional<SourceLocation> after = nextLocation(state_);
     if (before == after && movedSuccessfully(r)) return navigateStepIn(d);
     return r;
@@ -534,18 +670,25 @@ public:
 
   Result<Unit> navigateStepOut() {
     std::int64_t target = frozen().nextMethodBlockLevel() - 1;
-    return moveTill(Direction::Forward, [target](const Frozen<S>& f) -> std::optional<Unit> {
-      if (f.nextMethodBlockLevel() <= target) return Unit{};
-      return std::nullopt;
-    });
+    return moveTill(
+        Direction::Forward,
+        [target](const Frozen<S>& f) -> std::optional<Unit> {
+          if (f.nextMethodBlockLevel() <= target) return Unit{};
+          return std::nullopt;
+        },
+        [target](const NavBlock& b) { return b.minLevel > target; });
   }
 
   Result<Unit> navigateRestartFrame(FrameDeleteAmt k) {
     std::int64_t depth = frozen().nextFrameCount();
-    Result<Unit> r = moveTillFromHere(Direction::Backward, [depth, k](const Frozen<S>& f) -> std::optional<Unit> {
-      if (depth - f.nextFrameCount() == k + 1) return Unit{};
-      return std::nullopt;
-    });
+    std::int64_t target = depth - k - 1;
+    Result<Unit> r = moveTillFromHere(
+        Direction::Backward,
+        [depth, k](const Frozen<S>& f) -> std::optional<Unit> {
+          if (depth - f.nextFrameCount() == k + 1) return Unit{};
+          return std::nullopt;
+        },
+        [target](const NavBlock& b) { return b.minFrames > target || b.maxFrames < target; });
     if (depth != k + 1) return navigateStepIn(Direction::Forward);
     return r;
   }
@@ -559,26 +702,43 @@ public:
     for (const auto& [source, ds] : state_._dsSources) any = any || !ds._dsBreakpoints.empty();
     std::vector<const std::map<SrcLoc, BreakpointId>*> bySource;
     std::vector<bool> resolved;
-    return moveTill(d, [&](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
-      if (!any) return std::nullopt;
-      const NavInfo* n = f.state._dsSnapshots.nextInfo();
-      if (!n || n->source == UINT32_MAX) return std::nullopt;
-      if (n->source >= resolved.size()) {
-        resolved.resize(n->source + 1, false);
-        bySource.resize(n->source + 1, nullptr);
+    // The mask is remade when the recording has met new locations: a block is only judged once
+    // all its records, and so their locations, are known.
+    const auto& run = state_._dsSnapshots.history();
+    std::optional<LocationMask> mask;
+    std::size_t maskedLocations = SIZE_MAX;
+    auto passes = [&](const NavBlock& b) {
+      if (!any) return true;
+      if (run->locationCount() != maskedLocations) {
+        maskedLocations = run->locationCount();
+        mask = run->breakpointMask(state_._dsSources);
       }
-      if (!resolved[n->source]) {
-        auto it = f.state._dsSources.find(f.state._dsSnapshots.source(n->source));
-        bySource[n->source] = it == f.state._dsSources.end() ? nullptr : &it->second._dsBreakpoints;
-        resolved[n->source] = true;
-      }
-      const auto* bps = bySource[n->source];
-      if (!bps || bps->empty()) return std::nullopt;
-      std::vector<BreakpointId> ids;
-      for (auto b = bps->lower_bound(n->spanStart); b != bps->end() && b->first <= n->spanEnd; ++b) ids.push_back(b->second);
-      if (ids.empty()) return std::nullopt;
-      return PausedReason<X>(BreakpointPaused{std::move(ids)});
-    });
+      return mask && !masksMeet(*mask, b.locations);
+    };
+    return moveTill(
+        d,
+        [&](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
+          if (!any) return std::nullopt;
+          std::optional<NavInfo> n = f.state._dsSnapshots.nextInfo();
+          if (!n || n->source == UINT32_MAX) return std::nullopt;
+          if (n->source >= resolved.size()) {
+            resolved.resize(n->source + 1, false);
+            bySource.resize(n->source + 1, nullptr);
+          }
+          if (!resolved[n->source]) {
+            auto it = f.state._dsSources.find(f.state._dsSnapshots.source(n->source));
+            bySource[n->source] = it == f.state._dsSources.end() ? nullptr : &it->second._dsBreakpoints;
+            resolved[n->source] = true;
+          }
+          const auto* bps = bySource[n->source];
+          if (!bps || bps->empty()) return std::nullopt;
+          std::vector<BreakpointId> ids;
+          for (auto b = bps->lower_bound(n->spanStart); b != bps->end() && b->first <= n->spanEnd; ++b)
+            ids.push_back(b->second);
+          if (ids.empty()) return std::nullopt;
+          return PausedReason<X>(BreakpointPaused{std::move(ids)});
+        },
+        passes);
   }
   template <class X = std::monostate>
   Result<PausedReason<X>> reverseContinueToBreakpoint() {
@@ -589,6 +749,36 @@ private:
   template <class T>
   static Result<T> passOn(const Result<Unit>& r) {
     return mapMovement(r, [](const Unit&) { return T{}; });
+  }
+
+  // Takes the steps over whole blocks of records that `passes` lets by: a step tests the record
+  // one ahead of the position it reaches, so forward the steps from p test records p+2...,
+  // backward those from p test records p, p-1, ... Blocks that hold the run's end are tested
+  // step by step.
+  template <class Passes>
+  void skipBlocks(Direction d, const Passes& passes) {
+    if constexpr (!std::is_same_v<Passes, std::nullptr_t>) {
+      constexpr std::size_t B = NavBlock::kRecords;
+      Tape<S>& tape = state_._dsSnapshots;
+      const auto& run = tape.history();
+      for (;;) {
+        std::size_t p = tape.position();
+        if (d == Direction::Forward) {
+          std::size_t q = p + 2;
+          if (q % B != 0 || !run->has(q + B)) return;
+          const NavBlock* b = run->block(q / B);
+          if (!b || b->end || !passes(*b)) return;
+          sink_.pushSpan(run, p, p + B, B, b->output || run->info(p + 1).output);
+          tape.jump(p + B);
+        } else {
+          if (p % B != B - 1 || p < B) return;
+          const NavBlock* b = run->block(p / B);
+          if (!b || !passes(*b)) return;
+          sink_.pushSpan(run, p, p - B, B, b->output || run->info(p - B).output);
+          tape.jump(p - B);
+        }
+      }
+    }
   }
 
   DebuggerState<S>& state_;

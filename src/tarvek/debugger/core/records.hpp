@@ -210,12 +210,13 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
 namespace tarvek::debugger::core {
 using MichelsonDebuggerState = DebuggerState<SnapshotP>;
 
-inline const InterpretSnapshot& currentSnapshot(const MichelsonDebuggerState& d) { return *d._dsSnapshots.current(); }
+// The current snapshot; a rebuilt one lives as long as a handle to it.
+inline SnapshotP currentSnapshot(const MichelsonDebuggerState& d) { return d._dsSnapshots.current(); }
 // The cells of the visible stack, top first.
 inline std::vector<SomeStackElem> snapshotStackElems(const InterpretSnapshot& s) {
   return stackElems(snapshotVisibleStack(s).first);
 }
 inline std::vector<SomeStackElem> currentStackElems(const MichelsonDebuggerState& d) {
-  return snapshotStackElems(currentSnapshot(d));
+  return snapshotStackElems(*currentSnapshot(d));
 }
 }  // namespace tarvek::debugger::core

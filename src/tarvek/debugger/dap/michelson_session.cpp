@@ -25,15 +25,14 @@ std::vector<core::SomeStackElem>& prevStack(DAPSessionState& s) {
 }
 VariablesMap& variablesStore(DAPSessionState& s) { return *std::any_cast<VariablesMap>(&s.dssVariables); }
 
-const core::InterpretSnapshot& current(HandlerContext& hc) {
-  return *michelsonState(*hc.session)._dsSnapshots.current();
-}
+SnapshotP current(HandlerContext& hc) { return michelsonState(*hc.session)._dsSnapshots.current(); }
 
 // The location of the current snapshot; a final snapshot records none, and then the innermost
 // frame's position stands for it. A run that ended before its first located instruction has no
 // positioned frame: it is at the start of its source, where its first snapshot stands.
 core::SourceLocation lastPosition(HandlerContext& hc) {
-  const core::InterpretSnapshot& s = current(hc);
+  SnapshotP held = current(hc);
+  const core::InterpretSnapshot& s = *held;
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
   for (const auto& f : s.issLastStackFrames)
     if (f._sfPosition) return *f._sfPosition;
@@ -116,12 +115,13 @@ void sendTerminated(HandlerContext& hc) {
 
 void reportRunEnd(HandlerContext& hc) {
   // A failed run ends with its failure, whatever its stack still holds.
-  if (const auto* f = std::get_if<core::InterpretFailedArg>(&current(hc).issStatus)) {
+  SnapshotP end = current(hc);
+  if (const auto* f = std::get_if<core::InterpretFailedArg>(&end->issStatus)) {
     sendEvent(hc, DAPSpecificEvent(failureOutput(hc, core::runFailureText(f->ifaError))));
     sendTerminated(hc);
     return;
   }
-  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(current(hc)).first));
+  RunEnd r = classifyRunEnd(core::stackElems(core::snapshotVisibleStack(*end).first));
   own::OutputEvent out = own::defaultOutputEvent;
   auto& body = out.bodyOutputEvent;
   if (r.kind == RunEnd::Error) {
@@ -191,9 +191,11 @@ StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParam
 void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) {
   const auto* t = std::any_cast<Traversed>(&passedSteps);
   if (!t || !t->anyOutput()) return;
-  for (const auto& step : *t)
-    for (const auto& line : (*step.pickNew)->issLogs.unTarvekLogs)
+  t->forEachNew([&](std::size_t at) {
+    if (!t->run()->info(at).output) return;
+    for (const auto& line : t->run()->at(at)->issLogs.unTarvekLogs)
       sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(hc))));
+  });
 }
 
 void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc, const StoppedReason& reason) {
@@ -262,7 +264,7 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
   std::int64_t levels = args.levelsStackTraceRequestArguments.value_or(0);
   std::uint64_t count = levels > 0 ? static_cast<std::uint64_t>(levels) : UINT64_MAX;
   StackFramesPage page;
-  if (const SnapshotP* next = tape.next())
+  if (std::optional<SnapshotP> next = tape.next())
     page = snapshotStackFrames(**next, static_cast<std::uint64_t>(start), count);
   else if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus))
     page = snapshotStackFrames(*tape.current(), static_cast<std::uint64_t>(start), count);
@@ -275,7 +277,7 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
 }
 
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q) {
-  auto [visible, named] = core::snapshotVisibleStack(current(hc));
+  auto [visible, named] = core::snapshotVisibleStack(*current(hc));
   auto [store, top] = buildStackVariables(core::stackElems(visible), named);
   variablesStore(*hc.session) = std::move(store);
   lib::ScopesResponse r;
@@ -303,7 +305,7 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
     ok.bodyVariablesResponse.variablesVariablesResponseBody = *vars;
   } else if (remembered.empty()) {
   } else if (ref == kStackDiffReference) {
-    auto now = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+    auto now = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
     auto diffs = core::stackDiff(remembered, now);
     auto text = [](const core::SomeStackElem& c) { return core::debugValueText(core::DebugPrintMode::DpmNormal, *c.value); };
     for (auto it = diffs.rbegin(); it != diffs.rend(); ++it) {
@@ -331,7 +333,7 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
 }
 
 void rememberStackBeforeStep(HandlerContext& hc) {
-  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(current(hc)).first);
+  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
 }
 
 }  // namespace tarvek::debugger::dap

@@ -10,10 +10,12 @@
 //
 // A hook provides:
 //   using Ext = ...;                                     // extension failure type
+//   static constexpr bool kTakesImages = true;           // optional: the machine may be saved
 //   HookAction enter(Machine& m, const InstrP& i);       // m.stack() is i's input stack
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
 // A failure stops the machine at once: no pending exit runs.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,6 +127,44 @@ struct Frame {
 
 enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused };
 
+// ---- stacks kept in shared segments -------------------------------------------------------
+
+// The bottom of a stack kept as segments of items, the top segment first; a segment may be
+// shared by several stacks, each using a prefix of it.
+template <class T>
+struct StackSegment {
+  std::shared_ptr<const std::vector<T>> items;  // deepest first
+  std::size_t count;                            // the items of this stack
+  std::shared_ptr<const StackSegment> below;
+  std::size_t depth;                            // the items of this segment and those below
+};
+template <class T>
+using StackBottom = std::shared_ptr<const StackSegment<T>>;
+
+// The stack `live` (deepest first) as segments, sharing with `prev` (an earlier form of the same
+// stack) the items below `low`, none of which has changed since; `copy` copies the others.
+template <class T, class Copy>
+StackBottom<T> shareStack(StackBottom<T> prev, std::size_t low, const std::vector<T>& live, Copy copy) {
+  low = std::min(low, prev ? prev->depth : 0);
+  while (prev && prev->depth - prev->count >= low) prev = prev->below;
+  if (prev && prev->depth > low)
+    prev = std::make_shared<const StackSegment<T>>(StackSegment<T>{prev->items, prev->count - (prev->depth - low), prev->below, low});
+  if (live.size() == low) return prev;
+  auto items = std::make_shared<std::vector<T>>();
+  items->reserve(live.size() - low);
+  for (std::size_t i = low; i < live.size(); ++i) items->push_back(copy(live[i]));
+  std::size_t n = items->size();
+  return std::make_shared<const StackSegment<T>>(StackSegment<T>{std::move(items), n, std::move(prev), live.size()});
+}
+
+// Copies the top segment into the empty `into`; gives the rest.
+template <class T, class Copy>
+StackBottom<T> loadSegment(const StackBottom<T>& b, std::vector<T>& into, Copy copy) {
+  into.reserve(b->count);
+  for (std::size_t i = 0; i < b->count; ++i) into.push_back(copy((*b->items)[i]));
+  return b->below;
+}
+
 template <class Hook>
 class Machine {
 public:
@@ -147,6 +187,10 @@ public:
     if (status_ == MachineStatus::Paused) status_ = MachineStatus::Running;
     while (status_ == MachineStatus::Running) {
       if (ks_.empty()) {
+        if (bottom_) {
+          bottom_ = loadSegment(bottom_, ks_, &cloneFrame);
+          continue;
+        }
         status_ = MachineStatus::Finished;
         break;
       }
@@ -154,15 +198,15 @@ public:
       // The hot frames are taken apart in place; the others are moved out whole.
       if (back.kind == FrameKind::Run) {
         InstrP i = std::move(back.instr);
-        ks_.pop_back();
+        popFrame();
         runThroughRunner(i);
       } else if (back.kind == FrameKind::RestoreEnv) {
         pos_ = back.pos;
         wrap_ = std::move(back.wrap);
-        ks_.pop_back();
+        popFrame();
       } else {
         Frame f = std::move(back);
-        ks_.pop_back();
+        popFrame();
         step(f);
       }
     }
@@ -178,6 +222,47 @@ public:
   const InstrWrapper& instrWrapper() const { return wrap_; }
   const std::vector<std::string>& logs() const { return logs_; }
   std::vector<std::string> takeLogs() { return std::move(logs_); }
+  // Forgets the first n log lines (a recorder that has kept what it needs of them).
+  void dropLogs(std::size_t n) {
+    logs_.erase(logs_.begin(), logs_.begin() + static_cast<std::ptrdiff_t>(std::min(n, logs_.size())));
+  }
+
+  // ---- saving and resuming a run ----------------------------------------------------------
+  // What a machine needs to go on with a run from where it stands between two nodes. The
+  // control stack is kept as segments that share, with the image taken before, the frames the
+  // run has not popped since.
+  struct Image {
+    const ContractEnv* env;
+    std::shared_ptr<const ContractEnv> viewEnv;
+    ErrorSrcPos pos;
+    InstrWrapper wrap;
+    InterpreterState state;
+    ValueBudget valueBudget;
+    std::uint64_t bytesBuilt;
+    Stack cur;
+    StackBottom<Frame> frames;
+    std::vector<std::string> logs;
+    std::optional<Failure> failure;
+    MachineStatus status;
+  };
+  // The frames pushed or changed since the last image.
+  std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
+  // An image sharing the unchanged frames with `prev`, the image this machine gave last.
+  Image image(const StackBottom<Frame>& prev)
+    requires requires { Hook::kTakesImages; }
+  {
+    Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
+             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_};
+    low_ = ks_.size();
+    return im;
+  }
+  // A machine going on with the run of an image; its frames are loaded as the run pops down
+  // to them.
+  Machine(const Image& im, Hook& hook)
+      : env_(im.env), viewEnv_(im.viewEnv), pos_(im.pos), wrap_(im.wrap), state_(im.state), hook_(hook),
+        valueBudget_(im.valueBudget), bytesBuilt_(im.bytesBuilt), cur_(im.cur), bottom_(im.frames), logs_(im.logs),
+        failure_(im.failure), status_(im.status) {}
+
   // The pending continuation frames, innermost last.
   const std::vector<Frame>& frames() const { return ks_; }
   MachineStatus status() const { return status_; }
@@ -194,6 +279,19 @@ public:
   const std::optional<Failure>& failure() const { return failure_; }
 
 private:
+  // Every pop goes through here: frames below the lowest depth since the last image are the
+  // image's. Only a hook that takes images (`kTakesImages`) pays for keeping that depth.
+  void popFrame() {
+    ks_.pop_back();
+    if constexpr (requires { Hook::kTakesImages; })
+      if (ks_.size() < low_) low_ = ks_.size();
+  }
+  // A frame for another machine: a MAP in progress collects into its own state.
+  static Frame cloneFrame(const Frame& f) {
+    Frame c = f;
+    if (c.kind == FrameKind::MapCollect) c.hold = std::make_shared<MapState>(f.map());
+    return c;
+  }
   void pushFrame(FrameKind k, InstrP i) { ks_.emplace_back(k, std::move(i)); }
   Frame& pushFrameRef(FrameKind k, InstrP i = nullptr) { return ks_.emplace_back(k, std::move(i)); }
   void pushRun(const InstrP& i) { pushFrame(FrameKind::Run, i); }
@@ -476,6 +574,8 @@ private:
   std::uint64_t bytesBuilt_ = 0;
   Stack cur_;
   std::vector<Frame> ks_;
+  std::size_t low_ = 0;         // the lowest depth of ks_ since the last image
+  StackBottom<Frame> bottom_;   // frames below ks_ not loaded yet
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
   MachineStatus status_ = MachineStatus::Finished;

@@ -1,0 +1,223 @@
+// The compact recording of a run against the eager collection: every snapshot rebuilt from a
+// checkpoint, walked forward and back, equals the one the eager collector held, and a rebuild
+// that does not repeat the recorded run is reported.
+#include <gtest/gtest.h>
+
+#include "../michelson/interpret_test_util.hpp"
+#include "tarvek/debugger/core/collector.hpp"
+#include "tarvek/debugger/dap/contract_env.hpp"
+#include "tarvek/michelson/internal/views_set.hpp"
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/util/internal_error.hpp"
+
+namespace {
+namespace collector_rebuild_test {
+
+using namespace tarvek::debugger::core;
+namespace m = tarvek::michelson;
+namespace mt = tarvek::michelson::testing;
+namespace t = tarvek::michelson::typed;
+namespace tc = tarvek::michelson::type_check;
+
+const MichelsonSource kSrc = MichelsonSource(m::parser::MSFile{"c.tz"});
+
+const char* kCountdown =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       ADD; NIL operation; PAIR }\n";
+const char* kRecursion =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
+    "                            IF { DROP 2; PUSH nat 0 } { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+    "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+const char* kFailsAfterALoop =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       DIP { PUSH int 3 }; PAIR; FAILWITH }\n";
+const char* kFrames =
+    "parameter (list int); storage int;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA int int { DUP; DIP { PUSH int 3; MUL }; ADD };\n"
+    "       SWAP;\n"
+    "       MAP { DIP { DUP }; EXEC };\n"
+    "       DIP { DROP };\n"
+    "       ITER { DIP 1 { PUSH int 1; ADD }; ADD };\n"
+    "       NIL operation; PAIR }\n";
+const char* kViews =
+    "parameter nat; storage unit;\n"
+    "view \"down\" nat nat { CAR; DUP; INT; EQ;\n"
+    "                       IF { } { PUSH nat 1; SWAP; SUB; ABS; SELF_ADDRESS; SWAP; VIEW \"down\" nat; ASSERT_SOME;\n"
+    "                                PUSH nat 1; ADD } };\n"
+    "code { CAR; SELF_ADDRESS; SWAP; VIEW \"down\" nat; ASSERT_SOME; DROP; UNIT; NIL operation; PAIR }\n";
+const char* kGrowing =
+    "parameter nat; storage string;\n"
+    "code { UNPAIR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; DIP { PUSH string \"ab\"; CONCAT }; LEFT nat } };\n"
+    "       DROP; NIL operation; PAIR }\n";
+
+struct Program {
+  t::InstrP code;
+  SomeStack initial;
+  std::string root;
+  std::shared_ptr<const m::ContractEnv> env;
+};
+
+// The contract's code on (parameter, storage), or its view's code on (argument, storage), in
+// the environment a launch builds, with the budgets set.
+Program contractRun(const char* text, const char* parameter, const char* storage, std::uint64_t steps,
+                std::uint64_t runBytes = tarvek::util::limits::kDefaultMaxRunBytes, const char* view = nullptr) {
+  auto parsed = m::parseExpandContract(kSrc, text);
+  EXPECT_TRUE(parsed) << text;
+  auto st = m::parseExpandValue(kSrc, storage);
+  auto checked = tc::typeCheckContractWithStorage(parsed.value(), st.value(), tc::defaultTypeCheckOptions);
+  EXPECT_TRUE(checked) << text;
+  const auto& c = checked.value().contract;
+  m::ContractEnv env = tarvek::debugger::dap::buildContractEnv(std::nullopt, c, checked.value().storage);
+  env.envStepBudget = m::RemainingSteps{steps};
+  env.envValueBudget.maxRunBytes = runBytes;
+  auto p = m::parseExpandValue(kSrc, parameter);
+  t::InstrP code = c->cCode;
+  t::T argType = c->paramScope.sing;
+  std::string root = "code";
+  if (view) {
+    const t::SomeView* v = m::internal::findViewByName(m::internal::ViewName{view}, c->cViews);
+    EXPECT_TRUE(v);
+    code = (*v)->vCode;
+    argType = t::notesToT((*v)->vArgument);
+    root = "view";
+  }
+  auto arg = tc::typeCheckValue(argType, p.value(), tc::defaultTypeCheckOptions);
+  EXPECT_TRUE(arg) << parameter;
+  return Program{code, m::push(t::VPair(arg.value(), checked.value().storage), nullptr), root,
+             std::make_shared<const m::ContractEnv>(std::move(env))};
+}
+
+// PUSH bool True; LOOP { PRINT "n = {top}"; PUSH int -1; ADD; DUP; NEQ } on n: a log line per turn.
+Program printingRun(long long n) {
+  t::InstrP print = t::Ext(t::ExtInstr{t::ExtInstrKind::PRINT, t::PrintComment{{std::string("n = "), t::StackRef{tarvek::util::peanoNatural(0)}}}});
+  t::InstrP dup = t::AnnDUP(t::DupableScope{t::TInt()}, t::defaultAnns(t::InstrOp::AnnDUP));
+  t::InstrP body = mt::seqOf({mt::at(1, 2, print), mt::at(1, 4, mt::pushInt(-1)), mt::at(1, 6, mt::addIntInt()),
+                              mt::at(1, 8, dup), mt::at(1, 10, mt::unary(t::InstrOp::AnnNEQ, t::ArithMarker::Neq, t::TInt()))});
+  t::InstrP code = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(body)));
+  return Program{code, m::stackFromValues({t::VInt(t::Integer(static_cast<long>(n)))}), "code", std::make_shared<const m::ContractEnv>(mt::testEnv(1000000))};
+}
+
+std::string text(const SnapshotP& s) { return tarvek::util::show(*s) + "\n" + displayInterpretSnapshot(*s); }
+std::string text(const NavInfo& n) {
+  return std::to_string(n.end) + "/" + std::to_string(n.level) + "/" + std::to_string(n.frames) + "/" +
+         (n.location ? displaySourceLocation(*n.location) : "-") + "/" + std::to_string(n.output);
+}
+
+struct Case {
+  const char* name;
+  std::function<Program()> run;
+  std::uint64_t recordingLimit = tarvek::util::limits::kDefaultRecordingLimit;
+};
+
+TEST(CollectorRebuild, EveryRebuiltSnapshotIsTheEagerOne) {
+  const std::vector<Case> cases = {
+      {"a countdown loop", [] { return contractRun(kCountdown, "400", "0", 100000); }},
+      {"a countdown cut by the step budget", [] { return contractRun(kCountdown, "400", "0", 9000); }},
+      {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
+      {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
+      {"nested frames of DIP, MAP, ITER and a lambda", [] {
+         std::string list = "{";
+         for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);
+         return contractRun(kFrames, (list + "}").c_str(), "5", 100000);
+       }},
+      {"views calling themselves", [] { return contractRun(kViews, "150", "Unit", 100000); }},
+      {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
+      {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
+      {"log lines every turn", [] { return printingRun(500); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program r = c.run();
+    Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+    Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+    std::vector<std::string> expected{text(eager.current())};
+    std::vector<std::string> infos{text(eager.currentInfo())};
+    while (eager.forward()) {
+      expected.push_back(text(eager.current()));
+      infos.push_back(text(eager.currentInfo()));
+    }
+    ASSERT_GT(expected.size(), 2000u);
+    ASSERT_EQ(lazy.snapshotsAhead() + 1, expected.size());
+    // forward, back, and forward again from the middle
+    for (std::size_t i = 0;; ++i) {
+      ASSERT_EQ(text(lazy.currentInfo()), infos[i]) << i;
+      ASSERT_EQ(text(lazy.current()), expected[i]) << i;
+      if (!lazy.forward()) break;
+    }
+    for (std::size_t i = expected.size() - 1;; --i) {
+      ASSERT_EQ(text(lazy.current()), expected[i]) << i;
+      if (!lazy.backward()) break;
+    }
+    // long jumps, each landing on a snapshot no rebuild has built yet
+    Tape<SnapshotP> fresh = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+    for (std::size_t i : {expected.size() - 2, std::size_t{1}, expected.size() / 2, expected.size() / 3, expected.size() - 1}) {
+      fresh.jump(i);
+      ASSERT_EQ(text(fresh.current()), expected[i]) << i;
+    }
+  }
+}
+
+// The recording ends the run where its own memory budget runs out; every snapshot before that
+// is the eager collection's, and the last one carries the budget's failure.
+TEST(CollectorRebuild, ARunCutByTheRecordingBudget) {
+  Program r = contractRun(kCountdown, "1000000", "0", ~std::uint64_t{0});
+  Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, 60000);
+  std::size_t n = lazy.snapshotsAhead() + 1;
+  ASSERT_GT(n, 3000u);
+  Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    ASSERT_EQ(text(lazy.current()), text(eager.current())) << i;
+    lazy.forward();
+    eager.forward();
+  }
+  const auto* failed = std::get_if<InterpretFailedArg>(&lazy.current()->issStatus);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(runFailureText(failed->ifaError).rfind("Memory limit exceeded while recording the run: it passed 60000 bytes", 0), 0u);
+  lazy.backward();
+  eager.backward();
+  EXPECT_EQ(text(lazy.current()), text(eager.current()));
+}
+
+// A contract lookup that answers differently the second time: the rebuild takes the other branch.
+TEST(CollectorRebuild, ARebuildThatLeavesTheRecordedRunIsAnInternalError) {
+  Program r = contractRun(kCountdown, "0", "0", 100000);
+  auto callee = r.env->envContractLookup(r.env->envSelf, *std::make_unique<m::InterpreterState>(m::defaultInterpreterState()));
+  ASSERT_TRUE(callee);
+  auto calls = std::make_shared<int>(0);
+  m::ContractEnv env = *r.env;
+  env.envContractLookup = [calls, callee](const tarvek::tezos::KindedAddress&, m::InterpreterState&) -> std::optional<m::ContractState> {
+    if ((*calls)++ == 0) return callee;
+    return std::nullopt;
+  };
+  // SELF_ADDRESS; CONTRACT nat; IF_NONE { PUSH int 1 } { DROP; PUSH int 2 }, then a countdown
+  const char* text =
+      "parameter nat; storage nat;\n"
+      "code { SELF_ADDRESS; CONTRACT nat; IF_NONE { PUSH int 1 } { DROP; PUSH int 2 }; DROP;\n"
+      "       UNPAIR; LEFT nat;\n"
+      "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+      "       ADD; NIL operation; PAIR }\n";
+  Program probe = contractRun(text, "300", "0", 100000);
+  auto shared = std::make_shared<const m::ContractEnv>(env);
+  Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, probe.code, probe.initial, probe.root, shared);
+  std::size_t n = lazy.snapshotsAhead() + 1;
+  ASSERT_GT(n, 2000u);
+  lazy.jump(10);  // before the first checkpoint past the lookup
+  try {
+    (void)lazy.current();
+    FAIL() << "the rebuild went on";
+  } catch (const tarvek::util::InternalError& e) {
+    EXPECT_NE(std::string(e.what()).find("differs from the recording at step "), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace collector_rebuild_test
+}  // namespace
