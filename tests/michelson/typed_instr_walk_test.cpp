@@ -217,6 +217,48 @@ TEST(TypedInstrWalk, PushedLambdasAreEnteredWithTheFlag) {
   EXPECT_EQ(r->pushValue()->lambda().code->op, InstrOp::WithLoc);
 }
 
+// A fold passes the nodes the rebuilding walk hands its hook, in the same order: lambdas, pushed
+// lambdas, created contracts, test assertions, with or without a value hook.
+TEST(TypedInstrWalk, FoldSeesTheNodesTheWalkHooks) {
+  auto lam = [](std::uint64_t line) { return makeLambda(TInt(), TInt(), RemFailKind::RfNormal, loc(line, DROP())); };
+  T lt = TLambda(TInt(), TInt());
+  auto push = [](ValueP v) { return AnnPUSH(ConstantScope{v->type}, defaultAnns(InstrOp::AnnPUSH, {v->type}), v); };
+  Contract c{ParameterScope{TUnit()}, StorageScope{TUnit()}, Seq(push(lam(9)), Nop()),
+             ParamNotes{notesWithoutAnns(TUnit()), FieldAnn{}}, notesWithoutAnns(TUnit()), {}, {}};
+  c.cViews.unViewsSetF.emplace(
+      ViewName{"v"}, SomeView{std::make_shared<const View>(View{ViewName{"v"}, notesWithoutAnns(TUnit()),
+                                                                notesWithoutAnns(TUnit()), loc(10, SWAP())})});
+  InstrP cc = AnnCREATE_CONTRACT(ParameterScope{TUnit()}, StorageScope{TUnit()},
+                                 defaultAnns(InstrOp::AnnCREATE_CONTRACT), std::make_shared<const Contract>(c));
+  ExtInstr assert_{ExtInstrKind::TEST_ASSERT, TestAssert{"t", PrintComment{}, loc(11, unit())}};
+  InstrP t = Seq(lambda(Seq(loc(1, DROP()), unit())),
+                 Seq(push(VPair(VList(lt, std::vector<ValueP>{lam(2), lam(3)}), VOption(lt, lam(4)))),
+                     Seq(push(VMap(TInt(), lt, PMap::fromUnsorted({{VInt(6), lam(6)}, {VInt(5), lam(5)}}))),
+                         Seq(cc, IF(Ext(assert_), loc(12, Nop()))))));
+  for (bool enter : {false, true}) {
+    DfsSettings s;
+    s.dsEnterValues = enter;
+    std::vector<const Instr*> hooked, folded, visited, foldedWithValueHook, visitedWithValueHook;
+    modifyInstrDepthFirst(
+        s,
+        [&](const InstrP& n) {
+          hooked.push_back(n.get());
+          return n;
+        },
+        t);
+    foldInstrDepthFirst(s, [&](const InstrP& n) { folded.push_back(n.get()); }, t);
+    visitInstrDepthFirst(s, [&](const Instr& n) { visited.push_back(&n); }, t);
+    s.dsValueHook = [](const ValueP& v) { return v; };
+    foldInstrDepthFirst(s, [&](const InstrP& n) { foldedWithValueHook.push_back(n.get()); }, t);
+    visitInstrDepthFirst(s, [&](const Instr& n) { visitedWithValueHook.push_back(&n); }, t);
+    EXPECT_EQ(folded, hooked) << "entering values: " << enter;
+    EXPECT_EQ(visited, hooked) << "entering values: " << enter;
+    EXPECT_EQ(foldedWithValueHook, hooked) << "entering values: " << enter;
+    EXPECT_EQ(visitedWithValueHook, hooked) << "entering values: " << enter;
+    EXPECT_EQ(folded.back(), t.get());
+  }
+}
+
 TEST(TypedInstrWalk, LongSequencesDoNotRecurse) {
   InstrP t = Nop();
   for (int k = 0; k < 100000; ++k) t = Seq(loc(k, DROP()), t);

@@ -157,12 +157,16 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
   core::DebugSource ds;
   t::DfsSettings settings = t::defaultDfsSettings();
   settings.dsEnterValues = true;
-  t::foldInstrDepthFirst(
+  // Sorted first, the set is built in one pass.
+  std::vector<core::SrcLoc> locations;
+  t::visitInstrDepthFirst(
       settings,
-      [&](const t::InstrP& i) {
-        if (i->op == t::InstrOp::WithLoc) ds._dsInstrLocations.insert(core::toSrcLoc(i->srcPos().unErrorSrcPos));
+      [&](const t::Instr& i) {
+        if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
       },
       code);
+  if (!std::is_sorted(locations.begin(), locations.end())) std::sort(locations.begin(), locations.end());
+  ds._dsInstrLocations = std::set<core::SrcLoc>(locations.begin(), locations.end());
   core::MichelsonDebuggerState d{std::move(run), {}};
   d._dsSources.emplace(source, std::move(ds));
   return d;

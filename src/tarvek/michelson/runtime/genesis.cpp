@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace tarvek::michelson::runtime {
 
@@ -31,11 +32,22 @@ const std::array<crypto::SecretKey, kGenesisCount>& genesisSecretKeys() {
   return keys;
 }
 
+namespace {
+// The hashes of the derived keys' public keys (a test derives them again): deriving the keys
+// takes a millisecond of curve arithmetic that the hashes alone do not need.
+constexpr std::array<std::string_view, kGenesisCount> kGenesisKeyHashTexts = {
+    "tz2GTLJgdn4UVRWGs9sYRKah6mRTodDcZN5Q", "tz3azUXrUod9KcVngbDn3gcr8JzXaLS7a5JJ",
+    "tz4AtuRUppWSk1SPDQiaw2xEq1XzqfvtrEXZ", "tz1h17UfQP393egpmyw59wZLqMpHMHNhextr",
+    "tz2GMm5kFFZyCqnRgwXumDtaf8Y49thgBfPz", "tz1XMCvbQeAcgghuF2iseTSxQobd7KFcE5u2",
+    "tz2EEaLWuJiVye7sc5kmzse1jEycrFu1GGjT", "tz3MeurwRxwWEENYRy14pP6fCiPXMjdkpoZQ",
+    "tz4DbfHT4mGEpVKwRhw87mbJRdMF9c83zKRt", "tz1huuqeNuEj2xpbMGXsMSJ9CQWJroKLmcCJ",
+};
+}  // namespace
+
 const std::array<crypto::KeyHash, kGenesisCount>& genesisKeyHashes() {
   static const auto hashes = [] {
     std::array<crypto::KeyHash, kGenesisCount> r;
-    const auto& keys = genesisSecretKeys();
-    for (std::size_t i = 0; i < kGenesisCount; ++i) r[i] = keyHashOfSecretKey(keys[i]);
+    for (std::size_t i = 0; i < kGenesisCount; ++i) r[i] = crypto::parseKeyHash(kGenesisKeyHashTexts[i]).value();
     return r;
   }();
   return hashes;

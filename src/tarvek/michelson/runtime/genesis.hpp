@@ -1,6 +1,7 @@
 #pragma once
-// The ten genesis accounts every simulated chain starts from, derived on first use from seeds
-// computed from their positions, and the voting powers they hold.
+// The ten genesis accounts every simulated chain starts from, their keys derived on first use
+// from seeds computed from their positions (their key hashes are fixed), and the voting powers
+// they hold.
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "tarvek/michelson/typed/util.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "tarvek/michelson/typed/value.hpp"
@@ -18,6 +19,65 @@ DfsSettings defaultDfsSettings() { return DfsSettings{}; }
 namespace {
 
 ValueP walkValue(const DfsSettings& s, const ValueP& root);
+
+// The instruction children visited for a node, in field order.
+std::uint8_t instrKids(const DfsSettings& s, const Instr& n, InstrRef (&kids)[2]) {
+  switch (n.cls().numChildren) {
+    case NumChildren::OneChild:
+      kids[0] = n.c1;
+      return 1;
+    case NumChildren::TwoChildren:
+      kids[0] = n.c1;
+      kids[1] = n.c2;
+      return 2;
+    case NumChildren::MayHaveChildren:
+      if (n.ext().kind == ExtInstrKind::TEST_ASSERT) {
+        kids[0] = std::get<TestAssert>(n.ext().payload).instr;
+        return 1;
+      }
+      return 0;
+    case NumChildren::HasIndirectChildren:
+      if (s.dsEnterValues && (n.op == InstrOp::AnnLAMBDA || n.op == InstrOp::AnnLAMBDA_REC)) {
+        kids[0] = n.c1;
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// The parts of a value the value walk visits, in visiting order (lambda bodies are not parts).
+template <class F>
+void forEachValuePart(const Value& v, F&& f) {
+  switch (v.kind) {
+    case ValueKind::VOption:
+      if (v.option()) f(v.option());
+      break;
+    case ValueKind::VList:
+      for (const ValueP& x : v.list()) f(x);
+      break;
+    case ValueKind::VSet:
+      for (const ValueP& x : v.set()) f(x);
+      break;
+    case ValueKind::VPair:
+      f(v.left());
+      f(v.right());
+      break;
+    case ValueKind::VOr:
+      f(v.orValue().value);
+      break;
+    case ValueKind::VMap:
+    case ValueKind::VBigMap:
+      for (const auto& kv : v.entries()) {
+        f(kv.key);
+        f(kv.value);
+      }
+      break;
+    default:
+      break;
+  }
+}
 
 class Walker {
 public:
@@ -41,31 +101,11 @@ private:
 
   InstrP hook(const InstrP& n) const { return s_.dsInstrHook ? s_.dsInstrHook(n) : n; }
 
-  // The instruction children visited for a node, in field order.
   std::uint8_t kidsOf(const Instr& n, InstrP (&kids)[2]) const {
-    switch (n.cls().numChildren) {
-      case NumChildren::OneChild:
-        kids[0] = n.c1;
-        return 1;
-      case NumChildren::TwoChildren:
-        kids[0] = n.c1;
-        kids[1] = n.c2;
-        return 2;
-      case NumChildren::MayHaveChildren:
-        if (n.ext().kind == ExtInstrKind::TEST_ASSERT) {
-          kids[0] = std::get<TestAssert>(n.ext().payload).instr;
-          return 1;
-        }
-        return 0;
-      case NumChildren::HasIndirectChildren:
-        if (s_.dsEnterValues && (n.op == InstrOp::AnnLAMBDA || n.op == InstrOp::AnnLAMBDA_REC)) {
-          kids[0] = n.c1;
-          return 1;
-        }
-        return 0;
-      default:
-        return 0;
-    }
+    InstrRef refs[2];
+    std::uint8_t nk = instrKids(s_, n, refs);
+    for (std::uint8_t k = 0; k < nk; ++k) kids[k] = refs[k];
+    return nk;
   }
 
   // The node around the traversed children; shares the node when nothing changed.
@@ -213,35 +253,7 @@ private:
   static Frame open(const ValueP& v) {
     Frame f;
     f.node = v;
-    switch (v->kind) {
-      case ValueKind::VOption:
-        if (v->option()) f.kids.push_back(v->option());
-        break;
-      case ValueKind::VList:
-        f.kids.reserve(v->list().size());
-        for (const ValueP& x : v->list()) f.kids.push_back(x);
-        break;
-      case ValueKind::VSet:
-        f.kids.reserve(v->set().size());
-        for (const ValueP& x : v->set()) f.kids.push_back(x);
-        break;
-      case ValueKind::VPair:
-        f.kids = {v->left(), v->right()};
-        break;
-      case ValueKind::VOr:
-        f.kids.push_back(v->orValue().value);
-        break;
-      case ValueKind::VMap:
-      case ValueKind::VBigMap:
-        f.kids.reserve(2 * v->entries().size());
-        for (const auto& kv : v->entries()) {
-          f.kids.push_back(kv.key);
-          f.kids.push_back(kv.value);
-        }
-        break;
-      default:
-        break;
-    }
+    forEachValuePart(*v, [&](const ValueP& x) { f.kids.push_back(x); });
     f.done.reserve(f.kids.size());
     return f;
   }
@@ -280,6 +292,80 @@ private:
 
 ValueP walkValue(const DfsSettings& s, const ValueP& root) { return ValueWalker(s).run(root); }
 
+// The nodes the walker hands its hook, in the same order, when no hook changes anything: it
+// takes no handle to the nodes it passes through and rebuilds nothing. f(node, handle) gets the
+// handle the walk started from for the roots it has one for, else null.
+template <class F>
+class Visitor {
+public:
+  Visitor(const DfsSettings& s, F& f) : s_(s), f_(f) {}
+
+  void run(const InstrP& root) {
+    std::vector<Frame> stack;
+    auto push = [&](const Instr& n) {
+      Frame f{&n, {}, 0, 0};
+      f.nk = instrKids(s_, n, f.kids);
+      stack.push_back(f);
+    };
+    push(*root);
+    for (;;) {
+      Frame& f = stack.back();
+      if (f.next < f.nk) {
+        const Instr& kid = *f.kids[f.next++];
+        push(kid);
+        continue;
+      }
+      const Instr& n = *f.node;
+      stack.pop_back();
+      enter(n);
+      if (stack.empty()) {
+        f_(n, &root);
+        return;
+      }
+      f_(n, nullptr);
+    }
+  }
+
+private:
+  struct Frame {
+    const Instr* node;
+    InstrRef kids[2];
+    std::uint8_t nk;
+    std::uint8_t next;
+  };
+
+  // What the walker enters when it rebuilds the node: a created contract's code and views, the
+  // lambdas of a pushed value.
+  void enter(const Instr& n) {
+    if (!s_.dsEnterValues) return;
+    if (n.op == InstrOp::AnnCREATE_CONTRACT) {
+      const Contract& c = n.contract();
+      run(c.cCode);
+      for (const auto& [name, v] : c.cViews) run(v->vCode);
+    } else if (n.op == InstrOp::AnnPUSH) {
+      // A lambda is a leaf of the value walk: the lambdas come in the order of its parts.
+      std::vector<const Value*> todo{n.pushValue().get()};
+      while (!todo.empty()) {
+        const Value& v = *todo.back();
+        todo.pop_back();
+        if (v.kind == ValueKind::VLam) {
+          run(v.lambda().code);
+          continue;
+        }
+        std::size_t from = todo.size();
+        forEachValuePart(v, [&](const ValueP& x) { todo.push_back(x.get()); });
+        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(from), todo.end());
+      }
+    }
+  }
+
+  const DfsSettings& s_;
+  F& f_;
+};
+
+// No wrap step and no value hook: the walk rebuilds nothing.
+bool onlyVisits(const DfsSettings& s) { return !s.dsCtorEffects.ceaWrapStep && !s.dsValueHook; }
+
 }  // namespace
 
 ValueP traverseValueDepthFirst(const DfsSettings& s, const ValueP& v) { return walkValue(s, v); }
@@ -294,12 +380,26 @@ InstrP modifyInstrDepthFirst(const DfsSettings& s, const InstrHook& step, const 
 
 void foldInstrDepthFirst(const DfsSettings& s, const std::function<void(const InstrP&)>& f,
                          const InstrP& i) {
+  if (onlyVisits(s)) {
+    auto visit = [&f](const Instr& n, const InstrP* handle) { f(handle ? *handle : InstrP(&n)); };
+    Visitor(s, visit).run(i);
+    return;
+  }
   DfsSettings t = s;
   t.dsInstrHook = [&f](const InstrP& n) {
     f(n);
     return n;
   };
   Walker(t).run(i);
+}
+
+void visitInstrDepthFirst(const DfsSettings& s, const std::function<void(const Instr&)>& f, const InstrP& i) {
+  if (onlyVisits(s)) {
+    auto visit = [&f](const Instr& n, const InstrP*) { f(n); };
+    Visitor(s, visit).run(i);
+    return;
+  }
+  foldInstrDepthFirst(s, [&f](const InstrP& n) { f(*n); }, i);
 }
 
 }  // namespace tarvek::michelson::typed

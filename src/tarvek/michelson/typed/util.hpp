@@ -56,6 +56,8 @@ InstrP modifyInstrDepthFirst(const DfsSettings& s, const InstrHook& step, const 
 // Calls f on every node that reaches the instruction hook, in hook order.
 void foldInstrDepthFirst(const DfsSettings& s, const std::function<void(const InstrP&)>& f,
                          const InstrP& i);
+// As foldInstrDepthFirst, with the nodes alone: no handle is taken to each.
+void visitInstrDepthFirst(const DfsSettings& s, const std::function<void(const Instr&)>& f, const InstrP& i);
 // The monoid form: append of f over the visited nodes, first to last.
 template <class M, class F, class Append>
 M foldInstrDepthFirst(const DfsSettings& s, M empty, F&& f, Append&& append, const InstrP& i) {

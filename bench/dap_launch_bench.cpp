@@ -1,0 +1,243 @@
+// A launch as an editor makes it: a fresh tarvek-dap process, `initialize`, `launch` of a
+// contract file, until the launch response; then `configurationDone` until the stop at the
+// entry, and the end of the process. Wall times of the phases, medians of the runs.
+//
+// The adapter is the one built with this bench, or those listed in $TARVEK_DAP_EXE (separated by
+// ':'), one benchmark each; run with --benchmark_enable_random_interleaving=true and
+// --benchmark_repetitions=N to alternate them on a noisy machine.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarvek/util/json.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+#ifdef TARVEK_DAP_EXE_PATH
+const char* kBuiltAdapter = TARVEK_DAP_EXE_PATH;
+#else
+const char* kBuiltAdapter = "";
+#endif
+
+double msSince(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::string frame(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
+
+// A running adapter with pipes on its standard input and output.
+class Adapter {
+public:
+  explicit Adapter(const std::string& exe) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    int rc = ::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (rc != 0) {
+      closeInput();
+      ::close(fromChild_);
+      throw std::runtime_error("cannot start " + exe);
+    }
+  }
+  Adapter(const Adapter&) = delete;
+  Adapter& operator=(const Adapter&) = delete;
+  ~Adapter() {
+    closeInput();
+    ::close(fromChild_);
+    if (pid_ > 0) waitExit();
+  }
+
+  void send(const std::string& body) {
+    std::string bytes = frame(body);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+      ssize_t w = ::write(toChild_, rest.data(), rest.size());
+      if (w <= 0) throw std::runtime_error("writing to the adapter");
+      rest.remove_prefix(static_cast<std::size_t>(w));
+    }
+  }
+
+  // Reads messages until one has the type, and the command or event, given.
+  void waitFor(const char* type, const char* key, const char* name) {
+    for (;;) {
+      while (auto body = nextBody()) {
+        auto json = tarvek::util::parseJson(*body);
+        if (!json) throw std::runtime_error("unreadable message from the adapter");
+        const auto* t = json.value().find("type");
+        const auto* k = json.value().find(key);
+        if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
+          if (std::string_view(type) == "response") {
+            const auto* ok = json.value().find("success");
+            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + *body);
+          }
+          return;
+        }
+      }
+      char chunk[65536];
+      ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) throw std::runtime_error("the adapter ended its output");
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  void closeInput() {
+    if (toChild_ >= 0) ::close(toChild_);
+    toChild_ = -1;
+  }
+  void waitExit() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+private:
+  std::optional<std::string> nextBody() {
+    auto end = buffer_.find("\r\n\r\n");
+    if (end == std::string::npos) return std::nullopt;
+    std::size_t length = std::stoul(buffer_.substr(16, end - 16));
+    if (buffer_.size() < end + 4 + length) return std::nullopt;
+    std::string body = buffer_.substr(end + 4, length);
+    buffer_.erase(0, end + 4 + length);
+    return body;
+  }
+
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffer_;
+};
+
+const char* kInitialize =
+    R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"}})";
+
+std::string launchRequest(const std::string& program) {
+  return R"({"seq":2,"type":"request","command":"launch","arguments":{"program":")" + program +
+         R"(","parameter":"Unit","storage":"Unit","contractEnv":{"instrLimit":100000}}})";
+}
+const char* kConfigurationDone = R"({"seq":3,"type":"request","command":"configurationDone"})";
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Phases {
+  std::vector<double> initialize, launch, total, entryStop, exit;
+};
+
+void report(benchmark::State& state, const Phases& p) {
+  state.counters["init_ms"] = median(p.initialize);  // start of the process to the initialize response
+  state.counters["launch_ms"] = median(p.launch);    // launch sent to its response
+  state.counters["total_ms"] = median(p.total);      // start of the process to the launch response
+  state.counters["total_min_ms"] = p.total.empty() ? 0 : *std::min_element(p.total.begin(), p.total.end());
+  state.counters["total_max_ms"] = p.total.empty() ? 0 : *std::max_element(p.total.begin(), p.total.end());
+  if (!p.entryStop.empty()) state.counters["entry_stop_ms"] = median(p.entryStop);  // configurationDone to the stop
+  state.counters["exit_ms"] = median(p.exit);        // input closed to the end of the process
+}
+
+// One fresh process per iteration, timed from its start to the launch response.
+void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::string& program) {
+  Phases p;
+  const std::string launch = launchRequest(program);
+  for (auto _ : state) {
+    try {
+      auto t0 = Clock::now();
+      Adapter a(exe);
+      a.send(kInitialize);
+      a.waitFor("response", "command", "initialize");
+      a.waitFor("event", "event", "initialized");
+      auto t1 = Clock::now();
+      a.send(launch);
+      a.waitFor("response", "command", "launch");
+      auto t2 = Clock::now();
+      a.send(kConfigurationDone);
+      a.waitFor("event", "event", "stopped");
+      auto t3 = Clock::now();
+      a.closeInput();
+      a.waitExit();
+      auto t4 = Clock::now();
+      state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+      p.initialize.push_back(msSince(t0, t1));
+      p.launch.push_back(msSince(t1, t2));
+      p.total.push_back(msSince(t0, t2));
+      p.entryStop.push_back(msSince(t2, t3));
+      p.exit.push_back(msSince(t3, t4));
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+  report(state, p);
+}
+
+// The bare process: started with its input at end, until it ends.
+void BM_StartAndExit(benchmark::State& state, const std::string& exe) {
+  std::vector<double> total;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      Adapter a(exe);
+      a.closeInput();
+      a.waitExit();
+    }
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    total.push_back(msSince(t0, t1));
+  }
+  state.counters["total_ms"] = median(total);
+}
+
+std::vector<std::string> adapters() {
+  std::vector<std::string> list;
+  const char* env = std::getenv("TARVEK_DAP_EXE");
+  std::string all = env && *env ? env : kBuiltAdapter;
+  std::size_t from = 0;
+  while (from <= all.size()) {
+    std::size_t to = std::min(all.find(':', from), all.size());
+    if (to > from) list.push_back(all.substr(from, to - from));
+    from = to + 1;
+  }
+  return list;
+}
+
+// Registered before main runs, as BENCHMARK() does.
+const bool kRegistered = [] {
+  const char* fixtures = std::getenv("TARVEK_FIXTURES");
+  std::vector<std::pair<std::string, std::string>> programs;
+  if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
+  for (const auto& exe : adapters()) {
+    benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+    for (const auto& [name, path] : programs)
+      benchmark::RegisterBenchmark(("BM_FreshLaunch/" + name + "/" + exe).c_str(), BM_FreshLaunch, exe, path)
+          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+  }
+  return true;
+}();
+
+}  // namespace
