@@ -31,9 +31,11 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 set(CMAKE_FIND_LIBRARY_SUFFIXES ${tarvek_library_suffixes})
 
 # When no C++ library comes from a shared one, the adapter takes its C++ runtime in as well (one
-# copy of it in the process): fewer libraries to load and bind at start.
+# copy of it in the process): fewer libraries to load and bind at start. Not under the
+# sanitizers, whose runtime takes over functions of the shared C++ runtime.
 set(TARVEK_STATIC_CXX_RUNTIME OFF)
-if(TARVEK_STATIC_DEPS AND "${pkgcfg_lib_CRYPTOPP_crypto++}" MATCHES "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$"
+if(TARVEK_STATIC_DEPS AND NOT TARVEK_SANITIZE AND NOT TARVEK_LIBCXX
+   AND "${pkgcfg_lib_CRYPTOPP_crypto++}" MATCHES "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$"
    AND "${pkgcfg_lib_GMPXX_gmpxx}" MATCHES "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$")
   set(TARVEK_STATIC_CXX_RUNTIME ON)
 endif()
