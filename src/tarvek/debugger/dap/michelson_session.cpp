@@ -157,7 +157,8 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
   core::DebugSource ds;
   t::DfsSettings settings = t::defaultDfsSettings();
   settings.dsEnterValues = true;
-  // Sorted first, the set is built in one pass.
+  // The walk meets the positions nearly in order: the set takes each one after the last in
+  // constant time.
   std::vector<core::SrcLoc> locations;
   t::visitInstrDepthFirst(
       settings,
@@ -165,7 +166,6 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
         if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
       },
       code);
-  if (!std::is_sorted(locations.begin(), locations.end())) std::sort(locations.begin(), locations.end());
   ds._dsInstrLocations = std::set<core::SrcLoc>(locations.begin(), locations.end());
   core::MichelsonDebuggerState d{std::move(run), {}};
   d._dsSources.emplace(source, std::move(ds));
