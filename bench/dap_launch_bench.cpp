@@ -7,7 +7,6 @@
 // --benchmark_repetitions=N to alternate them on a noisy machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
