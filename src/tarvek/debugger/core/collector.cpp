@@ -107,7 +107,8 @@ struct Recording {
   std::int64_t level;
 };
 
-// A block's snapshot, taken when its body starts.
+// A block's snapshot, taken when its body starts; for the recording, its record alone (no state,
+// frames or name).
 struct Deferred {
   michelson::InterpreterState state;
   FrameList frames;
@@ -115,6 +116,7 @@ struct Deferred {
   NamedInstr name;
   LocId loc;
   SomeStack outer;
+  std::size_t frameCount;
 };
 
 // A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
@@ -174,9 +176,7 @@ struct Collector {
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
   inline void emit(CollectingMachine& m, Piece&& p);
-  void emitBlock(CollectingMachine& m, Deferred&& d) {
-    emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
-  }
+  inline void emitBlock(CollectingMachine& m, Deferred&& d);
 
   HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
@@ -213,7 +213,10 @@ struct Collector {
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
       SomeStack outer = topCells(m.stack(), opening ? opening->outerCells : 0);
-      deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer)};
+      if (recorder)
+        deferred = Deferred{{}, {}, d, std::nullopt, l, std::move(outer), frames.size()};
+      else
+        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer), frames.size()};
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -240,7 +243,9 @@ struct Collector {
     }
     mark = ConsiderableInstr::NoInstr;
     recordings.push_back(r);
-    return HookAction::RunWithExit;
+    // A plain instruction has finished when its dispatch returns.
+    bool plain = !block && !k.nested && i.op != InstrOp::Meta && i.op != InstrOp::Ext;
+    return plain ? HookAction::RunThenExit : HookAction::RunWithExit;
   }
 
   inline void exit(CollectingMachine& m, const t::InstrP&);
@@ -549,6 +554,12 @@ private:
     for (std::size_t l = keepFrom - c.logsBase; l < m.logs().size(); ++l) bytes += sizeof(std::string) + m.logs()[l].size();
     nextCheckpoint_ = run_->next + kCheckpointEvery;
     if (!checkpoints_.empty() && bytes > kCheckpointShare * (run_->next - checkpoints_.rbegin()->first)) return;
+    // The recording holds a block's snapshot waiting for its body as a record only: the
+    // checkpoint waits for the next snapshot.
+    if (c.deferred) {
+      nextCheckpoint_ = run_->next + 1;
+      return;
+    }
     m.dropLogs(keepFrom - c.logsBase);
     c.logsBase = keepFrom;
     auto cp = std::make_unique<Checkpoint>();
@@ -630,6 +641,14 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   SomeStack stack = pieceStack(p);
   if (n >= lo) built.emplace_back(n, buildSnapshot(std::move(p), n, at->prev, run->locations()));
   at->prev = std::move(stack);
+}
+
+void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
+  if (recorder) {
+    recorder->record(*this, m, makeRecord(d.loc, d.level, d.frameCount, false, 0), d.outer);
+    return;
+  }
+  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {

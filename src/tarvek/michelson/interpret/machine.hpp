@@ -89,6 +89,7 @@ std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const 
 enum class HookAction : std::uint8_t {
   Run,          // dispatch the node
   RunWithExit,  // dispatch it and call `exit` when it has finished
+  RunThenExit,  // the same for a node that hands no code to the runner: `exit` runs right after it
   Stop,         // the hook failed the machine
 };
 
@@ -322,6 +323,11 @@ private:
     HookAction a = hook_.enter(*this, i);
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
+      return;
+    }
+    if (a == HookAction::RunThenExit) {
+      dispatch(i);
+      if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
       return;
     }
     if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
