@@ -90,6 +90,7 @@ enum class HookAction : std::uint8_t {
   Run,          // dispatch the node
   RunWithExit,  // dispatch it and call `exit` when it has finished
   RunThenExit,  // the same for a node that hands no code to the runner: `exit` runs right after it
+                // (for a hook with `kHotExits`)
   Stop,         // the hook failed the machine
 };
 
@@ -325,10 +326,12 @@ private:
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
     }
-    if (a == HookAction::RunThenExit) {
-      dispatch(i);
-      if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
-      return;
+    if constexpr (kHotExits) {
+      if (a == HookAction::RunThenExit) {
+        dispatch(i);
+        if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
+        return;
+      }
     }
     if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
     dispatch(i);
@@ -401,6 +404,28 @@ private:
 
   [[noreturn]] static void internalErrorStop() {
     util::internalError("step hook stopped the run without a failure");
+  }
+
+  // Kept out of `dispatch`, whose other cases are the hot ones.
+  [[gnu::noinline]] void callView(const InstrP& ip) {
+    const Instr& i = *ip;
+    ValueP arg = top(cur_);
+    const Stack& r1 = below(cur_);
+    const ValueP& addr = top(r1);
+    std::optional<ViewCall> call = prepareView(i, arg, *addr, *env_, state_, viewEnv_);
+    Stack rest = below(r1);
+    if (!call) {
+      cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
+      return;
+    }
+    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
+    f.saved = std::move(rest);
+    f.envRaw = env_;
+    f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
+    viewEnv_ = call->env;
+    env_ = viewEnv_.get();
+    cur_ = push(std::move(call->input), nullptr);
+    pushFrame(FrameKind::RunDirect, call->code);
   }
 
   void dispatch(const InstrP& ip) {
@@ -553,26 +578,9 @@ private:
         pushRun(code.code);
         return;
       }
-      case InstrOp::AnnVIEW: {
-        ValueP arg = top(cur_);
-        const Stack& r1 = below(cur_);
-        const ValueP& addr = top(r1);
-        std::optional<ViewCall> call = prepareView(i, arg, *addr, *env_, state_, viewEnv_);
-        Stack rest = below(r1);
-        if (!call) {
-          cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
-          return;
-        }
-        Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
-        f.saved = std::move(rest);
-        f.envRaw = env_;
-        f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
-        viewEnv_ = call->env;
-        env_ = viewEnv_.get();
-        cur_ = push(std::move(call->input), nullptr);
-        pushFrame(FrameKind::RunDirect, call->code);
+      case InstrOp::AnnVIEW:
+        callView(ip);
         return;
-      }
       default:
         break;
     }
