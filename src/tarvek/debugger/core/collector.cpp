@@ -271,7 +271,6 @@ public:
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
 };
 
-
 // ---- building snapshots ----
 
 SomeStack pieceStack(const Piece& p) { return stackAppend(p.top, p.rest); }
