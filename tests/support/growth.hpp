@@ -8,7 +8,13 @@
 #include <cstddef>
 #include <functional>
 
+#include "support/bounds.hpp"
+
 namespace tarvek::test {
+
+// Whether times tell the work apart: not under AddressSanitizer, whose frames and allocator make
+// deep recursion cost more than its depth.
+inline constexpr bool kTimesMeasureWork = !kUnderAddressSanitizer;
 
 // The time of one call of f(n), in seconds: f repeats until it took at least a millisecond, so
 // that small sizes are measured over many repeats.
