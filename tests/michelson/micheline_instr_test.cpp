@@ -315,6 +315,7 @@ TEST(MichelineValue, NestedSequencesAreReadOnce) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), FromExpError(prim("Foo"), "Value, instruction or 'Elt' expression expected"));
 
+  if (!test::kTimesMeasureWork) return;
   for (Exp leaf : {ExpInt(1), ExpSeq({})}) {
     const double ratio = test::growthRatio([&](std::size_t n) { (void)fromExpValue(nest(n, leaf)); }, 200, 8);
     EXPECT_LT(ratio, 24.0) << buildExp(leaf) << ": depth 1600 against depth 200";
