@@ -33,6 +33,16 @@ const char* kRecursion =
     "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
     "                            IF { DROP 2; PUSH nat 0 } { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
     "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+// A loop run at the bottom of a recursion: checkpoints taken over a deep control stack, and
+// rebuilds that unwind it.
+const char* kLoopAtTheBottom =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
+    "                            IF { DROP 2; PUSH nat 800; LEFT nat;\n"
+    "                                 LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } } }\n"
+    "                               { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+    "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
 const char* kFailsAfterALoop =
     "parameter nat; storage nat;\n"
     "code { UNPAIR; LEFT nat;\n"
@@ -130,6 +140,9 @@ TEST(CollectorRebuild, EveryRebuiltSnapshotIsTheEagerOne) {
          return contractRun(kFrames, (list + "}").c_str(), "5", 100000);
        }},
       {"views calling themselves", [] { return contractRun(kViews, "150", "Unit", 100000); }},
+      {"views calling themselves cut deep by the step budget", [] { return contractRun(kViews, "100000", "Unit", 6000); }},
+      {"a loop at the bottom of a recursion", [] { return contractRun(kLoopAtTheBottom, "12", "0", 100000); }},
+      {"a loop at the bottom of a recursion cut by the step budget", [] { return contractRun(kLoopAtTheBottom, "12", "0", 20000); }},
       {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
       {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
       {"log lines every turn", [] { return printingRun(500); }},

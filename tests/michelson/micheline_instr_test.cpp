@@ -288,17 +288,47 @@ TEST(MichelineValue, NestedSequencesAreReadOnce) {
   auto mixed = fromExpValue(ExpSeq({ExpSeq({ExpInt(1)}), nest(2, prim("DROP"))}));
   ASSERT_TRUE(mixed) << mixed.error().what();
   EXPECT_EQ(mixed.value(), ValueSeq<Op>({ValueSeq<Op>({ValueInt<Op>(1)}), ValueLambda<Op>({SeqExOp({dropOp()})})}));
-  auto later = fromExpValue(ExpSeq({nest(2, prim("DROP")), ExpSeq({ExpInt(1)})}));
+  // Code first, then values: a list or pair of values whose first is a lambda, as the text
+  // parser reads it.
+  const Exp pushTwo = prim("PUSH", {prim("int"), ExpInt(2)});
+  const struct {
+    Exp exp;
+    Value<Op> want;
+  } codeThenValues[] = {
+      {ExpSeq({nest(2, prim("DROP")), ExpSeq({ExpInt(1)})}),
+       ValueSeq<Op>({ValueLambda<Op>({SeqExOp({dropOp()})}), ValueSeq<Op>({ValueInt<Op>(1)})})},
+      {ExpSeq({ExpSeq({pushTwo, prim("ADD")}), ExpInt(5)}),
+       ValueSeq<Op>({fromExpValue(ExpSeq({pushTwo, prim("ADD")})).value(), ValueInt<Op>(5)})},
+      {ExpSeq({ExpSeq({prim("DROP")}), ExpSeq({}), prim("Pair", {ExpInt(1), ExpInt(2)})}),
+       ValueSeq<Op>({ValueLambda<Op>({dropOp()}), ValueNil<Op>(), fromExpValue(prim("Pair", {ExpInt(1), ExpInt(2)})).value()})},
+  };
+  for (const auto& [exp, want] : codeThenValues) {
+    auto r = fromExpValue(exp);
+    ASSERT_TRUE(r) << buildExp(exp) << ": " << r.error().what();
+    EXPECT_EQ(r.value(), want) << buildExp(exp);
+  }
+  // Code with a block first and an instruction among values is neither: the error is code's.
+  auto later = fromExpValue(ExpSeq({nest(2, prim("DROP")), prim("DROP"), ExpInt(1)}));
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error(), FromExpError(ExpInt(1), "Expected an instruction"));
   auto bad = fromExpValue(ExpSeq({nest(2, prim("Foo"))}));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), FromExpError(prim("Foo"), "Value, instruction or 'Elt' expression expected"));
 
+  if (!test::kTimesMeasureWork) return;
   for (Exp leaf : {ExpInt(1), ExpSeq({})}) {
     const double ratio = test::growthRatio([&](std::size_t n) { (void)fromExpValue(nest(n, leaf)); }, 200, 8);
     EXPECT_LT(ratio, 24.0) << buildExp(leaf) << ": depth 1600 against depth 200";
   }
+  // Each a block of code and the values below: read once as well.
+  auto codeThenDeeper = [](std::size_t depth) {
+    Exp e = ExpInt(1);
+    for (std::size_t k = 0; k < depth; ++k) e = ExpSeq({ExpSeq({prim("DROP")}), std::move(e)});
+    return e;
+  };
+  ASSERT_TRUE(fromExpValue(codeThenDeeper(3)));
+  const double ratio = test::growthRatio([&](std::size_t n) { (void)fromExpValue(codeThenDeeper(n)); }, 100, 8);
+  EXPECT_LT(ratio, 24.0) << "depth 800 against depth 100";
 }
 
 // ---- contracts ------------------------------------------------------------------------------

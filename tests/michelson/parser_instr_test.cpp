@@ -377,6 +377,7 @@ TEST(ParserInstr, NestedBlocksAsValuesReadInLinearTime) {
   const std::string report = p::renderErrorBundle(r.error());
   EXPECT_EQ(report.rfind("1:103:\n", 0), 0u) << report;
   EXPECT_TRUE(report.ends_with("\nunexpected '1'\nexpecting value\n")) << report;
+  if (!tarvek::test::kTimesMeasureWork) return;
   for (const char* leaf : {"1", "Pair 1 2", "{} ; 1", "DROP ; 1"}) {
     const double ratio = tarvek::test::growthRatio(
         [&](std::size_t n) { (void)m::parseRawValue(p::MSName{""}, nestedBlocks(n, leaf)); }, 100, 8);

@@ -136,6 +136,8 @@ const ValueCase kOptimized[] = {
     {"int", "-5", UntypingOptions::Optimized},
     {"pair int int", "{ 1 ; 2 }", UntypingOptions::Optimized},
     {"pair int (pair string bool)", "{ 1 ; \"a\" ; True }", UntypingOptions::Optimized},
+    {"pair (lambda int int) int", "{ { PUSH int 2 ; ADD } ; 5 }", UntypingOptions::Optimized},
+    {"pair (lambda int int) (list int)", "{ { PUSH int 2 ; ADD } ; { 5 } }", UntypingOptions::Optimized},
     {"pair (pair int int) nat", "{ { 1 ; 2 } ; 3 }", UntypingOptions::Optimized},
     {"address", "0x0000b2e19a9e74440d86c59f13dab8a18ff873e889ea", UntypingOptions::Optimized},
     {"address", "0x01d3e7c9d96cb3b2e9ae8b4e2e5d2dd4b0e4f1d5a000666f6f", UntypingOptions::Optimized},

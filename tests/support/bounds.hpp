@@ -17,7 +17,15 @@ namespace tarvek::test {
 
 // Whether AddressSanitizer is built in. Its frames are several times larger than plain ones, so
 // a depth that fits an ordinary stack needs kStackFactor times the stack under it.
+// GCC says so with a macro, Clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define TARVEK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEK_TEST_ASAN 1
+#endif
+#endif
+#if defined(TARVEK_TEST_ASAN)
 inline constexpr bool kUnderAddressSanitizer = true;
 inline constexpr std::size_t kStackFactor = 4;
 #else

@@ -311,6 +311,9 @@ template <class Op, class R>
 FromExp<untyped::Value<Op>> fromExpUntypedValue(R&& readOp, const Exp& e);
 template <class Op, class R>
 FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpSeqValue(R&& readOp, const std::vector<Exp>& xs);
+template <class Op, class R>
+FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpBlockFirst(R&& readOp, std::vector<Op> first,
+                                                                             const std::vector<Exp>& rest);
 
 // One map entry "Elt" [key, value], without annotations.
 template <class Op, class R>
@@ -348,7 +351,7 @@ FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpSeqValue(R&& r
       firstValue = util::Unexpected(std::move(sub).error());
     } else if (auto* ops = std::get_if<std::vector<Op>>(&sub.value())) {
       if constexpr (BlockOp<Op>::known)
-        firstOp = BlockOp<Op>::of(std::move(*ops));
+        return fromExpBlockFirst<Op>(readOp, std::move(*ops), rest);
       else
         firstOp = readOp(xs[0]);
     } else {
@@ -388,6 +391,81 @@ FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpSeqValue(R&& r
   all.reserve(xs.size());
   all.push_back(std::move(first).value());
   for (auto& o : others.value()) all.push_back(std::move(o));
+  return Read(untyped::ValueSeq<Op>(std::move(all)));
+}
+
+// A sequence whose first element is a block of code: code when every other element is an
+// instruction too; else a list or pair of values, the first a lambda, when every element is a
+// value. Each element is read once as what it may be (a block by the rule above, anything else
+// as an instruction, then as a value only where it is none); a sequence that is neither reports
+// what reading it as code does.
+template <class Op, class R>
+FromExp<std::variant<std::vector<Op>, untyped::Value<Op>>> fromExpBlockFirst(R&& readOp, std::vector<Op> first,
+                                                                             const std::vector<Exp>& rest) {
+  using V = untyped::Value<Op>;
+  using Read = std::variant<std::vector<Op>, V>;
+  struct Term {
+    std::optional<std::vector<Op>> block;  // a block of code
+    std::optional<Op> op;
+    std::optional<V> value;
+  };
+  auto asCode = [&]() -> FromExp<Read> {
+    auto others = fromExpList(readOp, rest);
+    if (!others) return util::Unexpected(std::move(others).error());
+    std::vector<Op> all;
+    all.reserve(rest.size() + 1);
+    all.push_back(BlockOp<Op>::of(std::move(first)));
+    for (auto& o : others.value()) all.push_back(std::move(o));
+    return Read(std::move(all));
+  };
+  std::vector<Term> terms;
+  terms.reserve(rest.size());
+  bool code = true;
+  for (const Exp& x : rest) {
+    Term t;
+    if (x.isSeq()) {
+      DecodeNestingGuard guard;
+      if (!guard.ok()) return nestedTooDeeply(x);
+      auto sub = fromExpSeqValue<Op>(readOp, x.seq());
+      if (!sub) return asCode();
+      if (auto* ops = std::get_if<std::vector<Op>>(&sub.value())) {
+        t.block = std::move(*ops);
+      } else {
+        t.value = std::get<V>(std::move(sub).value());
+        code = false;
+      }
+    } else if (auto o = readOp(x)) {
+      t.op = std::move(o).value();
+    } else {
+      auto v = fromExpUntypedValue<Op>(readOp, x);
+      if (!v) return asCode();
+      t.value = std::move(v).value();
+      code = false;
+    }
+    terms.push_back(std::move(t));
+  }
+  auto blockValue = [](std::vector<Op> ops) -> V {
+    if (ops.empty()) return untyped::ValueNil<Op>();
+    return untyped::ValueLambda<Op>(std::move(ops));
+  };
+  if (code) {
+    std::vector<Op> all;
+    all.reserve(rest.size() + 1);
+    all.push_back(BlockOp<Op>::of(std::move(first)));
+    for (Term& t : terms) all.push_back(t.block ? BlockOp<Op>::of(std::move(*t.block)) : std::move(*t.op));
+    return Read(std::move(all));
+  }
+  // An instruction among values: what it is as a value, if anything.
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    if (terms[k].block || terms[k].value) continue;
+    auto v = fromExpUntypedValue<Op>(readOp, rest[k]);
+    if (!v) return asCode();
+    terms[k].value = std::move(v).value();
+  }
+  std::vector<V> all;
+  all.reserve(rest.size() + 1);
+  all.push_back(blockValue(std::move(first)));
+  for (Term& t : terms) all.push_back(t.block ? blockValue(std::move(*t.block)) : std::move(*t.value));
   return Read(untyped::ValueSeq<Op>(std::move(all)));
 }
 

@@ -433,7 +433,8 @@ std::string renderPrintComment(const typed::PrintComment& c, const Stack& s) {
 }
 
 std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const Value& address,
-                                    const ContractEnv& env, InterpreterState& st) {
+                                    const ContractEnv& env, InterpreterState& st,
+                                    const std::shared_ptr<const ContractEnv>& shared) {
   const tezos::KindedAddress& k = address.address().eaAddress.value;
   if (k.kind != tezos::AddressKind::AddressKindContract) return std::nullopt;
   if (!env.envContractLookup) return std::nullopt;
@@ -441,6 +442,12 @@ std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const 
   if (!cs) return std::nullopt;
   auto v = getViewByNameAndType(view.ty1, view.ty2, cs->csContract->cViews, view.get<ViewName>());
   if (!v) return std::nullopt;
+  tezos::KindRestrictedAddress sender(tezos::constrainAddressKindDict(), env.envSelf);
+  // A view calling a view of its own contract runs in the environment it has: deep chains of
+  // such calls share one.
+  if (shared && shared.get() == &env && env.envSelf == k && env.envSender.value == sender.value &&
+      env.envBalance == cs->csBalance && env.envAmount == tezos::Mutez{0})
+    return ViewCall{shared, v.value()->vCode, typed::VPair(arg, cs->csStorage)};
   auto callee = std::make_shared<ContractEnv>(env);
   callee->envSelf = k;
   callee->envSender = tezos::KindRestrictedAddress(tezos::constrainAddressKindDict(), env.envSelf);

@@ -59,7 +59,7 @@ struct SrcLocHash {
 // share one table, so a position has one number in both.
 struct LocationTable {
   SharedSource source;
-  std::deque<SourceLocation> locs;  // never moves an element: navigation points into it
+  std::vector<FrameList::Position> locs;  // shared with the frames; navigation points into them
   std::unordered_map<SrcLoc, LocId, SrcLocHash> byPos;
   struct Hit {
     const t::Instr* node = nullptr;
@@ -70,7 +70,7 @@ struct LocationTable {
 
   LocId intern(const SrcLoc& at) {
     auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
-    if (added) locs.push_back(SourceLocation{source, at, at});
+    if (added) locs.push_back(std::make_shared<const SourceLocation>(SourceLocation{source, at, at}));
     return it->second;
   }
   LocId intern(const t::Instr& withLoc) {
@@ -79,7 +79,8 @@ struct LocationTable {
     if (h.node != &withLoc || h.at != at) h = Hit{&withLoc, at, intern(at)};
     return h.id;
   }
-  const SourceLocation& operator[](LocId i) const { return locs[i]; }
+  const SourceLocation& operator[](LocId i) const { return *locs[i]; }
+  const FrameList::Position& position(LocId i) const { return locs[i]; }
 };
 
 // ---- the collector's hook ----
@@ -106,7 +107,8 @@ struct Recording {
   std::int64_t level;
 };
 
-// A block's snapshot, taken when its body starts.
+// A block's snapshot, taken when its body starts; for the recording, its record alone (no state,
+// frames or name).
 struct Deferred {
   michelson::InterpreterState state;
   FrameList frames;
@@ -114,6 +116,7 @@ struct Deferred {
   NamedInstr name;
   LocId loc;
   SomeStack outer;
+  std::size_t frameCount;
 };
 
 // A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
@@ -146,13 +149,16 @@ Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output
 }
 
 class Sink;
+class LazyRun;
 
 struct Collector {
   using Ext = DebuggerFailure;
   static constexpr bool kTakesImages = true;
+  static constexpr bool kHotExits = true;
 
   std::shared_ptr<LocationTable> locs;
-  Sink* sink = nullptr;
+  Sink* sink = nullptr;          // where the snapshots go, one at a time (the machine pauses after each)
+  LazyRun* recorder = nullptr;   // or the recording, which takes their records as the run goes
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
   std::uint64_t recorded = 0;  // the estimated bytes of the recording so far
   FrameList frames;            // the innermost frame at the position it had when it opened
@@ -167,12 +173,10 @@ struct Collector {
   std::size_t logsBase = 0;       // the number of the machine's first log line
   bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
 
-  FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition((*locs)[front]); }
+  FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
   inline void emit(CollectingMachine& m, Piece&& p);
-  void emitBlock(CollectingMachine& m, Deferred&& d) {
-    emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
-  }
+  inline void emitBlock(CollectingMachine& m, Deferred&& d);
 
   HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
@@ -197,22 +201,26 @@ struct Collector {
         emitBlock(m, std::move(b));
       }
     }
-    bool real = isRealInstr(i);
-    if (real) mark = mark + ConsiderableInstr::RealInstr;
-    if (l == kNoLoc || (!real && !isNestedBlock(i))) return HookAction::Run;
+    NodeClass k = classifyNode(i);
+    if (k.real) mark = mark + ConsiderableInstr::RealInstr;
+    if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
 
     pending = kNoLoc;
     front = l;
-    bool block = isBlockInstr(i) || isMacroBranchBlock(i);
-    auto opening = frameOpening(i);
+    bool block = k.block;
+    std::optional<FrameOpening> opening;
+    if (k.opens) opening = frameOpening(i);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
       SomeStack outer = topCells(m.stack(), opening ? opening->outerCells : 0);
-      deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer)};
+      if (recorder)
+        deferred = Deferred{{}, {}, d, std::nullopt, l, std::move(outer), frames.size()};
+      else
+        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer), frames.size()};
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
-    if (foldLoops && block && !opening && isLoopLikeOrExec(i) && isNextTurn(m, ip)) {
+    if (foldLoops && block && !opening && k.loopLike && isNextTurn(m, ip)) {
       if (recordings.empty()) loadRecordings();
       Recording& last = recordings.back();
       recordingsLow = std::min(recordingsLow, recordings.size() - 1);  // changed since the last checkpoint
@@ -223,19 +231,21 @@ struct Collector {
       return HookAction::Run;
     }
     // Execute: open the frame, raise the level, start a fresh scope mark.
-    Recording r{block, false, 0, isNestedBlock(i), mark, logsBase + m.logs().size(), l, d};
+    Recording r{block, false, 0, k.nested, mark, logsBase + m.logs().size(), l, d};
     if (opening) {
-      frames = currentFrames().pushed(StackFrame{opening->name, (*locs)[l], topCells(m.stack(), opening->outerCells)});
+      frames = currentFrames().pushed(opening->name, locs->position(l), topCells(m.stack(), opening->outerCells));
       front = kNoLoc;
       r.pushedFrame = true;
     }
-    if (isLoopLikeOrExec(i)) {
+    if (k.loopLike) {
       ++level;
       r.raisedLevels = 1;
     }
     mark = ConsiderableInstr::NoInstr;
     recordings.push_back(r);
-    return HookAction::RunWithExit;
+    // A plain instruction has finished when its dispatch returns.
+    bool plain = !block && !k.nested && i.op != InstrOp::Meta && i.op != InstrOp::Ext;
+    return plain ? HookAction::RunThenExit : HookAction::RunWithExit;
   }
 
   inline void exit(CollectingMachine& m, const t::InstrP&);
@@ -254,49 +264,12 @@ struct Collector {
   }
 };
 
-// Where the snapshots of a collector go: held, logged or rebuilt.
+// Where the snapshots of a collector go when each is built: held or rebuilt.
 class Sink {
 public:
   virtual ~Sink() = default;
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
-  // Whether the snapshot's log lines and frames are needed, or its record alone.
-  virtual bool wantsPieces() const { return true; }
-  // A log-only sink is told what a snapshot records.
-  // `top`: the cells the snapshot shows above the machine's stack.
-  virtual void record(Collector&, CollectingMachine&, const Record&, const SomeStack& /*top*/) {}
 };
-
-void Collector::emit(CollectingMachine& m, Piece&& p) {
-  sink->take(*this, m, std::move(p));
-  m.pause();
-}
-
-void Collector::exit(CollectingMachine& m, const t::InstrP&) {
-  if (recordings.empty() && recordingsBelow) loadRecordings();
-  Recording r = recordings.back();
-  recordings.pop_back();
-  recordingsLow = std::min(recordingsLow, recordings.size());
-  ConsiderableInstr x = r.before + mark;
-  mark = x;
-  level -= r.raisedLevels;
-  if (r.pushedFrame) {
-    frames = frames.popped();
-    front = kNoLoc;
-  }
-  if (r.block) return;
-  if (r.nested && x != ConsiderableInstr::RealInstr) return;
-  std::size_t from = r.logsStart - logsBase;
-  if (!sink->wantsPieces()) {
-    bool output = m.logs().size() > from;
-    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), output, 0), nullptr);
-    m.pause();
-  } else {
-    michelson::TarvekLogs logs;
-    logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
-    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, nullptr, m.stack(), std::move(logs), {}});
-  }
-  mark = ConsiderableInstr::SnapshotInstr;
-}
 
 // ---- building snapshots ----
 
@@ -419,8 +392,9 @@ struct EagerRun {
 
 // ---- the compact recording: records, checkpoints, snapshots rebuilt on demand ----
 
-// Snapshots between checkpoints, at least; a checkpoint that holds more (a deep call stack) waits
-// until the run has recorded kCheckpointShare times its size in snapshots.
+// Snapshots between checkpoints, at least; a checkpoint is taken only when what it adds (the
+// frames pushed since the last one: a deep call stack) is at most kCheckpointShare bytes for each
+// snapshot recorded since, else it waits for a later point (the stack unwound, or more snapshots).
 constexpr std::size_t kCheckpointEvery = 1024;
 constexpr std::uint64_t kCheckpointShare = 4;
 // Rebuilt snapshots kept, and how many neighbours a rebuild builds on each side of the one asked for.
@@ -439,11 +413,11 @@ public:
   void take(Collector& c, CollectingMachine& m, Piece&& p) override;
 };
 
-class LazyRun final : public RunRecord<SnapshotP>, public Sink {
+class LazyRun final : public RunRecord<SnapshotP> {
 public:
   LazyRun(std::shared_ptr<const michelson::ContractEnv> env, std::unique_ptr<Resumable> start, SomeStack initial)
       : env_(std::move(env)), run_(std::move(start)) {
-    run_->hook.sink = this;
+    run_->hook.recorder = this;
     locs_ = run_->hook.locs;
     Piece first = initialPiece(run_->hook, run_->machine->state(), initial);
     add(pieceRecord(first));
@@ -508,15 +482,16 @@ public:
     util::internalError("the rebuild of snapshot " + std::to_string(i) + " did not reach it");
   }
 
-  // The sink of the recording itself.
-  bool wantsPieces() const override { return false; }
-  void take(Collector& c, CollectingMachine& m, Piece&& p) override {
-    record(c, m, pieceRecord(p), p.top);
-  }
-  void record(Collector& c, CollectingMachine&, const Record& r, const SomeStack& top) override {
+  // What the recording takes of a snapshot: its record. The machine pauses only where a
+  // checkpoint is due. `top`: the cells the snapshot shows above the machine's stack.
+  void take(Collector& c, CollectingMachine& m, Piece&& p) { record(c, m, pieceRecord(p), p.top); }
+  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) {
     add(r);
     c.recorded += sizeof(Record);
-    lastTop_ = top;  // the rest of its stack is the machine's when it pauses
+    if (records_.size() >= nextCheckpoint_) {
+      lastTop_ = top;  // the rest of its stack is the machine's when it pauses
+      m.pause();
+    }
   }
 
   const Record& recordAt(std::size_t i) const { return records_[i]; }
@@ -547,12 +522,11 @@ private:
     CollectingMachine& m = *run_->machine;
     MachineStatus st = m.run();
     if (st == MachineStatus::Paused) {
-      ++run_->next;
+      run_->next = records_.size();
+      run_->prev = stackAppend(lastTop_, m.stack());
+      lastTop_ = nullptr;
+      checkpoint();
       run_->prev = nullptr;
-      if (run_->next >= nextCheckpoint_) {
-        run_->prev = stackAppend(lastTop_, m.stack());
-        checkpoint();
-      }
       return;
     }
     run_->hook.deferred.reset();
@@ -560,6 +534,7 @@ private:
     // A failure shows the stack of the snapshot before it, rebuilt.
     std::size_t last = records_.size() - 1;
     SomeStack prev = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
+    cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
     final_ = buildSnapshot(std::move(p), records_.size() - 1, prev, *locs_);
     run_.reset();
@@ -573,11 +548,19 @@ private:
     Collector& c = run_->hook;
     CollectingMachine& m = *run_->machine;
     std::size_t keepFrom = c.recordings.empty() ? c.logsBase + m.logs().size() : c.recordings.front().logsStart;
-    m.dropLogs(keepFrom - c.logsBase);
-    c.logsBase = keepFrom;
     std::uint64_t bytes = sizeof(Checkpoint) + 256 + m.framesChanged() * (sizeof(michelson::interp::Frame) + 16) +
                           (c.recordings.size() - std::min(c.recordingsLow, c.recordings.size())) * sizeof(Recording);
-    for (const std::string& l : m.logs()) bytes += sizeof(std::string) + l.size();
+    for (std::size_t l = keepFrom - c.logsBase; l < m.logs().size(); ++l) bytes += sizeof(std::string) + m.logs()[l].size();
+    nextCheckpoint_ = run_->next + kCheckpointEvery;
+    if (!checkpoints_.empty() && bytes > kCheckpointShare * (run_->next - checkpoints_.rbegin()->first)) return;
+    // The recording holds a block's snapshot waiting for its body as a record only: the
+    // checkpoint waits for the next snapshot.
+    if (c.deferred) {
+      nextCheckpoint_ = run_->next + 1;
+      return;
+    }
+    m.dropLogs(keepFrom - c.logsBase);
+    c.logsBase = keepFrom;
     auto cp = std::make_unique<Checkpoint>();
     cp->next = run_->next;
     cp->prev = run_->prev;
@@ -585,6 +568,7 @@ private:
     cp->hook = c;
     c.recordings = std::move(open);
     cp->hook.sink = nullptr;
+    cp->hook.recorder = nullptr;
     cp->hook.recordingsBelow = michelson::interp::shareStack(lastRecordings_, c.recordingsLow, c.recordings,
                                                               [](const Recording& x) { return x; });
     c.recordingsLow = c.recordings.size();
@@ -593,7 +577,6 @@ private:
     lastFrames_ = cp->machine.frames;
     c.recorded += bytes;
     checkpoints_.emplace(run_->next, std::move(cp));
-    nextCheckpoint_ = run_->next + std::max<std::uint64_t>(kCheckpointEvery, bytes / kCheckpointShare);
   }
 
   // Rebuilds snapshot i and its neighbours up to the next checkpoint, from the nearest point
@@ -657,6 +640,48 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   SomeStack stack = pieceStack(p);
   if (n >= lo) built.emplace_back(n, buildSnapshot(std::move(p), n, at->prev, run->locations()));
   at->prev = std::move(stack);
+}
+
+void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
+  if (recorder) {
+    recorder->record(*this, m, makeRecord(d.loc, d.level, d.frameCount, false, 0), d.outer);
+    return;
+  }
+  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
+}
+
+void Collector::emit(CollectingMachine& m, Piece&& p) {
+  if (recorder) {
+    recorder->take(*this, m, std::move(p));
+    return;
+  }
+  sink->take(*this, m, std::move(p));
+  m.pause();
+}
+
+void Collector::exit(CollectingMachine& m, const t::InstrP&) {
+  if (recordings.empty() && recordingsBelow) loadRecordings();
+  Recording r = recordings.back();
+  recordings.pop_back();
+  recordingsLow = std::min(recordingsLow, recordings.size());
+  ConsiderableInstr x = r.before + mark;
+  mark = x;
+  level -= r.raisedLevels;
+  if (r.pushedFrame) {
+    frames = frames.popped();
+    front = kNoLoc;
+  }
+  if (r.block) return;
+  if (r.nested && x != ConsiderableInstr::RealInstr) return;
+  std::size_t from = r.logsStart - logsBase;
+  if (recorder) {
+    recorder->record(*this, m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
+  } else {
+    michelson::TarvekLogs logs;
+    logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
+    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, nullptr, m.stack(), std::move(logs), {}});
+  }
+  mark = ConsiderableInstr::SnapshotInstr;
 }
 
 }  // namespace

@@ -103,4 +103,9 @@ std::optional<FrameOpening> frameOpening(const Instr& i) {
   }
 }
 
+NodeClass classifyWrapped(const Instr& i) {
+  return {isRealInstr(i), isNestedBlock(i), isBlockInstr(i) || isMacroBranchBlock(i), isLoopLikeOrExec(i),
+          frameOpening(i).has_value()};
+}
+
 }  // namespace tarvek::debugger::core

@@ -36,4 +36,40 @@ struct FrameOpening {
 };
 std::optional<FrameOpening> frameOpening(const Instr& i);
 
+// The classes above of one node, as the collector asks them of each node it meets.
+struct NodeClass {
+  bool real = false;      // isRealInstr
+  bool nested = false;    // isNestedBlock
+  bool block = false;     // isBlockInstr or isMacroBranchBlock
+  bool loopLike = false;  // isLoopLikeOrExec
+  bool opens = false;     // frameOpening gives a frame
+};
+// A node under Meta or Nested wrappers.
+NodeClass classifyWrapped(const Instr& i);
+inline NodeClass classifyNode(const Instr& i) {
+  using michelson::typed::InstrOp;
+  switch (i.op) {
+    case InstrOp::WithLoc:
+    case InstrOp::Seq:
+    case InstrOp::Nop:
+    case InstrOp::DocGroup: return {};
+    case InstrOp::Meta:
+    case InstrOp::Nested: return classifyWrapped(i);
+    case InstrOp::IF_NONE:
+    case InstrOp::IF_LEFT:
+    case InstrOp::IF_CONS:
+    case InstrOp::IF: return {true, false, true, false, false};
+    case InstrOp::LOOP:
+    case InstrOp::LOOP_LEFT:
+    case InstrOp::ITER:
+    case InstrOp::AnnMAP: return {true, false, true, true, false};
+    case InstrOp::DIP:
+    case InstrOp::DIPN:
+    case InstrOp::AnnVIEW: return {true, false, true, false, true};
+    case InstrOp::AnnEXEC: return {true, false, true, true, true};
+    case InstrOp::Ext: return {true, false, i.ext().kind == michelson::typed::ExtInstrKind::TEST_ASSERT, false, false};
+    default: return {true, false, false, false, false};
+  }
+}
+
 }  // namespace tarvek::debugger::core

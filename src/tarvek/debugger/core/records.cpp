@@ -1,5 +1,8 @@
 #include "tarvek/debugger/core/records.hpp"
 
+#include <mutex>
+#include <set>
+
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
@@ -66,6 +69,20 @@ std::string runFailureText(const RunFailure& f) {
       [](std::string& out, const DebuggerFailure& e) { renderDebuggerFailure(out, e); }, f);
 }
 
+namespace {
+
+// Frame names are few (the root's, "DIP n", "LAMBDA", "VIEW"): each is kept once, for good.
+const std::string* internFrameName(std::string_view name) {
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> names;
+  std::lock_guard<std::mutex> g(lock);
+  auto it = names.find(name);
+  if (it == names.end()) it = names.emplace(name).first;
+  return &*it;
+}
+
+}  // namespace
+
 FrameList::FrameList(std::initializer_list<StackFrame> frames) {
   std::vector<StackFrame> v(frames);
   for (auto it = v.rbegin(); it != v.rend(); ++it) *this = pushed(std::move(*it));
@@ -80,34 +97,44 @@ FrameList::~FrameList() {
   }
 }
 
-StackFrame FrameList::frameAt(const Node* n) const {
+StackFrame FrameList::frameAt(const Node* n, const Position& at) {
   if (!n) util::internalError("FrameList: no frame at that depth");
-  StackFrame f = n->frame;
-  if (n == head_.get() && frontPosition_) f._sfPosition = frontPosition_;
-  return f;
+  return StackFrame{*n->name, at ? std::optional<SourceLocation>(*at) : std::nullopt, n->outer};
 }
 
 StackFrame FrameList::operator[](std::size_t i) const {
-  const Node* n = head_.get();
-  for (; n && i > 0; --i) n = n->next.get();
-  return frameAt(n);
+  iterator it = begin();
+  for (; it != end() && i > 0; --i) ++it;
+  if (it == end()) util::internalError("FrameList: no frame at that depth");
+  return *it;
 }
 
 FrameList FrameList::pushed(StackFrame f) const {
-  std::shared_ptr<const Node> below = head_;
-  // The frame below keeps the position it has now.
-  if (head_ && frontPosition_)
-    below = std::shared_ptr<const Node>(std::make_shared<Node>(Node{front(), head_->next, head_->size}));
-  std::size_t n = size() + 1;
-  return FrameList(std::shared_ptr<const Node>(std::make_shared<Node>(Node{std::move(f), std::move(below), n})), std::nullopt);
+  Position at = f._sfPosition ? std::make_shared<const SourceLocation>(std::move(*f._sfPosition)) : nullptr;
+  return pushed(f._sfName, std::move(at), std::move(f._sfOuterStack));
+}
+
+FrameList FrameList::pushed(std::string_view name, Position at, SomeStack outer) const {
+  const std::string* n = internFrameName(name);
+  // On frames equal to it, with the frame below at the same position as those: one more of them.
+  if (head_ && head_->name == n && head_->outer == outer && head_->below == front_)
+    return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_->next, head_->size + 1, head_->count + 1}),
+                     std::move(at));
+  return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_, size() + 1, 1}), std::move(at));
 }
 
 FrameList FrameList::popped() const {
   if (!head_) util::internalError("FrameList: popping the empty list");
-  return FrameList(head_->next, std::nullopt);
+  if (head_->count == 1) return FrameList(head_->next, head_->below);
+  const Node& h = *head_;
+  return FrameList(std::make_shared<const Node>(Node{h.name, h.outer, h.below, h.next, h.size - 1, h.count - 1}), h.below);
 }
 
 FrameList FrameList::withFrontPosition(SourceLocation at) const {
+  return withFrontPosition(std::make_shared<const SourceLocation>(std::move(at)));
+}
+
+FrameList FrameList::withFrontPosition(Position at) const {
   if (!head_) util::internalError("FrameList: no innermost frame");
   return FrameList(head_, std::move(at));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -53,17 +54,23 @@ struct StackFrame {
 };
 
 // The call frames of a snapshot, innermost first: a persistent list, so that the snapshots of a
-// run share their frames and opening or closing a frame costs one node. The innermost frame's
-// position, which moves at every instruction, is held beside the list instead of in a new node.
+// run share their frames and opening or closing a frame costs one node. A frame's position
+// moves while it is the innermost one: the list holds that one beside its nodes, and each node
+// holds the position the frames below it stood at when they opened. Names are interned and
+// positions shared, so that a node stands for a run of equal frames (a recursion) at once.
 class FrameList {
 public:
+  using Position = std::shared_ptr<const SourceLocation>;  // none when null
   struct Node {
-    StackFrame frame;
+    const std::string* name;
+    SomeStack outer;
+    Position below;  // the position of the frame below each of these while it is above it
     std::shared_ptr<const Node> next;
-    std::size_t size;
+    std::size_t size;   // the frames from these down
+    std::size_t count;  // the equal frames the node stands for
   };
 
-  // Frames are read by value: the innermost one carries the current position.
+  // Frames are read by value: each is put together from its node and its position.
   class iterator {
   public:
     using iterator_category = std::input_iterator_tag;
@@ -71,22 +78,27 @@ public:
     using difference_type = std::ptrdiff_t;
     using reference = StackFrame;
     iterator() = default;
-    iterator(const FrameList* l, const Node* n) : l_(l), n_(n) {}
-    StackFrame operator*() const { return l_->frameAt(n_); }
+    iterator(const Node* n, const Position* at) : n_(n), at_(at) {}
+    StackFrame operator*() const { return frameAt(n_, *at_); }
     iterator& operator++() {
-      n_ = n_->next.get();
+      at_ = &n_->below;
+      if (++k_ == n_->count) {
+        n_ = n_->next.get();
+        k_ = 0;
+      }
       return *this;
     }
     iterator operator++(int) {
       iterator t = *this;
-      n_ = n_->next.get();
+      ++*this;
       return t;
     }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.n_ == b.n_; }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.n_ == b.n_ && a.k_ == b.k_; }
 
   private:
-    const FrameList* l_ = nullptr;
     const Node* n_ = nullptr;
+    std::size_t k_ = 0;  // the frame within the node
+    const Position* at_ = nullptr;
   };
 
   FrameList() = default;
@@ -100,22 +112,24 @@ public:
 
   bool empty() const { return !head_; }
   std::size_t size() const { return head_ ? head_->size : 0; }
-  StackFrame front() const { return frameAt(head_.get()); }
+  StackFrame front() const { return frameAt(head_.get(), front_); }
   // The frame i places below the innermost one (linear in i).
   StackFrame operator[](std::size_t i) const;
-  iterator begin() const { return iterator(this, head_.get()); }
-  iterator end() const { return iterator(this, nullptr); }
+  iterator begin() const { return iterator(head_.get(), &front_); }
+  iterator end() const { return iterator(nullptr, nullptr); }
 
   FrameList pushed(StackFrame f) const;
+  FrameList pushed(std::string_view name, Position at, SomeStack outer) const;
   FrameList popped() const;
   // The same frames, the innermost one at another position.
   FrameList withFrontPosition(SourceLocation at) const;
+  FrameList withFrontPosition(Position at) const;
 
 private:
-  FrameList(std::shared_ptr<const Node> n, std::optional<SourceLocation> at) : head_(std::move(n)), frontPosition_(std::move(at)) {}
-  StackFrame frameAt(const Node* n) const;
+  FrameList(std::shared_ptr<const Node> n, Position at) : head_(std::move(n)), front_(std::move(at)) {}
+  static StackFrame frameAt(const Node* n, const Position& at);
   std::shared_ptr<const Node> head_;
-  std::optional<SourceLocation> frontPosition_;  // replaces the innermost frame's position when set
+  Position front_;  // the innermost frame's position
 };
 
 struct InterpretRunningArg {

@@ -11,6 +11,7 @@
 // A hook provides:
 //   using Ext = ...;                                     // extension failure type
 //   static constexpr bool kTakesImages = true;           // optional: the machine may be saved
+//   static constexpr bool kHotExits = true;              // optional: most nodes run with an exit
 //   HookAction enter(Machine& m, const InstrP& i);       // m.stack() is i's input stack
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
 // A failure stops the machine at once: no pending exit runs.
@@ -72,19 +73,24 @@ inline std::optional<std::pair<ValueP, ValueP>> iterTakeFirst(const Value& c) {
 ValueP applyLambda(const Instr& apply, const ValueP& arg, const Value& lam);
 
 // VIEW: the callee environment and the code to run, or nothing (the empty option is pushed).
+// `shared`: the caller's environment when it is a view's own, given again to a callee that
+// would get an equal one.
 struct ViewCall {
   std::shared_ptr<const ContractEnv> env;
   InstrP code;
   ValueP input;  // pair (argument, storage)
 };
 std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const Value& address,
-                                    const ContractEnv& env, InterpreterState& st);
+                                    const ContractEnv& env, InterpreterState& st,
+                                    const std::shared_ptr<const ContractEnv>& shared = nullptr);
 
 // ---- the machine --------------------------------------------------------------------------
 
 enum class HookAction : std::uint8_t {
   Run,          // dispatch the node
   RunWithExit,  // dispatch it and call `exit` when it has finished
+  RunThenExit,  // the same for a node that hands no code to the runner: `exit` runs right after it
+                // (for a hook with `kHotExits`)
   Stop,         // the hook failed the machine
 };
 
@@ -204,6 +210,10 @@ public:
         pos_ = back.pos;
         wrap_ = std::move(back.wrap);
         popFrame();
+      } else if (kHotExits && back.kind == FrameKind::HookExit) {
+        InstrP i = std::move(back.instr);
+        popFrame();
+        hook_.exit(*this, i);
       } else {
         Frame f = std::move(back);
         popFrame();
@@ -279,6 +289,8 @@ public:
   const std::optional<Failure>& failure() const { return failure_; }
 
 private:
+  // A hook that asks for an exit at most nodes has them taken apart in place too.
+  static constexpr bool kHotExits = requires { Hook::kHotExits; };
   // Every pop goes through here: frames below the lowest depth since the last image are the
   // image's. Only a hook that takes images (`kTakesImages`) pays for keeping that depth.
   void popFrame() {
@@ -313,6 +325,13 @@ private:
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
+    }
+    if constexpr (kHotExits) {
+      if (a == HookAction::RunThenExit) {
+        dispatch(i);
+        if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
+        return;
+      }
     }
     if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
     dispatch(i);
@@ -385,6 +404,28 @@ private:
 
   [[noreturn]] static void internalErrorStop() {
     util::internalError("step hook stopped the run without a failure");
+  }
+
+  // Kept out of `dispatch`, whose other cases are the hot ones.
+  [[gnu::noinline]] void callView(const InstrP& ip) {
+    const Instr& i = *ip;
+    ValueP arg = top(cur_);
+    const Stack& r1 = below(cur_);
+    const ValueP& addr = top(r1);
+    std::optional<ViewCall> call = prepareView(i, arg, *addr, *env_, state_, viewEnv_);
+    Stack rest = below(r1);
+    if (!call) {
+      cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
+      return;
+    }
+    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
+    f.saved = std::move(rest);
+    f.envRaw = env_;
+    f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
+    viewEnv_ = call->env;
+    env_ = viewEnv_.get();
+    cur_ = push(std::move(call->input), nullptr);
+    pushFrame(FrameKind::RunDirect, call->code);
   }
 
   void dispatch(const InstrP& ip) {
@@ -537,26 +578,9 @@ private:
         pushRun(code.code);
         return;
       }
-      case InstrOp::AnnVIEW: {
-        ValueP arg = top(cur_);
-        const Stack& r1 = below(cur_);
-        const ValueP& addr = top(r1);
-        std::optional<ViewCall> call = prepareView(i, arg, *addr, *env_, state_);
-        Stack rest = below(r1);
-        if (!call) {
-          cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
-          return;
-        }
-        Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
-        f.saved = std::move(rest);
-        f.envRaw = env_;
-        f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
-        viewEnv_ = call->env;
-        env_ = viewEnv_.get();
-        cur_ = push(std::move(call->input), nullptr);
-        pushFrame(FrameKind::RunDirect, call->code);
+      case InstrOp::AnnVIEW:
+        callView(ip);
         return;
-      }
       default:
         break;
     }
