@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tarvek/debugger/dap/contract_env.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
@@ -185,7 +186,7 @@ void stepBench(benchmark::State& state, dap::RequestStepCommand command, bool br
     // Breakpoints in another source: every step looks them up, none stops the run.
     if (breakpointElsewhere)
       dap::michelsonState(session)._dsSources[core::MichelsonSource(tarvek::michelson::parser::MSFile{"other.tz"})] =
-          core::DebugSource{{{core::SrcLoc{0, 0}, core::BreakpointId{0}}}, {core::SrcLoc{0, 0}}, core::BreakpointId{1}};
+          core::DebugSource{{{core::SrcLoc{0, 0}, core::BreakpointId{0}}}, std::set<core::SrcLoc>{core::SrcLoc{0, 0}}, core::BreakpointId{1}};
   }
   for (auto _ : state) {
     std::optional<dap::DAPSessionState> copy = session;  // a session handler works on a copy

@@ -66,7 +66,7 @@ public:
       if (const Json* ls = args->find("locations")) {
         core::DebugSource ds;
         for (const Json& l : ls->asArray())
-          ds._dsInstrLocations.insert(core::SrcLoc{static_cast<std::uint64_t>(*l.asArray()[0].asNumber().toInt64()),
+          ds._dsInstrLocations.mut().insert(core::SrcLoc{static_cast<std::uint64_t>(*l.asArray()[0].asNumber().toInt64()),
                                                    static_cast<std::uint64_t>(*l.asArray()[1].asNumber().toInt64())});
         tape.sources[core::MichelsonSource(michelson::parser::MSFile{"c.tz"})] = std::move(ds);
       }

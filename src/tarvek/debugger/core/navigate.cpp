@@ -47,8 +47,8 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
   auto it = sources.find(source);
   if (it == sources.end()) return std::nullopt;
   DebugSource& ds = it->second;
-  auto at = ds._dsInstrLocations.lower_bound(requested);
-  if (at == ds._dsInstrLocations.end()) return std::nullopt;
+  auto at = ds._dsInstrLocations->lower_bound(requested);
+  if (at == ds._dsInstrLocations->end()) return std::nullopt;
   SrcLoc loc = *at;
   auto existing = ds._dsBreakpoints.find(loc);
   if (existing != ds._dsBreakpoints.end()) {

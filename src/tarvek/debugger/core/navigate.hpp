@@ -30,6 +30,7 @@
 
 #include "tarvek/debugger/core/common.hpp"
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/shared_value.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::debugger::core {
@@ -49,7 +50,9 @@ std::string displayBreakpointId(const BreakpointId& b);
 
 struct DebugSource {
   std::map<SrcLoc, BreakpointId> _dsBreakpoints;
-  std::set<SrcLoc> _dsInstrLocations;
+  // Fixed once the source is loaded, and shared by the copies of the session that requests
+  // work on.
+  util::SharedValue<std::set<SrcLoc>> _dsInstrLocations;
   BreakpointId _dsBreakpointIdCounter;
   friend bool operator==(const DebugSource&, const DebugSource&) = default;
   friend auto operator<=>(const DebugSource&, const DebugSource&) = default;
