@@ -152,7 +152,31 @@ void BM_RecordAtCallDepth(benchmark::State& state) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   recordRun(state, writeTemp("tarvek_bench_recursion_", kRecursion), std::to_string(depth), "0", 20 * depth + 100);
 }
-BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A snapshot asked for deep inside a long recursion, away from the ones rebuilt before: the
+// rebuild replays from the checkpoint before it.
+void BM_SnapshotInADeepRecursion(benchmark::State& state) {
+  const auto depth = static_cast<std::uint64_t>(state.range(0));
+  const std::string path = writeTemp("tarvek_bench_deep_", kRecursion);
+  dap::RioContext rio = dap::newRioContext();
+  std::string json = R"({"program":")" + path + R"(","parameter":")" + std::to_string(depth) +
+                     R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(20 * depth + 100) + "}}";
+  auto session = dap::prepareSession(rio, dap::LazyJson{tarvek::util::parseJson(json).value()});
+  std::remove(path.c_str());
+  if (!session) throw std::runtime_error(session.error().formatMessage);
+  auto& d = dap::michelsonState(session.value());
+  const std::size_t half = (core::snapshotsAhead(d) + 1) / 2;
+  core::TraversedSnapshots<core::SnapshotP> sink;
+  core::Navigator<core::SnapshotP> nav(d, sink);
+  for (std::size_t k = 0; k < half; ++k) (void)nav.move(core::Direction::Forward);
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) (void)nav.move(core::Direction::Backward);
+    benchmark::DoNotOptimize(d._dsSnapshots.current());
+  }
+  state.counters["snapshots"] = static_cast<double>(2 * half);
+}
+BENCHMARK(BM_SnapshotInADeepRecursion)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The countdown loop recorded, with its peak heap per budget step.
 void BM_RecordCountdown(benchmark::State& state) {
