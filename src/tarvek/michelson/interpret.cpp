@@ -450,7 +450,7 @@ std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const 
     return ViewCall{shared, v.value()->vCode, typed::VPair(arg, cs->csStorage)};
   auto callee = std::make_shared<ContractEnv>(env);
   callee->envSelf = k;
-  callee->envSender = tezos::KindRestrictedAddress(tezos::constrainAddressKindDict(), env.envSelf);
+  callee->envSender = std::move(sender);
   callee->envBalance = cs->csBalance;
   callee->envAmount = tezos::Mutez{0};
   return ViewCall{std::move(callee), v.value()->vCode, typed::VPair(arg, cs->csStorage)};

@@ -578,9 +578,7 @@ std::optional<Timestamp> timestampFromText(std::string_view text) {
 std::optional<Timestamp> timestampFromLiteral(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-  const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char ch) {
-    return ch >= '0' && ch <= '9';
-  });
+  const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), isDigit);
   if (!number) return timestampFromText(text);
   mpz_class secs(std::string(digits), 10);
   if (text[0] == '-') secs = -secs;

@@ -13,6 +13,8 @@ namespace tarvek::util {
 template <class T, class Less>
 void stableSort(std::vector<T>& v, Less less) {
   const std::size_t n = v.size();
+  // Nothing to move: most inputs (one-member objects, members written in order) are so.
+  if (n < 2 || std::is_sorted(v.begin(), v.end(), less)) return;
   std::vector<T> next;
   next.reserve(n);
   for (std::size_t width = 1; width < n; width *= 2) {

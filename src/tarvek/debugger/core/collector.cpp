@@ -210,13 +210,15 @@ struct Collector {
     bool block = k.block;
     std::optional<FrameOpening> opening;
     if (k.opens) opening = frameOpening(i);
+    // The cells outside the block: its deferred snapshot's stack, and the frame it opens sees them.
+    SomeStack outer;
+    if (block || opening) outer = topCells(m.stack(), opening ? opening->outerCells : 0);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
-      SomeStack outer = topCells(m.stack(), opening ? opening->outerCells : 0);
       if (recorder)
-        deferred = Deferred{{}, {}, d, std::nullopt, l, std::move(outer), frames.size()};
+        deferred = Deferred{{}, {}, d, std::nullopt, l, outer, frames.size()};
       else
-        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, std::move(outer), frames.size()};
+        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer, frames.size()};
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -233,7 +235,7 @@ struct Collector {
     // Execute: open the frame, raise the level, start a fresh scope mark.
     Recording r{block, false, 0, k.nested, mark, logsBase + m.logs().size(), l, d};
     if (opening) {
-      frames = currentFrames().pushed(opening->name, locs->position(l), topCells(m.stack(), opening->outerCells));
+      frames = currentFrames().pushed(opening->name, locs->position(l), std::move(outer));
       front = kNoLoc;
       r.pushedFrame = true;
     }

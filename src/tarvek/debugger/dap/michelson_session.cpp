@@ -195,10 +195,11 @@ StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParam
 void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) {
   const auto* t = std::any_cast<Traversed>(&passedSteps);
   if (!t || !t->anyOutput()) return;
+  const core::SourceLocation where = lastPosition(hc);
   t->forEachNew([&](std::size_t at) {
     if (!t->run()->info(at).output) return;
     for (const auto& line : t->run()->at(at)->issLogs.unTarvekLogs)
-      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", lastPosition(hc))));
+      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", where)));
   });
 }
 

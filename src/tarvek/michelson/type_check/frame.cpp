@@ -21,17 +21,17 @@ std::optional<ErrorSrcPos> InstrOpTraits<ExpandedOp>::opSrcPos(const ExpandedOp&
 }
 
 namespace {
-bool isBlock(const ExpandedOp& op) {
+// The op inside its source positions.
+const ExpandedOp& unwrapSrc(const ExpandedOp& op) {
   const ExpandedOp* o = &op;
   while (const auto* w = std::get_if<WithSrcEx>(&o->v)) o = &*w->op;
-  return std::holds_alternative<SeqEx>(o->v);
+  return *o;
 }
+bool isBlock(const ExpandedOp& op) { return std::holds_alternative<SeqEx>(unwrapSrc(op).v); }
 }  // namespace
 
 std::optional<untyped::Value<ExpandedOp>> InstrOpTraits<ExpandedOp>::opsToValue(const ExpandedOp& op) {
-  const ExpandedOp* o = &op;
-  while (const auto* w = std::get_if<WithSrcEx>(&o->v)) o = &*w->op;
-  const auto* s = std::get_if<SeqEx>(&o->v);
+  const auto* s = std::get_if<SeqEx>(&unwrapSrc(op).v);
   if (!s) return std::nullopt;
   if (s->ops.empty()) return untyped::ValueNil<ExpandedOp>();
   // A block holding an instruction is code; it is looked through once, so that nested blocks
