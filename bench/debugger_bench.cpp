@@ -210,7 +210,7 @@ void stepBench(benchmark::State& state, dap::RequestStepCommand command, bool br
     // Breakpoints in another source: every step looks them up, none stops the run.
     if (breakpointElsewhere)
       dap::michelsonState(session)._dsSources[core::MichelsonSource(tarvek::michelson::parser::MSFile{"other.tz"})] =
-          core::DebugSource{{{core::SrcLoc{0, 0}, core::BreakpointId{0}}}, std::set<core::SrcLoc>{core::SrcLoc{0, 0}}, core::BreakpointId{1}};
+          core::DebugSource{{{core::SrcLoc{0, 0}, core::BreakpointId{0}}}, tarvek::util::FlatSet<core::SrcLoc>{core::SrcLoc{0, 0}}, core::BreakpointId{1}};
   }
   for (auto _ : state) {
     std::optional<dap::DAPSessionState> copy = session;  // a session handler works on a copy

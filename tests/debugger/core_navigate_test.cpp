@@ -65,7 +65,7 @@ std::vector<Snap> tape(const std::vector<Row>& rows, int end = 1) {
 
 DebuggerState<Snap> state(std::vector<Snap> snaps, std::set<SrcLoc> locs = {}) {
   DebuggerState<Snap> d{tapeFromHistory(std::move(snaps)), {}};
-  d._dsSources[kFile] = DebugSource{{}, std::move(locs), BreakpointId{0}};
+  d._dsSources[kFile] = DebugSource{{}, tarvek::util::FlatSet<SrcLoc>(std::move(locs)), BreakpointId{0}};
   return d;
 }
 

@@ -69,7 +69,7 @@ using G = std::optional<std::string>;
 
 TEST_F(MichelsonSession, InstructionPositionsAndStackTrace) {
   const auto& ds = michelsonState(*session_)._dsSources.at(kSrc);
-  EXPECT_EQ(ds._dsInstrLocations, (std::set<core::SrcLoc>{{0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(ds._dsInstrLocations, (tarvek::util::FlatSet<core::SrcLoc>{{0, 2}, {1, 2}, {2, 2}}));
   auto out = run([&](HandlerContext& hc) {
     lib::StackTraceRequest q;
     q.seqStackTraceRequest = 4;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tarvek/debugger/core/common.hpp"
+#include "tarvek/util/flat_set.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/shared_value.hpp"
 #include "tarvek/util/show.hpp"
@@ -52,7 +53,7 @@ struct DebugSource {
   std::map<SrcLoc, BreakpointId> _dsBreakpoints;
   // Fixed once the source is loaded, and shared by the copies of the session that requests
   // work on.
-  util::SharedValue<std::set<SrcLoc>> _dsInstrLocations;
+  util::SharedValue<util::FlatSet<SrcLoc>> _dsInstrLocations;
   BreakpointId _dsBreakpointIdCounter;
   friend bool operator==(const DebugSource&, const DebugSource&) = default;
   friend auto operator<=>(const DebugSource&, const DebugSource&) = default;

@@ -157,8 +157,6 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
   core::DebugSource ds;
   t::DfsSettings settings = t::defaultDfsSettings();
   settings.dsEnterValues = true;
-  // The walk meets the positions nearly in order: the set takes each one after the last in
-  // constant time.
   std::vector<core::SrcLoc> locations;
   t::visitInstrDepthFirst(
       settings,
@@ -166,7 +164,7 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
         if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
       },
       code);
-  ds._dsInstrLocations = std::set<core::SrcLoc>(locations.begin(), locations.end());
+  ds._dsInstrLocations = util::FlatSet<core::SrcLoc>(std::move(locations));
   core::MichelsonDebuggerState d{std::move(run), {}};
   d._dsSources.emplace(source, std::move(ds));
   return d;
