@@ -137,7 +137,11 @@ std::string launchRequest(const std::string& program) {
   return R"({"seq":2,"type":"request","command":"launch","arguments":{"program":")" + program +
          R"(","parameter":"Unit","storage":"Unit","contractEnv":{"instrLimit":100000}}})";
 }
-const char* kConfigurationDone = R"({"seq":3,"type":"request","command":"configurationDone"})";
+std::string setBreakpointsRequest(const std::string& program) {
+  return R"({"seq":3,"type":"request","command":"setBreakpoints","arguments":{"source":{"path":")" + program +
+         R"("},"breakpoints":[{"line":5}]}})";
+}
+const char* kConfigurationDone = R"({"seq":4,"type":"request","command":"configurationDone"})";
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -146,7 +150,7 @@ double median(std::vector<double> v) {
 }
 
 struct Phases {
-  std::vector<double> initialize, launch, total, entryStop, exit;
+  std::vector<double> initialize, launch, total, breakpoints, entryStop, exit;
 };
 
 void report(benchmark::State& state, const Phases& p) {
@@ -155,14 +159,17 @@ void report(benchmark::State& state, const Phases& p) {
   state.counters["total_ms"] = median(p.total);      // start of the process to the launch response
   state.counters["total_min_ms"] = p.total.empty() ? 0 : *std::min_element(p.total.begin(), p.total.end());
   state.counters["total_max_ms"] = p.total.empty() ? 0 : *std::max_element(p.total.begin(), p.total.end());
+  if (!p.breakpoints.empty()) state.counters["breakpoints_ms"] = median(p.breakpoints);  // setBreakpoints to its response
   if (!p.entryStop.empty()) state.counters["entry_stop_ms"] = median(p.entryStop);  // configurationDone to the stop
   state.counters["exit_ms"] = median(p.exit);        // input closed to the end of the process
 }
 
-// One fresh process per iteration, timed from its start to the launch response.
-void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::string& program) {
+// One fresh process per iteration, timed from its start to the launch response; with a
+// breakpoint, one is set between the launch and configurationDone.
+void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::string& program, bool breakpoint) {
   Phases p;
   const std::string launch = launchRequest(program);
+  const std::string breakpoints = setBreakpointsRequest(program);
   for (auto _ : state) {
     try {
       auto t0 = Clock::now();
@@ -174,6 +181,12 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
       a.send(launch);
       a.waitFor("response", "command", "launch");
       auto t2 = Clock::now();
+      if (breakpoint) {
+        a.send(breakpoints);
+        a.waitFor("response", "command", "setBreakpoints");
+        p.breakpoints.push_back(msSince(t2, Clock::now()));
+      }
+      auto tc = Clock::now();
       a.send(kConfigurationDone);
       a.waitFor("event", "event", "stopped");
       auto t3 = Clock::now();
@@ -184,7 +197,7 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
       p.initialize.push_back(msSince(t0, t1));
       p.launch.push_back(msSince(t1, t2));
       p.total.push_back(msSince(t0, t2));
-      p.entryStop.push_back(msSince(t2, t3));
+      p.entryStop.push_back(msSince(tc, t3));
       p.exit.push_back(msSince(t3, t4));
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
@@ -233,8 +246,11 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
     for (const auto& [name, path] : programs)
-      benchmark::RegisterBenchmark(("BM_FreshLaunch/" + name + "/" + exe).c_str(), BM_FreshLaunch, exe, path)
-          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+      for (bool breakpoint : {false, true})
+        benchmark::RegisterBenchmark(
+            ((breakpoint ? "BM_FreshLaunchWithBreakpoint/" : "BM_FreshLaunch/") + name + "/" + exe).c_str(),
+            BM_FreshLaunch, exe, path, breakpoint)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
   }
   return true;
 }();

@@ -41,9 +41,12 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
   // A launch builds megabytes of trees on the request thread. A thread's own heap grows page by
-  // page, a system call each time; the one shared heap grows by the pad given here.
+  // page, a system call each time; the one shared heap grows by the pad given here. Blocks up to
+  // 32 MiB (the long lists of a parse, the run's tables) come from it too: a fresh mapping for
+  // each would fault in every page anew.
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   takeHeapInLargePages();
 #endif
   try {

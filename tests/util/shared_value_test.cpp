@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 namespace shared_value_test {
@@ -30,6 +33,39 @@ TEST(SharedValue, CopiesShareUntilOneChanges) {
   none.mut().insert(7);
   EXPECT_EQ(*none, std::set<int>{7});
   EXPECT_EQ(tarvek::util::show(a), "fromList [1,2,3]");
+}
+
+TEST(SharedValue, LaterIsMadeOnceWhenFirstReadAndSharedByCopies) {
+  int made = 0;
+  auto a = SharedValue<std::set<int>>::later([&] {
+    ++made;
+    return std::set<int>{1, 2};
+  });
+  SharedValue<std::set<int>> b = a;
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(*b, (std::set<int>{1, 2}));
+  EXPECT_EQ(*a, (std::set<int>{1, 2}));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(&*a, &*b);
+  // A change makes the changed copy its own.
+  b.mut().insert(3);
+  EXPECT_EQ(*a, (std::set<int>{1, 2}));
+  EXPECT_EQ(*b, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(tarvek::util::show(a), "fromList [1,2]");
+  EXPECT_EQ(made, 1);
+}
+
+TEST(SharedValue, LaterReadFromManyThreadsIsMadeOnce) {
+  std::atomic<int> made{0};
+  auto a = SharedValue<std::set<int>>::later([&] {
+    ++made;
+    return std::set<int>{7};
+  });
+  std::vector<std::thread> readers;
+  std::vector<SharedValue<std::set<int>>> copies(8, a);
+  for (auto& c : copies) readers.emplace_back([&c] { EXPECT_EQ(*c, std::set<int>{7}); });
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(made.load(), 1);
 }
 
 }  // namespace shared_value_test

@@ -155,16 +155,19 @@ void reportRunEnd(HandlerContext& hc) {
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<SnapshotP> run,
                                              const t::InstrP& code) {
   core::DebugSource ds;
-  t::DfsSettings settings = t::defaultDfsSettings();
-  settings.dsEnterValues = true;
-  std::vector<core::SrcLoc> locations;
-  t::visitInstrDepthFirst(
-      settings,
-      [&](const t::Instr& i) {
-        if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
-      },
-      code);
-  ds._dsInstrLocations = util::FlatSet<core::SrcLoc>(std::move(locations));
+  // Only breakpoints need the positions: they are gathered when the first one is set.
+  ds._dsInstrLocations = util::SharedValue<util::FlatSet<core::SrcLoc>>::later([code] {
+    t::DfsSettings settings = t::defaultDfsSettings();
+    settings.dsEnterValues = true;
+    std::vector<core::SrcLoc> locations;
+    t::visitInstrDepthFirst(
+        settings,
+        [&](const t::Instr& i) {
+          if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
+        },
+        code);
+    return util::FlatSet<core::SrcLoc>(std::move(locations));
+  });
   core::MichelsonDebuggerState d{std::move(run), {}};
   d._dsSources.emplace(source, std::move(ds));
   return d;
