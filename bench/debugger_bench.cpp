@@ -154,22 +154,33 @@ void BM_RecordAtCallDepth(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A snapshot asked for deep inside a long recursion, away from the ones rebuilt before: the
-// rebuild replays from the checkpoint before it.
-void BM_SnapshotInADeepRecursion(benchmark::State& state) {
-  const auto depth = static_cast<std::uint64_t>(state.range(0));
+// The recursion launched to the given depth and moved half-way through its snapshots, deep in
+// the calls; the number of snapshots passed.
+std::size_t launchDeepRecursion(const dap::RioContext& rio, std::uint64_t depth, std::optional<dap::DAPSessionState>& out) {
   const std::string path = writeTemp("tarvek_bench_deep_", kRecursion);
-  dap::RioContext rio = dap::newRioContext();
   std::string json = R"({"program":")" + path + R"(","parameter":")" + std::to_string(depth) +
                      R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(20 * depth + 100) + "}}";
   auto session = dap::prepareSession(rio, dap::LazyJson{tarvek::util::parseJson(json).value()});
   std::remove(path.c_str());
   if (!session) throw std::runtime_error(session.error().formatMessage);
-  auto& d = dap::michelsonState(session.value());
+  out = std::move(session).value();
+  auto& d = dap::michelsonState(*out);
   const std::size_t half = (core::snapshotsAhead(d) + 1) / 2;
   core::TraversedSnapshots<core::SnapshotP> sink;
   core::Navigator<core::SnapshotP> nav(d, sink);
   for (std::size_t k = 0; k < half; ++k) (void)nav.move(core::Direction::Forward);
+  return half;
+}
+
+// A snapshot asked for deep inside a long recursion, away from the ones rebuilt before: the
+// rebuild replays from the checkpoint before it.
+void BM_SnapshotInADeepRecursion(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::optional<dap::DAPSessionState> session;
+  const std::size_t half = launchDeepRecursion(rio, static_cast<std::uint64_t>(state.range(0)), session);
+  auto& d = dap::michelsonState(*session);
+  core::TraversedSnapshots<core::SnapshotP> sink;
+  core::Navigator<core::SnapshotP> nav(d, sink);
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) (void)nav.move(core::Direction::Backward);
     benchmark::DoNotOptimize(d._dsSnapshots.current());
@@ -323,6 +334,38 @@ std::vector<tarvek::util::Json> runHandler(const dap::RioContext& rio, dap::DAPS
   for (const auto& msg : outbox.pending()) out.push_back(dap::dapOutputMessageToJson(msg));
   return out;
 }
+
+// A stack trace page of 20 frames (the innermost, or the outermost) at the deepest call of a long
+// recursion.
+void BM_StackTraceInADeepRecursion(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::optional<dap::DAPSessionState> session;
+  launchDeepRecursion(rio, static_cast<std::uint64_t>(state.range(0)), session);
+  {  // on to the deepest call
+    auto& d = dap::michelsonState(*session);
+    core::TraversedSnapshots<core::SnapshotP> sink;
+    core::Navigator<core::SnapshotP> nav(d, sink);
+    for (std::int64_t deepest = 0, n = 0; n + 2 > deepest && movedSuccessfully(nav.move(core::Direction::Forward));) {
+      n = core::SnapshotNav<core::SnapshotP>::frameCount(d._dsSnapshots.current());
+      deepest = std::max(deepest, n);
+    }
+  }
+  const bool outermost = state.range(1) != 0;
+  dap::lib::StackTraceRequest q;
+  q.argumentsStackTraceRequest.levelsStackTraceRequestArguments = 20;
+  std::int64_t total = 0;
+  if (outermost) {
+    auto first = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
+    total = first.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+    q.argumentsStackTraceRequest.startFrameStackTraceRequestArguments = std::max<std::int64_t>(0, total - 20);
+  }
+  for (auto _ : state) {
+    auto out = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
+    total = out.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+  }
+  state.counters["totalFrames"] = static_cast<double>(total);
+}
+BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
 // A long countdown launched with TARVEK_BENCH_STEPS budget steps (10^8 unless set), run to its
 // end: the time and heap of the recording, then single requests at points spread over the run
