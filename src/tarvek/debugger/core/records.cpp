@@ -1,5 +1,6 @@
 #include "tarvek/debugger/core/records.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -107,6 +108,22 @@ StackFrame FrameList::operator[](std::size_t i) const {
   for (; it != end() && i > 0; --i) ++it;
   if (it == end()) util::internalError("FrameList: no frame at that depth");
   return *it;
+}
+
+FrameList::PositionedPage FrameList::positionedPage(std::size_t start, std::size_t count) const {
+  PositionedPage page;
+  const Position* at = &front_;
+  std::size_t index = 0;  // the place of the node's first frame
+  for (const Node* n = head_.get(); n; at = &n->below, index += n->count, n = n->next.get()) {
+    // The node's first frame stands at `at`, the others at its `below`.
+    const std::size_t first = *at ? 1 : 0, here = first + (n->below ? n->count - 1 : 0);
+    for (std::size_t p = std::max(start, page.total); p < page.total + here && p - start < count; ++p) {
+      const std::size_t k = p - page.total + 1 - first;  // the frame within the node
+      page.frames.push_back(FrameRef{index + k, n->name, (k == 0 ? *at : n->below).get(), &n->outer});
+    }
+    page.total += here;
+  }
+  return page;
 }
 
 FrameList FrameList::pushed(StackFrame f) const {
@@ -335,10 +352,10 @@ std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapsho
   if (s.issNamedInstr && *s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
   SomeStack v = k;
   std::size_t n = 0;
-  for (const StackFrame& f : s.issLastStackFrames) {
-    if (f._sfName == "LAMBDA") break;
-    v = stackAppend(f._sfOuterStack, v);
-    n += michelson::stackSize(f._sfOuterStack);
+  for (auto f = s.issLastStackFrames.begin(); f != s.issLastStackFrames.end(); ++f) {
+    if (f.name() == "LAMBDA") break;
+    v = stackAppend(f.outer(), v);
+    n += michelson::stackSize(f.outer());
   }
   if (s.issNamedInstr) return {v, std::pair<std::size_t, std::string>{n, *s.issNamedInstr}};
   return {v, std::nullopt};
