@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "tarvek/debugger/core/collector_classes.hpp"
 #include "tarvek/debugger/dap/contract_env.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
@@ -188,6 +189,51 @@ void BM_SnapshotInADeepRecursion(benchmark::State& state) {
   state.counters["snapshots"] = static_cast<double>(2 * half);
 }
 BENCHMARK(BM_SnapshotInADeepRecursion)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A countdown whose every turn opens two frames (DIP 1 and a DIP inside it), recorded on one
+// thread or on several at once, as sessions on threads record their runs.
+const char* kFramePushes =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ;\n"
+    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; DIP 1 { DIP { } }; LEFT nat } };\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
+void BM_RecordFramePushes(benchmark::State& state) {
+  const std::string path = writeTemp("tarvek_bench_pushes_" + std::to_string(state.thread_index()) + "_", kFramePushes);
+  dap::RioContext rio = dap::newRioContext();
+  const std::uint64_t rounds = 20000;
+  std::string json = R"({"program":")" + path + R"(","parameter":")" + std::to_string(rounds) +
+                     R"(","storage":"0","contractEnv":{"instrLimit":100000000}})";
+  dap::LazyJson arguments{tarvek::util::parseJson(json).value()};
+  for (auto _ : state) {
+    auto session = dap::prepareSession(rio, arguments);
+    if (!session) throw std::runtime_error(session.error().formatMessage);
+    benchmark::DoNotOptimize(core::snapshotsAhead(dap::michelsonState(session.value())));
+  }
+  std::remove(path.c_str());
+  state.counters["frame_pushes"] = static_cast<double>(2 * rounds);
+}
+BENCHMARK(BM_RecordFramePushes)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(6)->UseRealTime();
+
+// One frame push and pop of a DIP 2 on a list of frames: with the name's text built and interned
+// under the process-wide lock on each push (0), or interned once (1); on one thread or six.
+void BM_FramePush(benchmark::State& state) {
+  namespace t = tarvek::michelson::typed;
+  const t::InstrP dip = t::DIPN(tarvek::util::peanoNatural(2), t::Nop());
+  const bool interned = state.range(0) != 0;
+  const core::FrameList::Name name = core::FrameList::Name::intern(core::frameOpening(*dip)->name);
+  auto at = std::make_shared<const core::SourceLocation>(core::SourceLocation{core::SharedSource("f.tz"), {1, 2}, {1, 2}});
+  core::FrameList list{core::StackFrame{"code", std::nullopt, nullptr}};
+  for (auto _ : state) {
+    core::FrameList pushed = interned ? list.pushed(name, at, nullptr) : list.pushed(core::frameOpening(*dip)->name, at, nullptr);
+    benchmark::DoNotOptimize(pushed.size());
+  }
+}
+BENCHMARK(BM_FramePush)->Arg(0)->Arg(1)->Threads(1)->Threads(6)->UseRealTime();
 
 // The countdown loop recorded, with its peak heap per budget step.
 void BM_RecordCountdown(benchmark::State& state) {

@@ -83,6 +83,38 @@ struct LocationTable {
   const FrameList::Position& position(LocId i) const { return locs[i]; }
 };
 
+// ---- frame names ----
+
+// The frames a run's nodes open, each kind (a frame depends on the node's op and count) with its
+// name interned the first time the run meets it; a recording and its rebuilds share one table.
+struct FrameOpenings {
+  struct Opening {
+    FrameList::Name name;
+    std::uint64_t outerCells;
+  };
+  struct Key {
+    InstrOp op;
+    std::uint64_t n;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.n * 131 + static_cast<std::uint64_t>(k.op)); }
+  };
+  std::unordered_map<Key, Opening, KeyHash> byKind;
+
+  // The frame a node that opens one opens.
+  const Opening& of(const t::Instr& i) {
+    const t::Instr& b = withoutMeta(i);
+    auto it = byKind.find(Key{b.op, b.n});
+    if (it == byKind.end()) {
+      std::optional<FrameOpening> o = frameOpening(i);
+      if (!o) util::internalError("the collector opens a frame at a node that opens none");
+      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells}).first;
+    }
+    return it->second;
+  }
+};
+
 // ---- the collector's hook ----
 
 // The top n cells of a stack.
@@ -157,6 +189,7 @@ struct Collector {
   static constexpr bool kHotExits = true;
 
   std::shared_ptr<LocationTable> locs;
+  std::shared_ptr<FrameOpenings> openings;
   Sink* sink = nullptr;          // where the snapshots go, one at a time (the machine pauses after each)
   LazyRun* recorder = nullptr;   // or the recording, which takes their records as the run goes
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
@@ -208,8 +241,7 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     bool block = k.block;
-    std::optional<FrameOpening> opening;
-    if (k.opens) opening = frameOpening(i);
+    const FrameOpenings::Opening* opening = k.opens ? &openings->of(i) : nullptr;
     // The cells outside the block: its deferred snapshot's stack, and the frame it opens sees them.
     SomeStack outer;
     if (block || opening) outer = topCells(m.stack(), opening ? opening->outerCells : 0);
@@ -343,6 +375,7 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   auto r = std::make_unique<Resumable>();
   r->hook.locs = std::make_shared<LocationTable>();
   r->hook.locs->source = source;
+  r->hook.openings = std::make_shared<FrameOpenings>();
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};

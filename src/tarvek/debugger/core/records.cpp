@@ -70,19 +70,15 @@ std::string runFailureText(const RunFailure& f) {
       [](std::string& out, const DebuggerFailure& e) { renderDebuggerFailure(out, e); }, f);
 }
 
-namespace {
-
-// Frame names are few (the root's, "DIP n", "LAMBDA", "VIEW"): each is kept once, for good.
-const std::string* internFrameName(std::string_view name) {
+// Frame names are few (the root's, "DIP", "DIP n", "LAMBDA", "VIEW"): each is kept once, for good.
+FrameList::Name FrameList::Name::intern(std::string_view text) {
   static std::mutex lock;
   static std::set<std::string, std::less<>> names;
   std::lock_guard<std::mutex> g(lock);
-  auto it = names.find(name);
-  if (it == names.end()) it = names.emplace(name).first;
-  return &*it;
+  auto it = names.find(text);
+  if (it == names.end()) it = names.emplace(text).first;
+  return Name(&*it);
 }
-
-}  // namespace
 
 FrameList::FrameList(std::initializer_list<StackFrame> frames) {
   std::vector<StackFrame> v(frames);
@@ -132,7 +128,11 @@ FrameList FrameList::pushed(StackFrame f) const {
 }
 
 FrameList FrameList::pushed(std::string_view name, Position at, SomeStack outer) const {
-  const std::string* n = internFrameName(name);
+  return pushed(Name::intern(name), std::move(at), std::move(outer));
+}
+
+FrameList FrameList::pushed(Name name, Position at, SomeStack outer) const {
+  const std::string* n = name.text_;
   // On frames equal to it, with the frame below at the same position as those: one more of them.
   if (head_ && head_->name == n && head_->outer == outer && head_->below == front_)
     return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_->next, head_->size + 1, head_->count + 1}),

@@ -61,6 +61,18 @@ struct StackFrame {
 class FrameList {
 public:
   using Position = std::shared_ptr<const SourceLocation>;  // none when null
+  // A frame name kept once for the process. Interning takes a process-wide lock: a run interns
+  // each name it meets once, and its pushes take the name and neither text nor lock.
+  class Name {
+  public:
+    static Name intern(std::string_view text);
+    const std::string& text() const { return *text_; }
+
+  private:
+    explicit Name(const std::string* text) : text_(text) {}
+    const std::string* text_;
+    friend class FrameList;
+  };
   struct Node {
     const std::string* name;
     SomeStack outer;
@@ -140,6 +152,7 @@ public:
 
   FrameList pushed(StackFrame f) const;
   FrameList pushed(std::string_view name, Position at, SomeStack outer) const;
+  FrameList pushed(Name name, Position at, SomeStack outer) const;
   FrameList popped() const;
   // The same frames, the innermost one at another position.
   FrameList withFrontPosition(SourceLocation at) const;
