@@ -235,6 +235,24 @@ void BM_FramePush(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePush)->Arg(0)->Arg(1)->Threads(1)->Threads(6)->UseRealTime();
 
+// A snapshot rebuilt `offset` snapshots past a checkpoint (one every 1024 in the countdown), each
+// time in an interval no rebuild has been to: the rebuild replays the steps before it.
+void BM_SnapshotPastACheckpoint(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::size_t snapshots = 0;
+  dap::DAPSessionState session = launchAll(rio, snapshots);
+  auto& tape = dap::michelsonState(session)._dsSnapshots;
+  const auto offset = static_cast<std::size_t>(state.range(0));
+  std::size_t interval = 0;
+  for (auto _ : state) {
+    const std::size_t at = 1 + 1024 * (++interval) + offset;
+    if (at >= snapshots) throw std::runtime_error("past the run's end");
+    tape.jump(at);
+    benchmark::DoNotOptimize(tape.current());
+  }
+}
+BENCHMARK(BM_SnapshotPastACheckpoint)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(80);
+
 // The countdown loop recorded, with its peak heap per budget step.
 void BM_RecordCountdown(benchmark::State& state) {
   const auto steps = static_cast<std::uint64_t>(state.range(0));
