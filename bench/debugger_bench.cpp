@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "tarvek/debugger/core/collector_classes.hpp"
 #include "tarvek/debugger/dap/contract_env.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
@@ -154,22 +155,33 @@ void BM_RecordAtCallDepth(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A snapshot asked for deep inside a long recursion, away from the ones rebuilt before: the
-// rebuild replays from the checkpoint before it.
-void BM_SnapshotInADeepRecursion(benchmark::State& state) {
-  const auto depth = static_cast<std::uint64_t>(state.range(0));
+// The recursion launched to the given depth and moved half-way through its snapshots, deep in
+// the calls; the number of snapshots passed.
+std::size_t launchDeepRecursion(const dap::RioContext& rio, std::uint64_t depth, std::optional<dap::DAPSessionState>& out) {
   const std::string path = writeTemp("tarvek_bench_deep_", kRecursion);
-  dap::RioContext rio = dap::newRioContext();
   std::string json = R"({"program":")" + path + R"(","parameter":")" + std::to_string(depth) +
                      R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(20 * depth + 100) + "}}";
   auto session = dap::prepareSession(rio, dap::LazyJson{tarvek::util::parseJson(json).value()});
   std::remove(path.c_str());
   if (!session) throw std::runtime_error(session.error().formatMessage);
-  auto& d = dap::michelsonState(session.value());
+  out = std::move(session).value();
+  auto& d = dap::michelsonState(*out);
   const std::size_t half = (core::snapshotsAhead(d) + 1) / 2;
   core::TraversedSnapshots<core::SnapshotP> sink;
   core::Navigator<core::SnapshotP> nav(d, sink);
   for (std::size_t k = 0; k < half; ++k) (void)nav.move(core::Direction::Forward);
+  return half;
+}
+
+// A snapshot asked for deep inside a long recursion, away from the ones rebuilt before: the
+// rebuild replays from the checkpoint before it.
+void BM_SnapshotInADeepRecursion(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::optional<dap::DAPSessionState> session;
+  const std::size_t half = launchDeepRecursion(rio, static_cast<std::uint64_t>(state.range(0)), session);
+  auto& d = dap::michelsonState(*session);
+  core::TraversedSnapshots<core::SnapshotP> sink;
+  core::Navigator<core::SnapshotP> nav(d, sink);
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) (void)nav.move(core::Direction::Backward);
     benchmark::DoNotOptimize(d._dsSnapshots.current());
@@ -177,6 +189,69 @@ void BM_SnapshotInADeepRecursion(benchmark::State& state) {
   state.counters["snapshots"] = static_cast<double>(2 * half);
 }
 BENCHMARK(BM_SnapshotInADeepRecursion)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A countdown whose every turn opens two frames (DIP 1 and a DIP inside it), recorded on one
+// thread or on several at once, as sessions on threads record their runs.
+const char* kFramePushes =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ;\n"
+    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; DIP 1 { DIP { } }; LEFT nat } };\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
+void BM_RecordFramePushes(benchmark::State& state) {
+  const std::string path = writeTemp("tarvek_bench_pushes_" + std::to_string(state.thread_index()) + "_", kFramePushes);
+  dap::RioContext rio = dap::newRioContext();
+  const std::uint64_t rounds = 20000;
+  std::string json = R"({"program":")" + path + R"(","parameter":")" + std::to_string(rounds) +
+                     R"(","storage":"0","contractEnv":{"instrLimit":100000000}})";
+  dap::LazyJson arguments{tarvek::util::parseJson(json).value()};
+  for (auto _ : state) {
+    auto session = dap::prepareSession(rio, arguments);
+    if (!session) throw std::runtime_error(session.error().formatMessage);
+    benchmark::DoNotOptimize(core::snapshotsAhead(dap::michelsonState(session.value())));
+  }
+  std::remove(path.c_str());
+  state.counters["frame_pushes"] = static_cast<double>(2 * rounds);
+}
+BENCHMARK(BM_RecordFramePushes)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(6)->UseRealTime();
+
+// One frame push and pop of a DIP 2 on a list of frames: with the name's text built and interned
+// under the process-wide lock on each push (0), or interned once (1); on one thread or six.
+void BM_FramePush(benchmark::State& state) {
+  namespace t = tarvek::michelson::typed;
+  const t::InstrP dip = t::DIPN(tarvek::util::peanoNatural(2), t::Nop());
+  const bool interned = state.range(0) != 0;
+  const core::FrameList::Name name = core::FrameList::Name::intern(core::frameOpening(*dip)->name);
+  auto at = std::make_shared<const core::SourceLocation>(core::SourceLocation{core::SharedSource("f.tz"), {1, 2}, {1, 2}});
+  core::FrameList list{core::StackFrame{"code", std::nullopt, nullptr}};
+  for (auto _ : state) {
+    core::FrameList pushed = interned ? list.pushed(name, at, nullptr) : list.pushed(core::frameOpening(*dip)->name, at, nullptr);
+    benchmark::DoNotOptimize(pushed.size());
+  }
+}
+BENCHMARK(BM_FramePush)->Arg(0)->Arg(1)->Threads(1)->Threads(6)->UseRealTime();
+
+// A snapshot rebuilt `offset` snapshots past a checkpoint (one every 1024 in the countdown), each
+// time in an interval no rebuild has been to: the rebuild replays the steps before it.
+void BM_SnapshotPastACheckpoint(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::size_t snapshots = 0;
+  dap::DAPSessionState session = launchAll(rio, snapshots);
+  auto& tape = dap::michelsonState(session)._dsSnapshots;
+  const auto offset = static_cast<std::size_t>(state.range(0));
+  std::size_t interval = 0;
+  for (auto _ : state) {
+    const std::size_t at = 1 + 1024 * (++interval) + offset;
+    if (at >= snapshots) throw std::runtime_error("past the run's end");
+    tape.jump(at);
+    benchmark::DoNotOptimize(tape.current());
+  }
+}
+BENCHMARK(BM_SnapshotPastACheckpoint)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(80);
 
 // The countdown loop recorded, with its peak heap per budget step.
 void BM_RecordCountdown(benchmark::State& state) {
@@ -323,6 +398,38 @@ std::vector<tarvek::util::Json> runHandler(const dap::RioContext& rio, dap::DAPS
   for (const auto& msg : outbox.pending()) out.push_back(dap::dapOutputMessageToJson(msg));
   return out;
 }
+
+// A stack trace page of 20 frames (the innermost, or the outermost) at the deepest call of a long
+// recursion.
+void BM_StackTraceInADeepRecursion(benchmark::State& state) {
+  dap::RioContext rio = dap::newRioContext();
+  std::optional<dap::DAPSessionState> session;
+  launchDeepRecursion(rio, static_cast<std::uint64_t>(state.range(0)), session);
+  {  // on to the deepest call
+    auto& d = dap::michelsonState(*session);
+    core::TraversedSnapshots<core::SnapshotP> sink;
+    core::Navigator<core::SnapshotP> nav(d, sink);
+    for (std::int64_t deepest = 0, n = 0; n + 2 > deepest && movedSuccessfully(nav.move(core::Direction::Forward));) {
+      n = core::SnapshotNav<core::SnapshotP>::frameCount(d._dsSnapshots.current());
+      deepest = std::max(deepest, n);
+    }
+  }
+  const bool outermost = state.range(1) != 0;
+  dap::lib::StackTraceRequest q;
+  q.argumentsStackTraceRequest.levelsStackTraceRequestArguments = 20;
+  std::int64_t total = 0;
+  if (outermost) {
+    auto first = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
+    total = first.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+    q.argumentsStackTraceRequest.startFrameStackTraceRequestArguments = std::max<std::int64_t>(0, total - 20);
+  }
+  for (auto _ : state) {
+    auto out = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
+    total = out.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+  }
+  state.counters["totalFrames"] = static_cast<double>(total);
+}
+BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
 // A long countdown launched with TARVEK_BENCH_STEPS budget steps (10^8 unless set), run to its
 // end: the time and heap of the recording, then single requests at points spread over the run

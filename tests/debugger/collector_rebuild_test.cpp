@@ -200,17 +200,12 @@ TEST(CollectorRebuild, ARunCutByTheRecordingBudget) {
   EXPECT_EQ(text(lazy.current()), text(eager.current()));
 }
 
-// A contract lookup that answers differently the second time: the rebuild takes the other branch.
+// A contract lookup that answers differently the second time: the rebuild takes the other branch,
+// whether at a snapshot it builds or at a step it only passes on the way to those.
 TEST(CollectorRebuild, ARebuildThatLeavesTheRecordedRunIsAnInternalError) {
   Program r = contractRun(kCountdown, "0", "0", 100000);
   auto callee = r.env->envContractLookup(r.env->envSelf, *std::make_unique<m::InterpreterState>(m::defaultInterpreterState()));
   ASSERT_TRUE(callee);
-  auto calls = std::make_shared<int>(0);
-  m::ContractEnv env = *r.env;
-  env.envContractLookup = [calls, callee](const tarvek::tezos::KindedAddress&, m::InterpreterState&) -> std::optional<m::ContractState> {
-    if ((*calls)++ == 0) return callee;
-    return std::nullopt;
-  };
   // SELF_ADDRESS; CONTRACT nat; IF_NONE { PUSH int 1 } { DROP; PUSH int 2 }, then a countdown
   const char* text =
       "parameter nat; storage nat;\n"
@@ -219,16 +214,28 @@ TEST(CollectorRebuild, ARebuildThatLeavesTheRecordedRunIsAnInternalError) {
       "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
       "       ADD; NIL operation; PAIR }\n";
   Program probe = contractRun(text, "300", "0", 100000);
-  auto shared = std::make_shared<const m::ContractEnv>(env);
-  Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, probe.code, probe.initial, probe.root, shared);
-  std::size_t n = lazy.snapshotsAhead() + 1;
-  ASSERT_GT(n, 2000u);
-  lazy.jump(10);  // before the first checkpoint past the lookup
-  try {
-    (void)lazy.current();
-    FAIL() << "the rebuild went on";
-  } catch (const tarvek::util::InternalError& e) {
-    EXPECT_NE(std::string(e.what()).find("differs from the recording at step "), std::string::npos) << e.what();
+  // Both before the first checkpoint past the lookup: the lookup's step is among the snapshots
+  // built, then among the steps passed.
+  for (std::size_t target : {std::size_t{10}, std::size_t{1000}}) {
+    SCOPED_TRACE(target);
+    auto calls = std::make_shared<int>(0);
+    m::ContractEnv env = *r.env;
+    env.envContractLookup = [calls, callee](const tarvek::tezos::KindedAddress&, m::InterpreterState&) -> std::optional<m::ContractState> {
+      if ((*calls)++ == 0) return callee;
+      return std::nullopt;
+    };
+    auto shared = std::make_shared<const m::ContractEnv>(env);
+    Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, probe.code, probe.initial, probe.root, shared);
+    std::size_t n = lazy.snapshotsAhead() + 1;
+    ASSERT_GT(n, 2000u);
+    lazy.jump(target);
+    try {
+      (void)lazy.current();
+      FAIL() << "the rebuild went on";
+    } catch (const tarvek::util::InternalError& e) {
+      // the step the branches part at, however far the rebuild is asked to go
+      EXPECT_EQ(std::string(e.what()), "the re-execution of the recorded run differs from the recording at step 4");
+    }
   }
 }
 

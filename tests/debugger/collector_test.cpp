@@ -1,6 +1,8 @@
 // The snapshot collector over small typed programs.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../michelson/interpret_test_util.hpp"
 #include "tarvek/debugger/core/collector.hpp"
 
@@ -140,6 +142,30 @@ TEST(Collector, FramesOfDip) {
   ASSERT_TRUE(std::holds_alternative<InterpretTerminatedOkArg>(snaps[3]->issStatus));
   EXPECT_EQ(snaps[3]->issLastStackFrames.size(), 1u);
   EXPECT_EQ(values(snapshotVisibleStack(*snaps[3]).first), "[VInt 1 VInt 3]");
+}
+
+// Runs recorded on several threads at once, each meeting frame names no run met before (some
+// of them on every thread at the same time): every frame has its own name.
+TEST(Collector, FrameNamesOfRunsOnManyThreads) {
+  constexpr int kThreads = 6, kRuns = 12;
+  std::vector<std::string> faults(kThreads);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([k, &faults] {
+      for (int j = 0; j < kRuns; ++j) {
+        // DIP n { DIP { DROP } } on n + 2 cells: n the same on every thread, then one of its own
+        const std::uint64_t n = j % 2 == 0 ? 300 + j : 400 + k * kRuns + j;
+        auto code = mt::at(0, 0, t::DIPN(tarvek::util::peanoNatural(n), mt::at(0, 9, t::DIP(mt::at(0, 14, t::DROP())))));
+        std::vector<t::ValueP> cells(n + 2, t::VInt(1));
+        std::string names;
+        for (const SnapshotP& s : record(code, cells))
+          if (s->issLastStackFrames.size() == 3)
+            for (const StackFrame& f : s->issLastStackFrames) names += f._sfName + ";";
+        if (names != "DIP;DIP " + std::to_string(n) + ";code;") faults[k] += std::to_string(n) + ": " + names + "\n";
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(faults[k], "") << k;
 }
 
 TEST(Collector, LoopLevelsAndOnDemandProduction) {

@@ -56,5 +56,37 @@ TEST(CoreCollectorClasses, FramesAndNesting) {
   EXPECT_FALSE(isLoopLikeOrExec(*t::IF(t::Nop(), t::Nop())));
 }
 
+// The collector's one-switch classes of a node are the predicates', for a node of every op (an
+// extension of each kind that matters: TEST_ASSERT is a block, the others are not).
+TEST(CoreCollectorClasses, TheNodeClassesAreThePredicates) {
+  auto text = [](const NodeClass& c) {
+    return std::string(c.real ? "real " : "") + (c.nested ? "nested " : "") + (c.block ? "block " : "") +
+           (c.loopLike ? "loopLike " : "") + (c.opens ? "opens" : "");
+  };
+  const t::InstrP drop = t::DROP();
+  for (std::size_t k = 0; k < t::instrOpCount; ++k) {
+    const auto op = static_cast<InstrOp>(k);
+    std::vector<t::InstrP> nodes;
+    if (op == InstrOp::Ext) {
+      nodes.push_back(t::Ext(t::ExtInstr{t::ExtInstrKind::TEST_ASSERT, t::TestAssert{"a", {}, t::Nop()}}));
+      nodes.push_back(t::Ext(t::ExtInstr{t::ExtInstrKind::PRINT, t::PrintComment{}}));
+      nodes.push_back(t::Ext(t::ExtInstr{t::ExtInstrKind::COMMENT_ITEM, t::CommentType{t::CommentTypeKind::JustComment, "c", {}}}));
+    } else {
+      t::Instr i;
+      i.op = op;
+      i.c1 = drop;  // the wrappers' and blocks' children
+      i.c2 = drop;
+      i.n = 2;
+      nodes.push_back(t::makeInstr(std::move(i)));
+    }
+    for (const t::InstrP& n : nodes) {
+      SCOPED_TRACE(std::string(t::instrOpName(op)));
+      const NodeClass byPredicates{isRealInstr(*n), isNestedBlock(*n), isBlockInstr(*n) || isMacroBranchBlock(*n),
+                                   isLoopLikeOrExec(*n), frameOpening(*n).has_value()};
+      EXPECT_EQ(text(classifyNode(*n)), text(byPredicates));
+    }
+  }
+}
+
 }  // namespace core_collector_classes_test
 }  // namespace

@@ -21,12 +21,36 @@ std::vector<std::string> texts(const std::vector<StackFrame>& innermostLast) {
   return r;
 }
 
+// The page of the frames with a position as "<place> <frame>" lines, and their count.
+std::pair<std::vector<std::string>, std::size_t> page(const FrameList& l, std::size_t start, std::size_t count) {
+  FrameList::PositionedPage p = l.positionedPage(start, count);
+  std::vector<std::string> r;
+  for (const FrameList::FrameRef& f : p.frames)
+    r.push_back(std::to_string(f.index) + " " + displayStackFrame(StackFrame{*f.name, *f.position, *f.outer}));
+  return {r, p.total};
+}
+std::pair<std::vector<std::string>, std::size_t> page(const std::vector<StackFrame>& innermostLast, std::size_t start,
+                                                      std::size_t count) {
+  std::vector<std::string> r;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < innermostLast.size(); ++i) {
+    const StackFrame& f = innermostLast[innermostLast.size() - 1 - i];
+    if (!f._sfPosition) continue;
+    if (total >= start && total - start < count) r.push_back(std::to_string(i) + " " + displayStackFrame(f));
+    ++total;
+  }
+  return {r, total};
+}
+
 void expectSame(const FrameList& l, const std::vector<StackFrame>& model, std::size_t step) {
   ASSERT_EQ(l.size(), model.size()) << step;
   ASSERT_EQ(texts(l), texts(model)) << step;
   EXPECT_EQ(displayStackFrame(l.front()), displayStackFrame(model.back())) << step;
   std::size_t i = step % model.size();
   EXPECT_EQ(displayStackFrame(l[i]), displayStackFrame(model[model.size() - 1 - i])) << step;
+  // Pages of the frames with a position: all, from the start, from inside, past the end.
+  const std::pair<std::size_t, std::size_t> pages[] = {{0, SIZE_MAX}, {0, 3}, {i, 2}, {i / 2, 1}, {model.size(), 5}};
+  for (const auto& [start, count] : pages) EXPECT_EQ(page(l, start, count), page(model, start, count)) << step << " " << start;
 }
 
 // Pushes (of frames equal to those below them and not), pops and moves of the innermost frame,
@@ -94,6 +118,14 @@ TEST(CoreFrames, DeepRunOfEqualFrames) {
     ++n;
   }
   EXPECT_EQ(n, depth + 1);
+  // A page from inside the run and the last one, read without walking the run.
+  FrameList::PositionedPage inner = list.positionedPage(depth - 2, 5);
+  EXPECT_EQ(inner.total, depth + 1);
+  ASSERT_EQ(inner.frames.size(), 3u);
+  EXPECT_EQ(inner.frames[0].index, depth - 2);
+  EXPECT_EQ(*inner.frames[1].name, "VIEW");
+  EXPECT_EQ(*inner.frames[2].name, "view");
+  EXPECT_EQ(*inner.frames[2].position, *call);
   for (std::size_t i = 0; i < depth; ++i) list = list.popped();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.front()._sfName, "view");

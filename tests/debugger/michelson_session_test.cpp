@@ -2,6 +2,8 @@
 // the stack trace, scopes, variables and breakpoints, through the generic handlers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "../michelson/interpret_test_util.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
@@ -199,6 +201,48 @@ TEST_F(MichelsonSession, TheStackTraceAnswersThePageAskedFor) {
     for (const auto& f : r.find("body")->find("stackFrames")->asArray()) ids.push_back(*f.find("id")->asNumber().toInt64());
     EXPECT_EQ(ids, c.ids);
   }
+}
+
+// A page of a deep recursion's frames costs the page, not the depth: the innermost and the
+// outermost pages of a million calls come about as fast as those of ten thousand.
+TEST(MichelsonSessionFrames, APageOfADeepRecursionIsBuiltAlone) {
+  const core::SharedSource src("r.tz");
+  auto call = std::make_shared<const core::SourceLocation>(core::SourceLocation{src, {4, 6}, {4, 10}});
+  auto inside = std::make_shared<const core::SourceLocation>(core::SourceLocation{src, {2, 8}, {2, 11}});
+  auto recursion = [&](std::size_t depth) {
+    core::FrameList frames{core::StackFrame{"code", std::nullopt, nullptr}};
+    for (std::size_t i = 0; i < depth; ++i) frames = frames.withFrontPosition(call).pushed("LAMBDA", call, nullptr).withFrontPosition(inside);
+    return core::InterpretSnapshot{m::InterpreterState{}, core::InterpretRunningArg{nullptr, *inside, nullptr}, std::move(frames), 0, {}, 1, {}};
+  };
+  auto ids = [](const StackFramesPage& p) {
+    std::vector<std::int64_t> r;
+    for (const auto& f : p.frames) r.push_back(f.idStackFrame);
+    return r;
+  };
+  // The least time of a few, in seconds, of the innermost and the outermost page of 20 frames.
+  auto pages = [&](const core::InterpretSnapshot& s) {
+    const std::uint64_t depth = s.issLastStackFrames.size();
+    double best = 1e9;
+    for (int k = 0; k < 5; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      StackFramesPage top = snapshotStackFrames(s, 0, 20), bottom = snapshotStackFrames(s, depth - 20, 20);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      EXPECT_EQ(top.total, static_cast<std::int64_t>(depth));
+      EXPECT_EQ(bottom.total, static_cast<std::int64_t>(depth));
+      std::vector<std::int64_t> topIds, bottomIds;
+      for (std::int64_t i = 1; i <= 20; ++i) topIds.push_back(i), bottomIds.push_back(static_cast<std::int64_t>(depth) - 20 + i);
+      EXPECT_EQ(ids(top), topIds);
+      EXPECT_EQ(ids(bottom), bottomIds);
+      EXPECT_EQ(top.frames.front().nameStackFrame, "LAMBDA");
+      EXPECT_EQ(top.frames.front().lineStackFrame, 3);
+      EXPECT_EQ(top.frames.back().lineStackFrame, 5);
+      EXPECT_EQ(bottom.frames.back().nameStackFrame, "code");
+      EXPECT_EQ(bottom.frames.back().lineStackFrame, 5);
+    }
+    return best;
+  };
+  const double shallow = pages(recursion(10000)), deep = pages(recursion(1000000));
+  EXPECT_LT(deep, 10 * shallow + 0.001) << "a page of 10^4 frames: " << shallow << " s, of 10^6: " << deep << " s";
 }
 
 }  // namespace michelson_session_test

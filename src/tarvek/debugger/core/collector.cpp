@@ -83,6 +83,38 @@ struct LocationTable {
   const FrameList::Position& position(LocId i) const { return locs[i]; }
 };
 
+// ---- frame names ----
+
+// The frames a run's nodes open, each kind (a frame depends on the node's op and count) with its
+// name interned the first time the run meets it; a recording and its rebuilds share one table.
+struct FrameOpenings {
+  struct Opening {
+    FrameList::Name name;
+    std::uint64_t outerCells;
+  };
+  struct Key {
+    InstrOp op;
+    std::uint64_t n;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.n * 131 + static_cast<std::uint64_t>(k.op)); }
+  };
+  std::unordered_map<Key, Opening, KeyHash> byKind;
+
+  // The frame a node that opens one opens.
+  const Opening& of(const t::Instr& i) {
+    const t::Instr& b = withoutMeta(i);
+    auto it = byKind.find(Key{b.op, b.n});
+    if (it == byKind.end()) {
+      std::optional<FrameOpening> o = frameOpening(i);
+      if (!o) util::internalError("the collector opens a frame at a node that opens none");
+      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells}).first;
+    }
+    return it->second;
+  }
+};
+
 // ---- the collector's hook ----
 
 // The top n cells of a stack.
@@ -107,8 +139,8 @@ struct Recording {
   std::int64_t level;
 };
 
-// A block's snapshot, taken when its body starts; for the recording, its record alone (no state,
-// frames or name).
+// A block's snapshot, taken when its body starts; when only its record is wanted, that alone (no
+// state, frames or name).
 struct Deferred {
   michelson::InterpreterState state;
   FrameList frames;
@@ -117,6 +149,7 @@ struct Deferred {
   LocId loc;
   SomeStack outer;
   std::size_t frameCount;
+  bool whole;
 };
 
 // A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
@@ -149,7 +182,6 @@ Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output
 }
 
 class Sink;
-class LazyRun;
 
 struct Collector {
   using Ext = DebuggerFailure;
@@ -157,8 +189,8 @@ struct Collector {
   static constexpr bool kHotExits = true;
 
   std::shared_ptr<LocationTable> locs;
-  Sink* sink = nullptr;          // where the snapshots go, one at a time (the machine pauses after each)
-  LazyRun* recorder = nullptr;   // or the recording, which takes their records as the run goes
+  std::shared_ptr<FrameOpenings> openings;
+  Sink* sink = nullptr;  // where the snapshots go, whole or as their records
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
   std::uint64_t recorded = 0;  // the estimated bytes of the recording so far
   FrameList frames;            // the innermost frame at the position it had when it opened
@@ -175,6 +207,7 @@ struct Collector {
 
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
+  inline bool wantsWhole() const;
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
 
@@ -208,17 +241,16 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     bool block = k.block;
-    std::optional<FrameOpening> opening;
-    if (k.opens) opening = frameOpening(i);
+    const FrameOpenings::Opening* opening = k.opens ? &openings->of(i) : nullptr;
     // The cells outside the block: its deferred snapshot's stack, and the frame it opens sees them.
     SomeStack outer;
     if (block || opening) outer = topCells(m.stack(), opening ? opening->outerCells : 0);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
-      if (recorder)
-        deferred = Deferred{{}, {}, d, std::nullopt, l, outer, frames.size()};
+      if (wantsWhole())
+        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer, frames.size(), true};
       else
-        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer, frames.size()};
+        deferred = Deferred{{}, {}, d, std::nullopt, l, outer, frames.size(), false};
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -266,11 +298,16 @@ struct Collector {
   }
 };
 
-// Where the snapshots of a collector go when each is built: held or rebuilt.
+// Where the snapshots of a collector go: whole (held or rebuilt; the machine pauses after each),
+// or as their records alone (the recording's, or the steps a rebuild passes).
 class Sink {
 public:
   virtual ~Sink() = default;
+  // Whether the next snapshot is wanted whole.
+  virtual bool wantsWhole() const = 0;
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
+  // `top`: the cells the snapshot shows above the machine's stack.
+  virtual void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) = 0;
 };
 
 // ---- building snapshots ----
@@ -343,6 +380,7 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   auto r = std::make_unique<Resumable>();
   r->hook.locs = std::make_shared<LocationTable>();
   r->hook.locs->source = source;
+  r->hook.openings = std::make_shared<FrameOpenings>();
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
@@ -360,6 +398,10 @@ constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
 class HoldSink : public Sink {
 public:
   std::deque<Piece> out;
+  bool wantsWhole() const override { return true; }
+  void record(Collector&, CollectingMachine&, const Record&, const SomeStack&) override {
+    util::internalError("the eager collection takes whole snapshots");
+  }
   void take(Collector& c, CollectingMachine&, Piece&& p) override {
     std::uint64_t logBytes = 0;
     for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
@@ -405,21 +447,24 @@ constexpr std::size_t kRebuildAround = 16;
 
 class LazyRun;
 
-// Checks each snapshot a rebuild emits against its record, and builds those asked for.
+// Checks each snapshot a rebuild emits against its record, and builds those asked for: the ones
+// before them it passes as their records alone.
 class RebuildSink : public Sink {
 public:
   LazyRun* run = nullptr;
   Resumable* at = nullptr;
   std::size_t lo = 0, hi = 0;  // the snapshots to build
   std::vector<std::pair<std::size_t, SnapshotP>> built;
+  bool wantsWhole() const override { return at->next >= lo; }
   void take(Collector& c, CollectingMachine& m, Piece&& p) override;
+  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override;
 };
 
-class LazyRun final : public RunRecord<SnapshotP> {
+class LazyRun final : public RunRecord<SnapshotP>, public Sink {
 public:
   LazyRun(std::shared_ptr<const michelson::ContractEnv> env, std::unique_ptr<Resumable> start, SomeStack initial)
       : env_(std::move(env)), run_(std::move(start)) {
-    run_->hook.recorder = this;
+    run_->hook.sink = this;
     locs_ = run_->hook.locs;
     Piece first = initialPiece(run_->hook, run_->machine->state(), initial);
     add(pieceRecord(first));
@@ -485,9 +530,10 @@ public:
   }
 
   // What the recording takes of a snapshot: its record. The machine pauses only where a
-  // checkpoint is due. `top`: the cells the snapshot shows above the machine's stack.
-  void take(Collector& c, CollectingMachine& m, Piece&& p) { record(c, m, pieceRecord(p), p.top); }
-  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) {
+  // checkpoint is due.
+  bool wantsWhole() const override { return false; }
+  void take(Collector&, CollectingMachine&, Piece&&) override { util::internalError("the recording takes records alone"); }
+  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override {
     add(r);
     c.recorded += sizeof(Record);
     if (records_.size() >= nextCheckpoint_) {
@@ -570,7 +616,6 @@ private:
     cp->hook = c;
     c.recordings = std::move(open);
     cp->hook.sink = nullptr;
-    cp->hook.recorder = nullptr;
     cp->hook.recordingsBelow = michelson::interp::shareStack(lastRecordings_, c.recordingsLow, c.recordings,
                                                               [](const Recording& x) { return x; });
     c.recordingsLow = c.recordings.size();
@@ -629,6 +674,15 @@ private:
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
 };
 
+void RebuildSink::record(Collector&, CollectingMachine& m, const Record& r, const SomeStack& top) {
+  std::size_t n = at->next++;
+  at->prev = nullptr;
+  if (!(r == run->recordAt(n))) LazyRun::diverged(n);
+  if (n >= lo) util::internalError("the rebuild of snapshot " + std::to_string(n) + " took its record alone");
+  // The snapshot before the first one built: its stack is the next one's previous stack.
+  if (n + 1 == lo) at->prev = stackAppend(top, m.stack());
+}
+
 void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   std::size_t n = at->next++;
   if (!(pieceRecord(p) == run->recordAt(n))) {
@@ -644,19 +698,17 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   at->prev = std::move(stack);
 }
 
+bool Collector::wantsWhole() const { return sink->wantsWhole(); }
+
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  if (recorder) {
-    recorder->record(*this, m, makeRecord(d.loc, d.level, d.frameCount, false, 0), d.outer);
+  if (!d.whole) {
+    sink->record(*this, m, makeRecord(d.loc, d.level, d.frameCount, false, 0), d.outer);
     return;
   }
   emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
-  if (recorder) {
-    recorder->take(*this, m, std::move(p));
-    return;
-  }
   sink->take(*this, m, std::move(p));
   m.pause();
 }
@@ -676,8 +728,8 @@ void Collector::exit(CollectingMachine& m, const t::InstrP&) {
   if (r.block) return;
   if (r.nested && x != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;
-  if (recorder) {
-    recorder->record(*this, m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
+  if (!wantsWhole()) {
+    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
   } else {
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());

@@ -1,5 +1,6 @@
 #include "tarvek/debugger/core/records.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -69,19 +70,15 @@ std::string runFailureText(const RunFailure& f) {
       [](std::string& out, const DebuggerFailure& e) { renderDebuggerFailure(out, e); }, f);
 }
 
-namespace {
-
-// Frame names are few (the root's, "DIP n", "LAMBDA", "VIEW"): each is kept once, for good.
-const std::string* internFrameName(std::string_view name) {
+// Frame names are few (the root's, "DIP", "DIP n", "LAMBDA", "VIEW"): each is kept once, for good.
+FrameList::Name FrameList::Name::intern(std::string_view text) {
   static std::mutex lock;
   static std::set<std::string, std::less<>> names;
   std::lock_guard<std::mutex> g(lock);
-  auto it = names.find(name);
-  if (it == names.end()) it = names.emplace(name).first;
-  return &*it;
+  auto it = names.find(text);
+  if (it == names.end()) it = names.emplace(text).first;
+  return Name(&*it);
 }
-
-}  // namespace
 
 FrameList::FrameList(std::initializer_list<StackFrame> frames) {
   std::vector<StackFrame> v(frames);
@@ -109,13 +106,33 @@ StackFrame FrameList::operator[](std::size_t i) const {
   return *it;
 }
 
+FrameList::PositionedPage FrameList::positionedPage(std::size_t start, std::size_t count) const {
+  PositionedPage page;
+  const Position* at = &front_;
+  std::size_t index = 0;  // the place of the node's first frame
+  for (const Node* n = head_.get(); n; at = &n->below, index += n->count, n = n->next.get()) {
+    // The node's first frame stands at `at`, the others at its `below`.
+    const std::size_t first = *at ? 1 : 0, here = first + (n->below ? n->count - 1 : 0);
+    for (std::size_t p = std::max(start, page.total); p < page.total + here && p - start < count; ++p) {
+      const std::size_t k = p - page.total + 1 - first;  // the frame within the node
+      page.frames.push_back(FrameRef{index + k, n->name, (k == 0 ? *at : n->below).get(), &n->outer});
+    }
+    page.total += here;
+  }
+  return page;
+}
+
 FrameList FrameList::pushed(StackFrame f) const {
   Position at = f._sfPosition ? std::make_shared<const SourceLocation>(std::move(*f._sfPosition)) : nullptr;
   return pushed(f._sfName, std::move(at), std::move(f._sfOuterStack));
 }
 
 FrameList FrameList::pushed(std::string_view name, Position at, SomeStack outer) const {
-  const std::string* n = internFrameName(name);
+  return pushed(Name::intern(name), std::move(at), std::move(outer));
+}
+
+FrameList FrameList::pushed(Name name, Position at, SomeStack outer) const {
+  const std::string* n = name.text_;
   // On frames equal to it, with the frame below at the same position as those: one more of them.
   if (head_ && head_->name == n && head_->outer == outer && head_->below == front_)
     return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_->next, head_->size + 1, head_->count + 1}),
@@ -335,10 +352,10 @@ std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapsho
   if (s.issNamedInstr && *s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
   SomeStack v = k;
   std::size_t n = 0;
-  for (const StackFrame& f : s.issLastStackFrames) {
-    if (f._sfName == "LAMBDA") break;
-    v = stackAppend(f._sfOuterStack, v);
-    n += michelson::stackSize(f._sfOuterStack);
+  for (auto f = s.issLastStackFrames.begin(); f != s.issLastStackFrames.end(); ++f) {
+    if (f.name() == "LAMBDA") break;
+    v = stackAppend(f.outer(), v);
+    n += michelson::stackSize(f.outer());
   }
   if (s.issNamedInstr) return {v, std::pair<std::size_t, std::string>{n, *s.issNamedInstr}};
   return {v, std::nullopt};

@@ -61,6 +61,18 @@ struct StackFrame {
 class FrameList {
 public:
   using Position = std::shared_ptr<const SourceLocation>;  // none when null
+  // A frame name kept once for the process. Interning takes a process-wide lock: a run interns
+  // each name it meets once, and its pushes take the name and neither text nor lock.
+  class Name {
+  public:
+    static Name intern(std::string_view text);
+    const std::string& text() const { return *text_; }
+
+  private:
+    explicit Name(const std::string* text) : text_(text) {}
+    const std::string* text_;
+    friend class FrameList;
+  };
   struct Node {
     const std::string* name;
     SomeStack outer;
@@ -80,6 +92,10 @@ public:
     iterator() = default;
     iterator(const Node* n, const Position* at) : n_(n), at_(at) {}
     StackFrame operator*() const { return frameAt(n_, *at_); }
+    // The frame's parts read in place.
+    const std::string& name() const { return *n_->name; }
+    const SourceLocation* position() const { return at_->get(); }
+    const SomeStack& outer() const { return n_->outer; }
     iterator& operator++() {
       at_ = &n_->below;
       if (++k_ == n_->count) {
@@ -118,8 +134,25 @@ public:
   iterator begin() const { return iterator(head_.get(), &front_); }
   iterator end() const { return iterator(nullptr, nullptr); }
 
+  // A frame read in place, while the list is held: its place among all frames (0: the innermost).
+  struct FrameRef {
+    std::size_t index;
+    const std::string* name;
+    const SourceLocation* position;
+    const SomeStack* outer;
+  };
+  // The frames that have a position: at most `count` of them from the `start`-th on, innermost
+  // first, and how many there are. A node (a run of equal frames) is counted or skipped at once:
+  // only the frames of the page are read.
+  struct PositionedPage {
+    std::vector<FrameRef> frames;
+    std::size_t total = 0;
+  };
+  PositionedPage positionedPage(std::size_t start, std::size_t count) const;
+
   FrameList pushed(StackFrame f) const;
   FrameList pushed(std::string_view name, Position at, SomeStack outer) const;
+  FrameList pushed(Name name, Position at, SomeStack outer) const;
   FrameList popped() const;
   // The same frames, the innermost one at another position.
   FrameList withFrontPosition(SourceLocation at) const;

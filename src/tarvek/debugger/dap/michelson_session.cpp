@@ -234,17 +234,14 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
   StackFramesPage page;
   std::vector<own::StackFrame>& frames = page.frames;
   bool ok = std::holds_alternative<core::InterpretTerminatedOkArg>(s.issStatus);
-  std::int64_t id = 0;
-  for (const auto& f : s.issLastStackFrames) {
-    ++id;
-    if (!f._sfPosition) continue;
-    // Only the frames of the page are built; the others are counted.
-    std::uint64_t index = static_cast<std::uint64_t>(page.total++);
-    if (index < start || index - start >= count) continue;
-    const core::SourceLocation& l = *f._sfPosition;
+  // Only the frames of the page are read; the others are counted.
+  core::FrameList::PositionedPage positioned = s.issLastStackFrames.positionedPage(start, count);
+  page.total = static_cast<std::int64_t>(positioned.total);
+  for (const core::FrameList::FrameRef& f : positioned.frames) {
+    const core::SourceLocation& l = *f.position;
     own::StackFrame d = own::defaultStackFrame;
-    d.idStackFrame = id;
-    d.nameStackFrame = f._sfName;
+    d.idStackFrame = static_cast<std::int64_t>(f.index) + 1;
+    d.nameStackFrame = *f.name;
     d.sourceStackFrame = toDapSource(l._slPath);
     d.canRestartStackFrame = true;
     VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart), end = toVSCodeSrcLoc(l._slEnd);
