@@ -309,6 +309,16 @@ TEST(ExecutorRun, TicketsInsideATypedParameterAreTakenFromTheSender) {
        pairType,
        typed::VPair(ticketOf(7, 2), typed::VList(TTicket(TNat()), std::vector<ValueP>{ticketOf(8, 3), ticketOf(7, 4)})),
        {{seven, 6}, {eight, 3}}},
+      // Map values in key order (the keys hold no ticket), then the or's side.
+      {"map and or",
+       "parameter (pair (map nat (ticket nat)) (or (ticket nat) unit)); storage (map nat (ticket nat)); "
+       "code { CAR; CAR; NIL operation; PAIR }",
+       typed::TPair(typed::TMap(TNat(), TTicket(TNat())), typed::TOr(TTicket(TNat()), typed::TUnit())),
+       typed::VPair(typed::VMap(TNat(), TTicket(TNat()),
+                                typed::PMap::fromUnsorted({{typed::VNat(Integer(1)), ticketOf(8, 2)},
+                                                    {typed::VNat(Integer(0)), ticketOf(7, 3)}})),
+                    typed::VOr(TTicket(TNat()), typed::TUnit(), false, ticketOf(8, 4))),
+       {{seven, 3}, {eight, 6}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,10 +349,18 @@ TEST(ExecutorRun, TicketsInsideATypedParameterAreTakenFromTheSender) {
     std::vector<std::pair<TicketKey, Integer>> held;
     for (const auto& [key, n] : c.needs) held.emplace_back(key, Integer(n + 10));
     st._esGState.gsImplicitAddresses.at(alice()).isTickets = ticketTableFromList(held);
+    const std::size_t logged = st._esLog._elUpdates.size();
     auto r = transfer(env, st, dest, txData(alice(), p, Mutez{1}));
     ASSERT_TRUE(r) << buildExecutorError(r.error());
     for (const auto& [key, n] : c.needs)
       EXPECT_EQ(lookupTicketAmount(key, st._esGState.gsImplicitAddresses.at(alice()).isTickets), Integer(10));
+    // One removal per key, in the order the keys first appear in the parameter.
+    std::vector<std::pair<TicketKey, Integer>> removed;
+    for (std::size_t k = logged; k < st._esLog._elUpdates.size(); ++k)
+      if (const auto* x = std::get_if<GSRemoveTickets>(&st._esLog._elUpdates[k])) removed.emplace_back(x->key, x->amount);
+    std::vector<std::pair<TicketKey, Integer>> wanted;
+    for (const auto& [key, n] : c.needs) wanted.emplace_back(key, Integer(n));
+    EXPECT_EQ(removed, wanted);
     EXPECT_NE(typed::buildTypedValue(*st._esGState.gsContractAddresses.at(dest).csStorage), storage);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,59 @@ TEST(NodeRegion, AScopeBuildsInAFreshRegionSharedByTheScopesInsideIt) {
   EXPECT_NE(after, outside);
   in->release();
   outside->release();
+}
+
+// Built outside any scope, a region takes slabs of 1, 2, 4 and 8 pages and puts nodes on every
+// page of them before the next region starts. A node too big for what its last page has left
+// takes one page more, and the region stops there.
+TEST(NodeRegion, ALooseRegionUsesEveryPageOfItsSlabs) {
+  constexpr std::size_t sharePages = 1 + 2 + 4 + 8;
+  struct Built {
+    NodeRegion* region;
+    std::set<std::uintptr_t> pages;
+  };
+  std::vector<Built> built;
+  // Takes a node in the thread's current region, keeping each region seen.
+  auto build = [&](std::size_t size) {
+    NodeRegion& r = NodeRegion::current();
+    void* p = r.take(size);
+    if (built.empty() || built.back().region != &r) {
+      r.retain();
+      built.push_back({&r, {}});
+    }
+    built.back().pages.insert(reinterpret_cast<std::uintptr_t>(p) / NodeRegion::pageSize);
+  };
+  // What the region gives back when it goes.
+  auto bytesOf = [](NodeRegion* r) {
+    const std::size_t before = NodeRegion::liveBytes();
+    r->release();
+    return before - NodeRegion::liveBytes();
+  };
+  const std::size_t before = regionsNow();
+  for (int i = 0; i < 2000; ++i) build(48);
+  ASSERT_GE(built.size(), 4u);
+  // A fresh region up to its last page (each loop bounded: a share is some 300 such nodes),
+  // then a node that does not fit there.
+  const std::size_t started = built.size();
+  for (int i = 0; i < 1000 && built.size() == started; ++i) build(48);
+  ASSERT_EQ(built.size(), started + 1);
+  for (int i = 0; i < 1000 && built.size() == started + 1 && built.back().pages.size() < sharePages; ++i) build(48);
+  ASSERT_EQ(built.size(), started + 1);
+  ASSERT_EQ(built.back().pages.size(), sharePages);
+  const std::size_t full = built.size();
+  build(NodeRegion::maxNodeSize);
+  ASSERT_EQ(built.size(), full);
+  build(48);
+  ASSERT_EQ(built.size(), full + 1);
+  NodeRegion::rotate();
+  for (std::size_t k = 0; k + 1 < built.size(); ++k) {
+    SCOPED_TRACE(k);
+    const bool spilled = k + 2 == built.size();
+    EXPECT_EQ(built[k].pages.size(), sharePages + (spilled ? 1 : 0));
+    EXPECT_EQ(bytesOf(built[k].region), built[k].pages.size() * NodeRegion::pageSize);
+  }
+  bytesOf(built.back().region);
+  EXPECT_EQ(NodeRegion::liveRegions(), before);
 }
 
 TEST(NodeRegion, AThreadsRegionGoesWhenTheThreadEnds) {

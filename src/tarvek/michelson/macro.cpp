@@ -1,6 +1,8 @@
 #include "tarvek/michelson/macro.hpp"
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace tarvek::michelson {
 
@@ -13,17 +15,31 @@ const char* const macroConNames[macroCount] = {
     "DUUP",        "ASSERT",      "ASSERTX",     "ASSERT_CMP",   "ASSERT_NONE", "ASSERT_SOME",
     "ASSERT_LEFT", "ASSERT_RIGHT", "IF_SOME",    "IF_RIGHT"};
 
-const VarAnn* keptValueAnn(const Macro& m) {
+namespace {
+
+// The annotation of an assertion that lets a value through, const as the macro is.
+template <class M>
+auto valueAnnSlot(M& m) {
+  using P = std::conditional_t<std::is_const_v<M>, const VarAnn*, VarAnn*>;
   return std::visit(
-      [](const auto& x) -> const VarAnn* {
+      [](auto& x) -> P {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, Macro::ASSERT_SOME> || std::is_same_v<X, Macro::ASSERT_LEFT> ||
                       std::is_same_v<X, Macro::ASSERT_RIGHT>)
-          return x.va.empty() ? nullptr : &x.va;
+          return &x.va;
         else
           return nullptr;
       },
       m.v);
+}
+
+}  // namespace
+
+VarAnn* keptValueAnnSlot(Macro& m) { return valueAnnSlot(m); }
+
+const VarAnn* keptValueAnn(const Macro& m) {
+  const VarAnn* a = valueAnnSlot(m);
+  return a && !a->empty() ? a : nullptr;
 }
 
 // ---- shapes -------------------------------------------------------------------------------------

@@ -332,6 +332,8 @@ inline const char* macroConName(const Macro& m) { return macroConNames[m.v.index
 // renames it to, or null when it has none. The text and JSON forms write it as the macro's one
 // field; without it they write the constructor as one without fields.
 const VarAnn* keptValueAnn(const Macro& m);
+// The annotation of those assertions, empty or not, for a reader to fill; null for other macros.
+VarAnn* keptValueAnnSlot(Macro& m);
 
 
 // ---- expansion ----------------------------------------------------------------------------------

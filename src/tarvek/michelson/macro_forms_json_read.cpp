@@ -92,17 +92,10 @@ const std::vector<std::string_view>& macroNameList() {
 
 // An assertion that lets a value through reads its annotation from an object "contents"; other
 // contents are not read, as for the constructors without fields.
-VarAnn* keptValueAnnSlot(Macro& m, const JsonCursor& c) {
+VarAnn* contentsAnnSlot(Macro& m, const JsonCursor& c) {
   const util::Json* k = c.value().find("contents");
   if (k == nullptr || !k->isObject()) return nullptr;
-  return std::visit(
-      [](auto& x) -> VarAnn* {
-        if constexpr (requires { x.va; } && std::tuple_size_v<decltype(x.fields())> == 0)
-          return &x.va;
-        else
-          return nullptr;
-      },
-      m.v);
+  return keptValueAnnSlot(m);
 }
 
 template <class T, std::size_t... I>
@@ -119,7 +112,7 @@ Decoded<Macro> readMacroAt(std::size_t tag, const JsonCursor& c, std::index_sequ
       return;
     }
     Macro m(std::move(x));
-    if (VarAnn* kept = keptValueAnnSlot(m, c)) {
+    if (VarAnn* kept = contentsAnnSlot(m, c)) {
       r = ReadField{}(*kept, c.here(*c.value().find("contents")));
       if (!r) {
         out = util::Unexpected(std::move(r).error());

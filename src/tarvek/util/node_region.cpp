@@ -13,9 +13,12 @@ thread_local constinit char threadMark = 0;
 namespace {
 
 constexpr std::uint32_t maxSlabPages = 64;
-// A region built outside any scope takes no more than this, then the next one starts: one
-// node kept alive does not keep much else.
+// A region built outside any scope fills the slab that takes it past this, then the next one
+// starts: one node kept alive does not keep much else.
 constexpr std::size_t looseBytes = 8 * NodeRegion::pageSize;
+// On the last page of that slab it stays current while this much is free: room for one more
+// node with the records it may add.
+constexpr std::size_t looseRoom = 256;
 
 struct PageHeader {
   NodeRegion* region;
@@ -145,10 +148,15 @@ bool NodeRegion::nextPage() {
 }
 
 void* NodeRegion::takeOnNextPage(std::size_t size) {
-  // A region built outside any scope stops being current once it grows past its share.
-  if (this == currentRegion && ts.depth == 0 && bytes_ >= looseBytes) full_ = true;
-  if (!nextPage()) {
-    std::uint32_t pages = slabPages_ * 2 > maxSlabPages ? maxSlabPages : slabPages_ * 2;
+  if (nextPage()) {
+    // A region built outside any scope gives the last page of the slab past its share, then stops.
+    if (end_ == slabEnd_ && this == currentRegion && ts.depth == 0 && bytes_ >= looseBytes)
+      share_ = Share::LastPage;
+  } else {
+    // A node that does not fit on that page is finished on one page more, and the region stops.
+    if (share_ != Share::Open) share_ = Share::Done;
+    std::uint32_t pages =
+        share_ == Share::Done ? 1 : slabPages_ * 2 > maxSlabPages ? maxSlabPages : slabPages_ * 2;
     void* mem = newSlab(pages, this, slabs_, !immortal_);
     slabs_ = mem;
     slabPages_ = pages;
@@ -222,7 +230,8 @@ NodeRegion& NodeRegion::currentSlow() {
     r->refs_.store(buildingBias, std::memory_order_relaxed);
     r->builder_.store(&node_region_detail::threadMark, std::memory_order_relaxed);
     NodeRegion::currentRegion = r;
-  } else if (currentRegion->full_) {
+  } else if (NodeRegion* r = currentRegion; r->share_ != Share::Open) {
+    if (r->share_ == Share::LastPage && static_cast<std::size_t>(r->end_ - r->cur_) >= looseRoom) return *r;
     rotate();
     return current();
   }

@@ -76,7 +76,7 @@ public:
   // The region this thread builds in now (a new one when there is none).
   static NodeRegion& current() {
     NodeRegion* r = currentRegion;
-    if (r && !r->full_) [[likely]]
+    if (r && r->share_ == Share::Open) [[likely]]
       return *r;
     return currentSlow();
   }
@@ -131,7 +131,10 @@ private:
   std::int64_t localRefs_ = 0;                 // that thread's counts meanwhile
   std::atomic<std::uint64_t> refs_{1};
   bool immortal_ = false;
-  bool full_ = false;  // a region built outside any scope that took its share
+  // A region built outside any scope, past its share: on the last page of its slab it stays
+  // current while a node fits; done, it is current no more.
+  enum class Share : std::uint8_t { Open, LastPage, Done };
+  Share share_ = Share::Open;
   std::uint32_t slabPages_ = 0;  // pages of the newest slab
   char* cur_ = nullptr;          // free room on the current page
   char* end_ = nullptr;

@@ -18,6 +18,7 @@
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
 #include "tarvek/util/limits.hpp"
+#include "tarvek/util/path_text.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -174,7 +175,7 @@ std::string contractLogPath(const std::string& dir, const std::string& contractF
 }
 
 std::optional<own::Message> checkPathText(const std::string& path) {
-  if (path.find('\0') == std::string::npos) return std::nullopt;
+  if (util::isWholePathText(path)) return std::nullopt;
   return own::mkMessage("Path with a NUL character refused", util::jsonString(path));
 }
 

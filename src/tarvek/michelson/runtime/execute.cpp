@@ -13,6 +13,7 @@
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/type_check/instr_rule.hpp"
 #include "tarvek/michelson/typed/util.hpp"
+#include "tarvek/michelson/typed/value_parts.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/overloaded.hpp"
 
@@ -82,43 +83,15 @@ std::vector<std::pair<TicketKey, Integer>> paramTickets(const TxParam& p) {
   std::vector<std::pair<TicketKey, Integer>> out;
   const auto* t = std::get_if<TxTypedParam>(&p);
   if (!t) return out;
-  std::vector<const Value*> pending{t->value.get()};
-  auto push = [&](const ValueP& v) {
-    if (v && typed::containsTicket(v->type)) pending.push_back(v.get());
-  };
-  while (!pending.empty()) {
-    const Value& v = *pending.back();
-    pending.pop_back();
-    switch (v.kind) {
-      case typed::ValueKind::VTicket: {
-        auto [key, amount] = ticketKeyAndAmount(v);
-        auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
-        if (same == out.end()) out.emplace_back(std::move(key), std::move(amount));
-        else same->second = same->second + amount;
-        break;
-      }
-      case typed::ValueKind::VPair:
-        push(v.right());
-        push(v.left());
-        break;
-      case typed::ValueKind::VOption: push(v.option()); break;
-      case typed::ValueKind::VOr: push(v.orValue().value); break;
-      case typed::ValueKind::VList: {
-        const std::size_t mark = pending.size();
-        for (const ValueP& x : v.list()) push(x);
-        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
-        break;
-      }
-      case typed::ValueKind::VMap:
-      case typed::ValueKind::VBigMap: {
-        const std::size_t mark = pending.size();
-        for (const auto& e : v.entries()) push(e.value);
-        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
-        break;
-      }
-      default: break;
-    }
-  }
+  typed::visitValueParts(*t->value, [&](const Value& v) {
+    if (!typed::containsTicket(v.type)) return false;
+    if (v.kind != typed::ValueKind::VTicket) return true;
+    auto [key, amount] = ticketKeyAndAmount(v);
+    auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+    if (same == out.end()) out.emplace_back(std::move(key), std::move(amount));
+    else same->second = same->second + amount;
+    return false;
+  });
   return out;
 }
 

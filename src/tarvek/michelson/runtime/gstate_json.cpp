@@ -15,6 +15,7 @@
 #include "tarvek/michelson/runtime/gstate_show.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
+#include "tarvek/util/path_text.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -530,7 +531,7 @@ int createTemporary(const std::string& target, std::string& name) {
 }  // namespace
 
 void requireWholePath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) throw std::system_error(EINVAL, std::generic_category(), path);
+  if (!util::isWholePathText(path)) throw std::system_error(EINVAL, std::generic_category(), path);
 }
 
 void saveGStateFile(const std::string& path, const GState& s) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarvek/michelson/typed/value.hpp"
+#include "tarvek/michelson/typed/value_parts.hpp"
 
 namespace tarvek::michelson::typed {
 
@@ -44,38 +45,6 @@ std::uint8_t instrKids(const DfsSettings& s, const Instr& n, InstrRef (&kids)[2]
       return 0;
     default:
       return 0;
-  }
-}
-
-// The parts of a value the value walk visits, in visiting order (lambda bodies are not parts).
-template <class F>
-void forEachValuePart(const Value& v, F&& f) {
-  switch (v.kind) {
-    case ValueKind::VOption:
-      if (v.option()) f(v.option());
-      break;
-    case ValueKind::VList:
-      for (const ValueP& x : v.list()) f(x);
-      break;
-    case ValueKind::VSet:
-      for (const ValueP& x : v.set()) f(x);
-      break;
-    case ValueKind::VPair:
-      f(v.left());
-      f(v.right());
-      break;
-    case ValueKind::VOr:
-      f(v.orValue().value);
-      break;
-    case ValueKind::VMap:
-    case ValueKind::VBigMap:
-      for (const auto& kv : v.entries()) {
-        f(kv.key);
-        f(kv.value);
-      }
-      break;
-    default:
-      break;
   }
 }
 
@@ -344,18 +313,11 @@ private:
       for (const auto& [name, v] : c.cViews) run(v->vCode);
     } else if (n.op == InstrOp::AnnPUSH) {
       // A lambda is a leaf of the value walk: the lambdas come in the order of its parts.
-      std::vector<const Value*> todo{n.pushValue().get()};
-      while (!todo.empty()) {
-        const Value& v = *todo.back();
-        todo.pop_back();
-        if (v.kind == ValueKind::VLam) {
-          run(v.lambda().code);
-          continue;
-        }
-        std::size_t from = todo.size();
-        forEachValuePart(v, [&](const ValueP& x) { todo.push_back(x.get()); });
-        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(from), todo.end());
-      }
+      visitValueParts(*n.pushValue(), [&](const Value& v) {
+        if (v.kind != ValueKind::VLam) return true;
+        run(v.lambda().code);
+        return false;
+      });
     }
   }
 

@@ -1,0 +1,13 @@
+#pragma once
+// Path texts from outside input, checked before any file is opened.
+
+#include <string_view>
+
+namespace tarvek::util {
+
+// Whether the system reads the path text whole: a NUL byte would end the path there, so the
+// file worked on would be another one. Any other bytes, and the empty text, are left to the
+// file system to judge.
+bool isWholePathText(std::string_view path);
+
+}  // namespace tarvek::util
