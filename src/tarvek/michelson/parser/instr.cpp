@@ -566,6 +566,14 @@ bool countToken(Ctx& c, std::uint64_t& out) {
 
 namespace {
 
+// A fresh op (a DROP at no position) built in place: `ParsedOp()` would first fill the whole
+// node with zeros, a large share of the cost of a short op.
+ParsedOp freshOp() {
+  return ParsedOp{std::variant<Prim, Mac, Seq>(
+      std::in_place_index<0>, untyped::Made{[] { return untyped::InstrAbstract<ParsedOp>(); }},
+      SrcPos())};
+}
+
 // The first ops of a list wait here, so that a short list takes one allocation of its size. Each
 // op is parsed right into the slot it stays in (an op is large: no move per op).
 class HeldOps {
@@ -581,11 +589,11 @@ class HeldOps {
   ParsedOp& slot() {
     if (out_.empty() && n_ < kHeld) {
       inHeld_ = open_ = true;
-      return *::new (static_cast<void*>(held(n_))) ParsedOp();
+      return *::new (static_cast<void*>(held(n_))) ParsedOp(freshOp());
     }
     flush(kHeld);
     inHeld_ = false;
-    return out_.emplace_back();
+    return out_.emplace_back(untyped::Made{freshOp});
   }
   void keep() {
     if (inHeld_) ++n_;
