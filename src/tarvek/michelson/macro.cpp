@@ -206,6 +206,8 @@ const std::vector<ExpandedOp>& failSequence() {
 }
 
 namespace {
+Ops expandTakenOps(std::vector<ParsedOp>& ops);
+
 struct ExpandOp {
   ExpandedOp operator()(const ParsedOp& op) const { return expandParsedOp(op); }
   ExpandedOp operator()(ParsedOp&& op) const { return expandParsedOp(std::move(op)); }
@@ -231,7 +233,9 @@ ExpandedOp expandOp(P&& op) {
           return u::WithSrcSeqExOp(at, std::get<Ops>(std::move(e)));
         } else {
           if constexpr (take)
-            return u::WithSrcSeqExOp(at, expandParsedOps(std::move(x.ops)));
+            // The nested lists are freed with the tree they belong to, all at once: freed one by
+            // one between the allocations of the expansion, they cost the allocator far more.
+            return u::WithSrcSeqExOp(at, expandTakenOps(x.ops));
           else
             return u::WithSrcSeqExOp(at, expandParsedOps(x.ops));
         }
@@ -250,10 +254,18 @@ std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
   return out;
 }
 
-std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
+namespace {
+// The ops taken apart; their emptied list stays for its owner to free.
+Ops expandTakenOps(std::vector<ParsedOp>& ops) {
   Ops out;
   out.reserve(ops.size());
   for (auto& op : ops) out.emplace_back(u::Made{[&] { return expandParsedOp(std::move(op)); }});
+  return out;
+}
+}  // namespace
+
+std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
+  Ops out = expandTakenOps(ops);
   std::vector<ParsedOp>().swap(ops);
   return out;
 }
