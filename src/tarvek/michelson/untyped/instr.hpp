@@ -335,7 +335,9 @@ auto fmapInstr(const F& f, const InstrAbstract<Op>& i)
                     i.v);
 }
 namespace detail {
-// Moves the fields without Op, and each op of a list into f.
+// Moves the fields without Op, and each op of a list into f. The emptied lists stay for the
+// owner of the node to free with it: freed one by one between the allocations of the new tree,
+// they cost the allocator far more.
 template <class Op, class Op2, class Fn>
 struct OpMover {
   const Fn& f;
@@ -347,7 +349,6 @@ struct OpMover {
     std::vector<Op2> out;
     out.reserve(ops.size());
     for (Op& op : ops) out.emplace_back(Made{[&] { return f(std::move(op)); }});
-    std::vector<Op>().swap(ops);
     return out;
   }
   Value<Op2> operator()(Value<Op>&& v) const { return OpMapper<Op, Op2, Fn>{f}(v); }
