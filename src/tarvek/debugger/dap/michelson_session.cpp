@@ -34,8 +34,8 @@ core::SourceLocation lastPosition(HandlerContext& hc) {
   SnapshotP held = current(hc);
   const core::InterpretSnapshot& s = *held;
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
-  for (const auto& f : s.issLastStackFrames)
-    if (f._sfPosition) return *f._sfPosition;
+  core::FrameList::PositionedPage innermost = s.issLastStackFrames.positionedPage(0, 1);
+  if (!innermost.frames.empty()) return *innermost.frames.front().position;
   const auto& sources = michelsonState(*hc.session)._dsSources;
   if (sources.empty()) util::internalError("Unexpectedly no last position");
   return core::SourceLocation{sources.begin()->first, {0, 0}, {0, 0}};
