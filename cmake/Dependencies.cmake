@@ -20,7 +20,6 @@ endif()
 set(tarvek_library_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
 if(TARVEK_STATIC_DEPS)
   set(CMAKE_FIND_LIBRARY_SUFFIXES ${CMAKE_STATIC_LIBRARY_SUFFIX} ${CMAKE_FIND_LIBRARY_SUFFIXES})
-  set(OPENSSL_USE_STATIC_LIBS TRUE)
 endif()
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 pkg_check_modules(GMPXX REQUIRED IMPORTED_TARGET gmpxx)
@@ -39,6 +38,12 @@ if(TARVEK_STATIC_DEPS AND NOT TARVEK_SANITIZE AND NOT TARVEK_LIBCXX
    AND "${pkgcfg_lib_GMPXX_gmpxx}" MATCHES "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$")
   set(TARVEK_STATIC_CXX_RUNTIME ON)
 endif()
+
+# OpenSSL's libcrypto is opened the first time it is needed (tezos/crypto/libcrypto.cpp): the
+# build takes its headers only.
+add_library(tarvek_openssl_headers INTERFACE)
+target_include_directories(tarvek_openssl_headers SYSTEM INTERFACE "${OPENSSL_INCLUDE_DIR}")
+target_link_libraries(tarvek_openssl_headers INTERFACE ${CMAKE_DL_LIBS})
 
 if(NOT EXISTS "${TARVEK_BLST_DIR}/src/server.c")
   message(FATAL_ERROR "blst sources not found in ${TARVEK_BLST_DIR}: run scripts/setup")

@@ -1,10 +1,10 @@
 #include "tarvek/debugger/dap/language_server.hpp"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/michelson/untyped/entrypoints.hpp"
+#include "tarvek/util/file_text.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/limits.hpp"
 
@@ -13,17 +13,14 @@ namespace tarvek::debugger::dap {
 namespace u = michelson::untyped;
 
 std::string readContractFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot open the file");
-  // Bounded even when the file grows after its size was checked.
-  std::string text;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > util::limits::kMaxContractFileBytes) throw std::runtime_error(path + ": the file is too large");
+  util::FileText file = util::readFileText(path, util::limits::kMaxContractFileBytes);
+  switch (file.failure) {
+    case util::FileText::Failure::None: return std::move(file.text);
+    case util::FileText::Failure::Open: throw std::runtime_error(path + ": cannot open the file");
+    case util::FileText::Failure::TooLarge: throw std::runtime_error(path + ": the file is too large");
+    case util::FileText::Failure::Read: break;
   }
-  if (in.bad()) throw std::runtime_error(path + ": cannot read the file");
-  return text;
+  throw std::runtime_error(path + ": cannot read the file");
 }
 
 util::Expected<LanguageServerState, own::Message> initLanguageServerState(const std::string& path) {

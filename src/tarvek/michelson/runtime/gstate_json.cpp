@@ -15,6 +15,7 @@
 #include "tarvek/michelson/runtime/gstate_show.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/untype.hpp"
+#include "tarvek/util/file_text.hpp"
 #include "tarvek/util/path_text.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -564,26 +565,14 @@ void saveGStateFile(const std::string& path, const GState& s) {
 
 GState loadGStateFile(const std::string& path) {
   requireWholePath(path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    if (errno == ENOENT) return initGState();
+  util::FileText file = util::readFileText(path);
+  if (file.failure == util::FileText::Failure::Open && file.error == ENOENT) return initGState();
+  if (file.failure != util::FileText::Failure::None) {
+    errno = file.error ? file.error : EIO;
     fail(path);
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    text.append(buf, n);
-    if (n < sizeof buf) {
-      if (std::ferror(f.get())) {
-        if (errno == 0) errno = EIO;
-        fail(path);
-      }
-      break;
-    }
-  }
-  if (text.empty()) return initGState();
-  return decodeGStateFile(text);
+  if (file.text.empty()) return initGState();
+  return decodeGStateFile(file.text);
 }
 
 }  // namespace tarvek::michelson::runtime

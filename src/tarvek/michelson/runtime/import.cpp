@@ -8,6 +8,7 @@
 #include "tarvek/micheline/binary/internal.hpp"
 #include "tarvek/michelson/runtime/gstate_json.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/util/file_text.hpp"
 #include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -113,18 +114,10 @@ void raiseContractParseFailure(const std::string& path, const ParserException& e
 
 std::string readUtf8File(const std::string& path) {
   requireWholePath(path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) throw std::system_error(errno, std::generic_category(), path);
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    out.append(buf, n);
-    if (n < sizeof buf) {
-      if (std::ferror(f.get())) throw std::system_error(errno ? errno : EIO, std::generic_category(), path);
-      break;
-    }
-  }
+  util::FileText file = util::readFileText(path);
+  if (file.failure != util::FileText::Failure::None)
+    throw std::system_error(file.error ? file.error : EIO, std::generic_category(), path);
+  std::string& out = file.text;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
   if (micheline::binary::firstInvalidUtf8(bytes, out.size()) != out.size())
     throw std::system_error(EILSEQ, std::generic_category(), path + ": invalid UTF-8");

@@ -1,16 +1,13 @@
 #include "tarvek/tezos/crypto/ec_backend.hpp"
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
-#include <openssl/ec.h>
-#include <openssl/evp.h>
 #include <openssl/obj_mac.h>
-#include <openssl/param_build.h>
 #include <secp256k1.h>
 #include <sodium.h>
 
 #include <memory>
 
+#include "tarvek/tezos/crypto/libcrypto.hpp"
 #include "tarvek/util/internal_error.hpp"
 
 namespace tarvek::tezos::crypto {
@@ -30,32 +27,34 @@ const secp256k1_context* secpContext() {
   return ctx;
 }
 
-template <class T, void (*F)(T*)>
+// Frees with the library's function F (a member of LibCrypto).
+template <class T, auto F>
 struct Deleter {
-  void operator()(T* p) const { F(p); }
+  void operator()(T* p) const { (libCrypto().*F)(p); }
 };
-using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using BnCtxPtr = std::unique_ptr<BN_CTX, Deleter<BN_CTX, BN_CTX_free>>;
-using PointPtr = std::unique_ptr<EC_POINT, Deleter<EC_POINT, EC_POINT_free>>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using SigPtr = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG, ECDSA_SIG_free>>;
-using ParamBldPtr = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using ParamPtr = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
+using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, &LibCrypto::BN_free>>;
+using BnCtxPtr = std::unique_ptr<BN_CTX, Deleter<BN_CTX, &LibCrypto::BN_CTX_free>>;
+using PointPtr = std::unique_ptr<EC_POINT, Deleter<EC_POINT, &LibCrypto::EC_POINT_free>>;
+using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, &LibCrypto::EVP_PKEY_free>>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, &LibCrypto::EVP_PKEY_CTX_free>>;
+using SigPtr = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG, &LibCrypto::ECDSA_SIG_free>>;
+using ParamBldPtr = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, &LibCrypto::OSSL_PARAM_BLD_free>>;
+using ParamPtr = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, &LibCrypto::OSSL_PARAM_free>>;
 
 const EC_GROUP* p256Group() {
-  static EC_GROUP* g = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+  static EC_GROUP* g = libCrypto().EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
   return g;
 }
 
 BnPtr bnOf(const mpz_class& v, std::size_t n = 32) {
   Bytes b = integerToBytes(n, v);
-  return BnPtr(BN_bin2bn(b.data(), static_cast<int>(b.size()), nullptr));
+  return BnPtr(libCrypto().BN_bin2bn(b.data(), static_cast<int>(b.size()), nullptr));
 }
 
 mpz_class mpzOf(const BIGNUM* bn) {
-  Bytes b(static_cast<std::size_t>(BN_num_bytes(bn)));
-  BN_bn2bin(bn, b.data());
+  const LibCrypto& ssl = libCrypto();
+  Bytes b(static_cast<std::size_t>((ssl.BN_num_bits(bn) + 7) / 8));
+  ssl.BN_bn2bin(bn, b.data());
   return integerFromBytes(b);
 }
 
@@ -82,34 +81,36 @@ EcPoint secpMultiply(const mpz_class& d) {
 }
 
 EcPoint p256Multiply(const mpz_class& d) {
-  BnCtxPtr ctx(BN_CTX_new());
+  const LibCrypto& ssl = libCrypto();
+  BnCtxPtr ctx(ssl.BN_CTX_new());
   BnPtr k = bnOf(d);
-  PointPtr pt(EC_POINT_new(p256Group()));
-  BnPtr x(BN_new()), y(BN_new());
-  if (!ctx || !k || !pt || !x || !y || !EC_POINT_mul(p256Group(), pt.get(), k.get(), nullptr, nullptr, ctx.get()) ||
-      !EC_POINT_get_affine_coordinates(p256Group(), pt.get(), x.get(), y.get(), ctx.get()))
+  PointPtr pt(ssl.EC_POINT_new(p256Group()));
+  BnPtr x(ssl.BN_new()), y(ssl.BN_new());
+  if (!ctx || !k || !pt || !x || !y || !ssl.EC_POINT_mul(p256Group(), pt.get(), k.get(), nullptr, nullptr, ctx.get()) ||
+      !ssl.EC_POINT_get_affine_coordinates(p256Group(), pt.get(), x.get(), y.get(), ctx.get()))
     fail("EC_POINT_mul");
-  BN_clear(k.get());
+  ssl.BN_clear(k.get());
   return EcPoint{false, mpzOf(x.get()), mpzOf(y.get())};
 }
 
 PkeyPtr p256Key(const Bytes& pub, const mpz_class* priv) {
-  ParamBldPtr bld(OSSL_PARAM_BLD_new());
+  const LibCrypto& ssl = libCrypto();
+  ParamBldPtr bld(ssl.OSSL_PARAM_BLD_new());
   BnPtr d;
   if (!bld) return nullptr;
-  OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
-  OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.data(), pub.size());
+  ssl.OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
+  ssl.OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.data(), pub.size());
   if (priv) {
     d = bnOf(*priv);
-    OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, d.get());
+    ssl.OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, d.get());
   }
-  ParamPtr params(OSSL_PARAM_BLD_to_param(bld.get()));
-  PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  ParamPtr params(ssl.OSSL_PARAM_BLD_to_param(bld.get()));
+  PkeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
   EVP_PKEY* key = nullptr;
-  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
-      EVP_PKEY_fromdata(ctx.get(), &key, priv ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params.get()) <= 0)
+  if (!params || !ctx || ssl.EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
+      ssl.EVP_PKEY_fromdata(ctx.get(), &key, priv ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params.get()) <= 0)
     key = nullptr;
-  if (d) BN_clear(d.get());
+  if (d) ssl.BN_clear(d.get());
   return PkeyPtr(key);
 }
 
@@ -138,20 +139,21 @@ bool ecdsaVerify(const EcdsaPublicKey& key, const EcdsaSignature& sig, ByteView 
     return secp256k1_ecdsa_verify(secpContext(), &s, digest.data(), &pk) == 1;
   }
   if (sgn(sig.r) == 0 || sgn(sig.s) == 0 || sig.r >= key.curve->n || sig.s >= key.curve->n) return false;
+  const LibCrypto& ssl = libCrypto();
   PkeyPtr pkey = p256Key(pub, nullptr);
   if (!pkey) return false;
-  SigPtr s(ECDSA_SIG_new());
+  SigPtr s(ssl.ECDSA_SIG_new());
   BnPtr r = bnOf(sig.r), ss = bnOf(sig.s);
-  if (!s || !ECDSA_SIG_set0(s.get(), r.get(), ss.get())) return false;
+  if (!s || !ssl.ECDSA_SIG_set0(s.get(), r.get(), ss.get())) return false;
   r.release();
   ss.release();
   unsigned char* der = nullptr;
-  int derLen = i2d_ECDSA_SIG(s.get(), &der);
+  int derLen = ssl.i2d_ECDSA_SIG(s.get(), &der);
   if (derLen <= 0) return false;
-  PkeyCtxPtr ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
-  bool ok = ctx && EVP_PKEY_verify_init(ctx.get()) > 0 &&
-            EVP_PKEY_verify(ctx.get(), der, static_cast<size_t>(derLen), digest.data(), digest.size()) == 1;
-  OPENSSL_free(der);
+  PkeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new(pkey.get(), nullptr));
+  bool ok = ctx && ssl.EVP_PKEY_verify_init(ctx.get()) > 0 &&
+            ssl.EVP_PKEY_verify(ctx.get(), der, static_cast<size_t>(derLen), digest.data(), digest.size()) == 1;
+  ssl.CRYPTO_free(der, __FILE__, __LINE__);
   return ok;
 }
 
@@ -172,20 +174,21 @@ EcdsaSignature ecdsaSign(const EcdsaKeyPair& key, ByteView digest) {
     secp256k1_ecdsa_signature_serialize_compact(secpContext(), out, &s);
     return EcdsaSignature{integerFromBytes(ByteView(out, 32)), integerFromBytes(ByteView(out + 32, 32))};
   }
+  const LibCrypto& ssl = libCrypto();
   EcdsaPublicKey pub{&c, multiplyGenerator(c, d)};
   PkeyPtr pkey = p256Key(uncompressed(pub), &d);
   if (!pkey) fail("P-256 key import");
-  PkeyCtxPtr ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
+  PkeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new(pkey.get(), nullptr));
   size_t len = 0;
-  if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 ||
-      EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()) <= 0)
+  if (!ctx || ssl.EVP_PKEY_sign_init(ctx.get()) <= 0 ||
+      ssl.EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()) <= 0)
     fail("EVP_PKEY_sign");
   Bytes der(len);
-  if (EVP_PKEY_sign(ctx.get(), der.data(), &len, digest.data(), digest.size()) <= 0) fail("EVP_PKEY_sign");
+  if (ssl.EVP_PKEY_sign(ctx.get(), der.data(), &len, digest.data(), digest.size()) <= 0) fail("EVP_PKEY_sign");
   const unsigned char* p = der.data();
-  SigPtr s(d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(len)));
+  SigPtr s(ssl.d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(len)));
   if (!s) fail("d2i_ECDSA_SIG");
-  return EcdsaSignature{mpzOf(ECDSA_SIG_get0_r(s.get())), mpzOf(ECDSA_SIG_get0_s(s.get()))};
+  return EcdsaSignature{mpzOf(ssl.ECDSA_SIG_get0_r(s.get())), mpzOf(ssl.ECDSA_SIG_get0_s(s.get()))};
 }
 
 }  // namespace detail

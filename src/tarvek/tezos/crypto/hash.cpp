@@ -1,11 +1,12 @@
 #include "tarvek/tezos/crypto/hash.hpp"
 
 #include <cryptopp/keccak.h>
-#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "tarvek/tezos/crypto/libcrypto.hpp"
 
 namespace tarvek::tezos::crypto {
 
@@ -41,12 +42,13 @@ Bytes sha512(ByteView input) {
 }
 
 Bytes sha3(ByteView input) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  const LibCrypto& ssl = libCrypto();
+  std::unique_ptr<EVP_MD_CTX, decltype(ssl.EVP_MD_CTX_free)> ctx(ssl.EVP_MD_CTX_new(), ssl.EVP_MD_CTX_free);
   Bytes out(32);
   unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha3_256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), input.data(), input.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != out.size())
+  if (!ctx || ssl.EVP_DigestInit_ex(ctx.get(), ssl.EVP_sha3_256(), nullptr) != 1 ||
+      ssl.EVP_DigestUpdate(ctx.get(), input.data(), input.size()) != 1 ||
+      ssl.EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != out.size())
     throw std::runtime_error("SHA3-256 failed");
   return out;
 }
