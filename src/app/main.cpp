@@ -16,6 +16,31 @@
 namespace {
 
 #ifdef __GLIBC__
+// The part of the heap below its first 2 MiB boundary comes in small pages, each a fault of its
+// own when first touched. A block that reaches from the free top of the heap to that boundary,
+// held and never touched, sends the launch's blocks to the large pages above it.
+void* volatile heldBelowLargePages = nullptr;
+
+// The address of the free top of the heap: a block too large for the small lists comes from there.
+std::uintptr_t freeTop() {
+  void* volatile probe = std::malloc(64 << 10);
+  const auto at = reinterpret_cast<std::uintptr_t>(probe);
+  std::free(probe);
+  return at;
+}
+
+void skipToLargePages(std::uintptr_t boundary) {
+  // A block's header takes 16 bytes before it; its chunk is its size plus 8, rounded up to 16.
+  const std::uintptr_t header = 2 * sizeof(std::size_t);
+  const std::uintptr_t chunk = freeTop() - header;
+  if (chunk >= boundary || (boundary - chunk) % 16 != 0) return;
+  void* volatile hole = std::malloc(boundary - chunk - sizeof(std::size_t));
+  if (freeTop() == boundary + header)
+    heldBelowLargePages = hole;
+  else
+    std::free(hole);
+}
+
 // Grows the heap by the top pad now and asks for it in 2 MiB pages where the system allows
 // them: a launch then touches a few large pages instead of faulting in thousands of small ones.
 void takeHeapInLargePages() {
@@ -29,7 +54,9 @@ void takeHeapInLargePages() {
   }
   const std::uintptr_t large = 2u << 20;
   const std::uintptr_t from = (start + large - 1) & ~(large - 1), to = top() & ~(large - 1);
-  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (from >= to) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  skipToLargePages(from);
 #endif
 }
 #endif
