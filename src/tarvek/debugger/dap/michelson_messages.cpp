@@ -229,7 +229,8 @@ util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(con
   return std::move(decoded).value();
 }
 
-util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments) {
+util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments,
+                                                             LaunchLeftovers* leftovers) {
   auto prepared = prepareLaunch(arguments);
   if (!prepared) return util::makeUnexpected(std::move(prepared).error());
   const tv::TarvekLaunchRequestArguments& args = prepared.value();
@@ -292,12 +293,15 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
     return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env, recordingLimit);
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
+  if (leftovers) leftovers->contract = std::make_shared<const u::Contract<u::ExpandedOp>>(std::move(contract).value());
   return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located));
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {
   const auto& q = static_cast<const Payload<tv::TarvekLaunchRequest>&>(request).value();
-  auto session = prepareSession(hc.rio, q.argumentsTarvekLaunchRequest);
+  // Freed last, once the response is on its way.
+  LaunchLeftovers leftovers;
+  auto session = prepareSession(hc.rio, q.argumentsTarvekLaunchRequest, &leftovers);
   if (!session) {
     sendErrorResponse(hc, RequestBase{q.seqTarvekLaunchRequest, q.commandTarvekLaunchRequest}, session.error());
     return;

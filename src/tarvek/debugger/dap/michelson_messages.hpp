@@ -2,6 +2,8 @@
 // The Michelson instance of the language interface: its flags, the launch, the adapter's own
 // requests parseValue and getContractMetadata, and the JSON readers of its requests.
 
+#include <memory>
+
 #include "tarvek/debugger/dap/tarvek.hpp"
 #include "tarvek/debugger/dap/types.hpp"
 
@@ -33,10 +35,18 @@ public:
 // Yields the launch configuration when the configuration checks passed.
 util::Expected<TarvekLaunchRequestArguments, own::Message> prepareLaunch(const LazyJson& arguments);
 
+// What a launch built and needs no more once the session is made: the expanded contract, whose
+// tree takes a good part of a millisecond to free. The launch frees it after its response.
+struct LaunchLeftovers {
+  std::shared_ptr<const void> contract;
+};
+
 // Every step of a launch after it: the contract read, parsed and typechecked, the parameter
 // and the storage parsed and typechecked, the run recorded. The first failure is the answer;
-// a failing run is not a failure. Writes the contract's code to the log.
-util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments);
+// a failing run is not a failure. Writes the contract's code to the log. With `leftovers`, what
+// the session does not keep is moved there for the caller to free.
+util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& rio, const LazyJson& arguments,
+                                                             LaunchLeftovers* leftovers = nullptr);
 
 // The log file for a contract file inside a directory: "<dir>/<file name>.log".
 std::string contractLogPath(const std::string& dir, const std::string& contractFile);
