@@ -1,9 +1,11 @@
 // tarvek-dap: the Michelson debug adapter, speaking DAP on standard input and output.
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,8 @@ namespace {
 // own when first touched. A block that reaches from the free top of the heap to that boundary,
 // held and never touched, sends the launch's blocks to the large pages above it.
 void* volatile heldBelowLargePages = nullptr;
+// The heap's large pages that prefaultHeap faults in.
+std::uintptr_t prefaultFrom = 0, prefaultTo = 0;
 
 // The address of the free top of the heap: a block too large for the small lists comes from there.
 std::uintptr_t freeTop() {
@@ -57,6 +61,29 @@ void takeHeapInLargePages() {
   if (from >= to) return;
   madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   skipToLargePages(from);
+  // The first large page is in use now; the next ones a launch of a large contract needs.
+  prefaultFrom = from + large;
+  prefaultTo = std::min(to, from + 3 * large);
+#endif
+}
+
+// Has the next large pages of the heap faulted in on a thread of their own, while the adapter
+// starts and reads its first requests: the kernel clears them there, not in the middle of a
+// launch. Their content is left alone, so the heap may use them meanwhile.
+void prefaultHeap() {
+#ifdef MADV_POPULATE_WRITE
+  if (prefaultFrom >= prefaultTo) return;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 << 10);
+  pthread_t thread;
+  auto body = [](void*) -> void* {
+    for (std::uintptr_t at = prefaultFrom; at < prefaultTo; at += 2u << 20)
+      madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, nullptr) == 0) pthread_detach(thread);
+  pthread_attr_destroy(&attr);
 #endif
 }
 #endif
@@ -78,7 +105,12 @@ int main() {
 #endif
   try {
     tarvek::debugger::dap::MichelsonSpecificMessages language;
-    tarvek::debugger::dap::runDapServer(language);
+    tarvek::debugger::dap::ServerIo io;
+#ifdef __GLIBC__
+    // Once the server's threads run: a thread faulting in pages would hold up their creation.
+    io.running = prefaultHeap;
+#endif
+    tarvek::debugger::dap::runDapServer(language, io);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarvek-dap: %s\n", e.what());

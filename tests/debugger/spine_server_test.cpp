@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -16,12 +17,12 @@ namespace {
 namespace spine_server_test {
 
 // Runs the adapter on the input and returns its frames (checked byte-exact).
-std::vector<Frame> serve(const std::string& input) {
+std::vector<Frame> serve(const std::string& input, std::function<void()> running = {}) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
   TestLanguage language;
   std::thread server([&] {
-    runDapServer(language, ServerIo{in[0], out[1]});
+    runDapServer(language, ServerIo{in[0], out[1], std::move(running)});
     ::close(out[1]);
   });
   auto feed = feeder(in[1], input);
@@ -82,6 +83,13 @@ TEST(SpineServer, SessionRequestsWaitForALaunch) {
                                                       "error:No contract is being debugged: launch one before 'next'",
                                                       "response:echo"}));
   EXPECT_EQ(str(frames[3].json, {"body", "x"}), "1");
+}
+
+TEST(SpineServer, TheRunningHookIsCalledOnceBesideTheRequests) {
+  int calls = 0;
+  auto frames = serve(request(1, "echo", R"({"x":1})"), [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(labels(frames), (std::vector<std::string>{"response:echo"}));
 }
 
 TEST(SpineServer, SteppingAnswersThenReportsThenRunsTheLastHook) {

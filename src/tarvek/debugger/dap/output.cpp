@@ -147,6 +147,7 @@ void runDapServer(const HasSpecificMessages& language, ServerIo io) {
                   if (e) requests.cancel();
                 });
 
+  if (io.running) io.running();
   loop.join();
   writer.join();
   reader.join();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ using RequestChannel = Channel<RequestChannelEntry>;
 struct ServerIo {
   int input = 0;
   int output = 1;
+  // Called on the calling thread once the server's threads run.
+  std::function<void()> running;
 };
 
 // The frame of one body: "Content-Length: " n "\r\n\r\n" body.
