@@ -1,5 +1,6 @@
 // tarvek-dap: the Michelson debug adapter, speaking DAP on standard input and output.
 
+#include <link.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -67,17 +68,31 @@ void takeHeapInLargePages() {
 #endif
 }
 
-// Has the next large pages of the heap faulted in on a thread of their own, while the adapter
-// starts and reads its first requests: the kernel clears them there, not in the middle of a
-// launch. Their content is left alone, so the heap may use them meanwhile.
-void prefaultHeap() {
+// The program's code and constants, mapped from its file: its first run takes a page fault each
+// time it reaches a part not mapped yet.
+int populateProgram(dl_phdr_info* info, std::size_t, void*) {
+  const auto pageMask = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1;
+  for (int k = 0; k < info->dlpi_phnum; ++k) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W)) continue;
+    const std::uintptr_t from = (info->dlpi_addr + segment.p_vaddr) & ~pageMask;
+    const std::uintptr_t to = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+  }
+  return 1;  // the program is listed first; the libraries are left alone
+}
+
+// Has the program's code and the next large pages of the heap faulted in on a thread of their
+// own, while the adapter reads its first requests: the launch then neither maps code nor waits
+// for the kernel to clear pages. The heap's content is left alone, so it may be in use meanwhile.
+void prefault() {
 #ifdef MADV_POPULATE_WRITE
-  if (prefaultFrom >= prefaultTo) return;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 64 << 10);
   pthread_t thread;
   auto body = [](void*) -> void* {
+    dl_iterate_phdr(populateProgram, nullptr);
     for (std::uintptr_t at = prefaultFrom; at < prefaultTo; at += 2u << 20)
       madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
     return nullptr;
@@ -108,7 +123,7 @@ int main() {
     tarvek::debugger::dap::ServerIo io;
 #ifdef __GLIBC__
     // Once the server's threads run: a thread faulting in pages would hold up their creation.
-    io.running = prefaultHeap;
+    io.running = prefault;
 #endif
     tarvek::debugger::dap::runDapServer(language, io);
     return 0;
