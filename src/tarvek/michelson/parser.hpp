@@ -44,7 +44,7 @@ util::Expected<T, ParseErrorBundle> parseFromSource(P&& p, const MichelsonSource
   util::LineMarks marks;
   const std::size_t length = util::decodeUtf8Into(text, room.get(), &marks);
   parser::Ctx c(std::u32string_view(room.get(), length));
-  c.setLineTables(marks.lineFeeds, std::move(marks.tabs));
+  c.setLineTables(std::move(marks.lineFeeds), std::move(marks.tabs));
   T out{};
   auto whole = [&](parser::Ctx& cc, T& o) {
     parser::kernel::Seq s(cc);

@@ -374,11 +374,10 @@ class Ctx {
   SourcePos currentPos() { return posAt(offset); }
   // The tables of posAt from the offsets of the input's line feeds and tabs, found by whoever
   // read the input (instead of a search through it on the first query).
-  void setLineTables(const std::vector<std::size_t>& lineFeeds, std::vector<std::size_t>&& tabs) {
-    lineStarts_.clear();
-    lineStarts_.reserve(lineFeeds.size() + 1);
-    lineStarts_.push_back(0);
-    for (std::size_t i : lineFeeds) lineStarts_.push_back(i + 1);
+  void setLineTables(std::vector<std::size_t>&& lineFeeds, std::vector<std::size_t>&& tabs) {
+    lineStarts_ = std::move(lineFeeds);
+    for (std::size_t& i : lineStarts_) ++i;
+    lineStarts_.insert(lineStarts_.begin(), 0);
     tabs_ = std::move(tabs);
     lastLine_ = 1;
     lineFrom_ = 1;
