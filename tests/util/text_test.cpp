@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tarvek/util/internal_error.hpp"
 
 namespace {
@@ -81,6 +84,35 @@ TEST(Text, Utf8DecodeAcrossAsciiRuns) {
     std::u32string wantStray = want;
     wantStray.insert(at, 1, U'\uFFFD');
     EXPECT_EQ(decodeUtf8(stray), wantStray) << at;
+  }
+}
+
+// Decoding into room notes every line feed and tab at its offset in code points, whichever path
+// (sixteen bytes, eight bytes, one byte, a multi-byte or faulty sequence) reads it.
+TEST(Text, Utf8DecodeIntoNotesLineFeedsAndTabs) {
+  const std::string texts[] = {
+      "",
+      "\n",
+      "a\tb\nc",
+      "0123456789abcdef\n\t0123456789abcdef\t\n",
+      "\xe2\x82\xac\n\t\x80\nxx\tyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n\xe2\x82\tz",
+      "      { UNIT ; DROP } ;\n      { UNIT ; DROP } ;\n\t\t{ FAILWITH }\n",
+  };
+  for (const std::string& text : texts) {
+    const std::u32string want = decodeUtf8(text);
+    std::vector<std::size_t> wantFeeds, wantTabs;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (want[i] == U'\n') wantFeeds.push_back(i);
+      if (want[i] == U'\t') wantTabs.push_back(i);
+    }
+    std::vector<char32_t> room(text.size() + 1, U'#');
+    LineMarks marks;
+    const std::size_t n = decodeUtf8Into(text, room.data(), &marks);
+    EXPECT_EQ(std::u32string(room.data(), n), want) << text;
+    EXPECT_EQ(room[text.size()], U'#') << text;
+    EXPECT_EQ(marks.lineFeeds, wantFeeds) << text;
+    EXPECT_EQ(marks.tabs, wantTabs) << text;
+    EXPECT_EQ(decodeUtf8Into(text, room.data()), want.size()) << text;
   }
 }
 

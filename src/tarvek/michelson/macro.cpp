@@ -206,7 +206,16 @@ const std::vector<ExpandedOp>& failSequence() {
 }
 
 namespace {
-Ops expandTakenOps(std::vector<ParsedOp>& ops);
+void expandTakenOpsInto(std::vector<ParsedOp>& ops, Ops& out);
+void expandParsedOpsInto(const std::vector<ParsedOp>& ops, Ops& out);
+
+// WithSrcSeqExOp(at, ops), the list filled right in its place by fill(list) (no list to move
+// in afterwards).
+template <class Fill>
+ExpandedOp withSrcSeqMade(ErrorSrcPos at, Fill&& fill) {
+  return ExpandedOp{u::WithSrcEx{
+      at, u::Box<ExpandedOp>::filled([&](ExpandedOp& op) { fill(op.v.emplace<u::SeqEx>().ops); })}};
+}
 
 struct ExpandOp {
   ExpandedOp operator()(const ParsedOp& op) const { return expandParsedOp(op); }
@@ -235,9 +244,9 @@ ExpandedOp expandOp(P&& op) {
           if constexpr (take)
             // The nested lists are freed with the tree they belong to, all at once: freed one by
             // one between the allocations of the expansion, they cost the allocator far more.
-            return u::WithSrcSeqExOp(at, expandTakenOps(x.ops));
+            return withSrcSeqMade(at, [&](Ops& out) { expandTakenOpsInto(x.ops, out); });
           else
-            return u::WithSrcSeqExOp(at, expandParsedOps(x.ops));
+            return withSrcSeqMade(at, [&](Ops& out) { expandParsedOpsInto(x.ops, out); });
         }
       },
       std::forward<P>(op).v);
@@ -247,25 +256,28 @@ ExpandedOp expandOp(P&& op) {
 ExpandedOp expandParsedOp(const ParsedOp& op) { return expandOp(op); }
 ExpandedOp expandParsedOp(ParsedOp&& op) { return expandOp(std::move(op)); }
 
-std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
-  Ops out;
+namespace {
+// The ops expanded into `out` (empty).
+void expandParsedOpsInto(const std::vector<ParsedOp>& ops, Ops& out) {
   out.reserve(ops.size());
   for (const auto& op : ops) out.emplace_back(u::Made{[&] { return expandParsedOp(op); }});
-  return out;
 }
-
-namespace {
-// The ops taken apart; their emptied list stays for its owner to free.
-Ops expandTakenOps(std::vector<ParsedOp>& ops) {
-  Ops out;
+// The same, the ops taken apart; their emptied list stays for its owner to free.
+void expandTakenOpsInto(std::vector<ParsedOp>& ops, Ops& out) {
   out.reserve(ops.size());
   for (auto& op : ops) out.emplace_back(u::Made{[&] { return expandParsedOp(std::move(op)); }});
-  return out;
 }
 }  // namespace
 
+std::vector<ExpandedOp> expandParsedOps(const std::vector<ParsedOp>& ops) {
+  Ops out;
+  expandParsedOpsInto(ops, out);
+  return out;
+}
+
 std::vector<ExpandedOp> expandParsedOps(std::vector<ParsedOp>&& ops) {
-  Ops out = expandTakenOps(ops);
+  Ops out;
+  expandTakenOpsInto(ops, out);
   std::vector<ParsedOp>().swap(ops);
   return out;
 }

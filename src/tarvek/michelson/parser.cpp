@@ -265,10 +265,11 @@ bool noOpStarts(Ctx& c) {
 
 // `atBrace`: the input is known to start with "{", so the look-ahead for it is left out (it
 // would only read the brace twice; its one way to fail, an unclosed comment after the brace,
-// fails the block's own brace the same way).
+// fails the block's own brace the same way), and so is the choice of a block without braces
+// (the brace is always consumed).
 bool sequenceOp(Ctx& c, SrcPos pos, ParsedOp& out, bool atBrace = false) {
   ParsedOps ops;
-  if (!(atBrace ? parsedOps(c, ops) : bracedOpSequence(c, ops))) return false;
+  if (!(atBrace ? parser::bracedOps(c, opParser, ops) : bracedOpSequence(c, ops))) return false;
   out.v.emplace<Seq>(std::move(ops), pos);
   return true;
 }

@@ -2,6 +2,7 @@
 // The parser front end: running a parser over a named text to its end, source positions of ops
 // and the entries for types (and, with the op parser, values and contracts).
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,8 +39,12 @@ SrcPos currentSrcPos(parser::Ctx& c);
 template <class T, class P>
 util::Expected<T, ParseErrorBundle> parseFromSource(P&& p, const MichelsonSource& src,
                                                     std::string_view text) {
-  std::u32string input = util::decodeUtf8(text);
-  parser::Ctx c(input);
+  // The text decoded into room that is not filled first, its lines noted on the way.
+  auto room = std::make_unique_for_overwrite<char32_t[]>(text.size());
+  util::LineMarks marks;
+  const std::size_t length = util::decodeUtf8Into(text, room.get(), &marks);
+  parser::Ctx c(std::u32string_view(room.get(), length));
+  c.setLineTables(std::move(marks.lineFeeds), std::move(marks.tabs));
   T out{};
   auto whole = [&](parser::Ctx& cc, T& o) {
     parser::kernel::Seq s(cc);

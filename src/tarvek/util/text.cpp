@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,12 +18,33 @@ namespace {
 constexpr char32_t replacement = 0xFFFD;
 }
 
-std::u32string decodeUtf8(std::string_view s) {
-  // One pass into room for the longest result (one code point per byte), cut to size at the end;
-  // ASCII goes sixteen (or eight) bytes at a time.
+namespace {
+
+// Notes the line feeds and tabs among the 16 ASCII bytes `b`, written from offset `at` on.
+#if defined(__SSE2__)
+void noteBlockMarks(__m128i b, std::size_t at, LineMarks& marks) {
+  const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))));
+  const auto tab = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t'))));
+  for (unsigned m = lf; m != 0; m &= m - 1)
+    marks.lineFeeds.push_back(at + static_cast<std::size_t>(std::countr_zero(m)));
+  for (unsigned m = tab; m != 0; m &= m - 1)
+    marks.tabs.push_back(at + static_cast<std::size_t>(std::countr_zero(m)));
+}
+#endif
+
+void noteMark(char32_t c, std::size_t at, LineMarks& marks) {
+  if (c == U'\n')
+    marks.lineFeeds.push_back(at);
+  else if (c == U'\t')
+    marks.tabs.push_back(at);
+}
+
+// One pass into room for the longest result (one code point per byte); ASCII goes sixteen (or
+// eight) bytes at a time. With `Mark`, the line feeds and tabs are noted on the way.
+template <bool Mark>
+std::size_t decode(std::string_view s, char32_t* out, LineMarks* marks) {
   const std::size_t n = s.size();
-  std::u32string out(n, U'\0');
-  char32_t* w = out.data();
+  char32_t* w = out;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = 0;
   while (i < n) {
@@ -36,6 +58,7 @@ std::u32string decodeUtf8(std::string_view s) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), _mm_unpackhi_epi16(lo, z));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpacklo_epi16(hi, z));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 12), _mm_unpackhi_epi16(hi, z));
+        if constexpr (Mark) noteBlockMarks(b, static_cast<std::size_t>(w - out), *marks);
         w += 16;
         i += 16;
         continue;
@@ -46,7 +69,10 @@ std::u32string decodeUtf8(std::string_view s) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
       if ((word & 0x8080808080808080ULL) == 0) {
-        for (std::size_t k = 0; k < 8; ++k) w[k] = p[i + k];
+        for (std::size_t k = 0; k < 8; ++k) {
+          w[k] = p[i + k];
+          if constexpr (Mark) noteMark(w[k], static_cast<std::size_t>(w + k - out), *marks);
+        }
         w += 8;
         i += 8;
         continue;
@@ -54,6 +80,7 @@ std::u32string decodeUtf8(std::string_view s) {
     }
     const unsigned char b0 = p[i];
     if (b0 < 0x80) {
+      if constexpr (Mark) noteMark(b0, static_cast<std::size_t>(w - out), *marks);
       *w++ = b0;
       ++i;
       continue;
@@ -78,8 +105,19 @@ std::u32string decodeUtf8(std::string_view s) {
       ++i;
     }
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  return static_cast<std::size_t>(w - out);
+}
+
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view s) {
+  std::u32string out(s.size(), U'\0');
+  out.resize(decode<false>(s, out.data(), nullptr));
   return out;
+}
+
+std::size_t decodeUtf8Into(std::string_view s, char32_t* out, LineMarks* marks) {
+  return marks ? decode<true>(s, out, marks) : decode<false>(s, out, nullptr);
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -2,6 +2,7 @@
 // Small text operations: UTF-8 coding, first-character lower-casing, enclosing.
 // Text is UTF-8 in a std::string; operations count characters (code points), not bytes.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,15 @@ namespace tarvek::util {
 
 // Decodes UTF-8; an invalid sequence or an encoded surrogate gives U+FFFD per bad byte run.
 std::u32string decodeUtf8(std::string_view s);
+// The offsets (in code points) of the line feeds and of the tabs of a decoded text.
+struct LineMarks {
+  std::vector<std::size_t> lineFeeds;
+  std::vector<std::size_t> tabs;
+};
+// decodeUtf8 into room for s.size() code points at `out` (never more are written), without
+// a string to fill first; returns the number written. `marks`, when given, gets the line feeds
+// and tabs, found on the way.
+std::size_t decodeUtf8Into(std::string_view s, char32_t* out, LineMarks* marks = nullptr);
 // Encodes code points; a surrogate (U+D800..U+DFFF) or a value above U+10FFFF is written as U+FFFD.
 std::string encodeUtf8(std::u32string_view s);
 void appendUtf8(std::string& out, char32_t c);

@@ -657,17 +657,18 @@ bool opList(Ctx& c, OpParserFn op, Ops& out) {
 
 }  // namespace
 
+bool bracedOps(Ctx& c, OpParserFn op, Ops& out) {
+  kernel::Seq s(c);
+  if (!s([](Ctx& cc) { return symbol(cc, U"{"); })) return false;
+  // Deeper nesting fails here, after the "{", so that the failure is final.
+  if (c.depth >= c.maxDepth) return kernel::failTooDeep(c);
+  return s([op](Ctx& cc, Ops& x) { return opList(cc, op, x); }, out) &&
+         s([](Ctx& cc) { return symbol(cc, U"}"); });
+}
+
 bool opsBlock(Ctx& c, OpParserFn op, Ops& out) {
   return kernel::alt(
-      c, out,
-      [op](Ctx& cc, Ops& o) {
-        kernel::Seq s(cc);
-        if (!s([](Ctx& c2) { return symbol(c2, U"{"); })) return false;
-        // Deeper nesting fails here, after the "{", so that the failure is final.
-        if (cc.depth >= cc.maxDepth) return kernel::failTooDeep(cc);
-        return s([op](Ctx& c2, Ops& x) { return opList(c2, op, x); }, o) &&
-               s([](Ctx& c2) { return symbol(c2, U"}"); });
-      },
+      c, out, [op](Ctx& cc, Ops& o) { return bracedOps(cc, op, o); },
       [op](Ctx& cc, Ops& o) {
         ParsedOp x;
         if (!op(cc, x)) return false;

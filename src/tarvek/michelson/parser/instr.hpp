@@ -40,6 +40,8 @@ bool countToken(Ctx& c, std::uint64_t& out);
 // "{" ops "}" (";" between ops, optional after a nested block, accepted before "}"), or one op
 // without braces when no "{" stands here.
 bool opsBlock(Ctx& c, OpParserFn op, std::vector<ParsedOp>& out);
+// The braced form alone: "{" ops "}".
+bool bracedOps(Ctx& c, OpParserFn op, std::vector<ParsedOp>& out);
 
 // ---- instructions -----------------------------------------------------------------------------
 

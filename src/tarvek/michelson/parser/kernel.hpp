@@ -372,6 +372,18 @@ class Ctx {
     return p;
   }
   SourcePos currentPos() { return posAt(offset); }
+  // The tables of posAt from the offsets of the input's line feeds and tabs, found by whoever
+  // read the input (instead of a search through it on the first query).
+  void setLineTables(std::vector<std::size_t>&& lineFeeds, std::vector<std::size_t>&& tabs) {
+    lineStarts_ = std::move(lineFeeds);
+    for (std::size_t& i : lineStarts_) ++i;
+    lineStarts_.insert(lineStarts_.begin(), 0);
+    tabs_ = std::move(tabs);
+    lastLine_ = 1;
+    lineFrom_ = 1;
+    lineTo_ = 0;
+    linesBuilt_ = true;
+  }
 
   // --- failing -------------------------------------------------------------------------------
 
@@ -838,7 +850,9 @@ template <class C, class P, class T>
 bool rememberFailure(C& c, P&& p, T& out) {
   static_assert(std::is_empty_v<typename C::ExtraType>, "the outcome must depend on the input alone");
   const std::size_t at = c.offset;
-  if (auto it = c.remembered.find(at); it != c.remembered.end()) {
+  // (Mostly nothing is remembered: the lookup is left out then.)
+  if (auto it = c.remembered.empty() ? c.remembered.end() : c.remembered.find(at);
+      it != c.remembered.end()) {
     const auto& f = it->second;
     if (c.depth == f.depth || (f.shallower && c.depth < f.depth)) {
       c.offset = f.end;
