@@ -136,15 +136,11 @@ void keepList(util::NodeRegion& r, const Anns* l) {
   if (lr != &r) r.keep(lr);
 }
 
-// The region of a node's child, found from its address, or from its handle (without a read).
+// The region of a node's child, found from its address.
 void keepChild(util::NodeRegion& r, InstrRef c) {
   if (!c) return;
   util::NodeRegion* cr = util::NodeRegion::of(c.get());
   if (cr != &r) r.keep(cr);
-}
-void keepChild(util::NodeRegion& r, const InstrP& c) {
-  util::NodeRegion* cr = c.region();
-  if (cr && cr != &r) r.keep(cr);
 }
 
 InstrP finish(util::NodeRegion& r, Instr* n) {
