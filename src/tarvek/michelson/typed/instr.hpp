@@ -120,6 +120,8 @@ using InstrExtra =
 // A node lives in the node region it was built in (instr_ptr.hpp) and goes with it; the region
 // runs the destructor only of the nodes that own something outside it (a rarer payload).
 struct Instr {
+  // The op and its flag sit in the room the payload leaves at its end.
+  [[no_unique_address]] InstrExtra extra;
   InstrOp op;
   // LAMBDA / LAMBDA_REC: the body is RfAlwaysFails (else RfNormal).
   bool alwaysFails = false;
@@ -139,14 +141,13 @@ struct Instr {
   InstrRef c1, c2;
   // The types the typechecker found (the evidence singletons), in the op's evidence order.
   T ty1, ty2;
-  InstrExtra extra;
 
   Instr() = default;
   // A node of children only, and one of children and one rarer payload, built with their fields
   // (the wrapper and sequence nodes are a good part of a typed tree).
   Instr(InstrOp o, InstrRef a, InstrRef b) : op(o), c1(a), c2(b) {}
   template <class E>
-  Instr(InstrOp o, InstrRef a, std::in_place_type_t<E> t, const E& e) : op(o), c1(a), extra(t, e) {}
+  Instr(InstrOp o, InstrRef a, std::in_place_type_t<E> t, const E& e) : extra(t, e), op(o), c1(a) {}
   // An Ann op with its annotation list and evidence types.
   Instr(InstrOp o, const Anns* a, T t1, T t2) : op(o), anns(a), ty1(t1), ty2(t2) {}
   Instr(const Instr&) = default;
