@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tarvek/michelson/type_check/frame.hpp"
 #include "tarvek/util/show.hpp"
 
@@ -19,6 +22,28 @@ untyped::InstrAbstract<Op> drop() { return untyped::DROP<Op>{}; }
 TcError someError() { return TcContractError<Op>{"e", std::nullopt}; }
 SomeTcInstr dropResult(const HST& s) { return SomeTcInstr{s, withOutput(typed::DROP(), s.rest())}; }
 TcCtx<Op> testCtx(TypeCheckOptions o = {}) { return mkTestTcCtx<Op>(o); }
+
+// The stack an error keeps is a copy of its own, which other threads may copy while the
+// typechecking thread goes on with the stack it came from.
+TEST(TcFrame, AnErrorsStackIsACopyThreadsMayShare) {
+  HST s = SNil().push(TNat()).push(TInt());
+  SomeHST kept{s};
+  EXPECT_FALSE(kept.hst.sameAs(s));
+  EXPECT_EQ(hstToTs(kept.hst), hstToTs(s));
+  EXPECT_TRUE(SomeHST{kept.hst}.hst.sameAs(kept.hst));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&kept] {
+      for (int k = 0; k < 20000; ++k) {
+        SomeHST copy = kept;
+        HST more = copy.hst.push(TInt());
+        ASSERT_EQ(more.depth(), 3u);
+      }
+    });
+  for (int k = 0; k < 20000; ++k) s = s.push(TNat()).rest();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(hstToTs(kept.hst), (std::vector<typed::T>{TInt(), TNat()}));
+}
 
 TEST(TcFrame, Stacks) {
   HST s = SNil().push(TNat()).push(TInt());

@@ -105,6 +105,30 @@ TEST(TypedInstrLayout, ALongSequenceIsFreedAtOnce) {
   EXPECT_EQ(NodeRegion::liveBytes(), before);
 }
 
+// An annotation list of a node's own sits in a region that the node keeps: built outside any
+// scope, across the ends of many loose regions, each node still reads its list, and a list held
+// only by a node taken into a new region (a pushed lambda) lives on with that node.
+TEST(TypedInstrLayout, AnOwnAnnotationListLivesAsLongAsItsNode) {
+  const Anns expected = mkAnns({annElem(VarAnn{"x"}), annElem(FieldAnn{"f"})});
+  for (int k = 0; k < 5000; ++k) {
+    InstrP i = AnnCAR(mkAnns({annElem(VarAnn{"x"}), annElem(FieldAnn{"f"})}));
+    ASSERT_EQ(i->annList(), expected) << k;
+    EXPECT_EQ(NodeRegion::of(i->anns), NodeRegion::of(i.get()));
+  }
+  const std::size_t before = regionsNow();
+  {
+    T lam = TLambda(TUnit(), TUnit());
+    InstrP push;
+    {
+      Fresh f;
+      push = AnnPUSH(ConstantScope{lam}, defaultAnns(InstrOp::AnnPUSH, {lam}),
+                     makeLambda(TUnit(), TUnit(), RemFailKind::RfNormal, Nop()));
+    }
+    EXPECT_EQ(push->annList(), defaultAnns(InstrOp::AnnPUSH, {lam}));
+  }
+  EXPECT_EQ(regionsNow(), before);
+}
+
 // A typechecked contract sits in one region, which goes with the contract.
 TEST(TypedInstrLayout, AContractsTreeGoesWithTheContract) {
   auto dir = tarvek::test::fixturesDir();

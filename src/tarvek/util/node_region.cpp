@@ -172,7 +172,7 @@ void* NodeRegion::takeOnNextPage(std::size_t size) {
 }
 
 void NodeRegion::atRelease(void (*fn)(void*), void* obj) {
-  auto* rec = static_cast<Record*>(take(sizeof(Record)));
+  auto* rec = static_cast<Record*>(take(sizeof(Record), alignof(Record)));
   rec->fn = fn;
   rec->obj = obj;
   rec->next = records_;

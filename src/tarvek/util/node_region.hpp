@@ -58,13 +58,15 @@ public:
       destroy(this);
   }
 
-  // Memory for a node of at most maxNodeSize bytes, 16-byte aligned, after the last one taken.
-  void* take(std::size_t size) {
-    size = (size + 15) / 16 * 16;
-    if (static_cast<std::size_t>(end_ - cur_) < size) [[unlikely]]
+  // Memory for a node of at most maxNodeSize bytes after the last one taken, aligned to `align`
+  // (8 or 16). Sizes are rounded up to 8 bytes.
+  void* take(std::size_t size, std::size_t align = 16) {
+    size = (size + 7) / 8 * 8;
+    const auto at = reinterpret_cast<std::uintptr_t>(cur_);
+    char* p = cur_ + (((at + align - 1) & ~static_cast<std::uintptr_t>(align - 1)) - at);
+    if (static_cast<std::size_t>(end_ - p) < size) [[unlikely]]
       return takeOnNextPage(size);
-    void* p = cur_;
-    cur_ += size;
+    cur_ = p + size;
     return p;
   }
   // fn(obj) runs when the region goes, before its pages are freed (last registered first):
@@ -80,6 +82,9 @@ public:
       return *r;
     return currentSlow();
   }
+  // Whether it is the region this thread builds in now (it may be past its share: the next
+  // `current` moves on).
+  bool isCurrent() const { return this == currentRegion; }
   // The nodes built after this go to a new region.
   static void rotate();
 

@@ -9,17 +9,44 @@
 
 namespace tarvek::michelson::type_check {
 
-// Long stacks are released cell by cell, not by recursion.
-HSTCell::~HSTCell() {
-  std::shared_ptr<const HSTCell> next = std::move(rest.cell_);
-  while (next && next.use_count() == 1) {
-    std::shared_ptr<const HSTCell> after = std::move(next->rest.cell_);
-    next = std::move(after);
+// A cell whose last stack goes gives up its rest too: long stacks are released cell by cell, not
+// by recursion.
+void HST::release(const HSTCell* c) noexcept {
+  using Pool = util::PoolAllocator<HSTCell>;
+  while (c) {
+    if (c->shared) {
+      if (c->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    } else {
+      const std::uint32_t left = c->refs.load(std::memory_order_relaxed) - 1;
+      c->refs.store(left, std::memory_order_relaxed);
+      if (left != 0) return;
+    }
+    auto* dead = const_cast<HSTCell*>(c);
+    c = std::exchange(dead->rest.cell_, nullptr);
+    dead->~HSTCell();
+    Pool().deallocate(dead, 1);
   }
 }
 
-HST HST::push(T t) const {
-  return HST(std::allocate_shared<const HSTCell>(util::PoolAllocator<HSTCell>{}, t, *this, depth() + 1));
+HST HST::pushCell(T t, const HST& rest, bool shared) {
+  HSTCell* c = util::PoolAllocator<HSTCell>().allocate(1);
+  new (c) HSTCell{t, rest, rest.depth() + 1};
+  c->shared = shared;
+  HST s;
+  s.cell_ = c;
+  return s;
+}
+
+HST HST::push(T t) const { return pushCell(t, *this, false); }
+
+HST HST::shareable() const {
+  if (!cell_ || cell_->shared) return *this;  // the cells below a shareable one are shareable
+  std::vector<T> ts;
+  ts.reserve(depth());
+  for (const HST* c = this; !c->empty(); c = &c->rest()) ts.push_back(c->top());
+  HST s;
+  for (auto it = ts.rbegin(); it != ts.rend(); ++it) s = pushCell(*it, s, true);
+  return s;
 }
 
 T HST::at(std::size_t i) const {

@@ -5,12 +5,14 @@
 // `HST` is a persistent cons list of annotation-free types, top first: pushing shares the rest,
 // so the results of successive instructions share the cells an instruction leaves alone.
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvek/michelson/typed/instr.hpp"
@@ -29,9 +31,26 @@ using typed::T;
 
 struct HSTCell;
 
+// A stack's cells are counted without atomic operations: a stack and the stacks that share its
+// cells stay on the thread that typechecks. What leaves the typechecker (the stack of an error)
+// is a `shareable` copy, whose cells any thread may count.
 class HST {
 public:
   HST() = default;  // SNil
+  HST(const HST& o) noexcept : cell_(o.cell_) { retain(cell_); }
+  HST(HST&& o) noexcept : cell_(std::exchange(o.cell_, nullptr)) {}
+  HST& operator=(const HST& o) noexcept {
+    HST(o).swap(*this);
+    return *this;
+  }
+  HST& operator=(HST&& o) noexcept {
+    HST(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~HST() {
+    if (cell_) release(cell_);
+  }
+  void swap(HST& o) noexcept { std::swap(cell_, o.cell_); }
 
   bool empty() const { return cell_ == nullptr; }
   // The top cell's type and the stack below it (the stack must not be empty).
@@ -47,22 +66,33 @@ public:
 
   // A new cell of type t over this stack (the `::&` constructor).
   HST push(T t) const;
+  // The same types in cells of their own that any thread may count.
+  HST shareable() const;
 
   // Same cells (pointer identity of the list).
   bool sameAs(const HST& o) const { return cell_ == o.cell_; }
 
 private:
-  friend struct HSTCell;
-  explicit HST(std::shared_ptr<const HSTCell> c) : cell_(std::move(c)) {}
-  std::shared_ptr<const HSTCell> cell_;
+  static void retain(const HSTCell* c) noexcept;
+  static void release(const HSTCell* c) noexcept;
+  static HST pushCell(T t, const HST& rest, bool shared);
+  const HSTCell* cell_ = nullptr;
 };
 
 struct HSTCell {
   T type;
-  mutable HST rest;  // moved out when the cell dies, so long stacks are freed iteratively
+  HST rest;
   std::size_t depth;
-  ~HSTCell();
+  // The stacks on the cell: counted plainly, or atomically for a shareable cell.
+  mutable std::atomic<std::uint32_t> refs{1};
+  bool shared = false;
 };
+
+inline void HST::retain(const HSTCell* c) noexcept {
+  if (!c) return;
+  if (c->shared) c->refs.fetch_add(1, std::memory_order_relaxed);
+  else c->refs.store(c->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 inline T HST::top() const { return cell_->type; }
 inline const HST& HST::rest() const { return cell_->rest; }
@@ -138,8 +168,11 @@ std::string buildHST(const HST& s);
 // "(STInt,Dict) ::& ((STNat,Dict) ::& SNil)".
 void showsPrec(std::string& out, int prec, const HST& s);
 
-// A stack whose types are known only at run time (typechecking errors keep this form).
+// A stack whose types are known only at run time (typechecking errors keep this form). It holds
+// a shareable copy: an error may go to another thread.
 struct SomeHST {
+  SomeHST() = default;
+  SomeHST(const HST& s) : hst(s.shareable()) {}
   HST hst;
 };
 // Type lists first, then the cells.

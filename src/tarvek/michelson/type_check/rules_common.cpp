@@ -83,7 +83,7 @@ std::string pairNTypeText(std::uint64_t m) {
 typed::AnnsArg varAnns(const VarAnn& va) {
   // Most instructions carry no variable annotation: their one list is made once.
   if (va.empty()) {
-    static const std::shared_ptr<const typed::Anns> none = typed::annsOf({typed::annElem(VarAnn{})}).shared();
+    static const typed::Anns* const none = typed::annsOf({typed::annElem(VarAnn{})}).shared();
     return typed::AnnsArg(none);
   }
   return typed::annsOf({typed::annElem(va)});

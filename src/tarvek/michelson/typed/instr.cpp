@@ -15,32 +15,22 @@ namespace tarvek::michelson::typed {
 
 namespace {
 
-// A process-wide list or node that is never freed, behind a pointer that owns nothing: copies of
-// it count nothing, and the most common lists and leaves go with nearly every instruction.
-template <class X>
-std::shared_ptr<const X> immortal(X* p) {
-  return std::shared_ptr<const X>(std::shared_ptr<const X>(), p);
-}
-
-const std::shared_ptr<const Anns>& emptyAnnsPtr() {
-  static const auto p = immortal(new Anns());
-  return p;
-}
-
-// Lists of empty annotations only, shared by their kinds: most code has no annotations, and
-// then each kind pattern (up to four annotations) has one list for the whole process. A pattern's
-// key is its kinds in base 3, after the 3^0 + ... + 3^(n-1) keys of the shorter patterns.
+// Lists of empty annotations only, shared by their kinds and never freed: most code has no
+// annotations, and then each kind pattern (up to four annotations) has one list for the whole
+// process. A pattern's key is its kinds in base 3, after the 3^0 + ... + 3^(n-1) keys of the
+// shorter patterns; key 0 is the empty list.
 constexpr std::size_t maxSharedLen = 4;
+constexpr std::size_t sharedListCount = 1 + 3 + 9 + 27 + 81;
 constexpr std::size_t noSharedList = static_cast<std::size_t>(-1);
-const std::shared_ptr<const Anns>& sharedEmptyAnnsAt(std::size_t key) {
-  static const auto table = [] {
-    std::array<std::shared_ptr<const Anns>, 1 + 3 + 9 + 27 + 81> t;
+const Anns* sharedEmptyLists() {
+  static const Anns* const table = [] {
+    auto* t = new Anns[sharedListCount];
     std::size_t at = 0;
     for (std::size_t n = 0; n <= maxSharedLen; ++n) {
       std::size_t count = 1;
       for (std::size_t i = 0; i < n; ++i) count *= 3;
       for (std::size_t k = 0; k < count; ++k) {
-        Anns l;
+        Anns& l = t[at++];
         std::size_t rest = k, div = count;
         for (std::size_t i = 0; i < n; ++i) {
           div /= 3;
@@ -50,12 +40,17 @@ const std::shared_ptr<const Anns>& sharedEmptyAnnsAt(std::size_t key) {
           else if (kind == 1) l.elems.push_back(AnnsElem{untyped::AnyAnnField({})});
           else l.elems.push_back(AnnsElem{untyped::AnyAnnVar({})});
         }
-        t[at++] = immortal(new Anns(std::move(l)));
       }
     }
     return t;
   }();
-  return table[key];
+  return table;
+}
+const Anns* emptyAnnsList() { return sharedEmptyLists(); }
+
+bool isProcessList(const Anns* l) {
+  const auto first = reinterpret_cast<std::uintptr_t>(sharedEmptyLists());
+  return reinterpret_cast<std::uintptr_t>(l) - first < sharedListCount * sizeof(Anns);
 }
 
 // The key of the shared list of these elements (at most four empty annotations, one pass), or
@@ -76,18 +71,23 @@ std::size_t sharedAnnsKey(const AnnsElem* first, const AnnsElem* last) {
 
 // The process-wide list of these elements when there is one (no elements, or at most four empty
 // annotations), else null.
-std::shared_ptr<const Anns> sharedAnnsOf(const AnnsElem* first, const AnnsElem* last) {
-  if (first == last) return emptyAnnsPtr();
+const Anns* sharedAnnsOf(const AnnsElem* first, const AnnsElem* last) {
+  if (first == last) return emptyAnnsList();
   const std::size_t key = sharedAnnsKey(first, last);
   if (key == noSharedList) return nullptr;
-  return sharedEmptyAnnsAt(key);
+  return sharedEmptyLists() + key;
 }
 
-std::shared_ptr<const Anns> share(AnnsArg a) {
-  if (a.shared()) return a.takeShared();
+// A list of its own goes to the region the thread builds in, and with it.
+const Anns* share(AnnsArg a) {
+  if (a.shared()) return a.shared();
   Anns& own = a.own();
-  if (auto p = sharedAnnsOf(own.elems.data(), own.elems.data() + own.elems.size())) return p;
-  return std::make_shared<const Anns>(std::move(own));
+  if (const Anns* p = sharedAnnsOf(own.elems.data(), own.elems.data() + own.elems.size())) return p;
+  util::NodeRegion& r = util::NodeRegion::current();
+  void* mem = r.take(sizeof(Anns), alignof(Anns));
+  r.atRelease([](void* l) { static_cast<Anns*>(l)->~Anns(); }, mem);
+  static_assert(std::is_nothrow_move_constructible_v<Anns>);
+  return new (mem) Anns(std::move(own));
 }
 
 // Whether a type has a lambda somewhere (then its values may hold code).
@@ -113,21 +113,34 @@ bool payloadMayHoldCode(const Instr& i) {
   }
 }
 
-// A node owns something outside its region: its own annotation list, a payload past a position.
+// A node owns something outside its region: a payload past a position.
 bool ownsOutside(const Instr& i) {
   static_assert(std::is_trivially_destructible_v<ErrorSrcPos>);
-  return i.anns.use_count() != 0 || i.extra.index() > 1;
+  return i.extra.index() > 1;
 }
 
-// The region of a node's child, found from its address, or from its handle (without a read).
+// The region for a node: that of its own annotation list while the thread still builds there
+// (then `current` could let the list's region go before the node keeps it), else the current one.
+util::NodeRegion& regionFor(const Anns* l) {
+  if (l && !isProcessList(l)) {
+    util::NodeRegion* lr = util::NodeRegion::of(l);
+    if (lr->isCurrent()) return *lr;
+  }
+  return util::NodeRegion::current();
+}
+
+// The region of a node's own annotation list (built before the node, maybe in another region).
+void keepList(util::NodeRegion& r, const Anns* l) {
+  if (!l || isProcessList(l)) return;
+  util::NodeRegion* lr = util::NodeRegion::of(l);
+  if (lr != &r) r.keep(lr);
+}
+
+// The region of a node's child, found from its address.
 void keepChild(util::NodeRegion& r, InstrRef c) {
   if (!c) return;
   util::NodeRegion* cr = util::NodeRegion::of(c.get());
   if (cr != &r) r.keep(cr);
-}
-void keepChild(util::NodeRegion& r, const InstrP& c) {
-  util::NodeRegion* cr = c.region();
-  if (cr && cr != &r) r.keep(cr);
 }
 
 InstrP finish(util::NodeRegion& r, Instr* n) {
@@ -145,13 +158,22 @@ decltype(auto) ctorArg(X&& x) {
     return std::forward<X>(x);
 }
 
+template <class A>
+const Anns* listArg(const A& a) {
+  if constexpr (std::is_same_v<A, const Anns*>) return a;
+  else return nullptr;
+}
+
 template <class... A>
 InstrP place(A&&... a) {
-  util::NodeRegion& r = util::NodeRegion::current();
-  Instr* n = new (r.take(sizeof(Instr))) Instr(ctorArg(std::forward<A>(a))...);
+  const Anns* list = nullptr;
+  ((list = list ? list : listArg(a)), ...);
+  util::NodeRegion& r = regionFor(list);
+  Instr* n = new (r.take(sizeof(Instr), alignof(Instr))) Instr(ctorArg(std::forward<A>(a))...);
   (
       [&] {
         if constexpr (std::is_same_v<std::decay_t<A>, InstrP>) keepChild(r, a);
+        else if constexpr (std::is_same_v<std::decay_t<A>, const Anns*>) keepList(r, a);
       }(),
       ...);
   return finish(r, n);
@@ -206,20 +228,30 @@ const InstrP& sharedLeaf(InstrOp op) {
 }  // namespace
 
 AnnsArg annsOf(std::initializer_list<AnnsElem> elems) {
-  if (auto p = sharedAnnsOf(elems.begin(), elems.end())) return AnnsArg(std::move(p));
+  if (const Anns* p = sharedAnnsOf(elems.begin(), elems.end())) return AnnsArg(p);
   return AnnsArg(Anns{std::vector<AnnsElem>(elems)});
 }
 
 InstrP makeInstr(Instr fields) {
-  if (payloadMayHoldCode(fields)) util::NodeRegion::rotate();
-  util::NodeRegion& r = util::NodeRegion::current();
-  Instr* n = new (r.take(sizeof(Instr))) Instr(std::move(fields));
+  // A list of its own may be in the region let go here: it is held until the node keeps it.
+  util::NodeRegion* held = nullptr;
+  if (payloadMayHoldCode(fields)) {
+    if (fields.anns && !isProcessList(fields.anns)) {
+      held = util::NodeRegion::of(fields.anns);
+      held->retain();
+    }
+    util::NodeRegion::rotate();
+  }
+  util::NodeRegion& r = regionFor(fields.anns);
+  Instr* n = new (r.take(sizeof(Instr), alignof(Instr))) Instr(std::move(fields));
   keepChild(r, n->c1);
   keepChild(r, n->c2);
+  keepList(r, n->anns);
+  if (held) held->release();
   return finish(r, n);
 }
 
-const Anns& Instr::annList() const { return anns ? *anns : *emptyAnnsPtr(); }
+const Anns& Instr::annList() const { return anns ? *anns : *emptyAnnsList(); }
 
 InstrP withChildren(const Instr& base, const InstrP& c1, const InstrP& c2) {
   Instr i = base;
@@ -436,7 +468,7 @@ InstrP AnnSAPLING_EMPTY_STATE(AnnsArg a, util::SingNat memo) {
 }
 InstrP AnnMIN_BLOCK_TIME(std::vector<AnyAnn> anns) {
   Instr i{};
-  i.anns = emptyAnnsPtr();
+  i.anns = emptyAnnsList();
   i.extra = std::move(anns);
   return make(InstrOp::AnnMIN_BLOCK_TIME, std::move(i));
 }

@@ -118,34 +118,38 @@ using InstrExtra =
 // ---- the node ---------------------------------------------------------------------------------
 
 // A node lives in the node region it was built in (instr_ptr.hpp) and goes with it; the region
-// runs the destructor only of the nodes that own something outside it (an annotation list of
-// their own, a rarer payload).
+// runs the destructor only of the nodes that own something outside it (a rarer payload).
 struct Instr {
+  // The op and its flag sit in the room the payload leaves at its end.
+  [[no_unique_address]] InstrExtra extra;
   InstrOp op;
   // LAMBDA / LAMBDA_REC: the body is RfAlwaysFails (else RfNormal).
   bool alwaysFails = false;
-  // DROPN, DUPN, DIG, DUG, PAIRN, UNPAIRN, GETN, UPDATEN, DIPN: the index; SAPLING_EMPTY_STATE:
-  // the memo size.
-  std::uint64_t n = 0;
-  // The annotation list of the Ann ops (shared; never null for them).
-  std::shared_ptr<const Anns> anns;
+  // No op has both: they share their room (an op without either reads both as zero).
+  union {
+    // DROPN, DUPN, DIG, DUG, PAIRN, UNPAIRN, GETN, UPDATEN, DIPN: the index;
+    // SAPLING_EMPTY_STATE: the memo size.
+    std::uint64_t n = 0;
+    // The operation record of the arithmetic, unary and conversion ops (arith.hpp).
+    const void* arith;
+  };
+  // The annotation list of the Ann ops (never null for them): one of the process's lists of
+  // empty annotations, or a list in a node region that the node's region keeps.
+  const Anns* anns = nullptr;
   // Children: the wrapped instruction, body, first branch / part (c1) and second (c2); the
   // lambda body of LAMBDA / LAMBDA_REC (c1).
   InstrRef c1, c2;
   // The types the typechecker found (the evidence singletons), in the op's evidence order.
   T ty1, ty2;
-  // The operation record of the arithmetic, unary and conversion ops (arith.hpp).
-  const void* arith = nullptr;
-  InstrExtra extra;
 
   Instr() = default;
   // A node of children only, and one of children and one rarer payload, built with their fields
   // (the wrapper and sequence nodes are a good part of a typed tree).
   Instr(InstrOp o, InstrRef a, InstrRef b) : op(o), c1(a), c2(b) {}
   template <class E>
-  Instr(InstrOp o, InstrRef a, std::in_place_type_t<E> t, const E& e) : op(o), c1(a), extra(t, e) {}
+  Instr(InstrOp o, InstrRef a, std::in_place_type_t<E> t, const E& e) : extra(t, e), op(o), c1(a) {}
   // An Ann op with its annotation list and evidence types.
-  Instr(InstrOp o, std::shared_ptr<const Anns> a, T t1, T t2) : op(o), anns(std::move(a)), ty1(t1), ty2(t2) {}
+  Instr(InstrOp o, const Anns* a, T t1, T t2) : op(o), anns(a), ty1(t1), ty2(t2) {}
   Instr(const Instr&) = default;
   Instr(Instr&&) = default;
   Instr& operator=(const Instr&) = default;
@@ -174,23 +178,21 @@ InstrP makeInstr(Instr fields);
 // A new node from the fields of `base` (same op) with other children.
 InstrP withChildren(const Instr& base, const InstrP& c1, const InstrP& c2);
 
-// The annotation list a constructor takes: a list of its own, or one already shared. The lists
-// of empty annotations (most code has nothing else) are shared by the whole process, and
-// `annsOf` hands them over without building a list for each instruction.
+// The annotation list a constructor takes: a list of its own, or one of the process's. The lists
+// of empty annotations (most code has nothing else) are shared by the whole process and never
+// freed, and `annsOf` hands them over without building a list for each instruction.
 class AnnsArg {
 public:
   AnnsArg() = default;
   AnnsArg(Anns a) : own_(std::move(a)) {}
-  explicit AnnsArg(std::shared_ptr<const Anns> p) : shared_(std::move(p)) {}
-  // The shared list when it is one, else null (then `own` holds the list).
-  const std::shared_ptr<const Anns>& shared() const { return shared_; }
-  // The shared list, moved out.
-  std::shared_ptr<const Anns> takeShared() { return std::move(shared_); }
+  explicit AnnsArg(const Anns* processList) : shared_(processList) {}
+  // The process's list when it is one, else null (then `own` holds the list).
+  const Anns* shared() const { return shared_; }
   Anns& own() { return own_; }
 
 private:
   Anns own_;
-  std::shared_ptr<const Anns> shared_;
+  const Anns* shared_ = nullptr;
 };
 // The list of exactly these elements; the shared one when they are all empty annotations.
 AnnsArg annsOf(std::initializer_list<AnnsElem> elems);

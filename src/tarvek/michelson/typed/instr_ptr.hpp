@@ -34,36 +34,24 @@ private:
   const Instr* p_ = nullptr;
 };
 
-// A counted handle: the node's region lives as long as the handle.
+// A counted handle: the node's region lives as long as the handle. It is the node's address
+// alone (the region is found from it), so that handles move as one word.
 class InstrP {
 public:
   InstrP() = default;
   InstrP(std::nullptr_t) {}
   // Counts the node's region (none for the process's shared nodes).
-  explicit InstrP(const Instr* p) : p_(p) {
-    if (p_) {
-      util::NodeRegion* r = util::NodeRegion::of(p_);
-      if (!r->isImmortal()) {
-        r_ = r;
-        r_->retain();
-      }
-    }
-  }
+  explicit InstrP(const Instr* p) : p_(p) { retain(); }
   InstrP(InstrRef r) : InstrP(r.get()) {}
   // A node of the region r.
   static InstrP inRegion(const Instr* p, util::NodeRegion& r) {
     InstrP h;
     h.p_ = p;
-    if (!r.isImmortal()) {
-      h.r_ = &r;
-      r.retain();
-    }
+    if (!r.isImmortal()) r.retain();
     return h;
   }
-  InstrP(const InstrP& o) : p_(o.p_), r_(o.r_) {
-    if (r_) r_->retain();
-  }
-  InstrP(InstrP&& o) noexcept : p_(std::exchange(o.p_, nullptr)), r_(std::exchange(o.r_, nullptr)) {}
+  InstrP(const InstrP& o) : p_(o.p_) { retain(); }
+  InstrP(InstrP&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   InstrP& operator=(const InstrP& o) {
     InstrP(o).swap(*this);
     return *this;
@@ -73,12 +61,9 @@ public:
     return *this;
   }
   ~InstrP() {
-    if (r_) r_->release();
+    if (util::NodeRegion* r = region()) r->release();
   }
-  void swap(InstrP& o) noexcept {
-    std::swap(p_, o.p_);
-    std::swap(r_, o.r_);
-  }
+  void swap(InstrP& o) noexcept { std::swap(p_, o.p_); }
   void reset() { InstrP().swap(*this); }
 
   const Instr* get() const { return p_; }
@@ -86,14 +71,20 @@ public:
   const Instr* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
   // The region it counts on (none for no node and for shared nodes).
-  util::NodeRegion* region() const { return r_; }
+  util::NodeRegion* region() const {
+    if (!p_) return nullptr;
+    util::NodeRegion* r = util::NodeRegion::of(p_);
+    return r->isImmortal() ? nullptr : r;
+  }
   friend bool operator==(const InstrP& a, const InstrP& b) { return a.p_ == b.p_; }
   friend bool operator==(const InstrP& a, std::nullptr_t) { return a.p_ == nullptr; }
   friend bool operator==(const InstrP& a, InstrRef b) { return a.p_ == b.get(); }
 
 private:
+  void retain() const {
+    if (util::NodeRegion* r = region()) r->retain();
+  }
   const Instr* p_ = nullptr;
-  util::NodeRegion* r_ = nullptr;  // null for no node and for shared nodes
 };
 
 inline InstrRef::InstrRef(const InstrP& p) : p_(p.get()) {}
