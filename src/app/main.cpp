@@ -23,7 +23,7 @@ namespace {
 // own when first touched. A block that reaches from the free top of the heap to that boundary,
 // held and never touched, sends the launch's blocks to the large pages above it.
 void* volatile heldBelowLargePages = nullptr;
-// The heap's large pages that prefaultHeap faults in.
+// The heap's large pages that `prefault` faults in.
 std::uintptr_t prefaultFrom = 0, prefaultTo = 0;
 
 // The address of the free top of the heap: a block too large for the small lists comes from there.
