@@ -20,9 +20,13 @@ namespace {
 
 #ifdef __GLIBC__
 // The part of the heap below its first 2 MiB boundary comes in small pages, each a fault of its
-// own when first touched. A block that reaches from the free top of the heap to that boundary,
-// held and never touched, sends the launch's blocks to the large pages above it.
+// own when first touched. A block that reaches from the free top of the heap to just below that
+// boundary, held and never touched, sends the launch's blocks to the large pages above it. The
+// few blocks made before the first request are taken from the small pages left below the
+// boundary, so that the first large page can be faulted in on another thread meanwhile (clearing
+// it takes a quarter of a millisecond).
 void* volatile heldBelowLargePages = nullptr;
+const std::uintptr_t smallPagesLeft = 128 << 10;  // more than `freeTop` takes
 // The heap's large pages that `prefault` faults in.
 std::uintptr_t prefaultFrom = 0, prefaultTo = 0;
 
@@ -37,10 +41,10 @@ std::uintptr_t freeTop() {
 void skipToLargePages(std::uintptr_t boundary) {
   // A block's header takes 16 bytes before it; its chunk is its size plus 8, rounded up to 16.
   const std::uintptr_t header = 2 * sizeof(std::size_t);
-  const std::uintptr_t chunk = freeTop() - header;
-  if (chunk >= boundary || (boundary - chunk) % 16 != 0) return;
-  void* volatile hole = std::malloc(boundary - chunk - sizeof(std::size_t));
-  if (freeTop() == boundary + header)
+  const std::uintptr_t chunk = freeTop() - header, end = boundary - smallPagesLeft;
+  if (chunk >= end || (end - chunk) % 16 != 0) return;
+  void* volatile hole = std::malloc(end - chunk - sizeof(std::size_t));
+  if (freeTop() == end + header)
     heldBelowLargePages = hole;
   else
     std::free(hole);
@@ -62,8 +66,8 @@ void takeHeapInLargePages() {
   if (from >= to) return;
   madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   skipToLargePages(from);
-  // The first large page is in use now; the next ones a launch of a large contract needs.
-  prefaultFrom = from + large;
+  // The large pages a launch of a large contract needs.
+  prefaultFrom = from;
   prefaultTo = std::min(to, from + 3 * large);
 #endif
 }
@@ -92,9 +96,13 @@ void prefault() {
   pthread_attr_setstacksize(&attr, 64 << 10);
   pthread_t thread;
   auto body = [](void*) -> void* {
+    // The first large page before the code: the blocks made meanwhile soon reach it.
+    const auto populate = [](std::uintptr_t at) {
+      if (at < prefaultTo) madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
+    };
+    populate(prefaultFrom);
     dl_iterate_phdr(populateProgram, nullptr);
-    for (std::uintptr_t at = prefaultFrom; at < prefaultTo; at += 2u << 20)
-      madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
+    for (std::uintptr_t at = prefaultFrom + (2u << 20); at < prefaultTo; at += 2u << 20) populate(at);
     return nullptr;
   };
   if (pthread_create(&thread, &attr, body, nullptr) == 0) pthread_detach(thread);
