@@ -86,26 +86,27 @@ int populateProgram(dl_phdr_info* info, std::size_t, void*) {
   return 1;  // the program is listed first; the libraries are left alone
 }
 
-// Has the program's code and the next large pages of the heap faulted in on a thread of their
-// own, while the adapter reads its first requests: the launch then neither maps code nor waits
-// for the kernel to clear pages. The heap's content is left alone, so it may be in use meanwhile.
+// Has the heap's first large pages and the program's code faulted in, each on a thread of
+// its own, while the adapter reads its first requests: the launch then neither maps code nor
+// waits for the kernel to clear pages. The heap's content is left alone, so it may be in use
+// meanwhile; the first large page comes first, as the blocks made meanwhile soon reach it.
 void prefault() {
 #ifdef MADV_POPULATE_WRITE
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 64 << 10);
   pthread_t thread;
-  auto body = [](void*) -> void* {
-    // The first large page before the code: the blocks made meanwhile soon reach it.
-    const auto populate = [](std::uintptr_t at) {
-      if (at < prefaultTo) madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
-    };
-    populate(prefaultFrom);
-    dl_iterate_phdr(populateProgram, nullptr);
-    for (std::uintptr_t at = prefaultFrom + (2u << 20); at < prefaultTo; at += 2u << 20) populate(at);
+  auto heap = [](void*) -> void* {
+    for (std::uintptr_t at = prefaultFrom; at < prefaultTo; at += 2u << 20)
+      madvise(reinterpret_cast<void*>(at), 2u << 20, MADV_POPULATE_WRITE);
     return nullptr;
   };
-  if (pthread_create(&thread, &attr, body, nullptr) == 0) pthread_detach(thread);
+  auto code = [](void*) -> void* {
+    dl_iterate_phdr(populateProgram, nullptr);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, heap, nullptr) == 0) pthread_detach(thread);
+  if (pthread_create(&thread, &attr, code, nullptr) == 0) pthread_detach(thread);
   pthread_attr_destroy(&attr);
 #endif
 }
