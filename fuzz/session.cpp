@@ -1,0 +1,170 @@
+// A whole session through the server loop (input: DAP-framed request bodies, as an editor's
+// session is). The requests go in one at a time, each after the answer to the one before, as an
+// editor sends them, numbered from 1. Every request is answered exactly once, every frame out is
+// a JSON response or event, no answer is an internal error, and the loop ends when input ends.
+
+#include "fuzz.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "tarvek/debugger/dap/framing.hpp"
+#include "tarvek/debugger/dap/michelson_messages.hpp"
+#include "tarvek/debugger/dap/output.hpp"
+
+namespace {
+
+namespace f = tarvek::fuzz;
+namespace dap = tarvek::debugger::dap;
+namespace u = tarvek::util;
+using Parser = dap::RequestParser;
+
+// Long enough for the launch of a large contract under the sanitizers.
+constexpr int kAnswerTimeoutMs = 60000;
+
+// The requests of the input: every body that is a JSON object with a command, numbered.
+std::vector<u::Json> requestsOf(std::string_view input) {
+  Parser parser;
+  parser.feed(input);
+  std::vector<u::Json> out;
+  for (;;) {
+    auto step = parser.next();
+    if (std::holds_alternative<Parser::TooLarge>(step)) continue;
+    auto* body = std::get_if<Parser::Body>(&step);
+    if (!body) break;
+    auto json = u::parseJson(body->bytes);
+    if (!json || !json->isObject()) continue;
+    const u::Json* command = json->find("command");
+    if (!command || !command->isString()) continue;
+    if (command->asString() == "launch") {
+      const u::Json* arguments = json->find("arguments");
+      if (arguments && !f::shortRun(*arguments)) continue;
+    }
+    std::vector<u::JsonMember> members;
+    for (const auto& [key, value] : json->asObject())
+      if (key != "seq" && key != "type") members.emplace_back(key, value);
+    members.emplace_back("seq", static_cast<std::int64_t>(out.size() + 1));
+    members.emplace_back("type", "request");
+    out.push_back(u::Json::object(std::move(members)));
+    // An editor sends nothing after a disconnect.
+    if (command->asString() == "disconnect") break;
+  }
+  return out;
+}
+
+bool startsWithInternalError(const u::Json* text) {
+  return text && text->isString() && f::startsWith(text->asString(), "Internal error");
+}
+
+// Reads the adapter's frames and checks each as it comes.
+class Answers {
+public:
+  explicit Answers(int fd) : fd_(fd) {}
+
+  // Reads until the request numbered `seq` is answered; false when the output ends first.
+  bool waitFor(std::int64_t seq) {
+    while (answered_.find(seq) == answered_.end())
+      if (!readMore()) return false;
+    return true;
+  }
+  // Reads to the end of the output.
+  void drain() {
+    while (readMore()) {
+    }
+  }
+  const std::map<std::int64_t, int>& answered() const { return answered_; }
+
+private:
+  bool readMore() {
+    if (ended_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, kAnswerTimeoutMs) == 0) f::fail("the adapter answers in time", transcript_);
+    char chunk[65536];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n <= 0) {
+      ended_ = true;
+      if (parser_.pending() != 0) f::fail("the output ends with a whole frame", transcript_);
+      return false;
+    }
+    parser_.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+    for (;;) {
+      auto step = parser_.next();
+      if (std::holds_alternative<Parser::NeedMore>(step)) break;
+      auto* body = std::get_if<Parser::Body>(&step);
+      if (!body) f::fail("every frame out is framed", transcript_);
+      check(body->bytes);
+    }
+    return true;
+  }
+
+  void check(const std::string& text) {
+    transcript_ += text.substr(0, 2000) + "\n";
+    auto json = u::parseJson(text);
+    if (!json || !json->isObject()) f::fail("every frame out is a JSON object", transcript_);
+    const u::Json* type = json->find("type");
+    if (!type || !type->isString() || (type->asString() != "response" && type->asString() != "event"))
+      f::fail("every frame out is a response or an event", transcript_);
+    if (type->asString() != "response") return;
+    const u::Json* seq = json->find("request_seq");
+    if (!seq || !seq->isNumber() || !seq->asNumber().toInt64()) f::fail("a response names its request", transcript_);
+    if (++answered_[*seq->asNumber().toInt64()] > 1) f::fail("every request is answered once", transcript_);
+    const u::Json* body = json->find("body");
+    const u::Json* error = body && body->isObject() ? body->find("error") : nullptr;
+    if (startsWithInternalError(json->find("message")) ||
+        (error && error->isObject() && startsWithInternalError(error->find("format"))))
+      f::fail("no answer is an internal error", transcript_);
+  }
+
+  int fd_;
+  Parser parser_;
+  bool ended_ = false;
+  std::map<std::int64_t, int> answered_;
+  std::string transcript_;
+};
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) f::fail("the adapter takes its input");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<u::Json> requests = requestsOf(f::textOf(data, size));
+  if (requests.empty()) return 0;
+  static const dap::MichelsonSpecificMessages language;
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) f::fail("pipes open");
+  bool failed = false;
+  std::thread server([&] {
+    try {
+      dap::runDapServer(language, dap::ServerIo{in[0], out[1], {}});
+    } catch (...) {
+      failed = true;
+    }
+    ::close(out[1]);
+  });
+  Answers answers(out[0]);
+  for (const auto& request : requests) {
+    writeAll(in[1], dap::frameBody(u::encodeCompact(request)));
+    if (!answers.waitFor(request.find("seq")->asNumber().toInt64().value())) break;
+  }
+  ::close(in[1]);
+  // The loop ends when input ends: the output closes.
+  answers.drain();
+  server.join();
+  ::close(in[0]);
+  ::close(out[0]);
+  if (failed) f::fail("the server ends without a failure");
+  if (answers.answered().size() != requests.size()) f::fail("every request is answered");
+  return 0;
+}
