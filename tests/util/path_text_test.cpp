@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 
 namespace tarvek::util {
 namespace {
@@ -28,6 +29,16 @@ TEST(PathText, OnlyANulByteAnywhereIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.path));
     EXPECT_EQ(isWholePathText(c.path), c.whole);
+    if (c.whole) {
+      EXPECT_NO_THROW(requireWholePath(c.path));
+    } else {
+      try {
+        requireWholePath(c.path);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::invalid_argument);
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Path texts from outside input, checked before any file is opened.
 
+#include <string>
 #include <string_view>
 
 namespace tarvek::util {
@@ -9,5 +10,8 @@ namespace tarvek::util {
 // file worked on would be another one. Any other bytes, and the empty text, are left to the
 // file system to judge.
 bool isWholePathText(std::string_view path);
+// The same check before a file is opened: throws std::system_error (EINVAL) for a path that is
+// not whole.
+void requireWholePath(const std::string& path);
 
 }  // namespace tarvek::util

@@ -531,12 +531,8 @@ int createTemporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
-void requireWholePath(const std::string& path) {
-  if (!util::isWholePathText(path)) throw std::system_error(EINVAL, std::generic_category(), path);
-}
-
 void saveGStateFile(const std::string& path, const GState& s) {
-  requireWholePath(path);
+  util::requireWholePath(path);
   std::string text = encodeGStateFile(s);
   // The new contents replace the file a link points at, keeping the link and the file's mode.
   std::string target = linkTarget(path);
@@ -564,7 +560,7 @@ void saveGStateFile(const std::string& path, const GState& s) {
 }
 
 GState loadGStateFile(const std::string& path) {
-  requireWholePath(path);
+  util::requireWholePath(path);
   util::FileText file = util::readFileText(path);
   if (file.failure == util::FileText::Failure::Open && file.error == ENOENT) return initGState();
   if (file.failure != util::FileText::Failure::None) {

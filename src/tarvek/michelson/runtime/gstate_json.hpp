@@ -111,10 +111,6 @@ std::string encodeGStateFile(const GState& s);
 // The chain state of a file's text; throws GStateParseError.
 GState decodeGStateFile(std::string_view text);
 
-// Throws std::system_error (EINVAL) for a path holding a NUL byte: the system would take the
-// path to end there and work on another file.
-void requireWholePath(const std::string& path);
-
 // Writes the file through a temporary file in the same folder renamed over the path, so that a
 // failure leaves the old file whole. File-system failures throw std::system_error.
 void saveGStateFile(const std::string& path, const GState& s);

@@ -10,6 +10,7 @@
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/file_text.hpp"
 #include "tarvek/util/overloaded.hpp"
+#include "tarvek/util/path_text.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::runtime {
@@ -113,7 +114,7 @@ void raiseContractParseFailure(const std::string& path, const ParserException& e
 // ---- files ------------------------------------------------------------------------------------
 
 std::string readUtf8File(const std::string& path) {
-  requireWholePath(path);
+  util::requireWholePath(path);
   util::FileText file = util::readFileText(path);
   if (file.failure != util::FileText::Failure::None)
     throw std::system_error(file.error ? file.error : EIO, std::generic_category(), path);
