@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvek/util/json.hpp"
+#include "support/dap_frames.hpp"
 
 extern char** environ;
 
@@ -36,8 +36,6 @@ const char* kBuiltAdapter = "";
 double msSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-std::string frame(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
 
 // A running adapter with pipes on its standard input and output.
 class Adapter {
@@ -71,7 +69,7 @@ public:
   }
 
   void send(const std::string& body) {
-    std::string bytes = frame(body);
+    std::string bytes = tarvek::test::dap::frame(body);
     std::string_view rest = bytes;
     while (!rest.empty()) {
       ssize_t w = ::write(toChild_, rest.data(), rest.size());
@@ -83,15 +81,13 @@ public:
   // Reads messages until one has the type, and the command or event, given.
   void waitFor(const char* type, const char* key, const char* name) {
     for (;;) {
-      while (auto body = nextBody()) {
-        auto json = tarvek::util::parseJson(*body);
-        if (!json) throw std::runtime_error("unreadable message from the adapter");
-        const auto* t = json.value().find("type");
-        const auto* k = json.value().find(key);
+      while (auto frame = tarvek::test::dap::takeFrame(buffer_)) {
+        const auto* t = frame->json.find("type");
+        const auto* k = frame->json.find(key);
         if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
           if (std::string_view(type) == "response") {
-            const auto* ok = json.value().find("success");
-            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + *body);
+            const auto* ok = frame->json.find("success");
+            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + frame->body);
           }
           return;
         }
@@ -114,16 +110,6 @@ public:
   }
 
 private:
-  std::optional<std::string> nextBody() {
-    auto end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) return std::nullopt;
-    std::size_t length = std::stoul(buffer_.substr(16, end - 16));
-    if (buffer_.size() < end + 4 + length) return std::nullopt;
-    std::string body = buffer_.substr(end + 4, length);
-    buffer_.erase(0, end + 4 + length);
-    return body;
-  }
-
   pid_t pid_ = -1;
   int toChild_ = -1;
   int fromChild_ = -1;

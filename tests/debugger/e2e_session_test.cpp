@@ -88,16 +88,7 @@ public:
   }
 
 private:
-  std::optional<Frame> cut() {
-    const std::string header = "Content-Length: ";
-    std::size_t sep = pending_.find("\r\n\r\n");
-    if (sep == std::string::npos) return std::nullopt;
-    std::size_t n = std::stoull(pending_.substr(header.size(), sep - header.size()));
-    if (pending_.size() < sep + 4 + n) return std::nullopt;
-    std::vector<Frame> fs = splitFrames(pending_.substr(0, sep + 4 + n));
-    pending_.erase(0, sep + 4 + n);
-    return fs.front();
-  }
+  std::optional<Frame> cut() { return takeFrame(pending_); }
 
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;

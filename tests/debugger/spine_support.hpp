@@ -1,7 +1,7 @@
 #pragma once
-// Test support for the adapter spine: framing requests, splitting the adapter's output into
-// frames, running the adapter over pipes (in this process or as the tarvek-dap child), and a
-// small JSON-schema check against the DAP schema.
+// Test support for the adapter spine: the DAP frames of support/dap_frames.hpp, running the
+// adapter over pipes (in this process or as the tarvek-dap child), and a small JSON-schema check
+// against the DAP schema.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,50 +23,12 @@
 #include <gtest/gtest.h>
 
 #include "support/bounds.hpp"
+#include "support/dap_frames.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace tarvek::test::dap {
 
 using util::Json;
-
-inline std::string frame(const std::string& body) {
-  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-// One request body: {"seq":seq,"type":"request","command":command,"arguments":arguments}.
-inline std::string request(std::int64_t seq, const std::string& command, const std::string& arguments = "{}") {
-  return frame("{\"seq\":" + std::to_string(seq) + ",\"type\":\"request\",\"command\":\"" + command +
-               "\",\"arguments\":" + arguments + "}");
-}
-
-// The adapter's output cut into frames; throws when a frame is not byte-exact.
-struct Frame {
-  std::string body;
-  Json json;
-};
-inline std::vector<Frame> splitFrames(const std::string& out) {
-  std::vector<Frame> frames;
-  std::size_t pos = 0;
-  const std::string header = "Content-Length: ";
-  while (pos < out.size()) {
-    if (out.compare(pos, header.size(), header) != 0) throw std::runtime_error("bad header at " + std::to_string(pos));
-    pos += header.size();
-    std::size_t digits = pos;
-    while (digits < out.size() && out[digits] >= '0' && out[digits] <= '9') ++digits;
-    if (digits == pos || (out[pos] == '0' && digits - pos > 1)) throw std::runtime_error("bad length");
-    std::size_t n = std::stoull(out.substr(pos, digits - pos));
-    if (out.compare(digits, 4, "\r\n\r\n") != 0) throw std::runtime_error("bad separator");
-    pos = digits + 4;
-    if (pos + n > out.size()) throw std::runtime_error("short body");
-    std::string body = out.substr(pos, n);
-    pos += n;
-    auto json = util::parseJson(body);
-    if (!json) throw std::runtime_error("body is not JSON: " + body);
-    if (util::encodeCompact(json.value()) != body) throw std::runtime_error("body is not compact JSON: " + body);
-    frames.push_back({body, json.value()});
-  }
-  return frames;
-}
 
 // Writes input to a descriptor from a thread, then closes it.
 inline std::thread feeder(int fd, std::string input, bool closeAfter = true) {
