@@ -6,6 +6,7 @@
 #include "fuzz.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -142,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<u::Json> requests = requestsOf(f::textOf(data, size));
   if (requests.empty()) return 0;
   static const dap::MichelsonSpecificMessages language;
+  // An adapter that stopped reading must fail the write, not end the fuzzer.
+  static const bool ignoringSigpipe = (::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignoringSigpipe;
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) f::fail("pipes open");
   bool failed = false;
