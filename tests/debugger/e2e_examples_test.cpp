@@ -208,7 +208,7 @@ TEST(ExamplesReadme, TheMemberTablesNameWhatTheLaunchReaderReads) {
     ASSERT_FALSE(r) << json;
     EXPECT_EQ(r.error().text().rfind("Error in " + path + ":", 0), 0u) << r.error().text();
   };
-  for (const auto& m : launch) failsAt(R"({")" + m + R"(":[]})", "$." + m);
+  for (const auto& m : launch) failsAt(R"({")" + m + R"(":[0]})", "$." + m);
   for (const auto& m : env) failsAt(R"({"contractEnv":{")" + m + R"(":[]}})", "$.contractEnv." + m);
 }
 

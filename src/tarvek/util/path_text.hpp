@@ -1,6 +1,7 @@
 #pragma once
 // Path texts from outside input, checked before any file is opened.
 
+#include <string>
 #include <string_view>
 
 namespace tarvek::util {
@@ -9,5 +10,9 @@ namespace tarvek::util {
 // file worked on would be another one. Any other bytes, and the empty text, are left to the
 // file system to judge.
 bool isWholePathText(std::string_view path);
+
+// The path made absolute against the working directory, with its "." and ".." parts resolved
+// by their text (links are kept). The text itself when it is empty or that fails.
+std::string absolutePathText(const std::string& path);
 
 }  // namespace tarvek::util
