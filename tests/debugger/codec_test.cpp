@@ -149,9 +149,16 @@ TEST(Codec, EventBodies) {
   p::OutputEvent o = p::defaultOutputEvent;
   o.bodyOutputEvent.categoryOutputEventBody = "stdout";
   o.bodyOutputEvent.outputOutputEventBody = "Restart frame request was sent.";
+  // No position: no source, line or column.
   EXPECT_EQ(util::encodeCompact(toJSON(o)),
-            R"({"body":{"category":"stdout","column":0,"line":0,"output":"Restart frame request was sent.",)"
-            R"("source":{"path":""},"variablesReference":0},"event":"output","seq":0,"type":"event"})");
+            R"({"body":{"category":"stdout","output":"Restart frame request was sent.",)"
+            R"("variablesReference":0},"event":"output","seq":0,"type":"event"})");
+  o.bodyOutputEvent.sourceOutputEventBody = p::Source{"a.tz", "/c/a.tz", {}, {}};
+  o.bodyOutputEvent.lineOutputEventBody = 3;
+  o.bodyOutputEvent.columnOutputEventBody = 8;
+  EXPECT_EQ(util::encodeCompact(toJSON(o)),
+            R"({"body":{"category":"stdout","column":8,"line":3,"output":"Restart frame request was sent.",)"
+            R"("source":{"name":"a.tz","path":"/c/a.tz"},"variablesReference":0},"event":"output","seq":0,"type":"event"})");
   EXPECT_EQ(util::encodeCompact(toJSON(p::defaultInvalidatedEventBody)), R"({"areas":["all"]})");
   p::InvalidatedEventBody b{{"stacks"}, 1, 2};
   EXPECT_EQ(toEncoding(b), R"({"threadId":1,"stackFrameId":2,"areas":["stacks"]})");
@@ -298,10 +305,10 @@ TEST(Codec, InitializeResponseBody) {
             R"("supportsEvaluateForHovers":false,"supportsStepBack":true,"supportsSetVariable":false,)"
             R"("supportsRestartFrame":true,"supportsGotoTargetsRequest":false,"supportsStepInTargetsRequest":false,)"
             R"("supportsCompletionsRequest":false,"supportsModulesRequest":false,"supportsLogPoints":false,)"
-            R"("supportsTerminateRequest":true,"supportsSteppingGranularity":false})");
+            R"("supportsTerminateRequest":true,"supportsSteppingGranularity":false,"supportsExceptionInfoRequest":false})");
   EXPECT_EQ(util::encodeCompact(toJSON(b)),
             R"({"supportsCompletionsRequest":false,"supportsConditionalBreakpoints":false,)"
-            R"("supportsConfigurationDoneRequest":true,"supportsEvaluateForHovers":false,)"
+            R"("supportsConfigurationDoneRequest":true,"supportsEvaluateForHovers":false,"supportsExceptionInfoRequest":false,)"
             R"("supportsFunctionBreakpoints":false,"supportsGotoTargetsRequest":false,)"
             R"("supportsHitConditionalBreakpoints":false,"supportsLogPoints":false,"supportsModulesRequest":false,)"
             R"("supportsRestartFrame":true,"supportsSetVariable":false,"supportsStepBack":true,)"

@@ -44,7 +44,7 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
                     request(2, "threads") + request(3, "pause", R"({"threadId":1})") +
                     request(4, "initialize", R"({"adapterID":"b","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})") +
                     request(5, "disconnect"));
-  ASSERT_EQ(frames.size(), 7u);
+  ASSERT_EQ(frames.size(), 5u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
   EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
   EXPECT_TRUE(frames[0].json.find("success")->asBool());
@@ -54,19 +54,20 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
   EXPECT_TRUE(caps.find("supportsTerminateRequest")->asBool());
   EXPECT_TRUE(caps.find("supportsRestartFrame")->asBool());
   EXPECT_FALSE(caps.find("supportsSteppingGranularity")->asBool());
-  EXPECT_EQ(text(frames[1].json, "event"), "initialized");
-  // threads without a session and pause are refused, each with its own answer.
-  EXPECT_EQ(frames[2].json.find("request_seq")->asNumber().toInt64(), 2);
-  EXPECT_EQ(frames[3].json.find("request_seq")->asNumber().toInt64(), 3);
-  EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 4);
-  EXPECT_EQ(text(frames[6].json, "command"), "disconnect");
-  EXPECT_EQ(frames[6].json.find("request_seq")->asNumber().toInt64(), 5);
+  EXPECT_TRUE(caps.find("supportsExceptionInfoRequest")->asBool());
+  // No initialized event before a launch; threads without a session and pause are refused, each
+  // with its own answer.
+  EXPECT_EQ(frames[1].json.find("request_seq")->asNumber().toInt64(), 2);
+  EXPECT_EQ(frames[2].json.find("request_seq")->asNumber().toInt64(), 3);
+  EXPECT_EQ(frames[3].json.find("request_seq")->asNumber().toInt64(), 4);
+  EXPECT_EQ(text(frames[4].json, "command"), "disconnect");
+  EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 5);
 }
 
 TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
   ChildRun r = runAdapter(exe_, frame("[]"));
   EXPECT_EQ(r.out,
-            frame(R"({"body":{"error":{"format":"Internal error in communication with adapter: No base fields for request","id":0,"sendTelemetry":false,"showUser":true}},"command":"","request_seq":0,"seq":0,"success":false,"type":"response"})"));
+            frame(R"({"body":{"error":{"format":"Internal error in communication with adapter: No base fields for request","id":0,"sendTelemetry":false,"showUser":true}},"command":"","message":"Internal error in communication with adapter: No base fields for request","request_seq":0,"seq":0,"success":false,"type":"response"})"));
 }
 
 TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
@@ -88,19 +89,13 @@ TEST_F(E2eAdapter, BadBodiesAreAnsweredAndReadingGoesOn) {
       {R"({"seq":1.5,"command":"next"})", noBase, 0, "next"},
       {"{\"seq\":1,\"command\":\"x\xff\"}", noBase, 0, ""},
       {"{\"seq\":1,\"command\":\"initialize\"} trailing", noBase, 0, ""},
-      {R"({"seq":7,"command":"frobnicate"})",
-       "Internal error in communication with adapter: Error in $: Unknown 'command' field frobnicate, expected it to be "
-       "one of [parseValue, getContractMetadata]",
-       7, "frobnicate"},
-      {R"({"seq":7,"command":"Initialize"})",
-       "Internal error in communication with adapter: Error in $: Unknown 'command' field Initialize, expected it to be "
-       "one of [parseValue, getContractMetadata]",
-       7, "Initialize"},
+      {R"({"seq":7,"command":"frobnicate"})", "The request 'frobnicate' is not supported", 7, "frobnicate"},
+      {R"({"seq":7,"command":"Initialize"})", "The request 'Initialize' is not supported", 7, "Initialize"},
       {R"({"seq":8,"type":"request","command":"next","arguments":{"threadId":"one"}})", "", 8, "next"},
   };
   for (const auto& c : cases) {
     auto frames = run(frame(c.body) + request(9, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
-    ASSERT_EQ(frames.size(), 3u) << c.body;
+    ASSERT_EQ(frames.size(), 2u) << c.body;
     if (!c.format.empty()) {
       EXPECT_EQ(errorFormat(frames[0].json), c.format) << c.body;
     }
@@ -129,10 +124,9 @@ TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
 TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
   std::string init = request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
   auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init);
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
-  EXPECT_EQ(text(frames[1].json, "event"), "initialized");
-  EXPECT_EQ(errorFormat(frames[2].json),
+  EXPECT_EQ(errorFormat(frames[1].json),
             "Internal error in communication with adapter: Could not parse input: offset 8: unexpected 'T', "
             "expecting \"Content-Length: \" in []");
 }
@@ -151,7 +145,7 @@ TEST_F(E2eAdapter, ABodyDeclaredButNotSentIsDropped) {
   auto start = std::chrono::steady_clock::now();
   auto frames = run(init + "Content-Length: 104857600\r\n\r\n{\"seq\":2,\"command\":\"threads\"}");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
 }
 
@@ -270,7 +264,7 @@ TEST_F(E2eAdapter, TerminateBeforeLaunchSendsItsThreeMessages) {
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(text(frames[0].json, "command"), "terminate");
   EXPECT_EQ(text(frames[1].json, "event"), "output");
-  EXPECT_EQ(text(*frames[1].json.find("body"), "output"), "Debug session is requested to be terminated.");
+  EXPECT_EQ(text(*frames[1].json.find("body"), "output"), "Debug session is requested to be terminated.\n");
   EXPECT_EQ(text(frames[2].json, "event"), "terminated");
 }
 
@@ -339,8 +333,7 @@ TEST_F(E2eAdapter, TheAdaptersOwnRequests) {
   EXPECT_EQ(text(frames[1].json, "message"), "Contract file not found: /no/such/add.tz");
   EXPECT_EQ(text(frames[1].json, "command"), "getContractMetadata");
   EXPECT_NE(errorFormat(frames[2].json).find("the key category was not present"), std::string::npos);
-  EXPECT_NE(errorFormat(frames[3].json).find("Unknown 'command' field ParseValue, expected it to be one of [parseValue, getContractMetadata]"),
-            std::string::npos);
+  EXPECT_EQ(errorFormat(frames[3].json), "The request 'ParseValue' is not supported");
   std::ifstream log(dir + "/add.tz.log");
   std::string all((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(all.find("Getting metadata for a contract /no/such/add.tz finished: <Left: "), std::string::npos);

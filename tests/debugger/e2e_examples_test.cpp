@@ -208,7 +208,7 @@ TEST(ExamplesReadme, TheMemberTablesNameWhatTheLaunchReaderReads) {
     ASSERT_FALSE(r) << json;
     EXPECT_EQ(r.error().text().rfind("Error in " + path + ":", 0), 0u) << r.error().text();
   };
-  for (const auto& m : launch) failsAt(R"({")" + m + R"(":[]})", "$." + m);
+  for (const auto& m : launch) failsAt(R"({")" + m + R"(":[0]})", "$." + m);
   for (const auto& m : env) failsAt(R"({"contractEnv":{")" + m + R"(":[]}})", "$.contractEnv." + m);
 }
 
@@ -226,6 +226,46 @@ TEST(ExamplesReadme, TheShownConfigurationIsTheExamplesFirst) {
   auto file = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/launch.json"));
   ASSERT_TRUE(file);
   EXPECT_EQ(shown.value(), member(file.value(), "configurations").asArray().at(0));
+}
+
+// The README's VS Code manifest is examples/vscode/package.json; its launch attributes declare
+// every launch member and every contractEnv member of the README's tables, and it offers a
+// tarvek launch to "Add Configuration...".
+TEST(ExamplesReadme, TheVsCodeContributionDeclaresEveryLaunchMember) {
+  auto section = readmeSection("## Debugging from an editor");
+  auto heading = std::find(section.begin(), section.end(), "### VS Code");
+  ASSERT_NE(heading, section.end());
+  auto open = std::find(heading, section.end(), "```json");
+  ASSERT_NE(open, section.end());
+  std::string block;
+  for (auto l = open + 1; l != section.end() && *l != "```"; ++l) block += *l + "\n";
+  auto shown = util::parseJson(block);
+  ASSERT_TRUE(shown) << block;
+  auto file = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/vscode/package.json"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(shown.value(), file.value());
+
+  const auto& debuggers = member(member(file.value(), "contributes"), "debuggers").asArray();
+  ASSERT_EQ(debuggers.size(), 1u);
+  const Json& debugger = debuggers[0];
+  auto keys = [](const Json& object) {
+    std::set<std::string> names;
+    if (object.isObject())
+      for (const auto& [k, v] : object.asObject()) names.insert(k);
+    return names;
+  };
+  const Json& properties = member(member(member(debugger, "configurationAttributes"), "launch"), "properties");
+  EXPECT_EQ(keys(properties), tableNames(section, "| launch member |"));
+  EXPECT_EQ(keys(member(member(properties, "contractEnv"), "properties")), tableNames(section, "| `contractEnv` member |"));
+  for (const char* offered : {"initialConfigurations", "configurationSnippets"}) {
+    SCOPED_TRACE(offered);
+    const Json& list = member(debugger, offered);
+    ASSERT_TRUE(list.isArray() && !list.asArray().empty());
+    const Json& launch = std::string(offered) == "initialConfigurations" ? list.asArray()[0] : member(list.asArray()[0], "body");
+    EXPECT_EQ(jsonText(launch, "type"), "tarvek");
+    EXPECT_EQ(jsonText(launch, "request"), "launch");
+    for (const char* required : {"program", "parameter", "storage"}) EXPECT_NE(launch.find(required), nullptr) << required;
+  }
 }
 
 }  // namespace e2e_examples_test

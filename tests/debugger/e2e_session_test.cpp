@@ -180,12 +180,18 @@ protected:
   }
 
   void initialize() {
-    auto got = askUntil("initialize", "initialized",
-                        R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_TRUE(at(got[0], "success").asBool());
+    Json got = ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+    EXPECT_TRUE(at(got, "success").asBool());
   }
-  Json launch(const std::string& arguments) { return ask("launch", arguments); }
+  // The launch response; a successful launch is followed by the initialized event, a refused
+  // one by nothing.
+  Json launch(const std::string& arguments) {
+    Json r = ask("launch", arguments);
+    if (!at(r, "success").isBool() || !at(r, "success").asBool()) return r;
+    auto initialized = adapter().next();
+    EXPECT_TRUE(initialized && isEvent(checked(*initialized), "initialized"));
+    return r;
+  }
   std::string launchArgs(const std::string& program, const std::string& parameter, const std::string& storage,
                          const std::string& more = "") {
     return R"({"program":")" + program + R"(","parameter":")" + parameter + R"(","storage":")" + storage + "\"" + more + "}";
@@ -271,7 +277,7 @@ TEST_F(E2eSession, AWholeSession) {
   auto restart = exchange("restartFrame", R"({"frameId":1})",
                           [&](const Json& j) { return str(j, "type") == "response" && ++responses == 2; });
   ASSERT_EQ(restart.size(), 4u);
-  EXPECT_EQ(str(at(restart[0], "body"), "output"), "Restart frame request was sent.");
+  EXPECT_EQ(str(at(restart[0], "body"), "output"), "Restart frame request was sent.\n");
   EXPECT_TRUE(isEvent(restart[2], "stopped"));
   for (const auto& j : {restart[1], restart[3]}) {
     EXPECT_EQ(str(j, "command"), "restartFrame");
@@ -309,10 +315,200 @@ TEST_F(E2eSession, EveryRefusalSaysWhy) {
   Json unknown = ask("variables", R"({"variablesReference":1000})");
   EXPECT_FALSE(at(unknown, "success").asBool());
   EXPECT_EQ(errorFormat(unknown), "Unknown variables reference 1000");
-  EXPECT_FALSE(at(ask("next", R"({"threadId":1,"granularity":"line"})"), "success").asBool());
+  EXPECT_FALSE(at(ask("next", R"({"threadId":1,"granularity":"expression"})"), "success").asBool());
   EXPECT_FALSE(at(ask("pause", R"({"threadId":1})"), "success").asBool());
   EXPECT_FALSE(at(ask("getContractMetadata", R"({"file":")" + (dir_ / "none.tz").string() + R"("})"), "success").asBool());
   EXPECT_FALSE(at(ask("stackTrace", R"({"threadId":"one"})"), "success").asBool());
+}
+
+// Breakpoints that bind to one instruction (a comment line and the line under it, the same line
+// twice, a line and a column on it) all stop the run there; each is answered verified.
+TEST_F(E2eSession, BreakpointsOnOneInstructionAllStopThere) {
+  std::string c = write("one.tz",
+                        "parameter int;\nstorage int;\ncode { CAR ;\n# add one\n       PUSH int 1 ;\n"
+                        "       ADD ; NIL operation ; PAIR }\n");
+  const char* requested[] = {
+      R"([{"line":4},{"line":5}])",
+      R"([{"line":5},{"line":5}])",
+      R"([{"line":5},{"line":5,"column":8}])",
+      R"([{"line":5,"column":8},{"line":4}])",
+  };
+  initialize();
+  for (const char* list : requested) {
+    SCOPED_TRACE(list);
+    ASSERT_TRUE(at(launch(launchArgs(c, "2", "1")), "success").asBool());
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":)" + list + "}");
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 2u);
+    for (const auto& b : placed) {
+      EXPECT_TRUE(at(b, "verified").asBool());
+      EXPECT_EQ(num(b, "line"), 5);
+      EXPECT_EQ(num(b, "column"), 8);
+    }
+    askUntil("configurationDone", "stopped");
+    auto stop = askUntil("continue", "stopped", R"({"threadId":1})");
+    EXPECT_EQ(str(at(stop.back(), "body"), "reason"), "breakpoint");
+    EXPECT_EQ(topLine(), 5);
+    // Setting them again leaves them set: the run stops there once more.
+    ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":)" + list + "}");
+    askUntil("reverseContinue", "stopped", R"({"threadId":1})");
+    askUntil("continue", "stopped", R"({"threadId":1})");
+    EXPECT_EQ(topLine(), 5);
+  }
+}
+
+// Breakpoints that can never stop are answered unverified with the reason; the others of the
+// request still bind.
+TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
+  std::string c = write("one.tz", "parameter int;\nstorage int;\ncode { CAR ;\n       PUSH int 1 ;\n"
+                                  "       ADD ; NIL operation ; PAIR }\n");
+  std::string other = write("other.tz", "parameter unit;\nstorage unit;\ncode { CDR ; NIL operation ; PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "2", "1")), "success").asBool());
+  struct Case {
+    std::string path;
+    std::string list;
+    std::string message;
+  };
+  const Case cases[] = {
+      {c, R"([{"line":99}])", "No instruction at or after this position"},
+      {c, R"([{"line":5,"column":80}])", "No instruction at or after this position"},
+      {c, R"([{"line":0}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":-3}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":4,"column":0}])", "No such position: lines and columns start at 1"},
+      {other, R"([{"line":3}])", "Not the launched program"},
+      {(dir_ / "none.tz").string(), R"([{"line":3}])", "No such file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path + " " + k.list);
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + k.path + R"("},"breakpoints":)" + k.list + "}");
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FALSE(at(placed[0], "verified").asBool());
+    EXPECT_EQ(str(placed[0], "message"), k.message);
+    EXPECT_EQ(at(placed[0], "id"), Json());
+  }
+  Json mixed = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":99},{"line":4}]})");
+  const auto& placed = at(at(mixed, "body"), "breakpoints").asArray();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_FALSE(at(placed[0], "verified").asBool());
+  EXPECT_TRUE(at(placed[1], "verified").asBool());
+  askUntil("configurationDone", "stopped");
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(topLine(), 4);
+}
+
+// The protocol's granularities take the one step there is (clients send them unasked); another
+// value is refused without moving.
+TEST_F(E2eSession, SteppingGranularitiesOfTheProtocolStep) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  auto statement = askUntil("next", "stopped", R"({"threadId":1,"granularity":"statement"})");
+  EXPECT_TRUE(at(statement.front(), "success").asBool());
+  EXPECT_EQ(topLine(), 4);
+  askUntil("stepIn", "stopped", R"({"threadId":1,"granularity":"line"})");
+  EXPECT_EQ(topLine(), 5);
+  askUntil("stepBack", "stopped", R"({"threadId":1,"granularity":"instruction"})");
+  EXPECT_EQ(topLine(), 4);
+  Json refused = ask("next", R"({"threadId":1,"granularity":"expression"})");
+  EXPECT_FALSE(at(refused, "success").asBool());
+  EXPECT_EQ(errorFormat(refused), "Unexpected stepping granularity: No custom value is allowed, but 'expression' was passed");
+  EXPECT_EQ(topLine(), 4);
+}
+
+// Commands the adapter does not support, known to the protocol or not, are answered as such.
+TEST_F(E2eSession, UnsupportedCommandsAreAnsweredAsSuch) {
+  initialize();
+  for (const char* command : {"source", "loadedSources", "modules", "goto", "fooBar", "ParseValue"}) {
+    Json r = ask(command, R"({"threadId":1,"targetId":1,"source":{"path":"a.tz"}})");
+    EXPECT_FALSE(at(r, "success").asBool());
+    EXPECT_EQ(str(r, "command"), command);
+    EXPECT_EQ(str(r, "message"), std::string("The request '") + command + "' is not supported");
+  }
+}
+
+// exceptionInfo at an exception stop names the failure's kind and gives the stop's text.
+TEST_F(E2eSession, ExceptionInfoDescribesTheFailure) {
+  std::string add = write("add.tz", kAdd);
+  std::string overflow =
+      write("overflow.tz", "parameter unit; storage mutez; code { DROP; PUSH mutez 9223372036854775807; PUSH mutez 1; "
+                           "ADD; NIL operation; PAIR }\n");
+  std::string loop = write("loop.tz", "parameter unit;\nstorage unit;\n"
+                                      "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  struct Case {
+    std::string arguments;
+    const char* id;
+  };
+  const Case cases[] = {
+      {launchArgs(add, "0", "5"), "FAILWITH"},
+      {launchArgs(overflow, "Unit", "0"), "ArithmeticError"},
+      {launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":500})"), "StepLimit"},
+  };
+  Json init = ask("initialize", R"({"adapterID":"tarvek"})");
+  EXPECT_TRUE(at(at(init, "body"), "supportsExceptionInfoRequest").asBool());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(at(launch(c.arguments), "success").asBool());
+    askUntil("configurationDone", "stopped");
+    Json early = ask("exceptionInfo", R"({"threadId":1})");
+    EXPECT_FALSE(at(early, "success").asBool());
+    auto stop = askUntil("continue", "output", R"({"threadId":1})");
+    ASSERT_GE(stop.size(), 2u);
+    std::string text = str(at(stop[stop.size() - 2], "body"), "text");
+    Json info = ask("exceptionInfo", R"({"threadId":1})");
+    EXPECT_TRUE(at(info, "success").asBool());
+    EXPECT_EQ(str(info, "command"), "exceptionInfo");
+    EXPECT_EQ(str(at(info, "body"), "exceptionId"), c.id);
+    EXPECT_EQ(str(at(info, "body"), "description"), text);
+    EXPECT_EQ(str(at(info, "body"), "breakMode"), "always");
+  }
+}
+
+// A relative program: frames name the file by its absolute path, and breakpoints set by that
+// path or by the launch's own text bind.
+TEST_F(E2eSession, ARelativeProgramIsNamedByItsAbsolutePath) {
+  std::string add = write("add.tz", kAdd);
+  std::string relative = fs::relative(add, fs::current_path()).string();
+  ASSERT_FALSE(relative.empty());
+  ASSERT_NE(relative.front(), '/');
+  initialize();
+  for (const std::string& named : {relative, add}) {
+    SCOPED_TRACE(named);
+    ASSERT_TRUE(at(launch(launchArgs(relative, "3", "5")), "success").asBool());
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + named + R"("},"breakpoints":[{"line":7}]})");
+    EXPECT_TRUE(at(at(at(bps, "body"), "breakpoints").asArray().at(0), "verified").asBool());
+    askUntil("configurationDone", "stopped");
+    askUntil("continue", "stopped", R"({"threadId":1})");
+    Json trace = ask("stackTrace", R"({"threadId":1})");
+    const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+    EXPECT_EQ(num(top, "line"), 7);
+    EXPECT_EQ(str(at(top, "source"), "path"), add);
+    EXPECT_EQ(str(at(top, "source"), "name"), "add.tz");
+  }
+}
+
+// The output texts end their lines, and output with no position carries none.
+TEST_F(E2eSession, OutputEndsItsLinesAndCarriesOnlyRealPositions) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  // An empty Lua table arrives as an empty array: no environment members.
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5", R"(,"contractEnv":[])")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  auto restart = exchange("restartFrame", R"({"frameId":1})", [](const Json& j) { return isEvent(j, "stopped"); });
+  ASSERT_FALSE(restart.empty());
+  EXPECT_EQ(str(at(restart[0], "body"), "output"), "Restart frame request was sent.\n");
+  // the restartFrame answer that may follow the stop
+  while (auto f = adapter().next(std::chrono::milliseconds(300))) checked(*f);
+  auto end = askUntil("continue", "terminated", R"({"threadId":1})");
+  ASSERT_GE(end.size(), 2u);
+  const Json& body = at(end[end.size() - 2], "body");
+  EXPECT_EQ(str(body, "category"), "stdout");
+  for (const char* key : {"source", "line", "column"}) EXPECT_EQ(body.find(key), nullptr) << key;
+  auto terminated = askUntil("terminate", "terminated");
+  ASSERT_GE(terminated.size(), 2u);
+  EXPECT_EQ(str(at(terminated[1], "body"), "output"), "Debug session is requested to be terminated.\n");
 }
 
 TEST_F(E2eSession, AFailwithStopsOnAnException) {
@@ -773,10 +969,13 @@ TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
   auto got = adapter().next();
   ASSERT_TRUE(got);
   Json meta = checked(*got);
+  const std::string metadata =
+      R"x({"entrypoints":{"a":"nat","b":"string","default":"or (nat %a) (string %b)"},)x"
+      R"x("onChainViews":{"v":"int"},"parameterType":"or (nat %a) (string %b)","storageType":"nat"})x";
   EXPECT_EQ(util::encodeCompact(meta),
-            R"x({"contractMetadata":{"entrypoints":{"a":"nat","b":"string","default":"or (nat %a) (string %b)"},)x"
-            R"x("onChainViews":{"v":"int"},"parameterType":"or (nat %a) (string %b)","storageType":"nat"},)x"
-            R"("request_seq":)" + std::to_string(seq_) + R"(,"seq":)" + std::to_string(written_ - 1) + R"(,"success":true})");
+            R"({"body":{"contractMetadata":)" + metadata + R"(},"command":"getContractMetadata","contractMetadata":)" +
+                metadata + R"(,"request_seq":)" + std::to_string(seq_) + R"(,"seq":)" + std::to_string(written_ - 1) +
+                R"(,"success":true,"type":"response"})");
   struct Case {
     std::string arguments;
     std::string message;
@@ -796,7 +995,9 @@ TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
     SCOPED_TRACE(k.arguments);
     Json r = ask("parseValue", k.arguments);
     EXPECT_TRUE(at(r, "success").asBool());
+    EXPECT_EQ(str(r, "command"), "parseValue");
     std::string m = str(r, "message");
+    EXPECT_EQ(str(at(r, "body"), "message"), m);
     if (k.message == "<typecheck>" || k.message == "<parse>") {
       EXPECT_FALSE(m.empty());
       EXPECT_EQ(m.find("Error occurred on"), std::string::npos) << m;
@@ -922,9 +1123,11 @@ TEST_F(E2eSession, AFailingLogIsReportedOnce) {
   ChildRun r = runAdapter(exe_, input);
   EXPECT_EQ(r.status, 0) << r.err;
   auto frames = splitFrames(r.out);
-  ASSERT_EQ(frames.size(), 4u) << r.out;
+  ASSERT_EQ(frames.size(), 5u) << r.out;  // the launch is followed by the initialized event
+  for (std::size_t i = 0; i < frames.size(); ++i) checkFrame(frames[i], static_cast<std::int64_t>(i));
+  EXPECT_TRUE(isEvent(frames[2].json, "initialized"));
+  frames.erase(frames.begin() + 2);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    checkFrame(frames[i], static_cast<std::int64_t>(i));
     EXPECT_EQ(num(frames[i].json, "request_seq"), static_cast<std::int64_t>(i + 1));
     EXPECT_TRUE(at(frames[i].json, "success").asBool()) << frames[i].body;
   }

@@ -64,7 +64,7 @@ TEST(EnvelopeRequestBase, Decoding) {
 const std::string kExpected =
     "expected it to be one of [initialize, disconnect, pause, terminate, launch, setBreakpoints, "
     "setFunctionBreakpoints, setExceptionBreakpoints, configurationDone, threads, stackTrace, scopes, variables, "
-    "continue, reverseContinue, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame]";
+    "continue, reverseContinue, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo]";
 
 TEST(EnvelopeRequest, DecodingFailures) {
   TestLanguage language;
@@ -95,7 +95,7 @@ TEST(EnvelopeRequest, EveryCommandSelectsItsAlternative) {
                             "setBreakpoints", "setFunctionBreakpoints", "setExceptionBreakpoints",
                             "configurationDone", "threads", "stackTrace", "scopes", "variables", "continue",
                             "reverseContinue", "next", "stepBack", "stepIn", "stepOut", "evaluate",
-                            "completions", "restartFrame"};
+                            "completions", "restartFrame", "exceptionInfo"};
   // Arguments that every record of the table accepts.
   const std::string args =
       R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path","threadId":1,)"
@@ -326,7 +326,7 @@ TEST(EnvelopeReadBack, ResponsesByCommandTag) {
   const std::string expected =
       "expected it to be one of [error, general, initialize, disconnect, terminate, launch, setBreakpointsRespon, "
       "setFunctionBreakpointsRespon, configurationDone, threads, stackTrace, continue, reverseContinue, scopes, "
-      "variables, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame]";
+      "variables, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo]";
   EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("[]")).error().text(),
             "Error in $: parsing Response failed, expected Object, but encountered Array");
   EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("{}")).error().text(), "Error in $: No 'command' field, " + expected);

@@ -108,10 +108,10 @@ TEST_F(MichelsonSession, SteppingToTheEndReportsTheRun) {
   EXPECT_EQ(past.size(), 3u);  // the report again
   auto trace = run([&](HandlerContext& hc) { handleMichelsonStackTrace(hc, lib::StackTraceRequest{}); });
   EXPECT_EQ(at(trace[0], {"body", "totalFrames"}), "0");
-  auto refused = step(CNext<G>{core::Direction::Forward, std::string("instruction")});
+  auto refused = step(CNext<G>{core::Direction::Forward, std::string("expression")});
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(at(refused[0], {"body", "error", "format"}),
-            "Unexpected stepping granularity: No custom value is allowed, but 'instruction' was passed");
+            "Unexpected stepping granularity: No custom value is allowed, but 'expression' was passed");
 }
 
 TEST_F(MichelsonSession, BreakpointsStopContinue) {

@@ -211,9 +211,9 @@ TEST(ProtocolFormat, StackTraceResponse) {
             "  canRestartStackFrame: False\n");
 }
 
-TEST(ProtocolFormat, InitializeBodyHasFifteenLines) {
+TEST(ProtocolFormat, InitializeBodyHasSixteenLines) {
   std::string t = logText(defaultInitializeResponseBody);
-  EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 16);
+  EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 17);
   EXPECT_EQ(t.rfind("InitializeResponseBody:\n", 0), 0u);
 }
 

@@ -17,7 +17,8 @@ TEST(ProtocolRecords, EventDefaults) {
   EXPECT_EQ(defaultInvalidatedEvent.eventInvalidatedEvent, "invalidated");
   EXPECT_EQ(defaultOutputEvent.bodyOutputEvent, defaultOutputEventBody);
   EXPECT_EQ(defaultOutputEventBody.categoryOutputEventBody, "console");
-  EXPECT_EQ(defaultOutputEventBody.sourceOutputEventBody, Source{});
+  EXPECT_FALSE(defaultOutputEventBody.sourceOutputEventBody);
+  EXPECT_FALSE(defaultOutputEventBody.lineOutputEventBody);
   EXPECT_EQ(defaultOutputEvent.typeOutputEvent, "event");
 }
 
@@ -80,7 +81,7 @@ TEST(ProtocolRecords, Descriptions) {
   EXPECT_STREQ(t.typeName, "Quenda.DAP.TerminateRequestArguments");
   EXPECT_STREQ(t.fields[0].key, "restart");
   EXPECT_EQ(describe<ErrorResponse>().count, 6u);
-  EXPECT_EQ(describe<InitializeResponseBody>().count, 15u);
+  EXPECT_EQ(describe<InitializeResponseBody>().count, 16u);
   EXPECT_EQ(describe<lib::InitializeResponseBody>().count, 16u);
   EXPECT_EQ(describe<LaunchRequestArguments>().count, 17u);
   EXPECT_STREQ(describe<Source>().fields[3].key, "origine");

@@ -109,11 +109,11 @@ TEST(SpineServer, SteppingAnswersThenReportsThenRunsTheLastHook) {
 }
 
 TEST(SpineServer, AGranularityIsRefusedWithoutMoving) {
-  auto frames = serve(kLaunch + request(2, "next", R"({"threadId":1,"granularity":"instruction"})") + stackTrace(3));
+  auto frames = serve(kLaunch + request(2, "next", R"({"threadId":1,"granularity":"expression"})") + stackTrace(3));
   EXPECT_EQ(labels(frames),
             (std::vector<std::string>{"response:launch",
                                       "error:Unexpected stepping granularity: No custom value is allowed, but "
-                                      "'instruction' was passed",
+                                      "'expression' was passed",
                                       "event:output:after step", "response:stackTrace"}));
   EXPECT_EQ(str(frames[1].json, {"request_seq"}), "2");
   EXPECT_EQ(str(frames[1].json, {"command"}), "next");
@@ -145,7 +145,7 @@ TEST(SpineServer, MovingOntoAFailureAndRestartingAFrame) {
   EXPECT_EQ(labels(frames), (std::vector<std::string>{
                                 "response:launch",
                                 "response:continue", "event:terminated", "event:output:after step",
-                                "event:output:Restart frame request was sent.", "response:restartFrame",
+                                "event:output:Restart frame request was sent.\n", "response:restartFrame",
                                 "event:stopped:restart", "event:output:after step", "response:restartFrame",
                                 "response:next", "event:stopped:step", "event:output:after step",
                                 "response:next", "event:stopped:exception", "event:output:after step"}));
@@ -157,7 +157,7 @@ TEST(SpineServer, TerminateDropsTheSessionAndALaunchStartsAgain) {
                       request(5, "configurationDone") + request(6, "evaluate", R"({"expression":"1 + 1"})"));
   EXPECT_EQ(labels(frames),
             (std::vector<std::string>{"response:launch", "response:terminate",
-                                      "event:output:Debug session is requested to be terminated.", "event:terminated",
+                                      "event:output:Debug session is requested to be terminated.\n", "event:terminated",
                                       "error:No contract is being debugged: launch one before 'threads'",
                                       "response:launch", "response:threads", "response:configurationDone",
                                       "event:stopped:entry", "response:evaluate"}));
@@ -178,12 +178,16 @@ TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
   frames.erase(frames.begin());
   auto body = [&](std::size_t i) { return str(frames[i].json, {"body", "breakpoints"}); };
   const std::string src = R"("message":"","source":{"path":"c.tz"},"verified":true)";
-  EXPECT_EQ(body(1), R"([{"column":3,"id":0,"line":5,)" + src + R"(},{"column":1,"id":1,"line":9,)" + src +
-                         R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
-  EXPECT_EQ(body(2), R"([{"column":3,"id":2,"line":5,)" + src + R"(},{"column":1,"id":3,"line":9,)" + src +
-                         R"(},{)" + src + R"(},{"line":30,)" + src + "}]");
-  EXPECT_EQ(body(3), R"([{"column":1,"id":4,"line":9,)" + src + R"(},{"column":1,"line":9,)" + src + "}]");
-  EXPECT_EQ(body(4), R"([{"line":5,"message":"","source":{"path":"other.tz"},"verified":true}])");
+  const std::string unbound = R"("source":{"path":"c.tz"},"verified":false)";
+  const std::string past = R"({"line":30,"message":"No instruction at or after this position",)" + unbound + "}";
+  const std::string zero = R"({"message":"No such position: lines and columns start at 1",)" + unbound + "}";
+  EXPECT_EQ(body(1), R"([{"column":3,"id":0,"line":5,)" + src + R"(},{"column":1,"id":1,"line":9,)" + src + "}," + zero +
+                         "," + past + "]");
+  EXPECT_EQ(body(2), R"([{"column":3,"id":2,"line":5,)" + src + R"(},{"column":1,"id":3,"line":9,)" + src + "}," + zero +
+                         "," + past + "]");
+  // Two breakpoints on one instruction share it.
+  EXPECT_EQ(body(3), R"([{"column":1,"id":4,"line":9,)" + src + R"(},{"column":1,"id":4,"line":9,)" + src + "}]");
+  EXPECT_EQ(body(4), R"([{"line":5,"message":"No such file","source":{"path":"other.tz"},"verified":false}])");
 }
 
 TEST(SpineServer, InputErrorsAreAnsweredInOrder) {
@@ -225,7 +229,7 @@ TEST(SpineServer, TerminateAndDisconnectWriteTheirLogLines) {
   std::string log((std::istreambuf_iterator<char>(in)), {});
   std::filesystem::remove_all(dir);
   EXPECT_EQ(labels(frames), (std::vector<std::string>{"response:openLog", "response:launch", "response:terminate",
-                                                      "event:output:Debug session is requested to be terminated.",
+                                                      "event:output:Debug session is requested to be terminated.\n",
                                                       "event:terminated", "response:disconnect", "response:echo"}));
   auto at = [&](const std::string& t) { return log.find(t); };
   EXPECT_NE(at("\nTerminating the contract\n\n"), std::string::npos) << log;

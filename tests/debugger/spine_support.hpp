@@ -290,17 +290,17 @@ protected:
     schema_ = DapSchema::load();
   }
 
-  // The number and the schema of a frame the adapter wrote. The getContractMetadata answer is
-  // the adapter's own message, outside the schema.
+  // The number and the schema of a frame the adapter wrote.
   void checkFrame(const Frame& f, std::int64_t seq) const {
     const Json* n = f.json.find("seq");
     EXPECT_TRUE(n != nullptr && n->isNumber() && n->asNumber().toInt64() == seq) << f.body;
-    // A refusal always says why.
+    // A refusal always says why, at the top where clients show it too.
     if (const Json* ok = f.json.find("success"); ok != nullptr && ok->isBool() && !ok->asBool()) {
       std::string why = errorFormat(f.json);
       EXPECT_TRUE(why != "<none>" && !why.empty()) << f.body;
+      EXPECT_EQ(jsonText(f.json, "message"), why) << f.body;
     }
-    if (schema_ && f.json.find("contractMetadata") == nullptr) {
+    if (schema_) {
       auto errors = schema_->check(f.json);
       EXPECT_TRUE(errors.empty()) << f.body << "\n" << (errors.empty() ? "" : errors[0]);
     }

@@ -115,9 +115,11 @@ TEST(TarvekRecords, OwnRequestsAndMetadataAnswer) {
   r.request_seqTarvekGetContractMetadataResponse = 3;
   r.successTarvekGetContractMetadataResponse = true;
   r.contractMetadataTarvekGetContractMetadataResponse = {"or (nat %a) (int %b)", "unit", {{{""}, "or nat int"}, {{"a"}, "nat"}}, {}};
+  const std::string metadata = R"x({"entrypoints":{"a":"nat","default":"or nat int"},"onChainViews":{},)x"
+                               R"x("parameterType":"or (nat %a) (int %b)","storageType":"unit"})x";
   EXPECT_EQ(tarvek::util::encodeCompact(tv::getContractMetadataResponseToJson(r)),
-            R"x({"contractMetadata":{"entrypoints":{"a":"nat","default":"or nat int"},"onChainViews":{},)x"
-            R"x("parameterType":"or (nat %a) (int %b)","storageType":"unit"},"request_seq":3,"seq":0,"success":true})x");
+            R"({"body":{"contractMetadata":)" + metadata + R"(},"command":"getContractMetadata","contractMetadata":)" +
+                metadata + R"(,"request_seq":3,"seq":0,"success":true,"type":"response"})");
   EXPECT_EQ(contractLogPath("/tmp/logs", "contracts/add.tz"), "/tmp/logs/add.tz.log");
 }
 

@@ -14,4 +14,8 @@ bool isWholePathText(std::string_view path);
 // not whole.
 void requireWholePath(const std::string& path);
 
+// The path made absolute against the working directory, with its "." and ".." parts resolved
+// by their text (links are kept). The text itself when it is empty or that fails.
+std::string absolutePathText(const std::string& path);
+
 }  // namespace tarvek::util

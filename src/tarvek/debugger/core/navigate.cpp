@@ -61,4 +61,16 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
   return std::pair{loc, std::optional<BreakpointId>(id)};
 }
 
+std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
+                                                               const SrcLoc& requested) {
+  auto it = sources.find(source);
+  if (it == sources.end()) return std::nullopt;
+  DebugSource& ds = it->second;
+  auto at = ds._dsInstrLocations->lower_bound(requested);
+  if (at == ds._dsInstrLocations->end()) return std::nullopt;
+  auto [placed, fresh] = ds._dsBreakpoints.try_emplace(*at, ds._dsBreakpointIdCounter);
+  if (fresh) ds._dsBreakpointIdCounter = BreakpointId{placed->second.unBreakpointId + 1};
+  return std::pair{*at, placed->second};
+}
+
 }  // namespace tarvek::debugger::core

@@ -803,6 +803,11 @@ void clearBreakpoints(DebuggerState<S>& d, const MichelsonSource& source) {
 std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(Sources& sources,
                                                                               const MichelsonSource& source,
                                                                               const SrcLoc& requested);
+// Sets a breakpoint at the first instruction position at or after the requested one: the
+// position used and its identifier, the one already there when another request bound to it.
+// Nothing when the source is unknown or no instruction stands at or after the position.
+std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
+                                                               const SrcLoc& requested);
 template <class S>
 std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(DebuggerState<S>& d,
                                                                               const MichelsonSource& source,

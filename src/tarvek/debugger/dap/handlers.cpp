@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "tarvek/util/internal_error.hpp"
+#include "tarvek/util/path_text.hpp"
 
 namespace tarvek::debugger::dap {
 
@@ -13,6 +16,8 @@ own::ErrorResponse errorResponse(const std::optional<RequestBase>& base, const o
   own::ErrorResponse r = own::defaultErrorResponse;
   r.request_seqErrorResponse = base ? base->seqRequestBase : 0;
   r.commandErrorResponse = base ? base->commandRequestBase : std::string();
+  // Clients show the top-level message; the body keeps the structured one.
+  r.messageErrorResponse = message.formatMessage;
   r.bodyErrorResponse.errorErrorResponseBody = message;
   return r;
 }
@@ -23,6 +28,13 @@ bool runDeferred(HandlerEnv& env) {
 }
 
 }  // namespace
+
+void sendInitializedEvent(HandlerContext& hc) {
+  lib::InitializedEvent initialized;
+  initialized.typeInitializedEvent = "event";
+  initialized.eventInitializedEvent = "initialized";
+  sendEvent(hc, DAPSpecificEvent(std::move(initialized)));
+}
 
 own::Message plainMessage(std::string text) {
   own::Message m = own::defaultMessage;
@@ -94,8 +106,14 @@ void sendStoppedEvent(const HasSpecificMessages& language, HandlerContext& hc, c
 
 void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
                        const RequestStepCommand& command) {
+  // Without stepping granularities of its own the language has one step, which each of the
+  // protocol's granularities takes; clients send them unasked.
   auto judged = traverseGranularity<StepParameter, std::optional<std::string>, std::string>(
-      command, [&](const std::optional<std::string>& g) { return language.checkCustomStepValue(g); });
+      command, [&](const std::optional<std::string>& g) {
+        bool protocolValue = g && (*g == "statement" || *g == "line" || *g == "instruction");
+        if (protocolValue && !language.supportsSteppingGranularityFlag()) return language.checkCustomStepValue(std::nullopt);
+        return language.checkCustomStepValue(g);
+      });
   if (!judged) {
     sendErrorResponse(hc, base, own::mkMessage("Unexpected stepping granularity", judged.error()));
   } else {
@@ -133,11 +151,8 @@ void handleInitialize(const HasSpecificMessages& language, HandlerContext& hc, c
   b.supportsTerminateRequestInitializeResponseBody = true;
   b.supportsRestartFrameInitializeResponseBody = language.supportsRestartFrameFlag();
   b.supportsSteppingGranularityInitializeResponseBody = language.supportsSteppingGranularityFlag();
+  b.supportsExceptionInfoRequestInitializeResponseBody = language.supportsExceptionInfoFlag();
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
-  lib::InitializedEvent initialized;
-  initialized.typeInitializedEvent = "event";
-  initialized.eventInitializedEvent = "initialized";
-  sendEvent(hc, DAPSpecificEvent(std::move(initialized)));
 }
 
 void handleDisconnect(HandlerContext& hc, const lib::DisconnectRequest& q) {
@@ -165,7 +180,7 @@ void handleTerminate(const HasSpecificMessages& language, HandlerContext& hc, co
   r.request_seqTerminateResponse = q.seqTerminateRequest;
   r.successTerminateResponse = true;
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
-  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Debug session is requested to be terminated.")));
+  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Debug session is requested to be terminated.\n")));
   lib::TerminatedEvent terminated;
   terminated.typeTerminatedEvent = "event";
   terminated.eventTerminatedEvent = "terminated";
@@ -219,7 +234,7 @@ void handleEvaluate(HandlerContext& hc, const lib::EvaluateRequest& q) {
 
 void handleRestartFrame(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
                         const own::RestartFrameRequest& q) {
-  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Restart frame request was sent.")));
+  sendEvent(hc, DAPSpecificEvent(stdoutEvent("Restart frame request was sent.\n")));
   // Ids far outside any frame count restart nothing either way; clamped, the frame index
   // and its neighbours stay within the integer range.
   constexpr std::int64_t kFarFrameId = std::int64_t{1} << 62;
@@ -308,6 +323,8 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
       return session([&](HandlerContext& hc) { handleEvaluate(hc, std::get<20>(request)); });
     case 22:
       return session([&](HandlerContext& hc) { handleRestartFrame(language, hc, base, std::get<22>(request)); });
+    case 23:
+      return session([&](HandlerContext& hc) { language.handleExceptionInfoRequest(hc, std::get<23>(request)); });
     default:  // pause, setFunctionBreakpoints, setExceptionBreakpoints, completions
       sendErrorResponse(ctx, base, plainMessage("The request '" + base.commandRequestBase + "' is not supported"));
       return false;
@@ -315,6 +332,11 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
 }
 
 }  // namespace
+
+void HasSpecificMessages::handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& q) const {
+  sendErrorResponse(hc, RequestBase{q.seqExceptionInfoRequest, q.commandExceptionInfoRequest},
+                    plainMessage("The request '" + q.commandExceptionInfoRequest + "' is not supported"));
+}
 
 VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
   constexpr std::uint64_t maxLine = static_cast<std::uint64_t>(INT64_MAX) - 1;
@@ -343,28 +365,45 @@ lib::Source toDapSource(const core::MichelsonSource& source) {
 
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q) {
   const auto& args = q.argumentsSetBreakpointsRequest;
-  core::MichelsonSource name(michelson::parser::MSFile{args.sourceSetBreakpointsRequestArguments.pathSource});
+  const std::string& path = args.sourceSetBreakpointsRequestArguments.pathSource;
   core::Sources* sources = hc.session ? language.sessionSources(*hc.session) : nullptr;
   core::Sources none;
   core::Sources& target = sources ? *sources : none;
-  if (auto it = target.find(name); it != target.end()) it->second._dsBreakpoints.clear();
+  // The session names its files by absolute paths; the client may name one relatively.
+  core::MichelsonSource name(michelson::parser::MSFile{path});
+  if (target.find(name) == target.end()) name = core::MichelsonSource(michelson::parser::MSFile{util::absolutePathText(path)});
+  auto known = target.find(name);
+  if (known != target.end()) known->second._dsBreakpoints.clear();
+  // Why no breakpoint of the file can bind, if none can.
+  std::string unboundFile;
+  if (known == target.end()) {
+    std::error_code ec;
+    bool exists = util::isWholePathText(path) && std::filesystem::exists(path, ec);
+    unboundFile = exists ? "Not the launched program" : "No such file";
+  }
   std::vector<own::Breakpoint> placed;
   for (const auto& b : args.breakpointsSetBreakpointsRequestArguments) {
     own::Breakpoint r = own::defaultBreakpoint;
-    r.verifiedBreakpoint = true;
     r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
     std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1));
+    // A position the client can hold is given back as asked.
     if (pos) {
-      auto toggled = core::toggleBreakpoint(target, name, *pos);
-      if (!toggled) {
-        r.lineBreakpoint = b.lineSourceBreakpoint;
-        r.columnBreakpoint = b.columnSourceBreakpoint;
-      } else {
-        VSCodeSrcLoc at = toVSCodeSrcLoc(toggled->first);
-        r.lineBreakpoint = at.line;
-        r.columnBreakpoint = at.column;
-        if (toggled->second) r.idBreakpoint = toggled->second->unBreakpointId;
-      }
+      r.lineBreakpoint = b.lineSourceBreakpoint;
+      r.columnBreakpoint = b.columnSourceBreakpoint;
+    }
+    auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos) : std::nullopt;
+    if (bound) {
+      VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first);
+      r.verifiedBreakpoint = true;
+      r.lineBreakpoint = at.line;
+      r.columnBreakpoint = at.column;
+      r.idBreakpoint = bound->second.unBreakpointId;
+    } else if (!unboundFile.empty()) {
+      r.messageBreakpoint = unboundFile;
+    } else if (!pos) {
+      r.messageBreakpoint = "No such position: lines and columns start at 1";
+    } else {
+      r.messageBreakpoint = "No instruction at or after this position";
     }
     placed.push_back(std::move(r));
   }

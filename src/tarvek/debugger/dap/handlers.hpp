@@ -24,8 +24,15 @@ std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column
 // the name, an empty path.
 lib::Source toDapSource(const core::MichelsonSource& source);
 
-// setBreakpoints: clears the source's breakpoints, then toggles each requested position in order.
+// setBreakpoints: clears the source's breakpoints, then sets one at each requested position (two
+// that bind to one instruction share it). A source named by a relative path is looked up by its
+// absolute one. A request that cannot bind (no such file, not the launched program, no line
+// there) is answered unverified with the reason.
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q);
+
+// The initialized event: sent once a launch has succeeded, so that the client configures a
+// session that exists.
+void sendInitializedEvent(HandlerContext& hc);
 
 // A message of the text alone, shown to the user.
 own::Message plainMessage(std::string text);

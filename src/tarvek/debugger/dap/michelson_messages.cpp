@@ -107,6 +107,7 @@ void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& 
   auto result = parsedValue(state, a);
   own::Response r = own::defaultResponse;
   r.request_seqResponse = q.seqTarvekParseValueRequest;
+  r.commandResponse = q.commandTarvekParseValueRequest;
   r.successResponse = true;
   if (!result) {
     std::string message = result.error();
@@ -235,7 +236,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   if (!prepared) return util::makeUnexpected(std::move(prepared).error());
   const tv::TarvekLaunchRequestArguments& args = prepared.value();
   const std::string& path = *args.programTarvekLaunchRequestArguments;
-  const michelson::MichelsonSource source{michelson::parser::MSFile{path}};
+  // Frames and breakpoints name the file by its absolute path, whatever directory the client is in.
+  const michelson::MichelsonSource source{michelson::parser::MSFile{util::absolutePathText(path)}};
 
   auto contract = parsedOrFail(michelson::parseExpandContract(source, readContractFile(path)), "Could not parse contract");
   if (!contract) return util::makeUnexpected(std::move(contract).error());
@@ -315,6 +317,7 @@ void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageM
   r.request_seqLaunchResponse = q.seqTarvekLaunchRequest;
   r.successLaunchResponse = true;
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
+  sendInitializedEvent(hc);
 }
 
 void MichelsonSpecificMessages::reportStepOutput(HandlerContext& hc, const std::any& passedSteps) const {
@@ -335,6 +338,9 @@ void MichelsonSpecificMessages::handleVariablesRequest(HandlerContext& hc, const
 void MichelsonSpecificMessages::beforeStep(HandlerContext& hc) const { rememberStackBeforeStep(hc); }
 StepOutcome MichelsonSpecificMessages::processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const {
   return processMichelsonStep(hc, command);
+}
+void MichelsonSpecificMessages::handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& q) const {
+  handleMichelsonExceptionInfo(hc, q);
 }
 core::Sources* MichelsonSpecificMessages::sessionSources(DAPSessionState& session) const {
   return &michelsonState(session)._dsSources;
@@ -362,7 +368,8 @@ ExtensionRequestReaders MichelsonSpecificMessages::requestReaders() const {
             auto r = tv::readTarvekLaunchRequest(util::JsonCursor(v));
             if (!r) return util::makeUnexpected(std::move(r).error());
             return LanguagePayload(std::make_shared<Payload<tv::TarvekLaunchRequest>>(std::move(r).value()));
-          }};
+          },
+          {"parseValue", "getContractMetadata"}};
 }
 
 }  // namespace tarvek::debugger::dap

@@ -28,6 +28,8 @@ public:
   void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const override;
   StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const override;
   core::Sources* sessionSources(DAPSessionState& session) const override;
+  bool supportsExceptionInfoFlag() const override { return true; }
+  void handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& request) const override;
   ExtensionRequestReaders requestReaders() const override;
 };
 

@@ -335,6 +335,40 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
   sendResponse(hc, DAPSpecificResponse(std::move(ok)));
 }
 
+std::string runFailureKind(const core::RunFailure& f) {
+  using Ext = michelson::MichelsonExt<core::DebuggerFailure>;
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, michelson::MichelsonFailedWith>) return "FAILWITH";
+        else if constexpr (std::is_same_v<V, michelson::MichelsonArithError>) return "ArithmeticError";
+        else if constexpr (std::is_same_v<V, michelson::MichelsonGasExhaustion>) return "GasExhaustion";
+        else if constexpr (std::is_same_v<V, michelson::MichelsonFailedTestAssert>) return "TestAssertFailed";
+        else if constexpr (std::is_same_v<V, michelson::MichelsonUnsupported>) return "Unsupported";
+        else if constexpr (std::is_same_v<V, michelson::MichelsonValueLimit>) return "ValueLimit";
+        else {
+          static_assert(std::is_same_v<V, Ext>);
+          return std::holds_alternative<core::DebuggerInfiniteLoop>(v.ext) ? "StepLimit" : "RecordingLimit";
+        }
+      },
+      f.mfwsFailed.v);
+}
+
+void handleMichelsonExceptionInfo(HandlerContext& hc, const own::ExceptionInfoRequest& q) {
+  const auto* failed = std::get_if<core::InterpretFailedArg>(&current(hc)->issStatus);
+  if (failed == nullptr) {
+    sendErrorResponse(hc, RequestBase{q.seqExceptionInfoRequest, q.commandExceptionInfoRequest},
+                      plainMessage("No exception: the run has not failed here"));
+    return;
+  }
+  own::ExceptionInfoResponse r = own::defaultExceptionInfoResponse;
+  r.request_seqExceptionInfoResponse = q.seqExceptionInfoRequest;
+  r.successExceptionInfoResponse = true;
+  r.bodyExceptionInfoResponse.exceptionIdExceptionInfoResponseBody = runFailureKind(failed->ifaError);
+  r.bodyExceptionInfoResponse.descriptionExceptionInfoResponseBody = core::runFailureText(failed->ifaError);
+  sendResponse(hc, DAPSpecificResponse(std::move(r)));
+}
+
 void rememberStackBeforeStep(HandlerContext& hc) {
   prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
 }

@@ -29,6 +29,11 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q);
 void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q);
 void rememberStackBeforeStep(HandlerContext& hc);
+// exceptionInfo at an exception stop: the kind of the failure, the stop's text, break mode
+// "always". Refused when the run has not failed.
+void handleMichelsonExceptionInfo(HandlerContext& hc, const own::ExceptionInfoRequest& q);
+// The name of a failure's kind: "FAILWITH", "ArithmeticError", "StepLimit", ...
+std::string runFailureKind(const core::RunFailure& f);
 
 // The DAP frames of a snapshot: at most `count` of them from index `start` (0: the innermost),
 // and the number of them all.

@@ -59,6 +59,10 @@ void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, R
       logMessage(ctx, "Finishing debug adapter");
       return;
     }
+    if (auto* error = std::get_if<InputError>(&*entry); error && error->unsupported && error->base) {
+      sendErrorResponse(ctx, error->base, plainMessage("The request '" + error->base->commandRequestBase + "' is not supported"));
+      continue;
+    }
     if (auto* error = std::get_if<InputError>(&*entry)) {
       sendErrorResponse(ctx, error->base, own::mkMessage("Internal error in communication with adapter", error->text));
       continue;

@@ -19,6 +19,8 @@ struct EndOfInput {};
 struct InputError {
   std::string text;
   std::optional<RequestBase> base;
+  // A well-formed request of a command the adapter does not support.
+  bool unsupported = false;
 };
 struct IncomingRequest {
   RequestBase base;

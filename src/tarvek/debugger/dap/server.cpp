@@ -55,6 +55,8 @@ RequestChannelEntry requestEntry(const ExtensionRequestReaders& readers, std::st
   if (!json) return InputError{"No base fields for request", std::nullopt};
   auto base = parseRequestBase(json.value());
   if (!base) return InputError{"No base fields for request", readableBase(json.value())};
+  if (isUnsupportedCommand(readers, base.value().commandRequestBase))
+    return InputError{"Unsupported command", base.value(), true};
   auto request = parseDAPRequest(readers, json.value());
   if (!request) return InputError{request.error().text(), base.value()};
   return IncomingRequest{std::move(base).value(), std::move(request).value()};

@@ -141,6 +141,8 @@ util::Decoded<TarvekVotingPowers> readTarvekVotingPowers(const JsonCursor& c) {
 }
 
 util::Decoded<TarvekContractEnvArguments> readTarvekContractEnvArguments(const JsonCursor& c) {
+  // Lua clients write an empty table as an empty array: no members.
+  if (c.value().isArray() && c.value().asArray().empty()) return TarvekContractEnvArguments{};
   if (auto o = util::expectRecordObject(c, kContractEnv); !o) return util::makeUnexpected(std::move(o).error());
   TarvekContractEnvArguments r;
   auto self = [](const JsonCursor& a) { return tezos::parseJSONAddress(tezos::address::AddressKindContract, a); };
@@ -345,10 +347,15 @@ Json contractMetadataToJson(const ContractMetadata& m) {
 }
 
 Json getContractMetadataResponseToJson(const TarvekGetContractMetadataResponse& r) {
-  return Json::object({{"contractMetadata", contractMetadataToJson(r.contractMetadataTarvekGetContractMetadataResponse)},
+  // A standard response, the metadata in its body; the top-level copy stays for older callers.
+  Json metadata = contractMetadataToJson(r.contractMetadataTarvekGetContractMetadataResponse);
+  return Json::object({{"body", Json::object({{"contractMetadata", metadata}})},
+                       {"command", Json("getContractMetadata")},
+                       {"contractMetadata", metadata},
                        {"request_seq", Json(r.request_seqTarvekGetContractMetadataResponse)},
                        {"seq", Json(r.seqTarvekGetContractMetadataResponse)},
-                       {"success", Json(r.successTarvekGetContractMetadataResponse)}});
+                       {"success", Json(r.successTarvekGetContractMetadataResponse)},
+                       {"type", Json("response")}});
 }
 
 void showsPrec(std::string& out, int prec, const TarvekParseValueRequestArguments& r) {
@@ -443,7 +450,14 @@ Json toJSONTarvekSpecificRequest(const TarvekSpecificRequest& r) {
 }
 
 Json toJSONTarvekSpecificResponse(const TarvekSpecificResponse& r) {
-  if (const auto* p = std::get_if<ParseValueResponse>(&r)) return recordToJson(p->response);
+  if (const auto* p = std::get_if<ParseValueResponse>(&r)) {
+    // The message also in the body, where clients hand a response's result to the caller.
+    std::vector<util::JsonMember> members;
+    Json header = recordToJson(p->response);
+    for (const auto& m : header.asObject()) members.push_back(m);
+    members.emplace_back("body", Json::object({{"message", Json(p->response.messageResponse)}}));
+    return Json::object(std::move(members));
+  }
   return getContractMetadataResponseToJson(std::get<GetContractMetadataResponse>(r).response);
 }
 

@@ -1,5 +1,6 @@
 #include "tarvek/debugger/dap/types.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -37,21 +38,21 @@ util::Decoded<RequestBase> parseRequestBase(const Json& value) {
 
 namespace {
 
-constexpr std::array<std::string_view, 23> kRequestNames = {
+constexpr std::array<std::string_view, 24> kRequestNames = {
     "ExtraRequest", "InitializeRequest", "DisconnectRequest", "PauseRequest", "TerminateRequest",
     "LaunchRequest", "SetBreakpointsRequest", "SetFunctionBreakpointsRequest",
     "SetExceptionBreakpointsRequest", "ConfigurationDoneRequest", "ThreadsRequest",
     "StackTraceRequest", "ScopesRequest", "VariablesRequest", "ContinueRequest",
     "ReverseContinueRequest", "NextRequest", "StepBackRequest", "StepInRequest", "StepOutRequest",
-    "EvaluateRequest", "CompletionsRequest", "RestartFrameRequest"};
+    "EvaluateRequest", "CompletionsRequest", "RestartFrameRequest", "ExceptionInfoRequest"};
 
-constexpr std::array<std::string_view, 23> kResponseNames = {
+constexpr std::array<std::string_view, 24> kResponseNames = {
     "ExtraResponse", "ErrorResponse", "GeneralResponse", "InitializeResponse", "DisconnectResponse",
     "TerminateResponse", "LaunchResponse", "SetBreakpointsResponseSource",
     "SetFunctionBreakpointsResponseSource", "ConfigurationDoneResponse", "ThreadsResponse",
     "StackTraceResponse", "ContinueResponse", "ReverseContinueResponse", "ScopesResponse",
     "VariablesResponse", "NextResponse", "StepBackResponse", "StepInResponse", "StepOutResponse",
-    "EvaluateResponse", "CompletionsResponse", "RestartFrameResponse"};
+    "EvaluateResponse", "CompletionsResponse", "RestartFrameResponse", "ExceptionInfoResponse"};
 
 constexpr std::array<std::string_view, 8> kEventNames = {
     "ExtraEvent", "OutputEvent", "InitializedEvent", "TerminatedEvent",
@@ -228,6 +229,13 @@ util::Decoded<DAPSpecificRequest> parseDAPSpecificRequest(const ExtensionRequest
   for (std::size_t i = 1; i < kRequestNames.size(); ++i)
     if (command->asString() == commandOf(i)) return kReaders[i](readers, value);
   return kReaders[0](readers, value);
+}
+
+bool isUnsupportedCommand(const ExtensionRequestReaders& readers, std::string_view command) {
+  if (readers.extraCommands.empty()) return false;
+  for (std::size_t i = 1; i < kRequestNames.size(); ++i)
+    if (command == commandOf(i)) return false;
+  return std::find(readers.extraCommands.begin(), readers.extraCommands.end(), command) == readers.extraCommands.end();
 }
 
 util::Decoded<DAPRequest> parseDAPRequest(const ExtensionRequestReaders& readers, const Json& value) {
@@ -422,6 +430,7 @@ std::string HasSpecificMessages::snapshotDisplay(const std::any&) const { return
 std::string HasSpecificMessages::stopDetailText(const std::any&) const { return {}; }
 void HasSpecificMessages::onTerminate(HandlerContext&) const {}
 core::Sources* HasSpecificMessages::sessionSources(DAPSessionState&) const { return nullptr; }
+bool HasSpecificMessages::supportsExceptionInfoFlag() const { return false; }
 void HasSpecificMessages::afterStepCommand(HandlerContext&) const {}
 StoppedEventExtras HasSpecificMessages::stoppedEventExtras(HandlerContext&) const { return {}; }
 util::Expected<StepParameter, std::string> HasSpecificMessages::checkCustomStepValue(
@@ -541,15 +550,18 @@ constexpr auto recordReaders(std::index_sequence<I...>) {
   return std::array<util::Decoded<V> (*)(const Json&), sizeof...(I)>{&readRecordAlternative<V, I + 1>...};
 }
 
-const auto kResponseReaders = recordReaders<DAPSpecificResponse>(std::make_index_sequence<22>());
+// Every response alternative but the extension's.
+constexpr std::size_t kResponseTagCount = std::variant_size_v<DAPSpecificResponse> - 1;
+
+const auto kResponseReaders = recordReaders<DAPSpecificResponse>(std::make_index_sequence<kResponseTagCount>());
 const auto kEventReaders = recordReaders<DAPSpecificEvent>(std::make_index_sequence<7>());
 
 // The tag of response alternative i + 1: its name without its last eight characters, first
 // letter lower-cased (so "setBreakpointsRespon" for SetBreakpointsResponseSource).
-const std::array<std::string, 22>& responseTags() {
-  static const std::array<std::string, 22> tags = [] {
-    std::array<std::string, 22> t;
-    for (std::size_t i = 0; i < 22; ++i) {
+const std::array<std::string, kResponseTagCount>& responseTags() {
+  static const std::array<std::string, kResponseTagCount> tags = [] {
+    std::array<std::string, kResponseTagCount> t;
+    for (std::size_t i = 0; i < kResponseTagCount; ++i) {
       std::string n(kResponseNames[i + 1]);
       n = n.substr(0, n.size() - 8);
       n[0] = static_cast<char>(n[0] - 'A' + 'a');
@@ -583,7 +595,7 @@ util::Decoded<V> readByTag(const Json& value, std::string_view key, std::string_
 std::string_view responseCommandTag(std::size_t position) { return responseTags().at(position); }
 
 util::Decoded<DAPSpecificResponse> parseDAPSpecificResponse(const ExtensionReader& extraResponse, const Json& value) {
-  static const std::string expected = expectedList(22, &responseCommandTag);
+  static const std::string expected = expectedList(kResponseTagCount, &responseCommandTag);
   return readByTag<DAPSpecificResponse>(value, "command", "Response", responseTags(), kResponseReaders, expected,
                                         extraResponse, [](LanguagePayload p) {
                                           return DAPSpecificResponse(ExtraResponse{std::move(p)});

@@ -92,7 +92,7 @@ struct ExtraEvent {
   friend bool operator==(const ExtraEvent& a, const ExtraEvent& b) { return samePayload(a.payload, b.payload); }
 };
 
-// DAPSpecificRequest: 23 alternatives; the position is the variant index.
+// DAPSpecificRequest: 24 alternatives; the position is the variant index.
 using DAPSpecificRequest = std::variant<
     ExtraRequest, lib::InitializeRequest, lib::DisconnectRequest, lib::PauseRequest,
     lib::TerminateRequest, LaunchRequest, lib::SetBreakpointsRequest,
@@ -100,9 +100,9 @@ using DAPSpecificRequest = std::variant<
     lib::ConfigurationDoneRequest, lib::ThreadsRequest, lib::StackTraceRequest,
     lib::ScopesRequest, lib::VariablesRequest, lib::ContinueRequest, own::ReverseContinueRequest,
     own::NextRequest, own::StepBackRequest, own::StepInRequest, own::StepOutRequest,
-    lib::EvaluateRequest, lib::CompletionsRequest, own::RestartFrameRequest>;
+    lib::EvaluateRequest, lib::CompletionsRequest, own::RestartFrameRequest, own::ExceptionInfoRequest>;
 
-// DAPSpecificResponse: 23 alternatives. GeneralResponse carries the library's Response,
+// DAPSpecificResponse: 24 alternatives. GeneralResponse carries the library's Response,
 // SetBreakpointsResponseSource the adapter's own SetBreakpointsResponse.
 using DAPSpecificResponse = std::variant<
     ExtraResponse, own::ErrorResponse, lib::Response, own::InitializeResponse,
@@ -112,7 +112,7 @@ using DAPSpecificResponse = std::variant<
     lib::ContinueResponse, own::ReverseContinueResponse, lib::ScopesResponse,
     own::VariablesResponse, lib::NextResponse, own::StepBackResponse, lib::StepInResponse,
     own::StepOutResponse, lib::EvaluateResponse, lib::CompletionsResponse,
-    own::RestartFrameResponse>;
+    own::RestartFrameResponse, own::ExceptionInfoResponse>;
 
 // DAPSpecificEvent: 8 alternatives.
 using DAPSpecificEvent =
@@ -172,7 +172,14 @@ struct ShouldStop {
 struct ExtensionRequestReaders {
   std::function<util::Decoded<LanguagePayload>(const Json&)> extraRequest;
   std::function<util::Decoded<LanguagePayload>(const Json&)> launchRequest;
+  // The commands extraRequest reads. When there are some, a command that neither they nor a
+  // request of the protocol name is one the adapter does not support; when there are none,
+  // every such command goes to extraRequest.
+  std::vector<std::string> extraCommands;
 };
+
+// Whether the command is one the adapter does not read at all (see extraCommands).
+bool isUnsupportedCommand(const ExtensionRequestReaders& readers, std::string_view command);
 
 // Runs a reader on a JSON document; a failure becomes its one-line text "Error in <path>: <message>".
 template <class Reader>
@@ -269,7 +276,7 @@ util::Decoded<std::vector<DAPSpecificResponse>> parseDAPSpecificResponseList(con
 util::Decoded<std::vector<DAPSpecificEvent>> parseDAPSpecificEventList(const ExtensionReader& extraEvent,
                                                                        const Json& value);
 
-// The 22 response command tags in the order they are tried ("error" ... "restartFrame").
+// The 23 response command tags in the order they are tried ("error" ... "restartFrame").
 std::string_view responseCommandTag(std::size_t position);
 
 // ---- log texts and text forms ----
@@ -493,6 +500,11 @@ public:
 
   // The sources with their breakpoints inside the session's debugger state (none by default).
   virtual core::Sources* sessionSources(DAPSessionState& session) const;
+
+  // exceptionInfo: whether the language answers it (no by default), and its answer at the
+  // current stop; by default it is refused as not supported.
+  virtual bool supportsExceptionInfoFlag() const;
+  virtual void handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& request) const;
 
   // The JSON readers of the language's launch and extra requests.
   virtual ExtensionRequestReaders requestReaders() const = 0;

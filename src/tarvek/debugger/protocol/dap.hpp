@@ -1,5 +1,5 @@
 #pragma once
-// The DAP protocol records: the adapter's own 36 records (namespace
+// The DAP protocol records: the adapter's own 40 records (namespace
 // tarvek::debugger::protocol) and the standard records of the DAP types
 // library (namespace tarvek::debugger::protocol::lib). Every record is
 // declared once, in records.def or library.def; this header turns the tables
@@ -166,6 +166,7 @@ inline const ReverseContinueResponse defaultReverseContinueResponse{};
 inline const StepBackResponse defaultStepBackResponse{};
 inline const StepOutResponse defaultStepOutResponse{};
 inline const InitializeResponse defaultInitializeResponse{};
+inline const ExceptionInfoResponse defaultExceptionInfoResponse{};
 inline const InitializeResponseBody defaultInitializeResponseBody{};
 inline const ErrorResponse defaultErrorResponse{};
 inline const ErrorResponseBody defaultErrorResponseBody{};
