@@ -17,6 +17,7 @@
 // A failure stops the machine at once: no pending exit runs.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,9 +116,13 @@ struct MapState {
   T newElem;
 };
 
+// A frame points at its node without counting: the run's code, a lambda's code (its value is
+// held by the ExecReturn frame below) or `own` keeps the node.
 struct Frame {
   FrameKind kind;
-  InstrP instr;
+  const Instr* instr = nullptr;
+  InstrP own;  // the node's keeper when nothing else keeps it (code built during the run, a view's
+              // code; ViewReturn: the view's code, for the whole call)
   ValueP value;
   Stack saved;
   ErrorSrcPos pos;
@@ -126,7 +131,8 @@ struct Frame {
   std::shared_ptr<void> hold;
   const ContractEnv* envRaw = nullptr;  // ViewReturn: the caller's environment
 
-  Frame(FrameKind k, InstrP i) : kind(k), instr(std::move(i)) {}
+  Frame(FrameKind k, const Instr* i) : kind(k), instr(i) {}
+  Frame(FrameKind k, const Instr* i, InstrP o) : kind(k), instr(i), own(std::move(o)) {}
   Frame(FrameKind k, ErrorSrcPos p, InstrWrapper w) : kind(k), pos(p), wrap(std::move(w)) {}
   MapState& map() const { return *static_cast<MapState*>(hold.get()); }
 };
@@ -184,7 +190,8 @@ public:
   // Starts `code` on `stack`, through the runner or entered directly.
   void start(InstrP code, Stack stack, bool throughRunner = true) {
     cur_ = std::move(stack);
-    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, std::move(code));
+    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, code.get());
+    code_ = std::move(code);
     status_ = MachineStatus::Running;
   }
 
@@ -203,21 +210,24 @@ public:
       Frame& back = ks_.back();
       // The hot frames are taken apart in place; the others are moved out whole.
       if (back.kind == FrameKind::Run) {
-        InstrP i = std::move(back.instr);
+        const Instr* i = back.instr;
+        InstrP own = std::move(back.own);
         popFrame();
-        runThroughRunner(i);
+        runChain(i, std::move(own));
       } else if (back.kind == FrameKind::RestoreEnv) {
         pos_ = back.pos;
         wrap_ = std::move(back.wrap);
         popFrame();
       } else if (kHotExits && back.kind == FrameKind::HookExit) {
-        InstrP i = std::move(back.instr);
+        const Instr* i = back.instr;
+        InstrP own = std::move(back.own);
         popFrame();
-        hook_.exit(*this, i);
+        exitHook(i, own);
       } else {
         Frame f = std::move(back);
         popFrame();
         step(f);
+        if (next_) handOn();
       }
     }
     return status_;
@@ -254,6 +264,7 @@ public:
     std::vector<std::string> logs;
     std::optional<Failure> failure;
     MachineStatus status;
+    InstrP code;  // keeps the run's code
   };
   // The frames pushed or changed since the last image.
   std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
@@ -262,7 +273,7 @@ public:
     requires requires { Hook::kTakesImages; }
   {
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
-             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_};
+             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_, code_};
     low_ = ks_.size();
     return im;
   }
@@ -271,7 +282,7 @@ public:
   Machine(const Image& im, Hook& hook)
       : env_(im.env), viewEnv_(im.viewEnv), pos_(im.pos), wrap_(im.wrap), state_(im.state), hook_(hook),
         valueBudget_(im.valueBudget), bytesBuilt_(im.bytesBuilt), cur_(im.cur), bottom_(im.frames), logs_(im.logs),
-        failure_(im.failure), status_(im.status) {}
+        failure_(im.failure), status_(im.status), code_(im.code) {}
 
   // The pending continuation frames, innermost last.
   const std::vector<Frame>& frames() const { return ks_; }
@@ -304,9 +315,15 @@ private:
     if (c.kind == FrameKind::MapCollect) c.hold = std::make_shared<MapState>(f.map());
     return c;
   }
-  void pushFrame(FrameKind k, InstrP i) { ks_.emplace_back(k, std::move(i)); }
-  Frame& pushFrameRef(FrameKind k, InstrP i = nullptr) { return ks_.emplace_back(k, std::move(i)); }
-  void pushRun(const InstrP& i) { pushFrame(FrameKind::Run, i); }
+  void pushFrame(FrameKind k, const Instr* i) { ks_.emplace_back(k, i); }
+  Frame& pushFrameRef(FrameKind k, const Instr* i = nullptr) { return ks_.emplace_back(k, i); }
+  // The node to run through the runner right after the current one, in place of a Run frame
+  // pushed and popped at once (at most one per dispatch, the last it would push).
+  void runNext(typed::InstrRef i) { next_ = i.get(); }
+  void runNext(const Instr* i, InstrP own) {
+    next_ = i;
+    nextOwn_ = std::move(own);
+  }
   // Saves the environment to restore; one saved environment on top suffices (the older one
   // wins, and nothing runs between two restores).
   void saveEnv() {
@@ -315,36 +332,92 @@ private:
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
-  void runThroughRunner(const InstrP& i) {
+  // The wrappers with `ip` put around the current ones. A node meets the same outer wrappers
+  // each time a loop comes round, so the cells are kept by node and outer cell.
+  struct WrapHit {
+    const Instr* node = nullptr;
+    const WrapperCell* outer = nullptr;
+    InstrWrapper cell;
+  };
+  InstrWrapper wrapped(const InstrP& ip) {
+    WrapHit& h = wrapHits_[(reinterpret_cast<std::uintptr_t>(ip.get()) >> 4) % wrapHits_.size()];
+    if (h.node != ip.get() || h.outer != wrap_.get() || !h.cell) {
+      h.cell = std::allocate_shared<const WrapperCell>(util::PoolAllocator<WrapperCell>{}, WrapperCell{ip, wrap_});
+      h.node = ip.get();
+      h.outer = wrap_.get();
+    }
+    return h.cell;
+  }
+
+  // Runs `i` through the runner, then the nodes each dispatch hands on, while the run goes on;
+  // a node left when it stops is pushed as its Run frame.
+  void runChain(const Instr* i, InstrP own) {
+    for (;;) {
+      runThroughRunner(i, own);
+      if (!next_) return;
+      i = std::exchange(next_, nullptr);
+      own = std::move(nextOwn_);
+      if (status_ != MachineStatus::Running) {
+        ks_.emplace_back(FrameKind::Run, i, std::move(own));
+        return;
+      }
+    }
+  }
+
+  // The node a frame's step handed on.
+  void handOn() {
+    const Instr* i = std::exchange(next_, nullptr);
+    InstrP own = std::move(nextOwn_);
+    if (status_ != MachineStatus::Running)
+      ks_.emplace_back(FrameKind::Run, i, std::move(own));
+    else
+      runChain(i, std::move(own));
+  }
+
+  void exitHook(const Instr* i, const InstrP& own) {
+    if (own) {
+      hook_.exit(*this, own);
+    } else {
+      typed::BorrowedInstrP b(i);
+      hook_.exit(*this, b.get());
+    }
+  }
+
+  // `own`: the node's keeper, or none when the tree keeps it.
+  void runThroughRunner(const Instr* i, const InstrP& own) {
     // A run given up from outside ends here; its failure is never shown.
     if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
       failBase(MichelsonGasExhaustion{});
       return;
     }
-    HookAction a = hook_.enter(*this, i);
+    typed::BorrowedInstrP borrowed(i);
+    const InstrP& ip = own ? own : borrowed.get();
+    HookAction a = hook_.enter(*this, ip);
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
     }
     if constexpr (kHotExits) {
       if (a == HookAction::RunThenExit) {
-        dispatch(i);
-        if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
+        dispatch(ip);
+        if (status_ != MachineStatus::Failed) hook_.exit(*this, ip);
         return;
       }
     }
-    if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
-    dispatch(i);
+    if (a == HookAction::RunWithExit) ks_.emplace_back(FrameKind::HookExit, i, own);
+    dispatch(ip);
   }
 
   void step(Frame& f) {
     switch (f.kind) {
       case FrameKind::Run:
-        runThroughRunner(f.instr);
+        runThroughRunner(f.instr, f.own);
         return;
-      case FrameKind::RunDirect:
-        dispatch(f.instr);
+      case FrameKind::RunDirect: {
+        typed::BorrowedInstrP borrowed(f.instr);
+        dispatch(f.own ? f.own : borrowed.get());
         return;
+      }
       case FrameKind::RestoreEnv:
         pos_ = f.pos;
         wrap_ = std::move(f.wrap);
@@ -354,11 +427,12 @@ private:
           cur_ = push(n->seValue, std::move(cur_));
         return;
       case FrameKind::Again: {
-        InstrP again = applyInstrWrapper(wrap_, f.instr);
+        InstrP again = applyInstrWrapper(wrap_, InstrP(f.instr));
         if (f.value) cur_ = push(std::move(f.value), std::move(cur_));
         saveEnv();
         wrap_ = nullptr;
-        pushRun(again);
+        const Instr* a = again.get();
+        runNext(a, std::move(again));
         return;
       }
       case FrameKind::MapCollect: {
@@ -367,10 +441,10 @@ private:
         cur_ = below(cur_);
         if (m.next < m.elems.size()) {
           ValueP x = m.elems[m.next++];
-          InstrP body = f.instr->c1;
+          typed::InstrRef body = f.instr->c1;
           ks_.push_back(std::move(f));
           cur_ = push(std::move(x), std::move(cur_));
-          pushRun(body);
+          runNext(body);
         } else {
           cur_ = push(typed::mapRebuild(m.newElem, *m.container, m.results), std::move(cur_));
         }
@@ -397,7 +471,7 @@ private:
         return;
       }
       case FrameKind::HookExit:
-        hook_.exit(*this, f.instr);
+        exitHook(f.instr, f.own);
         return;
     }
   }
@@ -418,14 +492,16 @@ private:
       cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
       return;
     }
-    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
+    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip.get());
+    f.own = call->code;  // the view's code, for the whole call
     f.saved = std::move(rest);
     f.envRaw = env_;
     f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
     viewEnv_ = call->env;
     env_ = viewEnv_.get();
     cur_ = push(std::move(call->input), nullptr);
-    pushFrame(FrameKind::RunDirect, call->code);
+    const Instr* code = call->code.get();
+    ks_.emplace_back(FrameKind::RunDirect, code, std::move(call->code));
   }
 
   void dispatch(const InstrP& ip) {
@@ -435,29 +511,29 @@ private:
       case InstrOp::WithLoc:
         saveEnv();
         pos_ = i.srcPos();
-        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
-        pushRun(i.c1);
+        wrap_ = wrapped(ip);
+        runNext(i.c1);
         return;
       case InstrOp::Meta:
         saveEnv();
-        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
-        pushRun(i.c1);
+        wrap_ = wrapped(ip);
+        runNext(i.c1);
         return;
       case InstrOp::Seq:
-        pushRun(i.c2);
-        pushRun(i.c1);
+        pushFrame(FrameKind::Run, i.c2.get());
+        runNext(i.c1);
         return;
       case InstrOp::Nested:
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       case InstrOp::DocGroup:
-        pushFrame(FrameKind::RunDirect, i.c1);
+        pushFrame(FrameKind::RunDirect, i.c1.get());
         return;
       case InstrOp::Ext:
         if (i.ext().kind == typed::ExtInstrKind::TEST_ASSERT) {
           const auto& ta = std::get<typed::TestAssert>(i.ext().payload);
-          pushFrameRef(FrameKind::AssertCheck, ip).saved = cur_;
-          pushFrame(FrameKind::RunDirect, ta.instr);
+          pushFrameRef(FrameKind::AssertCheck, &i).saved = cur_;
+          pushFrame(FrameKind::RunDirect, ta.instr.get());
           return;
         }
         break;
@@ -465,10 +541,10 @@ private:
         ValueP o = top(cur_)->option();
         cur_ = below(cur_);
         if (!o) {
-          pushRun(i.c1);
+          runNext(i.c1);
         } else {
           cur_ = push(std::move(o), std::move(cur_));
-          pushRun(i.c2);
+          runNext(i.c2);
         }
         return;
       }
@@ -477,7 +553,7 @@ private:
         ValueP x = ov.value;
         bool right = ov.isRight;
         cur_ = push(std::move(x), below(cur_));
-        pushRun(right ? i.c2 : i.c1);
+        runNext(right ? i.c2 : i.c1);
         return;
       }
       case InstrOp::IF_CONS: {
@@ -485,27 +561,27 @@ private:
         const typed::PList& xs = l->list();
         if (xs.empty()) {
           cur_ = below(cur_);
-          pushRun(i.c2);
+          runNext(i.c2);
         } else {
           ValueP tail = typed::mkList(l->type, xs.tail());
           ValueP head = xs.head();
           cur_ = push(std::move(head), push(std::move(tail), below(cur_)));
-          pushRun(i.c1);
+          runNext(i.c1);
         }
         return;
       }
       case InstrOp::IF: {
         bool b = top(cur_)->boolean();
         cur_ = below(cur_);
-        pushRun(b ? i.c1 : i.c2);
+        runNext(b ? i.c1 : i.c2);
         return;
       }
       case InstrOp::LOOP: {
         bool b = top(cur_)->boolean();
         cur_ = below(cur_);
         if (b) {
-          pushFrame(FrameKind::Again, ip);
-          pushRun(i.c1);
+          pushFrame(FrameKind::Again, &i);
+          runNext(i.c1);
         }
         return;
       }
@@ -515,8 +591,8 @@ private:
         bool right = ov.isRight;
         cur_ = push(std::move(x), below(cur_));
         if (!right) {
-          pushFrame(FrameKind::Again, ip);
-          pushRun(i.c1);
+          pushFrame(FrameKind::Again, &i);
+          runNext(i.c1);
         }
         return;
       }
@@ -524,9 +600,9 @@ private:
         typed::Detached first = typed::iterDetachFirst(*top(cur_));
         cur_ = below(cur_);
         if (first.elem) {
-          pushFrameRef(FrameKind::Again, ip).value = std::move(first.rest);
+          pushFrameRef(FrameKind::Again, &i).value = std::move(first.rest);
           cur_ = push(std::move(first.elem), std::move(cur_));
-          pushRun(i.c1);
+          runNext(i.c1);
         }
         return;
       }
@@ -541,15 +617,15 @@ private:
           return;
         }
         ValueP x = m->elems[m->next++];
-        pushFrameRef(FrameKind::MapCollect, ip).hold = std::move(m);
+        pushFrameRef(FrameKind::MapCollect, &i).hold = std::move(m);
         cur_ = push(std::move(x), std::move(cur_));
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::DIP: {
         pushFrameRef(FrameKind::DipRestore).saved = push(top(cur_), nullptr);
         cur_ = below(cur_);
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::DIPN: {
@@ -563,7 +639,7 @@ private:
           }
           pushFrameRef(FrameKind::DipRestore).saved = std::move(saved);
         }
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::AnnEXEC: {
@@ -575,7 +651,7 @@ private:
         f.saved = below(r1);
         f.value = lam;  // keeps the code alive
         cur_ = code.isRec() ? push(std::move(arg), push(lam, nullptr)) : push(std::move(arg), nullptr);
-        pushRun(code.code);
+        runNext(code.code);
         return;
       }
       case InstrOp::AnnVIEW:
@@ -603,6 +679,10 @@ private:
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
   MachineStatus status_ = MachineStatus::Finished;
+  InstrP code_;                  // the code given to `start`: the frames point into it
+  const Instr* next_ = nullptr;  // the node a dispatch hands on (see runNext)
+  InstrP nextOwn_;
+  std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
 // ---- the step meter -----------------------------------------------------------------------
