@@ -41,7 +41,7 @@ struct OpContext {
   // The bounds on built values, and the bytes of strings, bytes and integers built so far.
   const ValueBudget& valueBudget;
   std::uint64_t& bytesBuilt;
-  BaseFailed failure;  // set when an instruction fails
+  std::optional<BaseFailed> failure;  // set when an instruction fails
 };
 
 // Runs an instruction that hands no code to the runner, on `s` (replaced by the output stack).
@@ -239,7 +239,10 @@ public:
   const InterpreterState& state() const { return state_; }
   const ContractEnv& env() const { return *env_; }
   const ErrorSrcPos& errorSrcPos() const { return pos_; }
-  const InstrWrapper& instrWrapper() const { return wrap_; }
+  const InstrWrapper& instrWrapper() const {
+    settleWrap();
+    return wrap_;
+  }
   const std::vector<std::string>& logs() const { return logs_; }
   std::vector<std::string> takeLogs() { return std::move(logs_); }
   // Forgets the first n log lines (a recorder that has kept what it needs of them).
@@ -272,6 +275,7 @@ public:
   Image image(const StackBottom<Frame>& prev)
     requires requires { Hook::kTakesImages; }
   {
+    settleWrap();
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
              shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_, code_};
     low_ = ks_.size();
@@ -326,8 +330,10 @@ private:
   }
   // Saves the environment to restore; one saved environment on top suffices (the older one
   // wins, and nothing runs between two restores).
+  // The first part of a sequence run in place has the sequence's second part between it and the
+  // frames below (see Seq), so it saves its own.
   void saveEnv() {
-    if (!ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
+    if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
     ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
@@ -339,14 +345,66 @@ private:
     const WrapperCell* outer = nullptr;
     InstrWrapper cell;
   };
-  InstrWrapper wrapped(const InstrP& ip) {
+  InstrWrapper wrapped(const InstrP& ip, const InstrWrapper& outer) const {
     WrapHit& h = wrapHits_[(reinterpret_cast<std::uintptr_t>(ip.get()) >> 4) % wrapHits_.size()];
-    if (h.node != ip.get() || h.outer != wrap_.get() || !h.cell) {
-      h.cell = std::allocate_shared<const WrapperCell>(util::PoolAllocator<WrapperCell>{}, WrapperCell{ip, wrap_});
+    if (h.node != ip.get() || h.outer != outer.get() || !h.cell) {
+      h.cell = std::allocate_shared<const WrapperCell>(util::PoolAllocator<WrapperCell>{}, WrapperCell{ip, outer});
       h.node = ip.get();
-      h.outer = wrap_.get();
+      h.outer = outer.get();
     }
     return h.cell;
+  }
+
+  // A node whose dispatch hands no code to the runner and pushes no frame.
+  static constexpr std::array<bool, typed::instrOpCount> kLeaves = [] {
+    using typed::InstrOp;
+    std::array<bool, typed::instrOpCount> t{};
+    t.fill(true);
+    for (InstrOp op : {InstrOp::WithLoc, InstrOp::Meta, InstrOp::Seq, InstrOp::Nested, InstrOp::DocGroup,
+                       InstrOp::Ext, InstrOp::IF_NONE, InstrOp::IF_LEFT, InstrOp::IF_CONS, InstrOp::IF,
+                       InstrOp::LOOP, InstrOp::LOOP_LEFT, InstrOp::ITER, InstrOp::AnnMAP, InstrOp::DIP,
+                       InstrOp::DIPN, InstrOp::AnnEXEC, InstrOp::AnnVIEW})
+      t[static_cast<std::size_t>(op)] = false;
+    return t;
+  }();
+  static bool isLeaf(typed::InstrOp op) { return kLeaves[static_cast<std::size_t>(op)]; }
+  // A leaf, or a located one: run inside the dispatch of its parent, with no frame of its own.
+  static bool runsInPlace(const Instr& c) {
+    return isLeaf(c.op) || (c.op == typed::InstrOp::WithLoc && isLeaf(c.c1->op));
+  }
+  // A frame that goes below those pushed since the depth was `depth`.
+  void insertFrame(std::size_t depth, Frame&& f) {
+    ks_.insert(ks_.begin() + static_cast<std::ptrdiff_t>(depth), std::move(f));
+    if constexpr (requires { Hook::kTakesImages; })
+      if (depth < low_) low_ = depth;
+  }
+  // A located leaf: the environment is put back as soon as the leaf has run, unless something
+  // waits after it (a pause, a failure, an exit of the hook), when it gets its frame below that.
+  // Its wrapper cell is made only when something asks for the wrappers (see settleWrap).
+  void runLocatedLeaf(const InstrP& ip) {
+    std::size_t depth = ks_.size();
+    ErrorSrcPos oldPos = pos_;
+    pos_ = ip->srcPos();
+    wrapTop_ = ip.get();
+    runThroughRunner(ip->c1.get(), InstrP());
+    if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) {
+      pos_ = oldPos;
+      if (wrapTop_) {
+        wrapTop_ = nullptr;
+      } else {
+        InstrWrapper outer = wrap_->outer;
+        wrap_ = std::move(outer);
+      }
+      return;
+    }
+    settleWrap();
+    insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
+  }
+  // Puts the located leaf running in place into its wrapper cell.
+  void settleWrap() const {
+    if (!wrapTop_) return;
+    wrap_ = wrapped(InstrP(wrapTop_), wrap_);
+    wrapTop_ = nullptr;
   }
 
   // Runs `i` through the runner, then the nodes each dispatch hands on, while the run goes on;
@@ -505,21 +563,50 @@ private:
   }
 
   void dispatch(const InstrP& ip) {
+    if (isLeaf(ip->op))
+      runPlain(*ip);
+    else
+      dispatchControl(ip);
+  }
+
+  void runPlain(const Instr& i) {
+    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
+    if (!evalPlain(i, cur_, ctx)) failBase(std::move(*ctx.failure));
+  }
+
+  // The nodes that hand code to the runner, and the extension instructions.
+  void dispatchControl(const InstrP& ip) {
     const Instr& i = *ip;
     using typed::InstrOp;
     switch (i.op) {
       case InstrOp::WithLoc:
+        if (status_ == MachineStatus::Running && isLeaf(i.c1->op)) {
+          runLocatedLeaf(ip);
+          return;
+        }
         saveEnv();
         pos_ = i.srcPos();
-        wrap_ = wrapped(ip);
+        wrap_ = wrapped(ip, wrap_);
         runNext(i.c1);
         return;
       case InstrOp::Meta:
         saveEnv();
-        wrap_ = wrapped(ip);
+        wrap_ = wrapped(ip, wrap_);
         runNext(i.c1);
         return;
       case InstrOp::Seq:
+        if (status_ == MachineStatus::Running && runsInPlace(*i.c1)) {
+          // The first part runs now; the second follows it at once unless something waits.
+          std::size_t depth = ks_.size();
+          firstOfSeq_ = true;
+          runThroughRunner(i.c1.get(), InstrP());
+          firstOfSeq_ = false;
+          if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
+            runNext(i.c2);
+          else
+            insertFrame(depth, Frame(FrameKind::Run, i.c2.get()));
+          return;
+        }
         pushFrame(FrameKind::Run, i.c2.get());
         runNext(i.c1);
         return;
@@ -660,14 +747,14 @@ private:
       default:
         break;
     }
-    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
-    if (!evalPlain(i, cur_, ctx)) failBase(std::move(ctx.failure));
+    runPlain(i);
   }
 
   const ContractEnv* env_;
   std::shared_ptr<const ContractEnv> viewEnv_;
   ErrorSrcPos pos_;
-  InstrWrapper wrap_;
+  mutable InstrWrapper wrap_;
+  mutable const Instr* wrapTop_ = nullptr;  // a located leaf around wrap_, not in a cell yet
   InterpreterState state_;
   Hook& hook_;
   ValueBudget valueBudget_;  // the run's, views included
@@ -682,7 +769,8 @@ private:
   InstrP code_;                  // the code given to `start`: the frames point into it
   const Instr* next_ = nullptr;  // the node a dispatch hands on (see runNext)
   InstrP nextOwn_;
-  std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
+  bool firstOfSeq_ = false;  // the node being entered is the first part of a sequence run in place
+  mutable std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
 // ---- the step meter -----------------------------------------------------------------------
