@@ -83,18 +83,11 @@ public:
   }
 
   // Reads messages until one has the type, and the command or event, given.
-  void waitFor(const char* type, const char* key, const char* name) { waitFor(type, key, name, nullptr); }
-  // The same, for an event whose body's "output" holds `output` when that is given.
-  void waitFor(const char* type, const char* key, const char* name, const char* output) {
+  void waitFor(const char* type, const char* key, const char* name) {
     for (;;) {
       while (auto body = nextBody()) {
         auto json = tarvek::util::parseJson(*body);
         if (!json) throw std::runtime_error("unreadable message from the adapter");
-        if (output) {
-          const auto* b = json.value().find("body");
-          const auto* o = b ? b->find("output") : nullptr;
-          if (!o || !o->isString() || o->asString().find(output) == std::string::npos) continue;
-        }
         const auto* t = json.value().find("type");
         const auto* k = json.value().find(key);
         if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
@@ -228,8 +221,8 @@ const char* kCountdown =
     "       NIL operation;\n"
     "       PAIR }\n";
 
-// A countdown run recorded to its budget of `steps` as an editor runs it: launch,
-// configurationDone until the stop at the entry, continue until the run's end is told.
+// A countdown run recorded until its budget of `steps` runs out, as an editor runs it: launch,
+// configurationDone until the stop at the entry, continue until the stop at the failure.
 void BM_RecordedRunToTheEnd(benchmark::State& state, const std::string& exe, std::uint64_t steps) {
   std::string program = "/tmp/tarvek_bench_countdown_dap_" + std::to_string(::getpid()) + ".tz";
   {
@@ -254,7 +247,7 @@ void BM_RecordedRunToTheEnd(benchmark::State& state, const std::string& exe, std
       a.send(kConfigurationDone);
       a.waitFor("event", "event", "stopped");
       a.send(resume);
-      a.waitFor("event", "event", "output", "Execution");
+      a.waitFor("event", "event", "stopped");
       auto t1 = Clock::now();
       state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
       total.push_back(msSince(t0, t1));
