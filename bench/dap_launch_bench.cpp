@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -193,6 +195,60 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
   report(state, p);
 }
 
+// Counts its parameter down to 0 (the contract of bench/debugger_bench.cpp).
+const char* kCountdown =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ;\n"
+    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
+
+// A countdown run recorded until its budget of `steps` runs out, as an editor runs it: launch,
+// configurationDone until the stop at the entry, continue until the stop at the failure.
+void BM_RecordedRunToTheEnd(benchmark::State& state, const std::string& exe, std::uint64_t steps) {
+  std::string program = "/tmp/tarvek_bench_countdown_dap_" + std::to_string(::getpid()) + ".tz";
+  {
+    FILE* f = std::fopen(program.c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write " + program);
+    std::fputs(kCountdown, f);
+    std::fclose(f);
+  }
+  const std::string launch = R"({"seq":2,"type":"request","command":"launch","arguments":{"program":")" + program +
+                             R"(","parameter":")" + std::to_string(steps) + R"(","storage":"0","contractEnv":{"instrLimit":)" +
+                             std::to_string(steps) + "}}}";
+  const std::string resume = R"({"seq":5,"type":"request","command":"continue","arguments":{"threadId":1}})";
+  std::vector<double> total;
+  for (auto _ : state) {
+    try {
+      Adapter a(exe);
+      a.send(kInitialize);
+      a.waitFor("response", "command", "initialize");
+      auto t0 = Clock::now();
+      a.send(launch);
+      a.waitFor("response", "command", "launch");
+      a.send(kConfigurationDone);
+      a.waitFor("event", "event", "stopped");
+      a.send(resume);
+      a.waitFor("event", "event", "stopped");
+      auto t1 = Clock::now();
+      state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+      total.push_back(msSince(t0, t1));
+      a.closeInput();
+      a.waitExit();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  std::remove(program.c_str());
+  state.counters["total_ms"] = median(total);
+  state.counters["ns_per_step"] = median(total) * 1e6 / static_cast<double>(steps);
+}
+
 // The bare process: started with its input at end, until it ends.
 void BM_StartAndExit(benchmark::State& state, const std::string& exe) {
   std::vector<double> total;
@@ -231,6 +287,9 @@ const bool kRegistered = [] {
   for (const auto& exe : adapters()) {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+    benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/100000000/" + exe).c_str(), BM_RecordedRunToTheEnd, exe,
+                                 std::uint64_t{100000000})
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     for (const auto& [name, path] : programs)
       for (bool breakpoint : {false, true})
         benchmark::RegisterBenchmark(

@@ -252,3 +252,99 @@ TEST(InterpretRunner, LoopsRunInConstantControlDepth) {
 }  // namespace interpret_runner_test
 }  // namespace
 }  // namespace tarvek::michelson::testing
+
+namespace tarvek::michelson::testing {
+namespace {
+namespace interpret_runner_test {
+
+// Traces what a hook sees at each enter and exit: the node, the error position and the
+// wrappers around it. Pausing, or asking for exits, must not change what it sees.
+struct Tracer {
+  using Ext = NoExt;
+  static constexpr bool kHotExits = true;
+  enum class Exits { None, Pending, RightAfterLeaves } exits = Exits::None;
+  bool pauseAtEnter = false, pauseAtExit = false;
+  std::vector<std::string> trace;
+  interp::StepMeter meter;
+
+  template <class M>
+  std::string where(M& m, const InstrP& i) {
+    const SrcPos& p = m.errorSrcPos().unErrorSrcPos;
+    std::string s(instrOpName(i->op));
+    s += " at " + std::to_string(p.srcLine.unPos) + ":" + std::to_string(p.srcCol.unPos) + " in";
+    for (const WrapperCell* c = m.instrWrapper().get(); c; c = c->outer.get()) s += " " + std::string(instrOpName(c->node->op));
+    return s;
+  }
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    HookAction a = meter.enter(m, i);
+    if (a == HookAction::Stop) return a;
+    trace.push_back("enter " + where(m, i));
+    if (pauseAtEnter) m.pause();
+    switch (exits) {
+      case Exits::None: return HookAction::Run;
+      case Exits::Pending: return HookAction::RunWithExit;
+      case Exits::RightAfterLeaves: return i->c1 ? HookAction::RunWithExit : HookAction::RunThenExit;
+    }
+    return a;
+  }
+  template <class M>
+  void exit(M& m, const InstrP& i) {
+    trace.push_back("exit " + where(m, i));
+    if (pauseAtExit) m.pause();
+  }
+};
+
+TEST(InterpretRunner, PausesAndExitsChangeNothingTheHookSees) {
+  std::vector<RunnerCase> cases = runnerCases();
+  cases.push_back({"located nodes in a loop, a DIP and a failure",
+                   seqOf({at(5, 1, LOOP(seqOf({at(6, 0, pushInt(-1)), at(6, 1, addIntInt()),
+                                               at(6, 2, AnnDUP(DupableScope{TInt()}, defaultAnns(InstrOp::AnnDUP))),
+                                               at(6, 3, unary(InstrOp::AnnNEQ, ArithMarker::Neq, TInt()))}))),
+                          at(7, 0, DIP(at(7, 1, pushInt(3)))), at(7, 2, FAILWITH(TInt(), ConstantScope{TInt()}))}),
+                   {VBool(true), I(2)},
+                   {},
+                   {}});
+  for (const RunnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Tracer::Exits exits : {Tracer::Exits::None, Tracer::Exits::Pending, Tracer::Exits::RightAfterLeaves}) {
+      std::vector<std::string> first;
+      std::vector<ValueP> firstOutput;
+      std::string firstStatus;
+      for (int pauses = 0; pauses < 4; ++pauses) {
+        SCOPED_TRACE(pauses);
+        ContractEnv env = testEnv();
+        Tracer h;
+        h.exits = exits;
+        h.pauseAtEnter = pauses & 1;
+        h.pauseAtExit = pauses & 2;
+        Machine<Tracer> m(env, defaultInterpreterState(), h);
+        m.start(c.code, stackFromValues(c.input));
+        interp::MachineStatus s;
+        while ((s = m.run()) == interp::MachineStatus::Paused) {
+        }
+        std::string status = "finished";
+        if (s == interp::MachineStatus::Failed) {
+          const SrcPos& p = m.failure()->mfwsErrorSrcPos.unErrorSrcPos;
+          status = "failed at " + std::to_string(p.srcLine.unPos) + ":" + std::to_string(p.srcCol.unPos);
+        }
+        std::vector<ValueP> output = s == interp::MachineStatus::Finished ? stackToValues(m.stack()) : std::vector<ValueP>{};
+        if (pauses == 0) {
+          first = h.trace;
+          firstOutput = output;
+          firstStatus = status;
+          EXPECT_FALSE(first.empty());
+          continue;
+        }
+        EXPECT_EQ(h.trace, first);
+        EXPECT_EQ(status, firstStatus);
+        ASSERT_EQ(output.size(), firstOutput.size());
+        for (std::size_t k = 0; k < output.size(); ++k) EXPECT_TRUE(eqValue(*output[k], *firstOutput[k]));
+      }
+    }
+  }
+}
+
+}  // namespace interpret_runner_test
+}  // namespace
+}  // namespace tarvek::michelson::testing

@@ -32,6 +32,7 @@
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/limits.hpp"
 #include "tarvek/util/mismatch_error.hpp"
+#include "tarvek/util/node_pool.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson {
@@ -382,8 +383,9 @@ struct StackNode {
   ValueP seValue;
   Stack rest;
 };
+// Cells come from the thread's pool of small blocks.
 inline Stack push(ValueP v, Stack rest) {
-  return std::make_shared<const StackNode>(StackNode{std::move(v), std::move(rest)});
+  return std::allocate_shared<const StackNode>(util::PoolAllocator<StackNode>{}, StackNode{std::move(v), std::move(rest)});
 }
 Stack stackFromValues(const std::vector<ValueP>& topFirst);
 // The one-cell stack of a contract run: the pair (parameter, storage).

@@ -289,7 +289,7 @@ struct Collector {
     const auto& ks = m.frames();
     for (auto it = ks.rbegin(); it != ks.rend(); ++it) {
       if (it->kind == michelson::interp::FrameKind::RestoreEnv) continue;
-      return it->kind == michelson::interp::FrameKind::HookExit && it->instr == ip;
+      return it->kind == michelson::interp::FrameKind::HookExit && it->instr == ip.get();
     }
     return false;
   }

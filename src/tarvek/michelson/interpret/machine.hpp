@@ -17,6 +17,7 @@
 // A failure stops the machine at once: no pending exit runs.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ struct OpContext {
   // The bounds on built values, and the bytes of strings, bytes and integers built so far.
   const ValueBudget& valueBudget;
   std::uint64_t& bytesBuilt;
-  BaseFailed failure;  // set when an instruction fails
+  std::optional<BaseFailed> failure;  // set when an instruction fails
 };
 
 // Runs an instruction that hands no code to the runner, on `s` (replaced by the output stack).
@@ -115,9 +116,13 @@ struct MapState {
   T newElem;
 };
 
+// A frame points at its node without counting: the run's code, a lambda's code (its value is
+// held by the ExecReturn frame below) or `own` keeps the node.
 struct Frame {
   FrameKind kind;
-  InstrP instr;
+  const Instr* instr = nullptr;
+  InstrP own;  // the node's keeper when nothing else keeps it (code built during the run, a view's
+              // code; ViewReturn: the view's code, for the whole call)
   ValueP value;
   Stack saved;
   ErrorSrcPos pos;
@@ -126,7 +131,8 @@ struct Frame {
   std::shared_ptr<void> hold;
   const ContractEnv* envRaw = nullptr;  // ViewReturn: the caller's environment
 
-  Frame(FrameKind k, InstrP i) : kind(k), instr(std::move(i)) {}
+  Frame(FrameKind k, const Instr* i) : kind(k), instr(i) {}
+  Frame(FrameKind k, const Instr* i, InstrP o) : kind(k), instr(i), own(std::move(o)) {}
   Frame(FrameKind k, ErrorSrcPos p, InstrWrapper w) : kind(k), pos(p), wrap(std::move(w)) {}
   MapState& map() const { return *static_cast<MapState*>(hold.get()); }
 };
@@ -184,7 +190,8 @@ public:
   // Starts `code` on `stack`, through the runner or entered directly.
   void start(InstrP code, Stack stack, bool throughRunner = true) {
     cur_ = std::move(stack);
-    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, std::move(code));
+    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, code.get());
+    code_ = std::move(code);
     status_ = MachineStatus::Running;
   }
 
@@ -203,21 +210,24 @@ public:
       Frame& back = ks_.back();
       // The hot frames are taken apart in place; the others are moved out whole.
       if (back.kind == FrameKind::Run) {
-        InstrP i = std::move(back.instr);
+        const Instr* i = back.instr;
+        InstrP own = std::move(back.own);
         popFrame();
-        runThroughRunner(i);
+        runChain(i, std::move(own));
       } else if (back.kind == FrameKind::RestoreEnv) {
         pos_ = back.pos;
         wrap_ = std::move(back.wrap);
         popFrame();
       } else if (kHotExits && back.kind == FrameKind::HookExit) {
-        InstrP i = std::move(back.instr);
+        const Instr* i = back.instr;
+        InstrP own = std::move(back.own);
         popFrame();
-        hook_.exit(*this, i);
+        exitHook(i, own);
       } else {
         Frame f = std::move(back);
         popFrame();
         step(f);
+        if (next_) handOn();
       }
     }
     return status_;
@@ -229,7 +239,10 @@ public:
   const InterpreterState& state() const { return state_; }
   const ContractEnv& env() const { return *env_; }
   const ErrorSrcPos& errorSrcPos() const { return pos_; }
-  const InstrWrapper& instrWrapper() const { return wrap_; }
+  const InstrWrapper& instrWrapper() const {
+    settleWrap();
+    return wrap_;
+  }
   const std::vector<std::string>& logs() const { return logs_; }
   std::vector<std::string> takeLogs() { return std::move(logs_); }
   // Forgets the first n log lines (a recorder that has kept what it needs of them).
@@ -254,6 +267,7 @@ public:
     std::vector<std::string> logs;
     std::optional<Failure> failure;
     MachineStatus status;
+    InstrP code;  // keeps the run's code
   };
   // The frames pushed or changed since the last image.
   std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
@@ -261,8 +275,9 @@ public:
   Image image(const StackBottom<Frame>& prev)
     requires requires { Hook::kTakesImages; }
   {
+    settleWrap();
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
-             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_};
+             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_, code_};
     low_ = ks_.size();
     return im;
   }
@@ -271,7 +286,7 @@ public:
   Machine(const Image& im, Hook& hook)
       : env_(im.env), viewEnv_(im.viewEnv), pos_(im.pos), wrap_(im.wrap), state_(im.state), hook_(hook),
         valueBudget_(im.valueBudget), bytesBuilt_(im.bytesBuilt), cur_(im.cur), bottom_(im.frames), logs_(im.logs),
-        failure_(im.failure), status_(im.status) {}
+        failure_(im.failure), status_(im.status), code_(im.code) {}
 
   // The pending continuation frames, innermost last.
   const std::vector<Frame>& frames() const { return ks_; }
@@ -304,47 +319,163 @@ private:
     if (c.kind == FrameKind::MapCollect) c.hold = std::make_shared<MapState>(f.map());
     return c;
   }
-  void pushFrame(FrameKind k, InstrP i) { ks_.emplace_back(k, std::move(i)); }
-  Frame& pushFrameRef(FrameKind k, InstrP i = nullptr) { return ks_.emplace_back(k, std::move(i)); }
-  void pushRun(const InstrP& i) { pushFrame(FrameKind::Run, i); }
+  void pushFrame(FrameKind k, const Instr* i) { ks_.emplace_back(k, i); }
+  Frame& pushFrameRef(FrameKind k, const Instr* i = nullptr) { return ks_.emplace_back(k, i); }
+  // The node to run through the runner right after the current one, in place of a Run frame
+  // pushed and popped at once (at most one per dispatch, the last it would push).
+  void runNext(typed::InstrRef i) { next_ = i.get(); }
+  void runNext(const Instr* i, InstrP own) {
+    next_ = i;
+    nextOwn_ = std::move(own);
+  }
   // Saves the environment to restore; one saved environment on top suffices (the older one
   // wins, and nothing runs between two restores).
+  // The first part of a sequence run in place has the sequence's second part between it and the
+  // frames below (see Seq), so it saves its own.
   void saveEnv() {
-    if (!ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
+    if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
     ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
-  void runThroughRunner(const InstrP& i) {
+  // The wrappers with `ip` put around the current ones. A node meets the same outer wrappers
+  // each time a loop comes round, so the cells are kept by node and outer cell.
+  struct WrapHit {
+    const Instr* node = nullptr;
+    const WrapperCell* outer = nullptr;
+    InstrWrapper cell;
+  };
+  InstrWrapper wrapped(const InstrP& ip, const InstrWrapper& outer) const {
+    WrapHit& h = wrapHits_[(reinterpret_cast<std::uintptr_t>(ip.get()) >> 4) % wrapHits_.size()];
+    if (h.node != ip.get() || h.outer != outer.get() || !h.cell) {
+      h.cell = std::allocate_shared<const WrapperCell>(util::PoolAllocator<WrapperCell>{}, WrapperCell{ip, outer});
+      h.node = ip.get();
+      h.outer = outer.get();
+    }
+    return h.cell;
+  }
+
+  // A node whose dispatch hands no code to the runner and pushes no frame.
+  static constexpr std::array<bool, typed::instrOpCount> kLeaves = [] {
+    using typed::InstrOp;
+    std::array<bool, typed::instrOpCount> t{};
+    t.fill(true);
+    for (InstrOp op : {InstrOp::WithLoc, InstrOp::Meta, InstrOp::Seq, InstrOp::Nested, InstrOp::DocGroup,
+                       InstrOp::Ext, InstrOp::IF_NONE, InstrOp::IF_LEFT, InstrOp::IF_CONS, InstrOp::IF,
+                       InstrOp::LOOP, InstrOp::LOOP_LEFT, InstrOp::ITER, InstrOp::AnnMAP, InstrOp::DIP,
+                       InstrOp::DIPN, InstrOp::AnnEXEC, InstrOp::AnnVIEW})
+      t[static_cast<std::size_t>(op)] = false;
+    return t;
+  }();
+  static bool isLeaf(typed::InstrOp op) { return kLeaves[static_cast<std::size_t>(op)]; }
+  // A leaf, or a located one: run inside the dispatch of its parent, with no frame of its own.
+  static bool runsInPlace(const Instr& c) {
+    return isLeaf(c.op) || (c.op == typed::InstrOp::WithLoc && isLeaf(c.c1->op));
+  }
+  // A frame that goes below those pushed since the depth was `depth`.
+  void insertFrame(std::size_t depth, Frame&& f) {
+    ks_.insert(ks_.begin() + static_cast<std::ptrdiff_t>(depth), std::move(f));
+    if constexpr (requires { Hook::kTakesImages; })
+      if (depth < low_) low_ = depth;
+  }
+  // A located leaf: the environment is put back as soon as the leaf has run, unless something
+  // waits after it (a pause, a failure, an exit of the hook), when it gets its frame below that.
+  // Its wrapper cell is made only when something asks for the wrappers (see settleWrap).
+  void runLocatedLeaf(const InstrP& ip) {
+    std::size_t depth = ks_.size();
+    ErrorSrcPos oldPos = pos_;
+    pos_ = ip->srcPos();
+    wrapTop_ = ip.get();
+    runThroughRunner(ip->c1.get(), InstrP());
+    if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) {
+      pos_ = oldPos;
+      if (wrapTop_) {
+        wrapTop_ = nullptr;
+      } else {
+        InstrWrapper outer = wrap_->outer;
+        wrap_ = std::move(outer);
+      }
+      return;
+    }
+    settleWrap();
+    insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
+  }
+  // Puts the located leaf running in place into its wrapper cell.
+  void settleWrap() const {
+    if (!wrapTop_) return;
+    wrap_ = wrapped(InstrP(wrapTop_), wrap_);
+    wrapTop_ = nullptr;
+  }
+
+  // Runs `i` through the runner, then the nodes each dispatch hands on, while the run goes on;
+  // a node left when it stops is pushed as its Run frame.
+  void runChain(const Instr* i, InstrP own) {
+    for (;;) {
+      runThroughRunner(i, own);
+      if (!next_) return;
+      i = std::exchange(next_, nullptr);
+      own = std::move(nextOwn_);
+      if (status_ != MachineStatus::Running) {
+        ks_.emplace_back(FrameKind::Run, i, std::move(own));
+        return;
+      }
+    }
+  }
+
+  // The node a frame's step handed on.
+  void handOn() {
+    const Instr* i = std::exchange(next_, nullptr);
+    InstrP own = std::move(nextOwn_);
+    if (status_ != MachineStatus::Running)
+      ks_.emplace_back(FrameKind::Run, i, std::move(own));
+    else
+      runChain(i, std::move(own));
+  }
+
+  void exitHook(const Instr* i, const InstrP& own) {
+    if (own) {
+      hook_.exit(*this, own);
+    } else {
+      typed::BorrowedInstrP b(i);
+      hook_.exit(*this, b.get());
+    }
+  }
+
+  // `own`: the node's keeper, or none when the tree keeps it.
+  void runThroughRunner(const Instr* i, const InstrP& own) {
     // A run given up from outside ends here; its failure is never shown.
     if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
       failBase(MichelsonGasExhaustion{});
       return;
     }
-    HookAction a = hook_.enter(*this, i);
+    typed::BorrowedInstrP borrowed(i);
+    const InstrP& ip = own ? own : borrowed.get();
+    HookAction a = hook_.enter(*this, ip);
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
     }
     if constexpr (kHotExits) {
       if (a == HookAction::RunThenExit) {
-        dispatch(i);
-        if (status_ != MachineStatus::Failed) hook_.exit(*this, i);
+        dispatch(ip);
+        if (status_ != MachineStatus::Failed) hook_.exit(*this, ip);
         return;
       }
     }
-    if (a == HookAction::RunWithExit) pushFrame(FrameKind::HookExit, i);
-    dispatch(i);
+    if (a == HookAction::RunWithExit) ks_.emplace_back(FrameKind::HookExit, i, own);
+    dispatch(ip);
   }
 
   void step(Frame& f) {
     switch (f.kind) {
       case FrameKind::Run:
-        runThroughRunner(f.instr);
+        runThroughRunner(f.instr, f.own);
         return;
-      case FrameKind::RunDirect:
-        dispatch(f.instr);
+      case FrameKind::RunDirect: {
+        typed::BorrowedInstrP borrowed(f.instr);
+        dispatch(f.own ? f.own : borrowed.get());
         return;
+      }
       case FrameKind::RestoreEnv:
         pos_ = f.pos;
         wrap_ = std::move(f.wrap);
@@ -354,11 +485,12 @@ private:
           cur_ = push(n->seValue, std::move(cur_));
         return;
       case FrameKind::Again: {
-        InstrP again = applyInstrWrapper(wrap_, f.instr);
+        InstrP again = applyInstrWrapper(wrap_, InstrP(f.instr));
         if (f.value) cur_ = push(std::move(f.value), std::move(cur_));
         saveEnv();
         wrap_ = nullptr;
-        pushRun(again);
+        const Instr* a = again.get();
+        runNext(a, std::move(again));
         return;
       }
       case FrameKind::MapCollect: {
@@ -367,10 +499,10 @@ private:
         cur_ = below(cur_);
         if (m.next < m.elems.size()) {
           ValueP x = m.elems[m.next++];
-          InstrP body = f.instr->c1;
+          typed::InstrRef body = f.instr->c1;
           ks_.push_back(std::move(f));
           cur_ = push(std::move(x), std::move(cur_));
-          pushRun(body);
+          runNext(body);
         } else {
           cur_ = push(typed::mapRebuild(m.newElem, *m.container, m.results), std::move(cur_));
         }
@@ -397,7 +529,7 @@ private:
         return;
       }
       case FrameKind::HookExit:
-        hook_.exit(*this, f.instr);
+        exitHook(f.instr, f.own);
         return;
     }
   }
@@ -418,46 +550,77 @@ private:
       cur_ = push(typed::VOption(i.ty2, nullptr), std::move(rest));
       return;
     }
-    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip);
+    Frame& f = pushFrameRef(FrameKind::ViewReturn, ip.get());
+    f.own = call->code;  // the view's code, for the whole call
     f.saved = std::move(rest);
     f.envRaw = env_;
     f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
     viewEnv_ = call->env;
     env_ = viewEnv_.get();
     cur_ = push(std::move(call->input), nullptr);
-    pushFrame(FrameKind::RunDirect, call->code);
+    const Instr* code = call->code.get();
+    ks_.emplace_back(FrameKind::RunDirect, code, std::move(call->code));
   }
 
   void dispatch(const InstrP& ip) {
+    if (isLeaf(ip->op))
+      runPlain(*ip);
+    else
+      dispatchControl(ip);
+  }
+
+  void runPlain(const Instr& i) {
+    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
+    if (!evalPlain(i, cur_, ctx)) failBase(std::move(*ctx.failure));
+  }
+
+  // The nodes that hand code to the runner, and the extension instructions.
+  void dispatchControl(const InstrP& ip) {
     const Instr& i = *ip;
     using typed::InstrOp;
     switch (i.op) {
       case InstrOp::WithLoc:
+        if (status_ == MachineStatus::Running && isLeaf(i.c1->op)) {
+          runLocatedLeaf(ip);
+          return;
+        }
         saveEnv();
         pos_ = i.srcPos();
-        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
-        pushRun(i.c1);
+        wrap_ = wrapped(ip, wrap_);
+        runNext(i.c1);
         return;
       case InstrOp::Meta:
         saveEnv();
-        wrap_ = std::make_shared<const WrapperCell>(WrapperCell{ip, wrap_});
-        pushRun(i.c1);
+        wrap_ = wrapped(ip, wrap_);
+        runNext(i.c1);
         return;
       case InstrOp::Seq:
-        pushRun(i.c2);
-        pushRun(i.c1);
+        if (status_ == MachineStatus::Running && runsInPlace(*i.c1)) {
+          // The first part runs now; the second follows it at once unless something waits.
+          std::size_t depth = ks_.size();
+          firstOfSeq_ = true;
+          runThroughRunner(i.c1.get(), InstrP());
+          firstOfSeq_ = false;
+          if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
+            runNext(i.c2);
+          else
+            insertFrame(depth, Frame(FrameKind::Run, i.c2.get()));
+          return;
+        }
+        pushFrame(FrameKind::Run, i.c2.get());
+        runNext(i.c1);
         return;
       case InstrOp::Nested:
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       case InstrOp::DocGroup:
-        pushFrame(FrameKind::RunDirect, i.c1);
+        pushFrame(FrameKind::RunDirect, i.c1.get());
         return;
       case InstrOp::Ext:
         if (i.ext().kind == typed::ExtInstrKind::TEST_ASSERT) {
           const auto& ta = std::get<typed::TestAssert>(i.ext().payload);
-          pushFrameRef(FrameKind::AssertCheck, ip).saved = cur_;
-          pushFrame(FrameKind::RunDirect, ta.instr);
+          pushFrameRef(FrameKind::AssertCheck, &i).saved = cur_;
+          pushFrame(FrameKind::RunDirect, ta.instr.get());
           return;
         }
         break;
@@ -465,10 +628,10 @@ private:
         ValueP o = top(cur_)->option();
         cur_ = below(cur_);
         if (!o) {
-          pushRun(i.c1);
+          runNext(i.c1);
         } else {
           cur_ = push(std::move(o), std::move(cur_));
-          pushRun(i.c2);
+          runNext(i.c2);
         }
         return;
       }
@@ -477,7 +640,7 @@ private:
         ValueP x = ov.value;
         bool right = ov.isRight;
         cur_ = push(std::move(x), below(cur_));
-        pushRun(right ? i.c2 : i.c1);
+        runNext(right ? i.c2 : i.c1);
         return;
       }
       case InstrOp::IF_CONS: {
@@ -485,27 +648,27 @@ private:
         const typed::PList& xs = l->list();
         if (xs.empty()) {
           cur_ = below(cur_);
-          pushRun(i.c2);
+          runNext(i.c2);
         } else {
           ValueP tail = typed::mkList(l->type, xs.tail());
           ValueP head = xs.head();
           cur_ = push(std::move(head), push(std::move(tail), below(cur_)));
-          pushRun(i.c1);
+          runNext(i.c1);
         }
         return;
       }
       case InstrOp::IF: {
         bool b = top(cur_)->boolean();
         cur_ = below(cur_);
-        pushRun(b ? i.c1 : i.c2);
+        runNext(b ? i.c1 : i.c2);
         return;
       }
       case InstrOp::LOOP: {
         bool b = top(cur_)->boolean();
         cur_ = below(cur_);
         if (b) {
-          pushFrame(FrameKind::Again, ip);
-          pushRun(i.c1);
+          pushFrame(FrameKind::Again, &i);
+          runNext(i.c1);
         }
         return;
       }
@@ -515,8 +678,8 @@ private:
         bool right = ov.isRight;
         cur_ = push(std::move(x), below(cur_));
         if (!right) {
-          pushFrame(FrameKind::Again, ip);
-          pushRun(i.c1);
+          pushFrame(FrameKind::Again, &i);
+          runNext(i.c1);
         }
         return;
       }
@@ -524,9 +687,9 @@ private:
         typed::Detached first = typed::iterDetachFirst(*top(cur_));
         cur_ = below(cur_);
         if (first.elem) {
-          pushFrameRef(FrameKind::Again, ip).value = std::move(first.rest);
+          pushFrameRef(FrameKind::Again, &i).value = std::move(first.rest);
           cur_ = push(std::move(first.elem), std::move(cur_));
-          pushRun(i.c1);
+          runNext(i.c1);
         }
         return;
       }
@@ -541,15 +704,15 @@ private:
           return;
         }
         ValueP x = m->elems[m->next++];
-        pushFrameRef(FrameKind::MapCollect, ip).hold = std::move(m);
+        pushFrameRef(FrameKind::MapCollect, &i).hold = std::move(m);
         cur_ = push(std::move(x), std::move(cur_));
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::DIP: {
         pushFrameRef(FrameKind::DipRestore).saved = push(top(cur_), nullptr);
         cur_ = below(cur_);
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::DIPN: {
@@ -563,7 +726,7 @@ private:
           }
           pushFrameRef(FrameKind::DipRestore).saved = std::move(saved);
         }
-        pushRun(i.c1);
+        runNext(i.c1);
         return;
       }
       case InstrOp::AnnEXEC: {
@@ -575,7 +738,7 @@ private:
         f.saved = below(r1);
         f.value = lam;  // keeps the code alive
         cur_ = code.isRec() ? push(std::move(arg), push(lam, nullptr)) : push(std::move(arg), nullptr);
-        pushRun(code.code);
+        runNext(code.code);
         return;
       }
       case InstrOp::AnnVIEW:
@@ -584,14 +747,14 @@ private:
       default:
         break;
     }
-    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
-    if (!evalPlain(i, cur_, ctx)) failBase(std::move(ctx.failure));
+    runPlain(i);
   }
 
   const ContractEnv* env_;
   std::shared_ptr<const ContractEnv> viewEnv_;
   ErrorSrcPos pos_;
-  InstrWrapper wrap_;
+  mutable InstrWrapper wrap_;
+  mutable const Instr* wrapTop_ = nullptr;  // a located leaf around wrap_, not in a cell yet
   InterpreterState state_;
   Hook& hook_;
   ValueBudget valueBudget_;  // the run's, views included
@@ -603,6 +766,11 @@ private:
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
   MachineStatus status_ = MachineStatus::Finished;
+  InstrP code_;                  // the code given to `start`: the frames point into it
+  const Instr* next_ = nullptr;  // the node a dispatch hands on (see runNext)
+  InstrP nextOwn_;
+  bool firstOfSeq_ = false;  // the node being entered is the first part of a sequence run in place
+  mutable std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
 // ---- the step meter -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "tarvek/michelson/interpret/ops.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -228,13 +229,22 @@ bool withinValueBudget(const Instr& i, const Stack& s, OpContext& ctx) {
   }
 }
 
+// The instructions withinValueBudget checks.
+constexpr std::array<bool, typed::instrOpCount> kBudgeted = [] {
+  std::array<bool, typed::instrOpCount> t{};
+  for (InstrOp op : {InstrOp::AnnPAIR, InstrOp::AnnPAIRN, InstrOp::AnnUPDATEN, InstrOp::AnnCONCAT, InstrOp::AnnCONCAT_,
+                     InstrOp::AnnADD, InstrOp::AnnSUB, InstrOp::AnnMUL, InstrOp::AnnLSL})
+    t[static_cast<std::size_t>(op)] = true;
+  return t;
+}();
+
 }  // namespace
 
 // ---- the plain instructions -----------------------------------------------------------------
 
 bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
   using namespace typed;
-  if (!withinValueBudget(i, s, ctx)) return false;
+  if (kBudgeted[static_cast<std::size_t>(i.op)] && !withinValueBudget(i, s, ctx)) return false;
   switch (i.op) {
     // -- structural
     case InstrOp::Nop:

@@ -13,6 +13,7 @@ namespace tarvek::michelson::typed {
 
 struct Instr;
 class InstrP;
+class BorrowedInstrP;
 
 // A link inside a tree: the node alone.
 class InstrRef {
@@ -81,6 +82,9 @@ public:
   friend bool operator==(const InstrP& a, InstrRef b) { return a.p_ == b.get(); }
 
 private:
+  friend class BorrowedInstrP;
+  struct Uncounted {};
+  InstrP(Uncounted, const Instr* p) : p_(p) {}
   void retain() const {
     if (util::NodeRegion* r = region()) r->retain();
   }
@@ -88,5 +92,21 @@ private:
 };
 
 inline InstrRef::InstrRef(const InstrP& p) : p_(p.get()) {}
+
+// A handle to a node that something else keeps alive, counting nothing: for code that takes
+// `const InstrP&` and must not outlive the keeper. Copies taken from it count as usual.
+class BorrowedInstrP {
+public:
+  explicit BorrowedInstrP(const Instr* p) : h_(InstrP::Uncounted{}, p) {}
+  BorrowedInstrP(const BorrowedInstrP&) = delete;
+  BorrowedInstrP& operator=(const BorrowedInstrP&) = delete;
+  ~BorrowedInstrP() {}  // the handle is never destroyed: it holds no count
+  const InstrP& get() const { return h_; }
+
+private:
+  union {
+    InstrP h_;
+  };
+};
 
 }  // namespace tarvek::michelson::typed

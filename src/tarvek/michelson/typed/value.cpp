@@ -9,6 +9,7 @@
 #include "tarvek/michelson/typed/scope.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
 #include "tarvek/tezos/crypto/timelock.hpp"
+#include "tarvek/util/node_pool.hpp"
 #include "tarvek/util/show.hpp"
 
 namespace tarvek::michelson::typed {
@@ -86,8 +87,9 @@ void buildEpAddress(std::string& out, const EpAddress& a) {
 
 namespace {
 
+// Values come from the thread's pool of small blocks.
 ValueP make(ValueKind k, T t, ValuePayload p) {
-  return std::make_shared<const Value>(k, t, std::move(p));
+  return std::allocate_shared<const Value>(util::PoolAllocator<Value>{}, k, t, std::move(p));
 }
 
 }  // namespace
