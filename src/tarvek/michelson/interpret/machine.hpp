@@ -131,7 +131,8 @@ struct Frame {
   MapState& map() const { return *static_cast<MapState*>(hold.get()); }
 };
 
-enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused };
+// Interrupted: given up from outside between two nodes; run() goes on from there.
+enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused, Interrupted };
 
 // ---- stacks kept in shared segments -------------------------------------------------------
 
@@ -188,9 +189,10 @@ public:
     status_ = MachineStatus::Running;
   }
 
-  // Runs until the code has finished, failed, or the hook asked for a pause.
+  // Runs until the code has finished, failed, the hook asked for a pause, or the environment's
+  // interrupt was raised.
   MachineStatus run() {
-    if (status_ == MachineStatus::Paused) status_ = MachineStatus::Running;
+    if (status_ == MachineStatus::Paused || status_ == MachineStatus::Interrupted) status_ = MachineStatus::Running;
     while (status_ == MachineStatus::Running) {
       if (ks_.empty()) {
         if (bottom_) {
@@ -203,6 +205,11 @@ public:
       Frame& back = ks_.back();
       // The hot frames are taken apart in place; the others are moved out whole.
       if (back.kind == FrameKind::Run) {
+        // A run given up from outside stops before the node, which stays pending.
+        if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
+          status_ = MachineStatus::Interrupted;
+          break;
+        }
         InstrP i = std::move(back.instr);
         popFrame();
         runThroughRunner(i);
@@ -316,11 +323,6 @@ private:
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
   void runThroughRunner(const InstrP& i) {
-    // A run given up from outside ends here; its failure is never shown.
-    if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
-      failBase(MichelsonGasExhaustion{});
-      return;
-    }
     HookAction a = hook_.enter(*this, i);
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
