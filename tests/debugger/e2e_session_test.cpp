@@ -79,10 +79,13 @@ public:
     ::close(out_);
     out_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  // Closes the input and waits at most the timeout for the exit status (-1 when killed then).
-  int exitStatus(std::chrono::milliseconds timeout) {
-    if (in_ >= 0) ::close(in_);
-    in_ = -1;
+  // Waits at most the timeout for the exit status (-1 when it has not exited then), the input
+  // closed first or left open.
+  int exitStatus(std::chrono::milliseconds timeout, bool closeInput = true) {
+    if (in_ >= 0 && closeInput) {
+      ::close(in_);
+      in_ = -1;
+    }
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int st = 0;
     while (::waitpid(pid_, &st, WNOHANG) == 0) {
@@ -1085,8 +1088,7 @@ TEST_F(E2eSession, AStopBehindALongRunCutsItCleanly) {
     EXPECT_TRUE(at(stopAnswer, "success").asBool());
     if (c.stop == "disconnect") {
       // The session has ended: the adapter exits at once, its input still open.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      EXPECT_EQ(adapter().exitStatus(std::chrono::seconds(10)), 0);
+      EXPECT_EQ(adapter().exitStatus(std::chrono::seconds(10), false), 0);
       adapter_.reset();
     } else {
       // The session is dropped, and a new launch records its run afresh.

@@ -371,7 +371,7 @@ public:
   RunInterrupt(const RunInterrupt&) = delete;
   RunInterrupt& operator=(const RunInterrupt&) = delete;
 
-  void stopRequested(const std::string& command = "disconnect");  // the reader met a terminate or disconnect
+  void stopRequested(const std::string& command);  // the reader met a terminate or disconnect
   void stopServed();     // the request loop has handled one
   void inputEnded();     // for good
   void outputClosed();   // for good
