@@ -3,6 +3,9 @@
 // that does not repeat the recorded run is reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "../michelson/interpret_test_util.hpp"
 #include "tarvek/debugger/core/collector.hpp"
 #include "tarvek/debugger/dap/contract_env.hpp"
@@ -237,6 +240,96 @@ TEST(CollectorRebuild, ARebuildThatLeavesTheRecordedRunIsAnInternalError) {
       EXPECT_EQ(std::string(e.what()), "the re-execution of the recorded run differs from the recording at step 4");
     }
   }
+}
+
+// A recording or a rebuild cut by the environment's interrupt has no outcome of its own: it
+// stops with RunInterrupted and goes on from where it stood when asked again, to the run's own
+// end, every snapshot the eager collection's.
+TEST(CollectorRebuild, AnInterruptCutsARunWithoutAnOutcome) {
+  for (auto [code, parameter] : {std::pair{kCountdown, "1000"}, std::pair{kFailsAfterALoop, "1000"}, std::pair{kRecursion, "250"}}) {
+    SCOPED_TRACE(code);
+    Program r = contractRun(code, parameter, "0", 1000000);
+    std::vector<std::string> expected;
+    Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env);
+    do expected.push_back(text(eager.current()));
+    while (eager.forward());
+    ASSERT_GT(expected.size(), 2500u);
+
+    std::atomic<bool> stop{false};
+    m::ContractEnv cut = *r.env;
+    cut.envInterrupt = &stop;
+    auto env = std::make_shared<const m::ContractEnv>(cut);
+    Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, env);
+    // Between two segments of the recording, twice.
+    stop = true;
+    EXPECT_THROW(lazy.snapshotsAhead(), m::RunInterrupted);
+    EXPECT_THROW(lazy.snapshotsAhead(), m::RunInterrupted);
+    // Somewhere inside one, from another thread.
+    stop = false;
+    std::thread raiser([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      stop = true;
+    });
+    try {
+      (void)lazy.snapshotsAhead();
+    } catch (const m::RunInterrupted&) {
+    }
+    raiser.join();
+    stop = false;
+    ASSERT_EQ(lazy.snapshotsAhead() + 1, expected.size());
+    // A rebuild cut, then asked again.
+    lazy.jump(expected.size() / 2);
+    stop = true;
+    EXPECT_THROW((void)lazy.current(), m::RunInterrupted);
+    stop = false;
+    EXPECT_EQ(text(lazy.current()), expected[expected.size() / 2]);
+    lazy.jump(0);
+    for (std::size_t i = 0;; ++i) {
+      ASSERT_EQ(text(lazy.current()), expected[i]) << i;
+      if (!lazy.forward()) break;
+    }
+  }
+}
+
+// The steps of a command over a recorded run read as the snapshots they join, rebuilt on demand,
+// in a copy too.
+TEST(CollectorRebuild, TheStepsOverARecordedRunReadAsSnapshots) {
+  Program r = contractRun(kCountdown, "400", "0", 100000);
+  Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env);
+  Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env);
+  ASSERT_GT(lazy.snapshotsAhead(), 2100u);
+  ASSERT_EQ(eager.snapshotsAhead(), lazy.snapshotsAhead());
+  const auto& run = lazy.history();
+  TraversedSnapshots<SnapshotP> steps;
+  steps.push_back(run, OldNew<std::size_t>{0, 1}, false);
+  steps.pushSpan(run, 1, 2001, 2000, false);  // across a checkpoint
+  steps.push_back(run, OldNew<std::size_t>{2001, 2000}, false);
+  std::vector<std::size_t> chain{0};
+  for (std::size_t i = 1; i <= 2001; ++i) chain.push_back(i);
+  chain.push_back(2000);
+  auto at = [&](std::size_t i) { return text(eager.history()->at(i)); };
+  auto texts = [](const std::vector<const SnapshotP*>& ss) {
+    std::vector<std::string> out;
+    for (const SnapshotP* s : ss) out.push_back(text(*s));
+    return out;
+  };
+  std::vector<std::string> all, olds, news;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    all.push_back(at(chain[k]));
+    if (k + 1 < chain.size()) olds.push_back(at(chain[k]));
+    if (k > 0) news.push_back(at(chain[k]));
+  }
+  EXPECT_EQ(texts(traversedChain(steps)), all);
+  EXPECT_EQ(texts(traversedOlds(steps)), olds);
+  EXPECT_EQ(texts(traversedNews(steps)), news);
+  TraversedSnapshots<SnapshotP> copy = steps;
+  std::size_t k = 0;
+  for (const OldNew<const SnapshotP*>& step : copy) {
+    ASSERT_EQ(text(*step.pickOld), olds[k]) << k;
+    ASSERT_EQ(text(*step.pickNew), news[k]) << k;
+    ++k;
+  }
+  EXPECT_EQ(k, olds.size());
 }
 
 }  // namespace collector_rebuild_test

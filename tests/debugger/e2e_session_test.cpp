@@ -74,6 +74,28 @@ public:
     }
   }
 
+  // Closes the reading end of the adapter's output: nobody reads its answers any more.
+  void closeOutput() {
+    ::close(out_);
+    out_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  // Waits at most the timeout for the exit status (-1 when it has not exited then), the input
+  // closed first or left open.
+  int exitStatus(std::chrono::milliseconds timeout, bool closeInput = true) {
+    if (in_ >= 0 && closeInput) {
+      ::close(in_);
+      in_ = -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    int st = 0;
+    while (::waitpid(pid_, &st, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+
   // Closes the input and waits for the exit status; what the adapter still wrote is returned.
   std::vector<Frame> finish(int& status, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     ::close(in_);
@@ -272,17 +294,13 @@ TEST_F(E2eSession, AWholeSession) {
   auto reverse = askUntil("reverseContinue", "stopped", R"({"threadId":1})");
   EXPECT_EQ(topLine(), 3);
 
-  // A notice, the step's answer and stop, then the restartFrame answer of its own.
-  int responses = 0;
-  auto restart = exchange("restartFrame", R"({"frameId":1})",
-                          [&](const Json& j) { return str(j, "type") == "response" && ++responses == 2; });
-  ASSERT_EQ(restart.size(), 4u);
+  // A notice, the one answer, then the stop.
+  auto restart = askUntil("restartFrame", "stopped", R"({"frameId":1})");
+  ASSERT_EQ(restart.size(), 3u);
   EXPECT_EQ(str(at(restart[0], "body"), "output"), "Restart frame request was sent.\n");
+  EXPECT_EQ(str(restart[1], "command"), "restartFrame");
+  EXPECT_TRUE(at(restart[1], "success").asBool());
   EXPECT_TRUE(isEvent(restart[2], "stopped"));
-  for (const auto& j : {restart[1], restart[3]}) {
-    EXPECT_EQ(str(j, "command"), "restartFrame");
-    EXPECT_TRUE(at(j, "success").asBool());
-  }
   EXPECT_EQ(topLine(), 3);
 
   askUntil("continue", "stopped", R"({"threadId":1})");
@@ -1059,18 +1077,17 @@ TEST_F(E2eSession, ExtremeIntegerArgumentsAreAnswered) {
   const std::string lo = "-9223372036854775808", hi = "9223372036854775807";
   for (const std::string& n : {lo, hi, std::string("0")}) {
     SCOPED_TRACE(n);
-    int responses = 0;
-    auto restart = exchange("restartFrame", R"({"frameId":)" + n + "}",
-                            [&](const Json& j) { return str(j, "type") == "response" && ++responses == 2; });
-    ASSERT_EQ(responses, 2);
-    for (const auto& j : restart) {
-      if (str(j, "type") == "response") {
-        EXPECT_TRUE(at(j, "success").asBool()) << util::encodeCompact(j);
-      }
-    }
+    // No frame has such an id: refused, and the run stays where it is.
+    Json restart = ask("restartFrame", R"({"frameId":)" + n + "}");
+    EXPECT_FALSE(at(restart, "success").asBool()) << util::encodeCompact(restart);
+    EXPECT_EQ(str(at(at(restart, "body"), "error"), "format"), "Unknown frame " + n);
     EXPECT_EQ(str(ask("stackTrace", R"({"threadId":)" + n + R"(,"startFrame":)" + n + R"(,"levels":)" + n + "}"), "command"),
               "stackTrace");
-    EXPECT_EQ(str(ask("variables", R"({"variablesReference":)" + n + "}"), "command"), "variables");
+    Json vars = ask("variables", R"({"variablesReference":)" + n + "}");
+    EXPECT_EQ(str(vars, "command"), "variables");
+    EXPECT_EQ(str(at(at(vars, "body"), "error"), "format"), "Unknown variables reference " + n);
+    Json scopes = ask("scopes", R"({"frameId":)" + n + "}");
+    EXPECT_EQ(str(at(at(scopes, "body"), "error"), "format"), "Unknown frame " + n);
     Json bps = ask("setBreakpoints", R"({"source":{"path":")" + add + R"("},"breakpoints":[{"line":)" + n +
                                          R"(,"column":)" + n + "}]}");
     EXPECT_TRUE(at(bps, "success").asBool()) << util::encodeCompact(bps);
@@ -1182,6 +1199,244 @@ TEST_F(E2eSession, ALongRunStopsWhenTheClientEnds) {
       }
     }
   }
+}
+
+// A recursion 200000 calls deep: a continue that records it takes more than the grace a stop
+// waits for.
+const char* kDeepRecursion =
+    "parameter nat; storage nat; code { CAR ; LAMBDA_REC nat nat { DUP ; PUSH nat 0 ; COMPARE ; EQ ; IF { DROP ; "
+    "DROP ; PUSH nat 0 } { PUSH nat 1 ; SWAP ; SUB ; ABS ; EXEC ; PUSH nat 1 ; ADD } } ; SWAP ; EXEC ; NIL operation ; "
+    "PAIR }\n";
+
+// A session written whole and closed (a replayed session file) is answered to its end, however
+// long its runs take: the end of input alone cuts nothing.
+TEST_F(E2eSession, AReplayedSessionIsAnsweredToItsEnd) {
+  std::string rec = write("rec.tz", kDeepRecursion);
+  std::string input = request(1, "initialize", R"({"adapterID":"tarvek"})") +
+                      request(2, "launch", launchArgs(rec, "200000", "0", R"(,"contractEnv":{"instrLimit":100000000})")) +
+                      request(3, "configurationDone") + request(4, "continue", R"({"threadId":1})") +
+                      request(5, "threads");
+  ChildRun r = runAdapter(exe_, input, std::chrono::seconds(60));
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Frame> frames = splitFrames(r.out);
+  std::vector<std::string> responses;
+  bool completed = false;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    Json j = checked(frames[i]);
+    if (str(j, "type") == "response") responses.push_back(str(j, "command") + ":" + (at(j, "success").asBool() ? "ok" : errorFormat(j)));
+    if (isEvent(j, "output"))
+      completed = completed || str(at(j, "body"), "output") ==
+                                   "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n200000\n";
+  }
+  EXPECT_EQ(responses, (std::vector<std::string>{"initialize:ok", "launch:ok", "configurationDone:ok", "continue:ok",
+                                                 "threads:ok"}));
+  EXPECT_TRUE(completed);
+}
+
+// A terminate or disconnect written right behind a long continue cuts the recording short: the
+// continue is answered as interrupted (never an internal error, never a failure the run does not
+// have), and a disconnect ends the adapter after its response.
+TEST_F(E2eSession, AStopBehindALongRunCutsItCleanly) {
+  std::string rec = write("rec.tz", kDeepRecursion);
+  std::string loop = write("loop.tz",
+                           "parameter unit;\nstorage unit;\n"
+                           "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  struct Case {
+    std::string program, parameter, storage, stop;
+    bool mayFinish;  // the deep recursion may finish within the grace on a fast machine
+  };
+  for (const Case& c : {Case{loop, "Unit", "Unit", "disconnect", false}, Case{loop, "Unit", "Unit", "terminate", false},
+                        Case{rec, "200000", "0", "disconnect", true}, Case{rec, "200000", "0", "terminate", true}}) {
+    SCOPED_TRACE(c.program + " " + c.stop);
+    adapter_.reset();
+    written_ = 0;
+    initialize();
+    ASSERT_TRUE(at(launch(launchArgs(c.program, c.parameter, c.storage, R"(,"contractEnv":{"instrLimit":1000000000000})")),
+                   "success")
+                    .asBool());
+    askUntil("configurationDone", "stopped");
+    std::int64_t continueSeq = ++seq_, stopSeq = ++seq_;
+    adapter().send(request(continueSeq, "continue", R"({"threadId":1})") + request(stopSeq, c.stop));
+    std::vector<Json> got;
+    std::optional<std::size_t> stopAt;  // where the stop's response came
+    while (auto f = adapter().next(std::chrono::seconds(30))) {
+      got.push_back(checked(*f));
+      if (str(got.back(), "type") == "response" && num(got.back(), "request_seq") == stopSeq) stopAt = got.size() - 1;
+      if (stopAt && (c.stop == "disconnect" || isEvent(got.back(), "terminated"))) break;
+    }
+    ASSERT_TRUE(stopAt.has_value());
+    ASSERT_FALSE(got.empty());
+    const Json& answer = got.front();
+    EXPECT_EQ(num(answer, "request_seq"), continueSeq);
+    if (!at(answer, "success").asBool()) {
+      EXPECT_EQ(errorFormat(answer), "The request 'continue' was interrupted by '" + c.stop + "'");
+    } else {
+      EXPECT_TRUE(c.mayFinish) << util::encodeCompact(answer);
+    }
+    for (const Json& j : got) {
+      EXPECT_EQ(util::encodeCompact(j).find("Internal error"), std::string::npos) << util::encodeCompact(j);
+      EXPECT_EQ(util::encodeCompact(j).find("Gas limit exceeded"), std::string::npos) << util::encodeCompact(j);
+    }
+    const Json& stopAnswer = got[*stopAt];
+    EXPECT_EQ(str(stopAnswer, "command"), c.stop);
+    EXPECT_TRUE(at(stopAnswer, "success").asBool());
+    if (c.stop == "disconnect") {
+      // The session has ended: the adapter exits at once, its input still open.
+      EXPECT_EQ(adapter().exitStatus(std::chrono::seconds(10), false), 0);
+      adapter_.reset();
+    } else {
+      // The session is dropped, and a new launch records its run afresh.
+      ASSERT_TRUE(at(launch(launchArgs(c.program, c.parameter, c.storage, R"(,"contractEnv":{"instrLimit":100000000})")),
+                     "success")
+                      .asBool());
+      if (c.mayFinish) {
+        askUntil("configurationDone", "stopped");
+        auto done = askUntil("continue", "terminated", R"({"threadId":1})");
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_EQ(str(at(done[done.size() - 2], "body"), "output"),
+                  "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n200000\n");
+      }
+    }
+  }
+}
+
+// With its input ended and its output closed nobody is left to read the answers: a long run in
+// progress stops at once.
+TEST_F(E2eSession, ALongRunStopsWhenInputAndOutputAreClosed) {
+  std::string loop = write("loop.tz",
+                           "parameter unit;\nstorage unit;\n"
+                           "code { CDR; PUSH bool True; LOOP { PUSH bool True }; NIL operation; PAIR }\n");
+  initialize();
+  ASSERT_TRUE(
+      at(launch(launchArgs(loop, "Unit", "Unit", R"(,"contractEnv":{"instrLimit":1000000000000})")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  adapter().send(request(++seq_, "continue", R"({"threadId":1})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  adapter().closeOutput();
+  auto start = std::chrono::steady_clock::now();
+  // The answer of the cut continue finds no reader.
+  EXPECT_EQ(adapter().exitStatus(std::chrono::seconds(20)), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  adapter_.reset();
+}
+
+// restartFrame answers once, before its stop; a frame id the stop does not show is refused and
+// the run stays where it was.
+TEST_F(E2eSession, RestartFrameAnswersOnceAndKnowsItsFrames) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + add + R"("},"breakpoints":[{"line":7}]})");
+  askUntil("configurationDone", "stopped");
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(topLine(), 7);
+  for (const char* id : {"0", "2", "-1", "4611686018427387904"}) {
+    SCOPED_TRACE(id);
+    Json refused = ask("restartFrame", std::string(R"({"frameId":)") + id + "}");
+    EXPECT_FALSE(at(refused, "success").asBool());
+    EXPECT_EQ(errorFormat(refused), std::string("Unknown frame ") + id);
+    EXPECT_EQ(topLine(), 7);
+  }
+  auto restart = askUntil("restartFrame", "stopped", R"({"frameId":1})");
+  int responses = 0;
+  for (const Json& j : restart) responses += str(j, "type") == "response";
+  EXPECT_EQ(responses, 1);
+  // Nothing more comes for it.
+  EXPECT_FALSE(adapter().next(std::chrono::milliseconds(300)).has_value());
+  EXPECT_EQ(topLine(), 3);
+}
+
+// A variables reference is known at the stop that handed it out only; one never handed out is
+// unknown, before the first step too.
+TEST_F(E2eSession, VariablesReferencesBelongToTheirStop) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  for (const char* ref : {"1", "5"}) {
+    Json unknown = ask("variables", std::string(R"({"variablesReference":)") + ref + "}");
+    EXPECT_EQ(errorFormat(unknown), std::string("Unknown variables reference ") + ref);
+  }
+  askUntil("configurationDone", "stopped");
+  auto stackRef = [&] {
+    Json scopes = ask("scopes", R"({"frameId":1})");
+    return num(at(at(scopes, "body"), "scopes").asArray()[0], "variablesReference");
+  };
+  std::int64_t first = stackRef();
+  Json cells = ask("variables", R"({"variablesReference":)" + std::to_string(first) + "}");
+  EXPECT_EQ(str(at(at(cells, "body"), "variables").asArray()[0], "value"), "(3, 5)");
+  askUntil("next", "stopped", R"({"threadId":1})");
+  Json old = ask("variables", R"({"variablesReference":)" + std::to_string(first) + "}");
+  EXPECT_EQ(errorFormat(old), "Unknown variables reference " + std::to_string(first));
+  std::int64_t second = stackRef();
+  EXPECT_NE(second, first);
+  Json now = ask("variables", R"({"variablesReference":)" + std::to_string(second) + "}");
+  EXPECT_EQ(str(at(at(now, "body"), "variables").asArray()[0], "value"), "3");
+}
+
+// The scopes of an outer frame show the stack it keeps below the call running inside it.
+TEST_F(E2eSession, TheCallersScopesShowItsOwnStack) {
+  std::string c = write("call.tz",
+                        "parameter int;\n"
+                        "storage int;\n"
+                        "code { UNPAIR;\n"
+                        "       DIP { PUSH int 7 };\n"
+                        "       LAMBDA int int\n"
+                        "         { PUSH int 2;\n"
+                        "           MUL };\n"
+                        "       SWAP;\n"
+                        "       EXEC;\n"
+                        "       DIP { DROP };\n"
+                        "       ADD; NIL operation; PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "3", "5")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":7}]})");
+  askUntil("configurationDone", "stopped");
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  Json trace = ask("stackTrace", R"({"threadId":1})");
+  const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(str(frames[0], "name"), "LAMBDA");
+  EXPECT_EQ(num(frames[0], "line"), 7);
+  EXPECT_EQ(str(frames[1], "name"), "code");
+  EXPECT_EQ(num(frames[1], "line"), 9);
+  auto values = [&](std::int64_t frameId) {
+    Json scopes = ask("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
+    std::int64_t ref = num(at(at(scopes, "body"), "scopes").asArray()[0], "variablesReference");
+    Json vars = ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
+    std::string out;
+    for (const auto& v : at(at(vars, "body"), "variables").asArray()) out += str(v, "value") + ";";
+    return out;
+  };
+  EXPECT_EQ(values(1), "2;3;");
+  EXPECT_EQ(values(2), "7;5;");
+  EXPECT_EQ(values(1), "2;3;");  // the references of both stay known at this stop
+  Json unknown = ask("scopes", R"({"frameId":3})");
+  EXPECT_EQ(errorFormat(unknown), "Unknown frame 3");
+}
+
+// The stack difference compares with the stack shown at the stop before, whatever the move.
+TEST_F(E2eSession, TheStackDiffComparesWithThePreviousStop) {
+  std::string add = write("add.tz", kAdd);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + add + R"("},"breakpoints":[{"line":7}]})");
+  askUntil("configurationDone", "stopped");
+  auto diff = [&] {
+    Json vars = ask("variables", R"({"variablesReference":2147483647})");
+    std::string out;
+    for (const auto& v : at(at(vars, "body"), "variables").asArray()) out += str(v, "name") + "=" + str(v, "value") + ";";
+    return out;
+  };
+  EXPECT_EQ(diff(), "");  // no stop before the entry
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(diff(), "Added #1=3;Modified #0=(3, 5) -> 5;");
+  askUntil("reverseContinue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(diff(), "Removed #1=3;Modified #0=5 -> (3, 5);");
+  askUntil("next", "stopped", R"({"threadId":1})");  // UNPAIR: (3, 5) becomes 3 and 5
+  askUntil("continue", "stopped", R"({"threadId":1})");  // to ADD, the stack as it was after UNPAIR
+  EXPECT_EQ(diff(), "");
+  askUntil("restartFrame", "stopped", R"({"frameId":1})");
+  EXPECT_EQ(diff(), "Removed #1=3;Modified #0=5 -> (3, 5);");
 }
 
 // Every well-typed contract of the corpus answers getContractMetadata, in one adapter run.

@@ -135,7 +135,11 @@ TEST_F(MichelsonSession, BreakpointsStopContinue) {
 }
 
 TEST_F(MichelsonSession, ScopesAndStackDifferences) {
-  auto scopes = run([&](HandlerContext& hc) { handleMichelsonScopes(hc, lib::ScopesRequest{}); });
+  auto scopes = run([&](HandlerContext& hc) {
+    lib::ScopesRequest q;
+    q.argumentsScopesRequest.frameIdScopesRequestArguments = 1;
+    handleMichelsonScopes(hc, q);
+  });
   EXPECT_EQ(at(scopes[0], {"body", "scopes"}),
             R"([{"expensive":false,"name":"stack","variablesReference":2},{"expensive":false,"name":"stack diff","variablesReference":2147483647}])");
   auto vars = [&](std::int64_t ref) {

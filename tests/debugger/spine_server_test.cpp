@@ -146,10 +146,10 @@ TEST(SpineServer, MovingOntoAFailureAndRestartingAFrame) {
                                 "response:launch",
                                 "response:continue", "event:terminated", "event:output:after step",
                                 "event:output:Restart frame request was sent.\n", "response:restartFrame",
-                                "event:stopped:restart", "event:output:after step", "response:restartFrame",
+                                "event:stopped:restart", "event:output:after step",
                                 "response:next", "event:stopped:step", "event:output:after step",
                                 "response:next", "event:stopped:exception", "event:output:after step"}));
-  EXPECT_EQ(str(frames[13].json, {"body", "text"}), "failed at 2");
+  EXPECT_EQ(str(frames[12].json, {"body", "text"}), "failed at 2");
 }
 
 TEST(SpineServer, TerminateDropsTheSessionAndALaunchStartsAgain) {
@@ -230,13 +230,14 @@ TEST(SpineServer, TerminateAndDisconnectWriteTheirLogLines) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(labels(frames), (std::vector<std::string>{"response:openLog", "response:launch", "response:terminate",
                                                       "event:output:Debug session is requested to be terminated.\n",
-                                                      "event:terminated", "response:disconnect", "response:echo"}));
+                                                      "event:terminated", "response:disconnect"}));
   auto at = [&](const std::string& t) { return log.find(t); };
   EXPECT_NE(at("\nTerminating the contract\n\n"), std::string::npos) << log;
   EXPECT_NE(at("\nAn error thrown by onTerminate: cannot stop 13\n"), std::string::npos) << log;
   EXPECT_LT(at("Terminating the contract"), at("An error thrown by onTerminate"));
   EXPECT_NE(at("\nDebugging session has been disconnected\n\n"), std::string::npos) << log;
-  // The log is closed by disconnect: the echo request after it is not logged.
+  // Disconnect ends the session and closes the log: the echo request after it is neither
+  // answered nor logged.
   EXPECT_EQ(at("\"command\":\"echo\""), std::string::npos) << log;
   EXPECT_EQ(at("Finishing debug adapter"), std::string::npos);
 }

@@ -361,6 +361,7 @@ namespace {
 using Meter = interp::Machine<interp::StepMeter>;
 
 ResultStateLogs<Outcome<ValueP>> finishSingle(Meter& m) {
+  if (m.status() == interp::MachineStatus::Interrupted) throw RunInterrupted();
   TarvekLogs logs{m.takeLogs()};
   if (m.failure()) return {util::makeUnexpected(*m.failure()), m.state(), std::move(logs)};
   const Stack& s = m.stack();
@@ -400,7 +401,7 @@ Outcome<Stack> runInstrDefault(const ContractEnv& env, const InstrP& instr,
   interp::StepMeter meter;
   Meter m(env, defaultInterpreterState(), meter);
   m.start(instr, stackFromValues(values), true);
-  m.run();
+  if (m.run() == interp::MachineStatus::Interrupted) throw RunInterrupted();
   if (m.failure()) return util::makeUnexpected(*m.failure());
   return m.stack();
 }

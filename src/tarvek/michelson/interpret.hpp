@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -435,6 +436,12 @@ struct ValueBudget {
   std::uint64_t maxValueBytes = util::limits::kDefaultMaxValueBytes;  // one string, bytes or integer
   std::uint64_t maxRunBytes = util::limits::kDefaultMaxRunBytes;      // all of them, over the run
   friend bool operator==(const ValueBudget&, const ValueBudget&) = default;
+};
+
+// Thrown where a run that its environment's interrupt gave up would otherwise be taken as finished:
+// the run has no outcome.
+struct RunInterrupted : std::runtime_error {
+  RunInterrupted() : std::runtime_error("the run was interrupted") {}
 };
 
 struct ContractEnv {

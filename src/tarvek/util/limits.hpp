@@ -46,7 +46,7 @@ inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{256} << 20;
 // would strain the machine's memory once parsed.
 inline constexpr std::uint64_t kMaxContractFileBytes = std::uint64_t{64} << 20;
 
-// How long a terminate, a disconnect or the end of input waits behind a run in progress before
+// How long a terminate, a disconnect or a closed output waits behind a run in progress before
 // the run is stopped: short enough that a long run stops at once for a person, long enough that
 // a session written whole to the adapter's input still sees its short runs complete.
 inline constexpr std::int64_t kRunInterruptGraceMs = 250;

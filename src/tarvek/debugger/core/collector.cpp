@@ -91,6 +91,7 @@ struct FrameOpenings {
   struct Opening {
     FrameList::Name name;
     std::uint64_t outerCells;
+    bool keepsRest;  // a call: its frame keeps what the caller leaves below the argument and the code
   };
   struct Key {
     InstrOp op;
@@ -109,13 +110,20 @@ struct FrameOpenings {
     if (it == byKind.end()) {
       std::optional<FrameOpening> o = frameOpening(i);
       if (!o) util::internalError("the collector opens a frame at a node that opens none");
-      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells}).first;
+      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells, b.op == InstrOp::AnnEXEC}).first;
     }
     return it->second;
   }
 };
 
 // ---- the collector's hook ----
+
+// The stack below its top n cells, shared.
+SomeStack cellsBelow(const SomeStack& s, std::uint64_t n) {
+  const SomeStack* p = &s;
+  for (; *p && n > 0; --n) p = &(*p)->rest;
+  return *p;
+}
 
 // The top n cells of a stack.
 SomeStack topCells(const SomeStack& s, std::uint64_t n) {
@@ -267,7 +275,7 @@ struct Collector {
     // Execute: open the frame, raise the level, start a fresh scope mark.
     Recording r{block, false, 0, k.nested, mark, logsBase + m.logs().size(), l, d};
     if (opening) {
-      frames = currentFrames().pushed(opening->name, locs->position(l), std::move(outer));
+      frames = currentFrames().pushed(opening->name, locs->position(l), opening->keepsRest ? cellsBelow(m.stack(), 2) : std::move(outer));
       front = kNoLoc;
       r.pushedFrame = true;
     }
@@ -422,6 +430,7 @@ struct EagerRun {
       if (finished) return std::nullopt;
       MachineStatus st = run->machine->run();
       if (st == MachineStatus::Paused) continue;
+      if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
       run->hook.deferred.reset();
       sink.out.push_back(finalPiece(run->hook, *run->machine, st));
@@ -577,6 +586,8 @@ private:
       run_->prev = nullptr;
       return;
     }
+    // Cut from outside: the recording stands where it was, to go on when asked again.
+    if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
     run_->hook.deferred.reset();
     Piece p = finalPiece(run_->hook, m, st);
     // A failure shows the stack of the snapshot before it, rebuilt.
@@ -643,8 +654,11 @@ private:
     c.sink = &sink;
     c.recordingLimit = UINT64_MAX;
     try {
-      while (cursor_->next <= sink.hi)
-        if (cursor_->machine->run() != MachineStatus::Paused) diverged(cursor_->next);
+      while (cursor_->next <= sink.hi) {
+        MachineStatus st = cursor_->machine->run();
+        if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
+        if (st != MachineStatus::Paused) diverged(cursor_->next);
+      }
     } catch (...) {
       cursor_.reset();
       throw;

@@ -173,6 +173,8 @@ public:
     return true;
   }
   S at(std::size_t i) const { return record_ ? record_->snapshot(i) : items_[i]; }
+  // Whether the snapshots are held (else a run record rebuilds them when asked).
+  bool holdsSnapshots() const { return !record_; }
   // The snapshot itself, for histories that hold their snapshots.
   const S& held(std::size_t i) const {
     if (record_) util::internalError("the snapshots of a run record are rebuilt, not held");
@@ -450,6 +452,15 @@ template <class S>
 class TraversedSnapshots {
 public:
   TraversedSnapshots() = default;
+  // A copy builds its own steps when asked: those of a run record point into the snapshots kept.
+  TraversedSnapshots(const TraversedSnapshots& o)
+      : given_(o.given_), run_(o.run_), spans_(o.spans_), size_(o.size_), anyOutput_(o.anyOutput_) {}
+  TraversedSnapshots& operator=(const TraversedSnapshots& o) {
+    if (this != &o) *this = TraversedSnapshots(o);
+    return *this;
+  }
+  TraversedSnapshots(TraversedSnapshots&&) noexcept = default;
+  TraversedSnapshots& operator=(TraversedSnapshots&&) noexcept = default;
   // Steps between snapshots held elsewhere.
   TraversedSnapshots(std::initializer_list<OldNew<const S*>> steps) : given_(steps), anyOutput_(true) {}
   // One step of a run, from one position to the next (or to the same, when it hit a bound).
@@ -481,14 +492,28 @@ public:
     for (const Span& sp : spans_)
       for (std::size_t k = 0; k < sp.count; ++k) f(sp.at(k + 1));
   }
-  // The steps as the snapshots they join: for steps given so, and runs that hold their snapshots.
+  // The steps as the snapshots they join. The snapshots of a run record are rebuilt on demand,
+  // once each, and kept as long as the steps.
   const std::vector<OldNew<const S*>>& steps() const {
     if (!given_.empty() || spans_.empty()) return given_;
     if (!steps_) {
-      steps_.emplace();
+      auto snapshot = [&](std::size_t at) -> const S* {
+        if (run_->holdsSnapshots()) return &run_->held(at);
+        auto [it, added] = rebuilt_.try_emplace(at);
+        if (added) {
+          try {
+            it->second = run_->at(at);
+          } catch (...) {
+            rebuilt_.erase(it);
+            throw;
+          }
+        }
+        return &it->second;
+      };
+      std::vector<OldNew<const S*>> steps;
       for (const Span& sp : spans_)
-        for (std::size_t k = 0; k < sp.count; ++k)
-          steps_->push_back(OldNew<const S*>{&run_->held(sp.at(k)), &run_->held(sp.at(k + 1))});
+        for (std::size_t k = 0; k < sp.count; ++k) steps.push_back(OldNew<const S*>{snapshot(sp.at(k)), snapshot(sp.at(k + 1))});
+      steps_ = std::move(steps);
     }
     return *steps_;
   }
@@ -513,6 +538,7 @@ private:
   std::size_t size_ = 0;
   bool anyOutput_ = false;
   mutable std::optional<std::vector<OldNew<const S*>>> steps_;
+  mutable std::map<std::size_t, S> rebuilt_;  // by position
 };
 
 template <class S>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tarvek/michelson/interpret.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/path_text.hpp"
 
@@ -164,6 +165,8 @@ void handleDisconnect(HandlerContext& hc, const lib::DisconnectRequest& q) {
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
   logMessage(hc.rio, "Debugging session has been disconnected\n");
   closeLogFile(hc.rio);
+  // The session ends, and the adapter with it once the response is written.
+  hc.env.heStopRequested = true;
 }
 
 own::OutputEvent stdoutEvent(std::string text) {
@@ -232,18 +235,20 @@ void handleEvaluate(HandlerContext& hc, const lib::EvaluateRequest& q) {
   sendResponse(hc, DAPSpecificResponse(std::move(r)));
 }
 
+// The step handler gives the one response, before the stop it reports.
 void handleRestartFrame(const HasSpecificMessages& language, HandlerContext& hc, const RequestBase& base,
                         const own::RestartFrameRequest& q) {
+  std::int64_t id = q.argumentsRestartFrameRequest.frameIdRestartFrameRequestArguments;
+  if (!language.stopHasFrame(hc, id)) {
+    sendErrorResponse(hc, base, plainMessage("Unknown frame " + std::to_string(id)));
+    return;
+  }
   sendEvent(hc, DAPSpecificEvent(stdoutEvent("Restart frame request was sent.\n")));
   // Ids far outside any frame count restart nothing either way; clamped, the frame index
   // and its neighbours stay within the integer range.
   constexpr std::int64_t kFarFrameId = std::int64_t{1} << 62;
-  std::int64_t id = std::clamp(q.argumentsRestartFrameRequest.frameIdRestartFrameRequestArguments, -kFarFrameId, kFarFrameId);
+  id = std::clamp(id, -kFarFrameId, kFarFrameId);
   handleStepCommand(language, hc, base, CRestartFrame{id - 1});
-  own::RestartFrameResponse r = own::defaultRestartFrameResponse;
-  r.request_seqRestartFrameResponse = q.seqRestartFrameRequest;
-  r.successRestartFrameResponse = true;
-  sendResponse(hc, DAPSpecificResponse(std::move(r)));
 }
 
 // next, stepBack, stepIn and stepOut: the language's pre-step hook, then the command.
@@ -419,6 +424,12 @@ bool handleRequest(const HasSpecificMessages& language, const RioContext& ctx, c
   auto wrapped = language.wrapRequest(base, [&] { return dispatch(language, ctx, base, request.drSpecific); });
   try {
     return wrapped();
+  } catch (const michelson::RunInterrupted&) {
+    // The run was cut short from outside: the request has no answer of its own.
+    std::string cause = ctx.rcInterrupt->cause();
+    sendErrorResponse(ctx, base,
+                      plainMessage("The request '" + base.commandRequestBase + "' was interrupted" +
+                                   (cause.empty() ? std::string(": the output is closed") : " by '" + cause + "'")));
   } catch (const std::exception& e) {
     sendErrorResponse(ctx, base, own::mkMessage("Internal error: failed to handle", e.what()));
   } catch (...) {

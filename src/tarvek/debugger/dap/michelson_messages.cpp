@@ -335,7 +335,11 @@ void MichelsonSpecificMessages::handleScopesRequest(HandlerContext& hc, const li
 void MichelsonSpecificMessages::handleVariablesRequest(HandlerContext& hc, const lib::VariablesRequest& q) const {
   handleMichelsonVariables(hc, q);
 }
-void MichelsonSpecificMessages::beforeStep(HandlerContext& hc) const { rememberStackBeforeStep(hc); }
+// Every move keeps the stack of the stop it leaves (processStep), single steps included.
+void MichelsonSpecificMessages::beforeStep(HandlerContext&) const {}
+bool MichelsonSpecificMessages::stopHasFrame(HandlerContext& hc, std::int64_t frameId) const {
+  return michelsonStopHasFrame(hc, frameId);
+}
 StepOutcome MichelsonSpecificMessages::processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const {
   return processMichelsonStep(hc, command);
 }

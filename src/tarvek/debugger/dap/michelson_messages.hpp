@@ -25,6 +25,7 @@ public:
   void handleScopesRequest(HandlerContext& hc, const lib::ScopesRequest& request) const override;
   void handleVariablesRequest(HandlerContext& hc, const lib::VariablesRequest& request) const override;
   void beforeStep(HandlerContext& hc) const override;
+  bool stopHasFrame(HandlerContext& hc, std::int64_t frameId) const override;
   void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const override;
   StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const override;
   core::Sources* sessionSources(DAPSessionState& session) const override;

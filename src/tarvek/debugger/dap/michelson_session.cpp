@@ -20,12 +20,48 @@ using Traversed = core::TraversedSnapshots<SnapshotP>;
 
 namespace {
 
-std::vector<core::SomeStackElem>& prevStack(DAPSessionState& s) {
-  return *std::any_cast<std::vector<core::SomeStackElem>>(&s.dssPrevStack);
+// The stack shown at the stop the session left last; none before its first move.
+const std::vector<core::SomeStackElem>* prevStack(const DAPSessionState& s) {
+  return std::any_cast<std::vector<core::SomeStackElem>>(&s.dssPrevStack);
 }
 VariablesMap& variablesStore(DAPSessionState& s) { return *std::any_cast<VariablesMap>(&s.dssVariables); }
 
 SnapshotP current(HandlerContext& hc) { return michelsonState(*hc.session)._dsSnapshots.current(); }
+
+// The snapshot whose frames the stop shows: the one about to run, or at the end of a failed run
+// the failing one; none at the end of a run that succeeded.
+std::optional<SnapshotP> framesSnapshot(HandlerContext& hc) {
+  const auto& tape = michelsonState(*hc.session)._dsSnapshots;
+  if (std::optional<SnapshotP> next = tape.next()) return next;
+  if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus)) return tape.current();
+  return std::nullopt;
+}
+
+// The frame a stack trace shows under the id (1: the innermost), with a position.
+std::optional<core::FrameList::iterator> shownFrame(const core::FrameList& frames, std::int64_t id) {
+  if (id < 1 || static_cast<std::uint64_t>(id) > frames.size()) return std::nullopt;
+  auto it = frames.begin();
+  for (std::int64_t k = 1; k < id; ++k) ++it;
+  if (it.position() == nullptr) return std::nullopt;
+  return it;
+}
+
+// The stack an outer frame (index > 0) shows: what it keeps below the call that runs inside it,
+// with the cells its own DIPs hide on top, as far as the next lambda out. Frames inside no
+// lambda call share the innermost frame's stack.
+std::optional<core::SomeStack> outerFrameStack(const core::FrameList& frames, std::size_t index) {
+  std::optional<core::SomeStack> v;
+  std::size_t j = 0;
+  for (auto f = frames.begin(); f != frames.end(); ++f, ++j) {
+    if (f.name() == "LAMBDA") {
+      if (j >= index) break;
+      v = f.outer();
+    } else if (v) {
+      v = core::stackAppend(f.outer(), *v);
+    }
+  }
+  return v;
+}
 
 // The location of the current snapshot; a final snapshot records none, and then the innermost
 // frame's position stands for it. A run that ended before its first located instruction has no
@@ -174,7 +210,7 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
 }
 
 DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state) {
-  return DAPSessionState{std::move(state), std::vector<core::SomeStackElem>{}, VariablesMap{}};
+  return DAPSessionState{std::move(state), std::any(), VariablesMap{}};
 }
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s) {
@@ -182,6 +218,12 @@ core::MichelsonDebuggerState& michelsonState(DAPSessionState& s) {
 }
 
 StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParameter>& command) {
+  // The stop is left whatever the move: its stack is what the next stop's difference compares
+  // with, and the references it handed out are unknown from now on.
+  rememberStackBeforeStep(hc);
+  VariablesMap& store = variablesStore(*hc.session);
+  std::int64_t next = store.nextReference();
+  store = VariablesMap(next > (std::int64_t{1} << 30) ? 1 : next);
   Traversed traversed;
   MichelsonNav nav{core::Navigator<SnapshotP>(michelsonState(*hc.session), traversed)};
   MichelsonNav::Result r = processStepCommand(nav, command);
@@ -260,17 +302,14 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
 }
 
 void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q) {
-  const auto& tape = michelsonState(*hc.session)._dsSnapshots;
   // A start before the first frame is the first frame; no levels, 0 or fewer, are all of them.
   const auto& args = q.argumentsStackTraceRequest;
   std::int64_t start = std::max<std::int64_t>(0, args.startFrameStackTraceRequestArguments.value_or(0));
   std::int64_t levels = args.levelsStackTraceRequestArguments.value_or(0);
   std::uint64_t count = levels > 0 ? static_cast<std::uint64_t>(levels) : UINT64_MAX;
   StackFramesPage page;
-  if (std::optional<SnapshotP> next = tape.next())
-    page = snapshotStackFrames(**next, static_cast<std::uint64_t>(start), count);
-  else if (std::holds_alternative<core::InterpretFailedArg>(tape.current()->issStatus))
-    page = snapshotStackFrames(*tape.current(), static_cast<std::uint64_t>(start), count);
+  if (std::optional<SnapshotP> shown = framesSnapshot(hc))
+    page = snapshotStackFrames(**shown, static_cast<std::uint64_t>(start), count);
   own::StackTraceResponse r = own::defaultStackTraceResponse;
   r.request_seqStackTraceResponse = q.seqStackTraceRequest;
   r.successStackTraceResponse = true;
@@ -280,9 +319,22 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
 }
 
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q) {
+  std::int64_t id = q.argumentsScopesRequest.frameIdScopesRequestArguments;
+  std::optional<SnapshotP> shown = framesSnapshot(hc);
+  std::optional<core::FrameList::iterator> frame;
+  if (shown) frame = shownFrame((*shown)->issLastStackFrames, id);
+  if (!frame) {
+    sendErrorResponse(hc, RequestBase{q.seqScopesRequest, q.commandScopesRequest}, plainMessage("Unknown frame " + std::to_string(id)));
+    return;
+  }
   auto [visible, named] = core::snapshotVisibleStack(*current(hc));
-  auto [store, top] = buildStackVariables(core::stackElems(visible), named);
-  variablesStore(*hc.session) = std::move(store);
+  if (id > 1)
+    if (auto outer = outerFrameStack((*shown)->issLastStackFrames, static_cast<std::size_t>(id - 1))) {
+      visible = std::move(*outer);
+      named.reset();
+    }
+  // The references of every scope asked at this stop stay known until the stop is left.
+  std::int64_t top = addStackVariables(variablesStore(*hc.session), core::stackElems(visible), named);
   lib::ScopesResponse r;
   r.typeScopesResponse = "response";
   r.commandScopesResponse = "scopes";
@@ -303,13 +355,14 @@ void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q
   ok.request_seqVariablesResponse = q.seqVariablesRequest;
   ok.successVariablesResponse = true;
   VariablesMap& store = variablesStore(*hc.session);
-  const auto& remembered = prevStack(*hc.session);
+  const auto* remembered = prevStack(*hc.session);
   if (const auto* vars = store.find(ref)) {
     ok.bodyVariablesResponse.variablesVariablesResponseBody = *vars;
-  } else if (remembered.empty()) {
+  } else if (ref == kStackDiffReference && !remembered) {
+    // The first stop has no stop before it to compare with.
   } else if (ref == kStackDiffReference) {
     auto now = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
-    auto diffs = core::stackDiff(remembered, now);
+    auto diffs = core::stackDiff(*remembered, now);
     auto text = [](const core::SomeStackElem& c) { return core::debugValueText(core::DebugPrintMode::DpmNormal, *c.value); };
     for (auto it = diffs.rbegin(); it != diffs.rend(); ++it) {
       own::Variable v = own::defaultVariable;
@@ -370,7 +423,12 @@ void handleMichelsonExceptionInfo(HandlerContext& hc, const own::ExceptionInfoRe
 }
 
 void rememberStackBeforeStep(HandlerContext& hc) {
-  prevStack(*hc.session) = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
+  hc.session->dssPrevStack = core::stackElems(core::snapshotVisibleStack(*current(hc)).first);
+}
+
+bool michelsonStopHasFrame(HandlerContext& hc, std::int64_t frameId) {
+  std::optional<SnapshotP> shown = framesSnapshot(hc);
+  return shown && shownFrame((*shown)->issLastStackFrames, frameId).has_value();
 }
 
 }  // namespace tarvek::debugger::dap

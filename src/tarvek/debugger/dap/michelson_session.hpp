@@ -15,7 +15,8 @@ namespace tarvek::debugger::dap {
 // the positions of every located instruction (inside lambdas and created contracts too).
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<core::SnapshotP> run,
                                              const michelson::typed::InstrP& code);
-// The session state of a launch: the debugger state, no remembered stack, no variables.
+// The session state of a launch: the debugger state, no stop left yet (no remembered stack), no
+// variables.
 DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state);
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s);
@@ -28,12 +29,15 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
 void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest& q);
 void handleMichelsonScopes(HandlerContext& hc, const lib::ScopesRequest& q);
 void handleMichelsonVariables(HandlerContext& hc, const lib::VariablesRequest& q);
+// Keeps the stack the current stop shows: the next stop's stack difference compares with it.
 void rememberStackBeforeStep(HandlerContext& hc);
 // exceptionInfo at an exception stop: the kind of the failure, the stop's text, break mode
 // "always". Refused when the run has not failed.
 void handleMichelsonExceptionInfo(HandlerContext& hc, const own::ExceptionInfoRequest& q);
 // The name of a failure's kind: "FAILWITH", "ArithmeticError", "StepLimit", ...
 std::string runFailureKind(const core::RunFailure& f);
+// Whether the stack trace of the current stop shows a frame under the id.
+bool michelsonStopHasFrame(HandlerContext& hc, std::int64_t frameId);
 
 // The DAP frames of a snapshot: at most `count` of them from index `start` (0: the innermost),
 // and the number of them all.

@@ -132,21 +132,23 @@ void runDapServer(const HasSpecificMessages& language, ServerIo io) {
   ExtensionRequestReaders readers = language.requestReaders();
 
   // The writer and the request loop form a pair: when the loop ends (or fails) the writer
-  // writes what is queued and stops; when the writer fails, the loop is cancelled. A failing
-  // loop or reader cancels the reader's wait on standard input.
+  // writes what is queued and stops; when the writer fails, the loop is cancelled. The end of
+  // the loop, or a failing writer, cancels the reader's wait on standard input.
   Worker writer(0, [&] { writeOutputMessage(ctx, io.output); },
                 [&](std::exception_ptr e) {
                   if (e) {
+                    ctx.rcInterrupt->outputClosed();
                     requests.cancel();
                     canceller.cancel();
                   }
                 });
+  // The reader is stopped once the loop has ended: nothing reads its requests any more.
   Worker loop(kRequestLoopStack, [&] { serveRequests(language, ctx, requests); },
-              [&](std::exception_ptr e) {
+              [&](std::exception_ptr) {
                 ctx.rcOutputChan->close();
-                if (e) canceller.cancel();
+                canceller.cancel();
               });
-  Worker reader(0, [&] { readRequests(readers, requests, io.input, canceller, ctx.rcInterrupt.get()); },
+  Worker reader(0, [&] { readRequests(readers, requests, io.input, canceller, ctx.rcInterrupt.get(), io.output); },
                 [&](std::exception_ptr e) {
                   if (e) requests.cancel();
                 });

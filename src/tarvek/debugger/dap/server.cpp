@@ -66,16 +66,42 @@ bool stopsTheRun(const DAPSpecificRequest& request) {
   return std::holds_alternative<lib::DisconnectRequest>(request) || std::holds_alternative<lib::TerminateRequest>(request);
 }
 
+namespace {
+
+// Whether the descriptor reports its reader gone (an error or hang-up with no events asked).
+bool closedOutput(const pollfd& p) { return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0; }
+
+// After the end of input: waits for the output to close, or for the cancel.
+void watchOutput(const InputCanceller& canceller, RunInterrupt& interrupt, int outputFd) {
+  for (;;) {
+    pollfd fds[2] = {{outputFd, 0, 0}, {canceller.waitFd(), POLLIN, 0}};
+    int rc = ::poll(fds, 2, -1);
+    if (rc < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (closedOutput(fds[0])) {
+      interrupt.outputClosed();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void readRequests(const ExtensionRequestReaders& readers, RequestChannel& requests, int inputFd,
-                  const InputCanceller& canceller, RunInterrupt* interrupt) {
+                  const InputCanceller& canceller, RunInterrupt* interrupt, int outputFd) {
   RequestParser parser;
   std::string chunk(kInputChunkSize, '\0');
+  // The output is watched while there is an interrupt to raise and it has not closed yet.
+  int watched = interrupt ? outputFd : -1;
   for (;;) {
     auto step = parser.next();
     if (auto* body = std::get_if<RequestParser::Body>(&step)) {
       RequestChannelEntry entry = requestEntry(readers, body->bytes);
       if (auto* r = std::get_if<IncomingRequest>(&entry); r && interrupt && stopsTheRun(r->request.drSpecific))
-        interrupt->stopRequested();
+        interrupt->stopRequested(r->base.commandRequestBase);
       requests.put(std::move(entry));
       continue;
     }
@@ -89,13 +115,18 @@ void readRequests(const ExtensionRequestReaders& readers, RequestChannel& reques
                               std::nullopt});
       continue;
     }
-    pollfd fds[2] = {{inputFd, POLLIN, 0}, {canceller.waitFd(), POLLIN, 0}};
-    int rc = ::poll(fds, 2, -1);
+    pollfd fds[3] = {{inputFd, POLLIN, 0}, {canceller.waitFd(), POLLIN, 0}, {watched, 0, 0}};
+    int rc = ::poll(fds, 3, -1);
     if (rc < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "waiting for standard input");
     }
     if (fds[1].revents != 0) return;
+    if (watched >= 0 && closedOutput(fds[2])) {
+      interrupt->outputClosed();
+      watched = -1;
+    }
+    if (fds[0].revents == 0) continue;
     ssize_t n = ::read(inputFd, chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -106,6 +137,7 @@ void readRequests(const ExtensionRequestReaders& readers, RequestChannel& reques
   }
   if (interrupt) interrupt->inputEnded();
   requests.put(EndOfInput{});
+  if (watched >= 0) watchOutput(canceller, *interrupt, watched);
 }
 
 }  // namespace tarvek::debugger::dap

@@ -359,16 +359,18 @@ void RunInterrupt::armLocked() {
   wake_.notify_all();
 }
 
-void RunInterrupt::stopRequested() {
+void RunInterrupt::stopRequested(const std::string& command) {
   std::lock_guard lock(mutex_);
   ++pending_;
+  waiting_.push_back(command);
   armLocked();
 }
 
 void RunInterrupt::stopServed() {
   std::lock_guard lock(mutex_);
   if (pending_ > 0) --pending_;
-  if (pending_ == 0 && !ended_) {
+  if (!waiting_.empty()) waiting_.pop_front();
+  if (pending_ == 0 && !closed_) {
     due_.reset();
     raised_.store(false);
   }
@@ -378,7 +380,17 @@ void RunInterrupt::stopServed() {
 void RunInterrupt::inputEnded() {
   std::lock_guard lock(mutex_);
   ended_ = true;
+}
+
+void RunInterrupt::outputClosed() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
   armLocked();
+}
+
+std::string RunInterrupt::cause() {
+  std::lock_guard lock(mutex_);
+  return waiting_.empty() ? std::string() : waiting_.front();
 }
 
 void RunInterrupt::watch() {
@@ -431,6 +443,7 @@ std::string HasSpecificMessages::stopDetailText(const std::any&) const { return 
 void HasSpecificMessages::onTerminate(HandlerContext&) const {}
 core::Sources* HasSpecificMessages::sessionSources(DAPSessionState&) const { return nullptr; }
 bool HasSpecificMessages::supportsExceptionInfoFlag() const { return false; }
+bool HasSpecificMessages::stopHasFrame(HandlerContext&, std::int64_t) const { return true; }
 void HasSpecificMessages::afterStepCommand(HandlerContext&) const {}
 StoppedEventExtras HasSpecificMessages::stoppedEventExtras(HandlerContext&) const { return {}; }
 util::Expected<StepParameter, std::string> HasSpecificMessages::checkCustomStepValue(

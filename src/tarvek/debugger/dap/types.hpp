@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -366,9 +367,10 @@ using OutputChannel = Channel<DAPOutputMessage>;
 
 // The process-wide context. Built once; only the contents of its cells change.
 // Raised while the run in progress should stop at its next step: a terminate or disconnect
-// waits behind it, or the input has ended. The running machine polls flag(). A stop is raised
-// only once it has waited a short grace period, so a client that writes a whole session and
-// closes its end at once still sees its short runs complete.
+// waits behind it, or nobody is left to read the answers (the output is closed). The running
+// machine polls flag(). A stop is raised only once it has waited a short grace period, so a
+// client that writes a whole session at once still sees its short runs complete. The end of
+// input alone stops nothing: every request read is answered.
 class RunInterrupt {
 public:
   RunInterrupt();
@@ -376,10 +378,14 @@ public:
   RunInterrupt(const RunInterrupt&) = delete;
   RunInterrupt& operator=(const RunInterrupt&) = delete;
 
-  void stopRequested();  // the reader met a terminate or disconnect
+  void stopRequested(const std::string& command);  // the reader met a terminate or disconnect
   void stopServed();     // the request loop has handled one
   void inputEnded();     // for good
+  void outputClosed();   // for good
   const std::atomic<bool>& flag() const { return raised_; }
+  // Why a run is cut: the command of the first stop waiting ("disconnect", "terminate"), or
+  // empty when the output is closed.
+  std::string cause();
 
 private:
   void armLocked();
@@ -387,7 +393,9 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_;
   std::int64_t pending_ = 0;
+  std::deque<std::string> waiting_;  // the commands of the stops not served yet
   bool ended_ = false;
+  bool closed_ = false;
   bool quit_ = false;
   std::optional<std::chrono::steady_clock::time_point> due_;  // when a waiting stop is raised
   std::atomic<bool> raised_{false};
@@ -497,6 +505,10 @@ public:
   virtual StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const = 0;
   // Slot 18: wraps the handling of every request; the handling itself by default.
   virtual std::function<bool()> wrapRequest(const RequestBase& base, std::function<bool()> dispatch) const;
+
+  // Whether the current stop shows a frame under the id, as its stack trace numbers them (any
+  // id by default).
+  virtual bool stopHasFrame(HandlerContext& hc, std::int64_t frameId) const;
 
   // The sources with their breakpoints inside the session's debugger state (none by default).
   virtual core::Sources* sessionSources(DAPSessionState& session) const;

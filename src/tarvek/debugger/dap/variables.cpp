@@ -117,16 +117,21 @@ const std::vector<protocol::Variable>& VariablesMap::at(std::int64_t ref) {
   return *vs;
 }
 
-std::pair<VariablesMap, std::int64_t> buildStackVariables(
-    const std::vector<core::SomeStackElem>& cells, const std::optional<std::pair<std::size_t, std::string>>& override) {
-  VariablesMap b;
+std::int64_t addStackVariables(VariablesMap& store, const std::vector<core::SomeStackElem>& cells,
+                               const std::optional<std::pair<std::size_t, std::string>>& override) {
   std::vector<protocol::Variable> vars;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     std::string name = "Cell " + std::to_string(cells.size() - 1 - k);
     if (override && override->first == k) name = override->second;
-    vars.push_back(b.buildVariable(cells[k].value, std::move(name)));
+    vars.push_back(store.buildVariable(cells[k].value, std::move(name)));
   }
-  std::int64_t top = b.createVariables(std::move(vars));
+  return store.createVariables(std::move(vars));
+}
+
+std::pair<VariablesMap, std::int64_t> buildStackVariables(
+    const std::vector<core::SomeStackElem>& cells, const std::optional<std::pair<std::size_t, std::string>>& override) {
+  VariablesMap b;
+  std::int64_t top = addStackVariables(b, cells, override);
   return {std::move(b), top};
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::int64_t kStackDiffReference = 2147483647;
 
 class VariablesMap {
 public:
+  VariablesMap() = default;
+  // A store whose references start at `first` (from 1 up, below the stack difference's).
+  explicit VariablesMap(std::int64_t first) : next_(first < 1 || first >= kStackDiffReference ? 1 : first) {}
   // The list under the reference, built now if it was not yet; null for an unknown reference.
   const std::vector<protocol::Variable>* find(std::int64_t ref);
   // As find, for a reference that is known.
@@ -35,6 +38,8 @@ public:
   protocol::Variable buildVariable(const michelson::typed::ValueP& v, std::string name);
   // Levels built so far.
   std::size_t builtLevels() const { return built_.size(); }
+  // The reference the next level gets.
+  std::int64_t nextReference() const { return next_; }
 
 private:
   std::int64_t takeReference();
@@ -47,5 +52,8 @@ private:
 // a position (0 = top). Gives the store and the reference of the cells' own list.
 std::pair<VariablesMap, std::int64_t> buildStackVariables(
     const std::vector<core::SomeStackElem>& cells, const std::optional<std::pair<std::size_t, std::string>>& override);
+// The same into a store that keeps what it holds; gives the reference of the cells' own list.
+std::int64_t addStackVariables(VariablesMap& store, const std::vector<core::SomeStackElem>& cells,
+                               const std::optional<std::pair<std::size_t, std::string>>& override);
 
 }  // namespace tarvek::debugger::dap

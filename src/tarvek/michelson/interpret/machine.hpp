@@ -137,7 +137,8 @@ struct Frame {
   MapState& map() const { return *static_cast<MapState*>(hold.get()); }
 };
 
-enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused };
+// Interrupted: given up from outside between two nodes; run() goes on from there.
+enum class MachineStatus : std::uint8_t { Running, Finished, Failed, Paused, Interrupted };
 
 // ---- stacks kept in shared segments -------------------------------------------------------
 
@@ -195,9 +196,10 @@ public:
     status_ = MachineStatus::Running;
   }
 
-  // Runs until the code has finished, failed, or the hook asked for a pause.
+  // Runs until the code has finished, failed, the hook asked for a pause, or the environment's
+  // interrupt was raised.
   MachineStatus run() {
-    if (status_ == MachineStatus::Paused) status_ = MachineStatus::Running;
+    if (status_ == MachineStatus::Paused || status_ == MachineStatus::Interrupted) status_ = MachineStatus::Running;
     while (status_ == MachineStatus::Running) {
       if (ks_.empty()) {
         if (bottom_) {
@@ -411,6 +413,12 @@ private:
   // a node left when it stops is pushed as its Run frame.
   void runChain(const Instr* i, InstrP own) {
     for (;;) {
+      // A run given up from outside stops before the node, which stays pending.
+      if (interrupted()) {
+        status_ = MachineStatus::Interrupted;
+        ks_.emplace_back(FrameKind::Run, i, std::move(own));
+        return;
+      }
       runThroughRunner(i, own);
       if (!next_) return;
       i = std::exchange(next_, nullptr);
@@ -441,13 +449,12 @@ private:
     }
   }
 
+  bool interrupted() const {
+    return env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed);
+  }
+
   // `own`: the node's keeper, or none when the tree keeps it.
   void runThroughRunner(const Instr* i, const InstrP& own) {
-    // A run given up from outside ends here; its failure is never shown.
-    if (env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed)) {
-      failBase(MichelsonGasExhaustion{});
-      return;
-    }
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = own ? own : borrowed.get();
     HookAction a = hook_.enter(*this, ip);
