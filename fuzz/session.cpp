@@ -2,6 +2,7 @@
 // session is). The requests go in one at a time, each after the answer to the one before, as an
 // editor sends them, numbered from 1. Every request is answered exactly once, every frame out is
 // a JSON response or event, no answer is an internal error, and the loop ends when input ends.
+// A request whose arguments do not decode is bad input: it is answered with the reader's text.
 
 #include "fuzz.hpp"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "tarvek/debugger/dap/framing.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/debugger/dap/output.hpp"
+#include "tarvek/debugger/dap/server.hpp"
 
 namespace {
 
@@ -29,11 +32,33 @@ using Parser = dap::RequestParser;
 // Long enough for the launch of a large contract under the sanitizers.
 constexpr int kAnswerTimeoutMs = 60000;
 
+struct Request {
+  u::Json json;
+  // The answer to bad input that the reader's failure asks for: "Internal error in
+  // communication with adapter: " and its text.
+  std::optional<std::string> badInput;
+};
+
+const dap::MichelsonSpecificMessages& language() {
+  static const dap::MichelsonSpecificMessages instance;
+  return instance;
+}
+
+// What the adapter's reader makes of a request.
+std::optional<std::string> badInputAnswer(const u::Json& request) {
+  static const dap::ExtensionRequestReaders readers = language().requestReaders();
+  const auto entry = dap::requestEntry(readers, u::encodeCompact(request));
+  const auto* bad = std::get_if<dap::InputError>(&entry);
+  // An unknown command is no bad input but a request the adapter does not support.
+  if (!bad || bad->text.find("Unknown 'command' field") != std::string::npos) return std::nullopt;
+  return "Internal error in communication with adapter: " + bad->text;
+}
+
 // The requests of the input: every body that is a JSON object with a command, numbered.
-std::vector<u::Json> requestsOf(std::string_view input) {
+std::vector<Request> requestsOf(std::string_view input) {
   Parser parser;
   parser.feed(input);
-  std::vector<u::Json> out;
+  std::vector<Request> out;
   for (;;) {
     auto step = parser.next();
     if (std::holds_alternative<Parser::TooLarge>(step)) continue;
@@ -52,7 +77,9 @@ std::vector<u::Json> requestsOf(std::string_view input) {
       if (key != "seq" && key != "type") members.emplace_back(key, value);
     members.emplace_back("seq", static_cast<std::int64_t>(out.size() + 1));
     members.emplace_back("type", "request");
-    out.push_back(u::Json::object(std::move(members)));
+    u::Json request = u::Json::object(std::move(members));
+    auto bad = badInputAnswer(request);
+    out.push_back({std::move(request), std::move(bad)});
     // An editor sends nothing after a disconnect.
     if (command->asString() == "disconnect") break;
   }
@@ -66,7 +93,7 @@ bool startsWithInternalError(const u::Json* text) {
 // Reads the adapter's frames and checks each as it comes.
 class Answers {
 public:
-  explicit Answers(int fd) : fd_(fd) {}
+  Answers(int fd, const std::vector<Request>& requests) : fd_(fd), requests_(requests) {}
 
   // Reads until the request numbered `seq` is answered; false when the output ends first.
   bool waitFor(std::int64_t seq) {
@@ -114,15 +141,22 @@ private:
     if (type->asString() != "response") return;
     const u::Json* seq = json->find("request_seq");
     if (!seq || !seq->isNumber() || !seq->asNumber().toInt64()) f::fail("a response names its request", transcript_);
-    if (++answered_[*seq->asNumber().toInt64()] > 1) f::fail("every request is answered once", transcript_);
+    const std::int64_t n = *seq->asNumber().toInt64();
+    if (++answered_[n] > 1) f::fail("every request is answered once", transcript_);
     const u::Json* body = json->find("body");
     const u::Json* error = body && body->isObject() ? body->find("error") : nullptr;
-    if (startsWithInternalError(json->find("message")) ||
-        (error && error->isObject() && startsWithInternalError(error->find("format"))))
+    const u::Json* format = error && error->isObject() ? error->find("format") : nullptr;
+    if (n >= 1 && static_cast<std::size_t>(n) <= requests_.size() && requests_[n - 1].badInput) {
+      if (!format || !format->isString() || format->asString() != *requests_[n - 1].badInput)
+        f::fail("bad input is answered with the reader's text", *requests_[n - 1].badInput + "\n" + transcript_);
+      return;
+    }
+    if (startsWithInternalError(json->find("message")) || startsWithInternalError(format))
       f::fail("no answer is an internal error", transcript_);
   }
 
   int fd_;
+  const std::vector<Request>& requests_;
   Parser parser_;
   bool ended_ = false;
   std::map<std::int64_t, int> answered_;
@@ -140,9 +174,8 @@ void writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<u::Json> requests = requestsOf(f::textOf(data, size));
+  const std::vector<Request> requests = requestsOf(f::textOf(data, size));
   if (requests.empty()) return 0;
-  static const dap::MichelsonSpecificMessages language;
   // An adapter that stopped reading must fail the write, not end the fuzzer.
   static const bool ignoringSigpipe = (::signal(SIGPIPE, SIG_IGN), true);
   (void)ignoringSigpipe;
@@ -151,16 +184,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool failed = false;
   std::thread server([&] {
     try {
-      dap::runDapServer(language, dap::ServerIo{in[0], out[1], {}});
+      dap::runDapServer(language(), dap::ServerIo{in[0], out[1], {}});
     } catch (...) {
       failed = true;
     }
     ::close(out[1]);
   });
-  Answers answers(out[0]);
+  Answers answers(out[0], requests);
   for (const auto& request : requests) {
-    writeAll(in[1], dap::frameBody(u::encodeCompact(request)));
-    if (!answers.waitFor(request.find("seq")->asNumber().toInt64().value())) break;
+    writeAll(in[1], dap::frameBody(u::encodeCompact(request.json)));
+    if (!answers.waitFor(request.json.find("seq")->asNumber().toInt64().value())) break;
   }
   ::close(in[1]);
   // The loop ends when input ends: the output closes.

@@ -2,13 +2,17 @@
 # folder of each build type for it.
 #   gcc     GCC over libstdc++ (the default)
 #   clang   Clang 19 over libstdc++
-#   libc++  Clang 19 over libc++: every object is compiled, nothing is linked or run
+#   libc++  Clang 19 over libc++: every object of the libraries and programs is compiled (the
+#           tests are not: the other builds compile and run them), nothing is linked or run
 #   asan    Clang 19 with AddressSanitizer and UndefinedBehaviorSanitizer (TARVEK_SANITIZE), no
 #           benchmarks
 case "${TARVEK_COMPILER:-gcc}" in
   gcc) tarvek_cc=gcc tarvek_cxx=g++ tarvek_suffix="" tarvek_cmake_args=() ;;
   clang) tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-clang" tarvek_cmake_args=() ;;
-  libc++) tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-libcxx" tarvek_cmake_args=(-DTARVEK_LIBCXX=ON) ;;
+  libc++)
+    tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-libcxx"
+    tarvek_cmake_args=(-DTARVEK_LIBCXX=ON -DTARVEK_BUILD_TESTS=OFF)
+    ;;
   asan)
     tarvek_cc=clang-19 tarvek_cxx=clang++-19 tarvek_suffix="-asan"
     tarvek_cmake_args=(-DTARVEK_SANITIZE=ON -DTARVEK_BUILD_BENCH=OFF)

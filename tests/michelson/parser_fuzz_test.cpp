@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bounds.hpp"
 #include "tarvek/michelson/parser.hpp"
 
 namespace {
@@ -65,6 +66,20 @@ TEST(ParserFuzz, DeepNestingFailsWithAMessage) {
   auto ok = m::parseUntypedContract(p::MSName{"deep"}, "parameter unit; storage unit; code " +
                                                           repeat("{", 200) + repeat("}", 200));
   EXPECT_TRUE(ok);
+}
+
+// Alternatives failing at one place with one message keep it once. Blocks read both as code and
+// as values, around PUSHes down to a string cut by a line break, made the message list double
+// at every level: gigabytes for two hundred bytes.
+TEST(ParserFuzz, AlternativesFailingAlikeKeepTheirMessageOnce) {
+  std::string text = "code{ " + repeat("{", 14);
+  for (int i = 0; i < 6; ++i) text += " PUSH @x key { " + repeat("{", 16) + (i % 2 ? " " + repeat("{", 16) : "");
+  text += " PUSH @x key \"}\n";
+  auto check = [&text] {
+    auto c = m::parseUntypedContract(p::MSName{"alike"}, text);
+    return !c && p::buildParserException(c.error()).find("invalid character") != std::string::npos;
+  };
+  TARVEK_EXPECT_WITHIN_MIB(64, check);
 }
 
 TEST(ParserFuzz, OneMegabyteOfRandomText) {

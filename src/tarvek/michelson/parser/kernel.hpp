@@ -161,7 +161,10 @@ struct Failure {
       return;
     }
     if (fancy) {
-      for (auto& m : o.messages) messages.push_back(std::move(m));
+      // Alternatives that fail at one place often fail with the same message: each is kept once,
+      // or nested alternatives would double the list at every level.
+      for (auto& m : o.messages)
+        if (std::find(messages.begin(), messages.end(), m) == messages.end()) messages.push_back(std::move(m));
       return;
     }
     if (o.unexpected && (!unexpected || *unexpected < *o.unexpected)) unexpected = o.unexpected;
