@@ -2,12 +2,15 @@
 // N calls launched in a fresh tarvek-dap, run to its end, then a reverse continue to the deepest
 // call and a stack trace page of 20 frames there; then breakpoints on every instruction and
 // 2,000 reverse continues, each followed by a stack trace page of 20 frames. Wall times seen by
-// the client, and the adapter's memory for each budget step of the run.
+// the client, and memory for each budget step of the run: the adapter's resident memory after
+// the run was recorded, at the end and at its peak (each less that after the launch), and the
+// heap the same recording holds when made in this process.
 //
 // The adapter is the one built with this bench, or those listed in $TARVEK_DAP_EXE (separated by
 // ':'), one benchmark each; run with --benchmark_enable_random_interleaving=true and
 // --benchmark_repetitions=N to alternate them on a noisy machine.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,11 +83,18 @@ std::string launchArguments(std::uint64_t depth) {
          R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(kInstrLimit) + "}}";
 }
 
-// The budget steps the run takes, counted once per depth in this process through the library.
-double budgetSteps(std::uint64_t depth) {
-  static std::map<std::uint64_t, double> known;
+double heapBytes() { return static_cast<double>(::mallinfo2().uordblks); }
+
+// The run recorded in this process through the library, once per depth: the budget steps it
+// takes and the heap bytes its recording holds at its end.
+struct RunSize {
+  double steps = 0, heap = 0;
+};
+RunSize runSize(std::uint64_t depth) {
+  static std::map<std::uint64_t, RunSize> known;
   if (auto it = known.find(depth); it != known.end()) return it->second;
   dap::RioContext rio = dap::newRioContext();
+  const double before = heapBytes();
   auto session = dap::prepareSession(rio, dap::LazyJson{tarvek::util::parseJson(launchArguments(depth)).value()});
   if (!session) throw std::runtime_error(session.error().formatMessage);
   auto& d = dap::michelsonState(session.value());
@@ -92,8 +102,10 @@ double budgetSteps(std::uint64_t depth) {
   core::Navigator<core::SnapshotP> nav(d, sink);
   while (movedSuccessfully(nav.move(core::Direction::Forward))) {
   }
-  double steps = static_cast<double>(kInstrLimit - d._dsSnapshots.current()->issState.isRemainingSteps.unRemainingSteps);
-  return known[depth] = steps;
+  RunSize r;
+  r.heap = heapBytes() - before;
+  r.steps = static_cast<double>(kInstrLimit - d._dsSnapshots.current()->issState.isRemainingSteps.unRemainingSteps);
+  return known[depth] = r;
 }
 
 int seq = 1;
@@ -121,7 +133,8 @@ std::int64_t stackTrace(Adapter& a) {
 
 void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
-  const double steps = budgetSteps(depth);
+  const RunSize size = runSize(depth);
+  const double steps = size.steps;
   for (auto _ : state) {
     try {
       Adapter a(exe);
@@ -174,6 +187,7 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
       state.counters["stop_p99_ms"] = stops[stops.size() * 99 / 100];
       state.counters["stop_median_ms"] = stops[stops.size() / 2];
       state.counters["budget_steps"] = steps;
+      state.counters["heap_bytes_per_step"] = size.heap / steps;  // in this process, through the library
       state.counters["recorded_bytes_per_step"] = (recorded - idle) / steps;
       state.counters["end_bytes_per_step"] = (end - idle) / steps;
       state.counters["peak_bytes_per_step"] = (peak - idle) / steps;
