@@ -6,10 +6,6 @@
 // ':'), one benchmark each; run with --benchmark_enable_random_interleaving=true and
 // --benchmark_repetitions=N to alternate them on a noisy machine.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dap_frames.hpp"
-
-extern char** environ;
+#include "dap_client.hpp"
 
 namespace {
 
@@ -39,84 +33,7 @@ double msSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// A running adapter with pipes on its standard input and output.
-class Adapter {
-public:
-  explicit Adapter(const std::string& exe) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    int rc = ::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toChild_ = in[1];
-    fromChild_ = out[0];
-    if (rc != 0) {
-      closeInput();
-      ::close(fromChild_);
-      throw std::runtime_error("cannot start " + exe);
-    }
-  }
-  Adapter(const Adapter&) = delete;
-  Adapter& operator=(const Adapter&) = delete;
-  ~Adapter() {
-    closeInput();
-    ::close(fromChild_);
-    if (pid_ > 0) waitExit();
-  }
-
-  void send(const std::string& body) {
-    std::string bytes = tarvek::test::dap::frame(body);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      ssize_t w = ::write(toChild_, rest.data(), rest.size());
-      if (w <= 0) throw std::runtime_error("writing to the adapter");
-      rest.remove_prefix(static_cast<std::size_t>(w));
-    }
-  }
-
-  // Reads messages until one has the type, and the command or event, given.
-  void waitFor(const char* type, const char* key, const char* name) {
-    for (;;) {
-      while (auto frame = tarvek::test::dap::takeFrame(buffer_)) {
-        const auto* t = frame->json.find("type");
-        const auto* k = frame->json.find(key);
-        if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
-          if (std::string_view(type) == "response") {
-            const auto* ok = frame->json.find("success");
-            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + frame->body);
-          }
-          return;
-        }
-      }
-      char chunk[65536];
-      ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
-      if (n <= 0) throw std::runtime_error("the adapter ended its output");
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  void closeInput() {
-    if (toChild_ >= 0) ::close(toChild_);
-    toChild_ = -1;
-  }
-  void waitExit() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
-private:
-  pid_t pid_ = -1;
-  int toChild_ = -1;
-  int fromChild_ = -1;
-  std::string buffer_;
-};
+using tarvek::bench::Adapter;
 
 const char* kInitialize =
     R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"}})";
@@ -266,25 +183,12 @@ void BM_StartAndExit(benchmark::State& state, const std::string& exe) {
   state.counters["total_ms"] = median(total);
 }
 
-std::vector<std::string> adapters() {
-  std::vector<std::string> list;
-  const char* env = std::getenv("TARVEK_DAP_EXE");
-  std::string all = env && *env ? env : kBuiltAdapter;
-  std::size_t from = 0;
-  while (from <= all.size()) {
-    std::size_t to = std::min(all.find(':', from), all.size());
-    if (to > from) list.push_back(all.substr(from, to - from));
-    from = to + 1;
-  }
-  return list;
-}
-
 // Registered before main runs, as BENCHMARK() does.
 const bool kRegistered = [] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
-  for (const auto& exe : adapters()) {
+  for (const auto& exe : tarvek::bench::adapterList(kBuiltAdapter)) {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
     benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/100000000/" + exe).c_str(), BM_RecordedRunToTheEnd, exe,

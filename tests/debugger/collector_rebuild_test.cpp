@@ -46,6 +46,25 @@ const char* kLoopAtTheBottom =
     "                                 LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } } }\n"
     "                               { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
     "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+// Each call keeps cells below it: a DIP frame with its hidden cell, and a lambda call with cells
+// under its argument.
+const char* kRecursionKeepingCells =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
+    "                            IF { DROP 2; PUSH nat 0 }\n"
+    "                               { DUP; DIP { DUP; PUSH nat 1; SWAP; SUB; ABS; DIG 2; SWAP; EXEC; ADD }; ADD } };\n"
+    "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+// A MAP over a list and a loop at the bottom of a recursion deep enough for checkpoints on the way down.
+const char* kMapAndLoopAtTheBottom =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LAMBDA_REC nat nat { DUP; INT; EQ;\n"
+    "                            IF { DROP 2; NIL nat; PUSH nat 2; CONS; PUSH nat 3; CONS; MAP { PUSH nat 1; ADD };\n"
+    "                                 DROP; PUSH nat 150; LEFT nat;\n"
+    "                                 LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } } }\n"
+    "                               { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+    "       SWAP; EXEC; ADD; NIL operation; PAIR }\n";
 const char* kFailsAfterALoop =
     "parameter nat; storage nat;\n"
     "code { UNPAIR; LEFT nat;\n"
@@ -146,6 +165,11 @@ TEST(CollectorRebuild, EveryRebuiltSnapshotIsTheEagerOne) {
       {"views calling themselves cut deep by the step budget", [] { return contractRun(kViews, "100000", "Unit", 6000); }},
       {"a loop at the bottom of a recursion", [] { return contractRun(kLoopAtTheBottom, "12", "0", 100000); }},
       {"a loop at the bottom of a recursion cut by the step budget", [] { return contractRun(kLoopAtTheBottom, "12", "0", 20000); }},
+      {"a recursion whose calls keep cells below them", [] { return contractRun(kRecursionKeepingCells, "240", "0", 100000); }},
+      {"a recursion keeping cells cut deep by the step budget", [] { return contractRun(kRecursionKeepingCells, "100000", "0", 7000); }},
+      {"a map and a loop at the bottom of a deep recursion", [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 100000); }},
+      {"a map and a loop at the bottom of a deep recursion cut by the step budget",
+       [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 30000); }},
       {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
       {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
       {"log lines every turn", [] { return printingRun(500); }},

@@ -136,15 +136,16 @@ struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
 
 // What a recorded node restores when its execution ends.
+// Its members are laid out so that the many open ones a deep call stack keeps take 32 bytes each.
 struct Recording {
+  std::size_t logsStart;  // counted from the run's first log line
+  std::int64_t level;
+  LocId loc;
+  std::uint32_t raisedLevels;  // more than one when loop turns are folded into it
+  ConsiderableInstr before;
   bool block;
   bool pushedFrame;
-  std::uint32_t raisedLevels;  // more than one when loop turns are folded into it
   bool nested;
-  ConsiderableInstr before;
-  std::size_t logsStart;  // counted from the run's first log line
-  LocId loc;
-  std::int64_t level;
 };
 
 // A block's snapshot, taken when its body starts; when only its record is wanted, that alone (no
@@ -273,7 +274,7 @@ struct Collector {
       return HookAction::Run;
     }
     // Execute: open the frame, raise the level, start a fresh scope mark.
-    Recording r{block, false, 0, k.nested, mark, logsBase + m.logs().size(), l, d};
+    Recording r{logsBase + m.logs().size(), d, l, 0, mark, block, false, k.nested};
     if (opening) {
       frames = currentFrames().pushed(opening->name, locs->position(l), opening->keepsRest ? cellsBelow(m.stack(), 2) : std::move(outer));
       front = kNoLoc;
@@ -447,9 +448,11 @@ struct EagerRun {
 
 // Snapshots between checkpoints, at least; a checkpoint is taken only when what it adds (the
 // frames pushed since the last one: a deep call stack) is at most kCheckpointShare bytes for each
-// snapshot recorded since, else it waits for a later point (the stack unwound, or more snapshots).
+// budget step run since, else it waits for a later point (the stack unwound, or more steps).
 constexpr std::size_t kCheckpointEvery = 1024;
-constexpr std::uint64_t kCheckpointShare = 4;
+constexpr std::uint64_t kCheckpointShare = 16;
+// What a saved frame keeps besides itself: its share of the wrapper cells and stacks it holds.
+constexpr std::uint64_t kSavedFrameExtra = 16;
 // Rebuilt snapshots kept, and how many neighbours a rebuild builds on each side of the one asked for.
 constexpr std::size_t kCacheSize = 128;
 constexpr std::size_t kRebuildAround = 16;
@@ -607,11 +610,12 @@ private:
     Collector& c = run_->hook;
     CollectingMachine& m = *run_->machine;
     std::size_t keepFrom = c.recordings.empty() ? c.logsBase + m.logs().size() : c.recordings.front().logsStart;
-    std::uint64_t bytes = sizeof(Checkpoint) + 256 + m.framesChanged() * (sizeof(michelson::interp::Frame) + 16) +
+    std::uint64_t bytes = sizeof(Checkpoint) + 256 + m.framesChanged() * (sizeof(michelson::interp::SavedFrame) + kSavedFrameExtra) +
                           (c.recordings.size() - std::min(c.recordingsLow, c.recordings.size())) * sizeof(Recording);
     for (std::size_t l = keepFrom - c.logsBase; l < m.logs().size(); ++l) bytes += sizeof(std::string) + m.logs()[l].size();
     nextCheckpoint_ = run_->next + kCheckpointEvery;
-    if (!checkpoints_.empty() && bytes > kCheckpointShare * (run_->next - checkpoints_.rbegin()->first)) return;
+    const std::uint64_t left = m.state().isRemainingSteps.unRemainingSteps;
+    if (!checkpoints_.empty() && bytes > kCheckpointShare * (stepsLeft_ - left)) return;
     // The recording holds a block's snapshot waiting for its body as a record only: the
     // checkpoint waits for the next snapshot.
     if (c.deferred) {
@@ -633,6 +637,7 @@ private:
     lastRecordings_ = cp->hook.recordingsBelow;
     cp->machine = m.image(lastFrames_);
     lastFrames_ = cp->machine.frames;
+    stepsLeft_ = left;
     c.recorded += bytes;
     checkpoints_.emplace(run_->next, std::move(cp));
   }
@@ -681,7 +686,8 @@ private:
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
   michelson::interp::StackBottom<Recording> lastRecordings_;        // as the last checkpoint keeps them
-  michelson::interp::StackBottom<michelson::interp::Frame> lastFrames_;
+  michelson::interp::StackBottom<michelson::interp::SavedFrame> lastFrames_;
+  std::uint64_t stepsLeft_ = 0;  // the budget steps left at the last checkpoint
   std::size_t nextCheckpoint_ = 0;
   SnapshotP first_, final_;
   std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped

@@ -113,6 +113,11 @@ FrameList::PositionedPage FrameList::positionedPage(std::size_t start, std::size
   for (const Node* n = head_.get(); n; at = &n->below, index += n->count, n = n->next.get()) {
     // The node's first frame stands at `at`, the others at its `below`.
     const std::size_t first = *at ? 1 : 0, here = first + (n->below ? n->count - 1 : 0);
+    if (page.total >= start && page.frames.size() >= count) {
+      // The page is full: the frames from here down are counted, not read.
+      page.total += first + n->positioned;
+      break;
+    }
     for (std::size_t p = std::max(start, page.total); p < page.total + here && p - start < count; ++p) {
       const std::size_t k = p - page.total + 1 - first;  // the frame within the node
       page.frames.push_back(FrameRef{index + k, n->name, (k == 0 ? *at : n->below).get(), &n->outer});
@@ -135,16 +140,24 @@ FrameList FrameList::pushed(Name name, Position at, SomeStack outer) const {
   const std::string* n = name.text_;
   // On frames equal to it, with the frame below at the same position as those: one more of them.
   if (head_ && head_->name == n && head_->outer == outer && head_->below == front_)
-    return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_->next, head_->size + 1, head_->count + 1}),
-                     std::move(at));
-  return FrameList(std::make_shared<const Node>(Node{n, std::move(outer), front_, head_, size() + 1, 1}), std::move(at));
+    return FrameList(node(n, std::move(outer), front_, head_->next, head_->count + 1), std::move(at));
+  return FrameList(node(n, std::move(outer), front_, head_, 1), std::move(at));
+}
+
+std::shared_ptr<const FrameList::Node> FrameList::node(const std::string* name, SomeStack outer, Position below,
+                                                       std::shared_ptr<const Node> next, std::size_t count) {
+  // The frames of the node after its first stand at `below`, and so does the first one of `next`.
+  std::size_t size = count + (next ? next->size : 0);
+  std::size_t positioned = below ? count - 1 + (next ? 1 : 0) : 0;
+  if (next) positioned += next->positioned;
+  return std::make_shared<const Node>(Node{name, std::move(outer), std::move(below), std::move(next), size, count, positioned});
 }
 
 FrameList FrameList::popped() const {
   if (!head_) util::internalError("FrameList: popping the empty list");
   if (head_->count == 1) return FrameList(head_->next, head_->below);
   const Node& h = *head_;
-  return FrameList(std::make_shared<const Node>(Node{h.name, h.outer, h.below, h.next, h.size - 1, h.count - 1}), h.below);
+  return FrameList(node(h.name, h.outer, h.below, h.next, h.count - 1), h.below);
 }
 
 FrameList FrameList::withFrontPosition(SourceLocation at) const {

@@ -80,6 +80,7 @@ public:
     std::shared_ptr<const Node> next;
     std::size_t size;   // the frames from these down
     std::size_t count;  // the equal frames the node stands for
+    std::size_t positioned = 0;  // the frames with a position from these down, the first one left out
   };
 
   // Frames are read by value: each is put together from its node and its position.
@@ -142,8 +143,8 @@ public:
     const SomeStack* outer;
   };
   // The frames that have a position: at most `count` of them from the `start`-th on, innermost
-  // first, and how many there are. A node (a run of equal frames) is counted or skipped at once:
-  // only the frames of the page are read.
+  // first, and how many there are. A node (a run of equal frames) is skipped at once and the
+  // walk ends with the page: only the frames of the page and the nodes before it are read.
   struct PositionedPage {
     std::vector<FrameRef> frames;
     std::size_t total = 0;
@@ -160,6 +161,9 @@ public:
 
 private:
   FrameList(std::shared_ptr<const Node> n, Position at) : head_(std::move(n)), front_(std::move(at)) {}
+  // A node on `next` whose first frame stands at the position of the frame above it.
+  static std::shared_ptr<const Node> node(const std::string* name, SomeStack outer, Position below, std::shared_ptr<const Node> next,
+                                          std::size_t count);
   static StackFrame frameAt(const Node* n, const Position& at);
   std::shared_ptr<const Node> head_;
   Position front_;  // the innermost frame's position

@@ -155,9 +155,10 @@ template <class T>
 using StackBottom = std::shared_ptr<const StackSegment<T>>;
 
 // The stack `live` (deepest first) as segments, sharing with `prev` (an earlier form of the same
-// stack) the items below `low`, none of which has changed since; `copy` copies the others.
-template <class T, class Copy>
-StackBottom<T> shareStack(StackBottom<T> prev, std::size_t low, const std::vector<T>& live, Copy copy) {
+// stack) the items below `low`, none of which has changed since; `copy` turns the others into
+// the segments' items.
+template <class T, class L, class Copy>
+StackBottom<T> shareStack(StackBottom<T> prev, std::size_t low, const std::vector<L>& live, Copy copy) {
   low = std::min(low, prev ? prev->depth : 0);
   while (prev && prev->depth - prev->count >= low) prev = prev->below;
   if (prev && prev->depth > low)
@@ -171,12 +172,79 @@ StackBottom<T> shareStack(StackBottom<T> prev, std::size_t low, const std::vecto
 }
 
 // Copies the top segment into the empty `into`; gives the rest.
-template <class T, class Copy>
-StackBottom<T> loadSegment(const StackBottom<T>& b, std::vector<T>& into, Copy copy) {
+template <class T, class L, class Copy>
+StackBottom<T> loadSegment(const StackBottom<T>& b, std::vector<L>& into, Copy copy) {
   into.reserve(b->count);
   for (std::size_t i = 0; i < b->count; ++i) into.push_back(copy((*b->items)[i]));
   return b->below;
 }
+
+// A frame as a saved run keeps it, in four words: a saved run may keep every frame of a deep
+// call stack. A frame holds its node and at most one of its stack, wrapper and value; a lambda's
+// return keeps its stack and, for the lambda, the lambda's code (the value only keeps the code
+// alive). A frame with more (a view's return, a MAP in progress, a position past 32 bits) is
+// kept whole.
+class SavedFrame {
+public:
+  explicit SavedFrame(const Frame& f) : instr_(f.own ? f.own : InstrP(f.instr)) {
+    const SrcPos& p = f.pos.unErrorSrcPos;
+    const bool lambdaReturn = f.kind == FrameKind::ExecReturn && !f.instr && f.value && f.value->kind == typed::ValueKind::VLam;
+    const int held = (f.saved ? 1 : 0) + (f.wrap ? 1 : 0) + (f.value && !lambdaReturn ? 1 : 0);
+    std::uint32_t flags = 0;
+    if (held > 1 || f.hold || f.envRaw || f.kind == FrameKind::MapCollect || p.srcLine.unPos > UINT32_MAX ||
+        p.srcCol.unPos >= kColumns) {
+      a_ = std::make_shared<const Frame>(cloneFrame(f));
+      instr_ = nullptr;
+      colKind_ = kWhole;
+      return;
+    }
+    if (lambdaReturn) instr_ = f.value->lambda().code;
+    if (f.own) flags |= kOwn;
+    if (f.wrap) {
+      a_ = f.wrap;
+      flags |= kWrap;
+    } else if (f.value && !lambdaReturn) {
+      a_ = f.value;
+      flags |= kValue;
+    } else {
+      a_ = f.saved;
+    }
+    line_ = static_cast<std::uint32_t>(p.srcLine.unPos);
+    colKind_ = static_cast<std::uint32_t>(p.srcCol.unPos) | flags | (static_cast<std::uint32_t>(f.kind) << kKindShift);
+  }
+
+  Frame load() const {
+    if (colKind_ & kWhole) return cloneFrame(*static_cast<const Frame*>(a_.get()));
+    // A lambda's return keeps the code in place of the lambda: the frames above point into it.
+    const auto kind = static_cast<FrameKind>(colKind_ >> kKindShift);
+    Frame f = kind == FrameKind::ExecReturn ? Frame(kind, nullptr, instr_)
+                                            : Frame(kind, instr_.get(), colKind_ & kOwn ? instr_ : InstrP());
+    f.pos = ErrorSrcPos{SrcPos{std::uint64_t{line_}, std::uint64_t{colKind_ & (kColumns - 1)}}};
+    if (colKind_ & kWrap)
+      f.wrap = std::static_pointer_cast<const WrapperCell>(a_);
+    else if (colKind_ & kValue)
+      f.value = std::static_pointer_cast<const Value>(a_);
+    else
+      f.saved = std::static_pointer_cast<const StackNode>(a_);
+    return f;
+  }
+
+  // A frame for another machine: a MAP in progress collects into its own state.
+  static Frame cloneFrame(const Frame& f) {
+    Frame c = f;
+    if (c.kind == FrameKind::MapCollect) c.hold = std::make_shared<MapState>(f.map());
+    return c;
+  }
+
+private:
+  static constexpr std::uint32_t kKindShift = 28;
+  static constexpr std::uint32_t kWhole = 1u << 27, kWrap = 1u << 26, kValue = 1u << 25, kOwn = 1u << 24;
+  static constexpr std::uint64_t kColumns = 1u << 24;
+  std::shared_ptr<const void> a_;  // the stack, the wrapper or the value; the whole frame
+  InstrP instr_;
+  std::uint32_t line_ = 0;
+  std::uint32_t colKind_ = 0;  // the column, four flags and the kind in the top 4 bits
+};
 
 template <class Hook>
 class Machine {
@@ -203,7 +271,7 @@ public:
     while (status_ == MachineStatus::Running) {
       if (ks_.empty()) {
         if (bottom_) {
-          bottom_ = loadSegment(bottom_, ks_, &cloneFrame);
+          bottom_ = loadSegment(bottom_, ks_, [](const SavedFrame& f) { return f.load(); });
           continue;
         }
         status_ = MachineStatus::Finished;
@@ -265,7 +333,7 @@ public:
     ValueBudget valueBudget;
     std::uint64_t bytesBuilt;
     Stack cur;
-    StackBottom<Frame> frames;
+    StackBottom<SavedFrame> frames;
     std::vector<std::string> logs;
     std::optional<Failure> failure;
     MachineStatus status;
@@ -274,12 +342,13 @@ public:
   // The frames pushed or changed since the last image.
   std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
   // An image sharing the unchanged frames with `prev`, the image this machine gave last.
-  Image image(const StackBottom<Frame>& prev)
+  Image image(const StackBottom<SavedFrame>& prev)
     requires requires { Hook::kTakesImages; }
   {
     settleWrap();
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
-             shareStack(prev, std::min(low_, ks_.size()), ks_, &cloneFrame), logs_, failure_, status_, code_};
+             shareStack(prev, std::min(low_, ks_.size()), ks_, [](const Frame& f) { return SavedFrame(f); }), logs_,
+             failure_, status_, code_};
     low_ = ks_.size();
     return im;
   }
@@ -314,12 +383,6 @@ private:
     ks_.pop_back();
     if constexpr (requires { Hook::kTakesImages; })
       if (ks_.size() < low_) low_ = ks_.size();
-  }
-  // A frame for another machine: a MAP in progress collects into its own state.
-  static Frame cloneFrame(const Frame& f) {
-    Frame c = f;
-    if (c.kind == FrameKind::MapCollect) c.hold = std::make_shared<MapState>(f.map());
-    return c;
   }
   void pushFrame(FrameKind k, const Instr* i) { ks_.emplace_back(k, i); }
   Frame& pushFrameRef(FrameKind k, const Instr* i = nullptr) { return ks_.emplace_back(k, i); }
@@ -769,7 +832,7 @@ private:
   Stack cur_;
   std::vector<Frame> ks_;
   std::size_t low_ = 0;         // the lowest depth of ks_ since the last image
-  StackBottom<Frame> bottom_;   // frames below ks_ not loaded yet
+  StackBottom<SavedFrame> bottom_;  // frames below ks_ not loaded yet
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
   MachineStatus status_ = MachineStatus::Finished;

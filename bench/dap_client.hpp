@@ -1,0 +1,128 @@
+#pragma once
+// A tarvek-dap process driven over pipes, as an editor drives it: requests written in DAP
+// framing, messages read back until the one waited for.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/dap_frames.hpp"
+#include "tarvek/util/json.hpp"
+
+extern char** environ;
+
+namespace tarvek::bench {
+
+// A running adapter with pipes on its standard input and output.
+class Adapter {
+public:
+  explicit Adapter(const std::string& exe) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    int rc = ::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (rc != 0) {
+      closeInput();
+      ::close(fromChild_);
+      throw std::runtime_error("cannot start " + exe);
+    }
+  }
+  Adapter(const Adapter&) = delete;
+  Adapter& operator=(const Adapter&) = delete;
+  ~Adapter() {
+    closeInput();
+    ::close(fromChild_);
+    if (pid_ > 0) waitExit();
+  }
+
+  void send(const std::string& body) {
+    std::string bytes = test::dap::frame(body);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+      ssize_t w = ::write(toChild_, rest.data(), rest.size());
+      if (w <= 0) throw std::runtime_error("writing to the adapter");
+      rest.remove_prefix(static_cast<std::size_t>(w));
+    }
+  }
+
+  // Reads messages until one has the type, and the command or event, given; a failed response
+  // throws.
+  util::Json waitFor(const char* type, const char* key, const char* name) {
+    for (;;) {
+      while (auto frame = test::dap::takeFrame(buffer_)) {
+        const auto* t = frame->json.find("type");
+        const auto* k = frame->json.find(key);
+        if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
+          if (std::string_view(type) == "response") {
+            const auto* ok = frame->json.find("success");
+            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + frame->body);
+          }
+          return std::move(frame->json);
+        }
+      }
+      char chunk[65536];
+      ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) throw std::runtime_error("the adapter ended its output");
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  util::Json response(const char* command) { return waitFor("response", "command", command); }
+  util::Json event(const char* name) { return waitFor("event", "event", name); }
+
+  // A line of the process's /proc status ("VmRSS", "VmHWM"), in bytes; 0 when unknown.
+  double statusBytes(const std::string& key) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.compare(0, key.size() + 1, key + ":") == 0) return std::strtod(line.c_str() + key.size() + 1, nullptr) * 1024;
+    return 0;
+  }
+
+  void closeInput() {
+    if (toChild_ >= 0) ::close(toChild_);
+    toChild_ = -1;
+  }
+  void waitExit() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffer_;
+};
+
+// The adapters a bench drives: those listed in $TARVEK_DAP_EXE (separated by ':'), else `built`.
+inline std::vector<std::string> adapterList(const char* built) {
+  std::vector<std::string> list;
+  const char* env = std::getenv("TARVEK_DAP_EXE");
+  std::string all = env && *env ? env : built;
+  std::size_t from = 0;
+  while (from <= all.size()) {
+    std::size_t to = std::min(all.find(':', from), all.size());
+    if (to > from) list.push_back(all.substr(from, to - from));
+    from = to + 1;
+  }
+  return list;
+}
+
+}  // namespace tarvek::bench

@@ -1,0 +1,209 @@
+// Time travel inside a deep recursion, over DAP as an editor does it: a LAMBDA_REC countdown of
+// N calls launched in a fresh tarvek-dap, run to its end, then a reverse continue to the deepest
+// call and a stack trace page of 20 frames there; then breakpoints on every instruction and
+// 2,000 reverse continues, each followed by a stack trace page of 20 frames. Wall times seen by
+// the client, and memory for each budget step of the run: the adapter's resident memory after
+// the run was recorded, at the end and at its peak (each less that after the launch), and the
+// heap the same recording holds when made in this process.
+//
+// The adapter is the one built with this bench, or those listed in $TARVEK_DAP_EXE (separated by
+// ':'), one benchmark each; run with --benchmark_enable_random_interleaving=true and
+// --benchmark_repetitions=N to alternate them on a noisy machine.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "dap_client.hpp"
+#include "tarvek/debugger/dap/michelson_messages.hpp"
+#include "tarvek/debugger/dap/michelson_session.hpp"
+#include "tarvek/util/json.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tarvek::bench::Adapter;
+namespace dap = tarvek::debugger::dap;
+namespace core = tarvek::debugger::core;
+
+#ifdef TARVEK_DAP_EXE_PATH
+const char* kBuiltAdapter = TARVEK_DAP_EXE_PATH;
+#else
+const char* kBuiltAdapter = "";
+#endif
+
+// One instruction a line; line 11 (the second DROP of the base case) runs at the deepest call only.
+const char* kRec =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { CAR;\n"
+    "       LAMBDA_REC nat nat\n"
+    "         { DUP;\n"
+    "           PUSH nat 0;\n"
+    "           COMPARE;\n"
+    "           EQ;\n"
+    "           IF\n"
+    "             { DROP;\n"
+    "               DROP;\n"
+    "               PUSH nat 0 }\n"
+    "             { PUSH nat 1;\n"
+    "               SWAP;\n"
+    "               SUB;\n"
+    "               ABS;\n"
+    "               EXEC;\n"
+    "               PUSH nat 1;\n"
+    "               ADD } };\n"
+    "       SWAP;\n"
+    "       EXEC;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
+constexpr int kDeepestLine = 11;
+constexpr int kFirstLine = 3, kLastLine = 23;
+constexpr int kBackwardStops = 2000;
+constexpr std::uint64_t kInstrLimit = 100000000;
+
+struct ContractFile {
+  std::string path = (std::filesystem::temp_directory_path() / ("tarvek_bench_rec_" + std::to_string(::getpid()) + ".tz")).string();
+  ContractFile() { std::ofstream(path) << kRec; }
+  ~ContractFile() { std::remove(path.c_str()); }
+};
+const std::string& contractFile() {
+  static const ContractFile file;
+  return file.path;
+}
+
+std::string launchArguments(std::uint64_t depth) {
+  return R"({"program":")" + contractFile() + R"(","parameter":")" + std::to_string(depth) +
+         R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(kInstrLimit) + "}}";
+}
+
+double heapBytes() { return static_cast<double>(::mallinfo2().uordblks); }
+
+// The run recorded in this process through the library, once per depth: the budget steps it
+// takes and the heap bytes its recording holds at its end.
+struct RunSize {
+  double steps = 0, heap = 0;
+};
+RunSize runSize(std::uint64_t depth) {
+  static std::map<std::uint64_t, RunSize> known;
+  if (auto it = known.find(depth); it != known.end()) return it->second;
+  dap::RioContext rio = dap::newRioContext();
+  const double before = heapBytes();
+  auto session = dap::prepareSession(rio, dap::LazyJson{tarvek::util::parseJson(launchArguments(depth)).value()});
+  if (!session) throw std::runtime_error(session.error().formatMessage);
+  auto& d = dap::michelsonState(session.value());
+  core::TraversedSnapshots<core::SnapshotP> sink;
+  core::Navigator<core::SnapshotP> nav(d, sink);
+  while (movedSuccessfully(nav.move(core::Direction::Forward))) {
+  }
+  RunSize r;
+  r.heap = heapBytes() - before;
+  r.steps = static_cast<double>(kInstrLimit - d._dsSnapshots.current()->issState.isRemainingSteps.unRemainingSteps);
+  return known[depth] = r;
+}
+
+int seq = 1;
+std::string request(const std::string& command, const std::string& arguments = "") {
+  std::string r = R"({"seq":)" + std::to_string(seq++) + R"(,"type":"request","command":")" + command + "\"";
+  if (!arguments.empty()) r += R"(,"arguments":)" + arguments;
+  return r + "}";
+}
+std::string breakpointsAt(int from, int to) {
+  std::string lines;
+  for (int l = from; l <= to; ++l) lines += (lines.empty() ? "" : ",") + (R"({"line":)" + std::to_string(l) + "}");
+  return R"({"source":{"path":")" + contractFile() + R"("},"breakpoints":[)" + lines + "]}";
+}
+const char* kThread = R"({"threadId":1})";
+const char* kTwentyFrames = R"({"threadId":1,"startFrame":0,"levels":20})";
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// A stack trace page of 20 frames; its total frame count.
+std::int64_t stackTrace(Adapter& a) {
+  a.send(request("stackTrace", kTwentyFrames));
+  auto r = a.response("stackTrace");
+  return r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+}
+
+void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
+  const auto depth = static_cast<std::uint64_t>(state.range(0));
+  const RunSize size = runSize(depth);
+  const double steps = size.steps;
+  for (auto _ : state) {
+    try {
+      Adapter a(exe);
+      a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
+      a.response("initialize");
+      a.send(request("launch", launchArguments(depth)));
+      a.response("launch");
+      const double idle = a.statusBytes("VmRSS");
+      a.send(request("configurationDone"));
+      a.event("stopped");
+      auto t0 = Clock::now();
+      a.send(request("continue", kThread));
+      a.event("terminated");
+      const double recordMs = msSince(t0);
+      const double recorded = a.statusBytes("VmRSS");
+
+      a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine)));
+      a.response("setBreakpoints");
+      auto t1 = Clock::now();
+      a.send(request("reverseContinue", kThread));
+      a.event("stopped");
+      const double reverseMs = msSince(t1);
+      auto t2 = Clock::now();
+      const std::int64_t frames = stackTrace(a);
+      const double firstTraceMs = msSince(t2);
+
+      a.send(request("setBreakpoints", breakpointsAt(kFirstLine, kLastLine)));
+      a.response("setBreakpoints");
+      std::vector<double> stops;
+      auto t3 = Clock::now();
+      for (int k = 0; k < kBackwardStops; ++k) {
+        auto t = Clock::now();
+        a.send(request("reverseContinue", kThread));
+        a.event("stopped");
+        stackTrace(a);
+        stops.push_back(msSince(t));
+      }
+      const double backwardMs = msSince(t3);
+      const double peak = a.statusBytes("VmHWM"), end = a.statusBytes("VmRSS");
+      a.closeInput();
+      a.waitExit();
+      state.SetIterationTime((msSince(t1)) / 1000);
+      std::sort(stops.begin(), stops.end());
+      state.counters["frames"] = static_cast<double>(frames);
+      state.counters["record_ms"] = recordMs;
+      state.counters["reverseContinue_ms"] = reverseMs;
+      state.counters["first_stackTrace_ms"] = firstTraceMs;
+      state.counters["backward_stops_s"] = backwardMs / 1000;
+      state.counters["stop_max_ms"] = stops.back();
+      state.counters["stop_p99_ms"] = stops[stops.size() * 99 / 100];
+      state.counters["stop_median_ms"] = stops[stops.size() / 2];
+      state.counters["budget_steps"] = steps;
+      state.counters["heap_bytes_per_step"] = size.heap / steps;  // in this process, through the library
+      state.counters["recorded_bytes_per_step"] = (recorded - idle) / steps;
+      state.counters["end_bytes_per_step"] = (end - idle) / steps;
+      state.counters["peak_bytes_per_step"] = (peak - idle) / steps;
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+}
+
+// Registered before main runs, as BENCHMARK() does.
+const bool kRegistered = [] {
+  for (const auto& exe : tarvek::bench::adapterList(kBuiltAdapter))
+    benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe)
+        ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  return true;
+}();
+
+}  // namespace
