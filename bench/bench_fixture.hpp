@@ -1,5 +1,5 @@
 #pragma once
-// A contract of the fixtures' mini_scenarios folder, read once by a benchmark.
+// What several benchmarks run: a contract of the fixtures' mini_scenarios folder, a countdown.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,5 +16,17 @@ inline std::string fixture(const char* name) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// Counts its parameter down to 0: ten instructions per round.
+inline const char* const kCountdown =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { UNPAIR;\n"
+    "       LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ;\n"
+    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
 
 }  // namespace tarvek::bench

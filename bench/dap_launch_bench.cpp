@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.hpp"
 #include "dap_client.hpp"
 
 namespace {
@@ -112,17 +113,7 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
   report(state, p);
 }
 
-// Counts its parameter down to 0 (the contract of bench/debugger_bench.cpp).
-const char* kCountdown =
-    "parameter nat;\n"
-    "storage nat;\n"
-    "code { UNPAIR;\n"
-    "       LEFT nat;\n"
-    "       LOOP_LEFT { DUP; INT; EQ;\n"
-    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
-    "       ADD;\n"
-    "       NIL operation;\n"
-    "       PAIR }\n";
+using tarvek::bench::kCountdown;
 
 // A countdown run recorded until its budget of `steps` runs out, as an editor runs it: launch,
 // configurationDone until the stop at the entry, continue until the stop at the failure.

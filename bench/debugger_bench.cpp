@@ -21,22 +21,13 @@
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/json.hpp"
+#include "bench_fixture.hpp"
 
 namespace {
 
 using namespace tarvek::debugger;
 
-// Counts its parameter down to 0: ten instructions per round.
-const char* kCountdown =
-    "parameter nat;\n"
-    "storage nat;\n"
-    "code { UNPAIR;\n"
-    "       LEFT nat;\n"
-    "       LOOP_LEFT { DUP; INT; EQ;\n"
-    "                   IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
-    "       ADD;\n"
-    "       NIL operation;\n"
-    "       PAIR }\n";
+using tarvek::bench::kCountdown;
 constexpr int kRounds = 10000;
 
 // The contract in a temporary file, removed at exit.

@@ -193,6 +193,19 @@ std::set<std::string> fieldNames(const R& r, const std::string& record) {
   return names;
 }
 
+// The first JSON block under `heading` in the README's editor section, read as JSON.
+std::optional<Json> readmeJsonBlock(const std::string& heading) {
+  auto section = readmeSection("## Debugging from an editor");
+  auto at = std::find(section.begin(), section.end(), heading);
+  auto open = std::find(at, section.end(), "```json");
+  if (open == section.end()) return std::nullopt;
+  std::string block;
+  for (auto l = open + 1; l != section.end() && *l != "```"; ++l) block += *l + "\n";
+  auto json = util::parseJson(block);
+  if (!json) return std::nullopt;
+  return std::move(json).value();
+}
+
 TEST(ExamplesReadme, TheMemberTablesNameWhatTheLaunchReaderReads) {
   namespace tv = tarvek::debugger::dap;
   auto section = readmeSection("## Debugging from an editor");
@@ -214,36 +227,22 @@ TEST(ExamplesReadme, TheMemberTablesNameWhatTheLaunchReaderReads) {
 
 // The README's launch configuration is the first of examples/launch.json.
 TEST(ExamplesReadme, TheShownConfigurationIsTheExamplesFirst) {
-  auto section = readmeSection("## Debugging from an editor");
-  auto heading = std::find(section.begin(), section.end(), "### A launch configuration");
-  ASSERT_NE(heading, section.end());
-  auto open = std::find(heading, section.end(), "```json");
-  ASSERT_NE(open, section.end());
-  std::string block;
-  for (auto l = open + 1; l != section.end() && *l != "```"; ++l) block += *l + "\n";
-  auto shown = util::parseJson(block);
-  ASSERT_TRUE(shown) << block;
+  auto shown = readmeJsonBlock("### A launch configuration");
+  ASSERT_TRUE(shown);
   auto file = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/launch.json"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(shown.value(), member(file.value(), "configurations").asArray().at(0));
+  EXPECT_EQ(*shown, member(file.value(), "configurations").asArray().at(0));
 }
 
 // The README's VS Code manifest is examples/vscode/package.json; its launch attributes declare
 // every launch member and every contractEnv member of the README's tables, and it offers a
 // tarvek launch to "Add Configuration...".
 TEST(ExamplesReadme, TheVsCodeContributionDeclaresEveryLaunchMember) {
-  auto section = readmeSection("## Debugging from an editor");
-  auto heading = std::find(section.begin(), section.end(), "### VS Code");
-  ASSERT_NE(heading, section.end());
-  auto open = std::find(heading, section.end(), "```json");
-  ASSERT_NE(open, section.end());
-  std::string block;
-  for (auto l = open + 1; l != section.end() && *l != "```"; ++l) block += *l + "\n";
-  auto shown = util::parseJson(block);
-  ASSERT_TRUE(shown) << block;
+  auto shown = readmeJsonBlock("### VS Code");
+  ASSERT_TRUE(shown);
   auto file = util::parseJson(readFile(std::string(TARVEK_SOURCE_DIR) + "/examples/vscode/package.json"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(shown.value(), file.value());
+  EXPECT_EQ(*shown, file.value());
 
   const auto& debuggers = member(member(file.value(), "contributes"), "debuggers").asArray();
   ASSERT_EQ(debuggers.size(), 1u);
@@ -255,6 +254,7 @@ TEST(ExamplesReadme, TheVsCodeContributionDeclaresEveryLaunchMember) {
     return names;
   };
   const Json& properties = member(member(member(debugger, "configurationAttributes"), "launch"), "properties");
+  auto section = readmeSection("## Debugging from an editor");
   EXPECT_EQ(keys(properties), tableNames(section, "| launch member |"));
   EXPECT_EQ(keys(member(member(properties, "contractEnv"), "properties")), tableNames(section, "| `contractEnv` member |"));
   for (const char* offered : {"initialConfigurations", "configurationSnippets"}) {

@@ -41,15 +41,26 @@ void showsPrec(std::string& out, int prec, const BreakpointPaused& p) {
 }
 void showsPrec(std::string& out, int, const PlainPaused&) { out += "PlainPaused"; }
 
-std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(Sources& sources,
-                                                                              const MichelsonSource& source,
-                                                                              const SrcLoc& requested) {
+namespace {
+// The source and the first instruction location at or after `requested`, if any.
+std::optional<std::pair<DebugSource*, SrcLoc>> boundLocation(Sources& sources, const MichelsonSource& source,
+                                                             const SrcLoc& requested) {
   auto it = sources.find(source);
   if (it == sources.end()) return std::nullopt;
   DebugSource& ds = it->second;
   auto at = ds._dsInstrLocations->lower_bound(requested);
   if (at == ds._dsInstrLocations->end()) return std::nullopt;
-  SrcLoc loc = *at;
+  return std::pair{&ds, *at};
+}
+}  // namespace
+
+std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(Sources& sources,
+                                                                              const MichelsonSource& source,
+                                                                              const SrcLoc& requested) {
+  auto bound = boundLocation(sources, source, requested);
+  if (!bound) return std::nullopt;
+  DebugSource& ds = *bound->first;
+  SrcLoc loc = bound->second;
   auto existing = ds._dsBreakpoints.find(loc);
   if (existing != ds._dsBreakpoints.end()) {
     ds._dsBreakpoints.erase(existing);
@@ -63,14 +74,12 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
 
 std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
                                                                const SrcLoc& requested) {
-  auto it = sources.find(source);
-  if (it == sources.end()) return std::nullopt;
-  DebugSource& ds = it->second;
-  auto at = ds._dsInstrLocations->lower_bound(requested);
-  if (at == ds._dsInstrLocations->end()) return std::nullopt;
-  auto [placed, fresh] = ds._dsBreakpoints.try_emplace(*at, ds._dsBreakpointIdCounter);
+  auto bound = boundLocation(sources, source, requested);
+  if (!bound) return std::nullopt;
+  DebugSource& ds = *bound->first;
+  auto [placed, fresh] = ds._dsBreakpoints.try_emplace(bound->second, ds._dsBreakpointIdCounter);
   if (fresh) ds._dsBreakpointIdCounter = BreakpointId{placed->second.unBreakpointId + 1};
-  return std::pair{*at, placed->second};
+  return std::pair{bound->second, placed->second};
 }
 
 }  // namespace tarvek::debugger::core
