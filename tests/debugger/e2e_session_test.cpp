@@ -1208,6 +1208,22 @@ const char* kDeepRecursion =
     "DROP ; PUSH nat 0 } { PUSH nat 1 ; SWAP ; SUB ; ABS ; EXEC ; PUSH nat 1 ; ADD } } ; SWAP ; EXEC ; NIL operation ; "
     "PAIR }\n";
 
+// A session ended at the bottom of a deep recursion exits cleanly: what the run holds at that
+// depth (a wrapper a level) is released without recursing once a level, on whatever thread.
+TEST_F(E2eSession, ASessionEndedDeepInARecursionExitsCleanly) {
+  std::string rec = write("rec.tz", kDeepRecursion);
+  const std::string deepest = std::to_string(std::string(kDeepRecursion).find("DROP ; DROP") + 1);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(rec, "200000", "0", R"(,"contractEnv":{"instrLimit":100000000})")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + rec + R"("},"breakpoints":[{"line":1,"column":)" + deepest + "}]}");
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_TRUE(at(ask("disconnect"), "success").asBool());
+  EXPECT_EQ(adapter().exitStatus(std::chrono::seconds(20), false), 0);
+  adapter_.reset();
+}
+
 // A session written whole and closed (a replayed session file) is answered to its end, however
 // long its runs take: the end of input alone cuts nothing.
 TEST_F(E2eSession, AReplayedSessionIsAnsweredToItsEnd) {

@@ -270,6 +270,14 @@ Integer sumVotingPowers(Integer start, const VotingPowers& vp) {
   return start;
 }
 
+WrapperCell::~WrapperCell() {
+  InstrWrapper o = std::move(outer);
+  while (o && o.use_count() == 1) {
+    InstrWrapper next = std::move(o->outer);
+    o = std::move(next);
+  }
+}
+
 InstrP applyInstrWrapper(const InstrWrapper& w, InstrP x) {
   for (const WrapperCell* c = w.get(); c; c = c->outer.get()) {
     if (c->node->c1 == x)

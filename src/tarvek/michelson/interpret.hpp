@@ -425,7 +425,8 @@ struct WrapperCell;
 using InstrWrapper = std::shared_ptr<const WrapperCell>;
 struct WrapperCell {
   InstrP node;
-  InstrWrapper outer;
+  mutable InstrWrapper outer;  // released iteratively by ~WrapperCell: a deep call nests one a level
+  ~WrapperCell();
 };
 // w(x): x inside the wrappers, outermost first. Nodes whose child already is the wrapped
 // instruction are reused, so re-wrapping in a loop allocates nothing after its first turn.
