@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 #include "../michelson/interpret_test_util.hpp"
@@ -149,62 +150,73 @@ struct Case {
   std::function<Program()> run;
   std::uint64_t recordingLimit = tarvek::util::limits::kDefaultRecordingLimit;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-TEST(CollectorRebuild, EveryRebuiltSnapshotIsTheEagerOne) {
-  const std::vector<Case> cases = {
-      {"a countdown loop", [] { return contractRun(kCountdown, "400", "0", 100000); }},
-      {"a countdown cut by the step budget", [] { return contractRun(kCountdown, "400", "0", 9000); }},
-      {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
-      {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
-      {"nested frames of DIP, MAP, ITER and a lambda", [] {
-         std::string list = "{";
-         for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);
-         return contractRun(kFrames, (list + "}").c_str(), "5", 100000);
-       }},
-      {"views calling themselves", [] { return contractRun(kViews, "150", "Unit", 100000); }},
-      {"views calling themselves cut deep by the step budget", [] { return contractRun(kViews, "100000", "Unit", 6000); }},
-      {"a loop at the bottom of a recursion", [] { return contractRun(kLoopAtTheBottom, "12", "0", 100000); }},
-      {"a loop at the bottom of a recursion cut by the step budget", [] { return contractRun(kLoopAtTheBottom, "12", "0", 20000); }},
-      {"a recursion whose calls keep cells below them", [] { return contractRun(kRecursionKeepingCells, "240", "0", 100000); }},
-      {"a recursion keeping cells cut deep by the step budget", [] { return contractRun(kRecursionKeepingCells, "100000", "0", 7000); }},
-      {"a map and a loop at the bottom of a deep recursion", [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 100000); }},
-      {"a map and a loop at the bottom of a deep recursion cut by the step budget",
-       [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 30000); }},
-      {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
-      {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
-      {"log lines every turn", [] { return printingRun(500); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Program r = c.run();
-    Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
-    Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
-    std::vector<std::string> expected{text(eager.current())};
-    std::vector<std::string> infos{text(eager.currentInfo())};
-    while (eager.forward()) {
-      expected.push_back(text(eager.current()));
-      infos.push_back(text(eager.currentInfo()));
-    }
-    ASSERT_GT(expected.size(), 2000u);
-    ASSERT_EQ(lazy.snapshotsAhead() + 1, expected.size());
-    // forward, back, and forward again from the middle
-    for (std::size_t i = 0;; ++i) {
-      ASSERT_EQ(text(lazy.currentInfo()), infos[i]) << i;
-      ASSERT_EQ(text(lazy.current()), expected[i]) << i;
-      if (!lazy.forward()) break;
-    }
-    for (std::size_t i = expected.size() - 1;; --i) {
-      ASSERT_EQ(text(lazy.current()), expected[i]) << i;
-      if (!lazy.backward()) break;
-    }
-    // long jumps, each landing on a snapshot no rebuild has built yet
-    Tape<SnapshotP> fresh = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
-    for (std::size_t i : {expected.size() - 2, std::size_t{1}, expected.size() / 2, expected.size() / 3, expected.size() - 1}) {
-      fresh.jump(i);
-      ASSERT_EQ(text(fresh.current()), expected[i]) << i;
-    }
+// One test a run, so that the runs are checked side by side.
+const std::vector<Case> kRebuildCases = {
+  {"a countdown loop", [] { return contractRun(kCountdown, "400", "0", 100000); }},
+  {"a countdown cut by the step budget", [] { return contractRun(kCountdown, "400", "0", 9000); }},
+  {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
+  {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
+  {"nested frames of DIP, MAP, ITER and a lambda", [] {
+     std::string list = "{";
+     for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);
+     return contractRun(kFrames, (list + "}").c_str(), "5", 100000);
+   }},
+  {"views calling themselves", [] { return contractRun(kViews, "150", "Unit", 100000); }},
+  {"views calling themselves cut deep by the step budget", [] { return contractRun(kViews, "100000", "Unit", 6000); }},
+  {"a loop at the bottom of a recursion", [] { return contractRun(kLoopAtTheBottom, "12", "0", 100000); }},
+  {"a loop at the bottom of a recursion cut by the step budget", [] { return contractRun(kLoopAtTheBottom, "12", "0", 20000); }},
+  {"a recursion whose calls keep cells below them", [] { return contractRun(kRecursionKeepingCells, "240", "0", 100000); }},
+  {"a recursion keeping cells cut deep by the step budget", [] { return contractRun(kRecursionKeepingCells, "100000", "0", 7000); }},
+  {"a map and a loop at the bottom of a deep recursion", [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 100000); }},
+  {"a map and a loop at the bottom of a deep recursion cut by the step budget",
+   [] { return contractRun(kMapAndLoopAtTheBottom, "150", "0", 30000); }},
+  {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
+  {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
+  {"log lines every turn", [] { return printingRun(500); }},
+};
+
+class CollectorRebuildRuns : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CollectorRebuildRuns, EveryRebuiltSnapshotIsTheEagerOne) {
+  const Case& c = GetParam();
+  Program r = c.run();
+  Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+  Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+  std::vector<std::string> expected{text(eager.current())};
+  std::vector<std::string> infos{text(eager.currentInfo())};
+  while (eager.forward()) {
+    expected.push_back(text(eager.current()));
+    infos.push_back(text(eager.currentInfo()));
+  }
+  ASSERT_GT(expected.size(), 2000u);
+  ASSERT_EQ(lazy.snapshotsAhead() + 1, expected.size());
+  // forward, back, and forward again from the middle
+  for (std::size_t i = 0;; ++i) {
+    ASSERT_EQ(text(lazy.currentInfo()), infos[i]) << i;
+    ASSERT_EQ(text(lazy.current()), expected[i]) << i;
+    if (!lazy.forward()) break;
+  }
+  for (std::size_t i = expected.size() - 1;; --i) {
+    ASSERT_EQ(text(lazy.current()), expected[i]) << i;
+    if (!lazy.backward()) break;
+  }
+  // long jumps, each landing on a snapshot no rebuild has built yet
+  Tape<SnapshotP> fresh = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+  for (std::size_t i : {expected.size() - 2, std::size_t{1}, expected.size() / 2, expected.size() / 3, expected.size() - 1}) {
+    fresh.jump(i);
+    ASSERT_EQ(text(fresh.current()), expected[i]) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CollectorRebuild, CollectorRebuildRuns, ::testing::ValuesIn(kRebuildCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 // The recording ends the run where its own memory budget runs out; every snapshot before that
 // is the eager collection's, and the last one carries the budget's failure.
