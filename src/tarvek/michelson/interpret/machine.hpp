@@ -87,6 +87,9 @@ std::optional<ViewCall> prepareView(const Instr& view, const ValueP& arg, const 
 
 // ---- the machine --------------------------------------------------------------------------
 
+// The keeper of a node that the tree keeps: none.
+inline constinit const InstrP noKeeper{};
+
 enum class HookAction : std::uint8_t {
   Run,          // dispatch the node
   RunWithExit,  // dispatch it and call `exit` when it has finished
@@ -288,6 +291,12 @@ public:
         pos_ = back.pos;
         wrap_ = std::move(back.wrap);
         popFrame();
+      } else if (back.kind == FrameKind::Again) {
+        const Instr* i = back.instr;
+        ValueP v = std::move(back.value);
+        popFrame();
+        again(i, std::move(v));
+        handOn();
       } else if (kHotExits && back.kind == FrameKind::HookExit) {
         const Instr* i = back.instr;
         InstrP own = std::move(back.own);
@@ -451,7 +460,7 @@ private:
     ErrorSrcPos oldPos = pos_;
     pos_ = ip->srcPos();
     wrapTop_ = ip.get();
-    runThroughRunner(ip->c1.get(), InstrP());
+    runThroughRunner(ip->c1.get(), noKeeper);
     if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) {
       pos_ = oldPos;
       if (wrapTop_) {
@@ -520,7 +529,26 @@ private:
   void runThroughRunner(const Instr* i, const InstrP& own) {
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = own ? own : borrowed.get();
+    afterEnter(i, own, ip, hook_.enter(*this, ip));
+  }
+
+  // A leaf or a located leaf of the tree, through the runner, in place (see Seq).
+  void runInPlace(const Instr* c) {
+    if (c->op != typed::InstrOp::WithLoc) {
+      runThroughRunner(c, noKeeper);
+      return;
+    }
+    typed::BorrowedInstrP borrowed(c);
+    const InstrP& ip = borrowed.get();
     HookAction a = hook_.enter(*this, ip);
+    if (a == HookAction::Run && status_ == MachineStatus::Running)
+      runLocatedLeaf(ip);
+    else
+      afterEnter(c, noKeeper, ip, a);
+  }
+
+  // What follows the hook's `enter` of `ip` (`i`, kept by `own` or the tree).
+  void afterEnter(const Instr* i, const InstrP& own, const InstrP& ip, HookAction a) {
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
@@ -554,15 +582,9 @@ private:
         for (const StackNode* n = f.saved.get(); n; n = n->rest.get())
           cur_ = push(n->seValue, std::move(cur_));
         return;
-      case FrameKind::Again: {
-        InstrP again = applyInstrWrapper(wrap_, InstrP(f.instr));
-        if (f.value) cur_ = push(std::move(f.value), std::move(cur_));
-        saveEnv();
-        wrap_ = nullptr;
-        const Instr* a = again.get();
-        runNext(a, std::move(again));
+      case FrameKind::Again:
+        again(f.instr, std::move(f.value));
         return;
-      }
       case FrameKind::MapCollect: {
         MapState& m = f.map();
         m.results.push_back(top(cur_));
@@ -604,6 +626,17 @@ private:
     }
   }
 
+  // A loop's next turn: the loop again, inside the wrappers it ran in, with `v` pushed first
+  // when set.
+  void again(const Instr* loop, ValueP v) {
+    InstrP node = applyInstrWrapper(wrap_, InstrP(loop));
+    if (v) cur_ = push(std::move(v), std::move(cur_));
+    saveEnv();
+    wrap_ = nullptr;
+    const Instr* a = node.get();
+    runNext(a, std::move(node));
+  }
+
   [[noreturn]] static void internalErrorStop() {
     util::internalError("step hook stopped the run without a failure");
   }
@@ -635,6 +668,8 @@ private:
   void dispatch(const InstrP& ip) {
     if (isLeaf(ip->op))
       runPlain(*ip);
+    else if (ip->op == typed::InstrOp::WithLoc && status_ == MachineStatus::Running && isLeaf(ip->c1->op))
+      runLocatedLeaf(ip);
     else
       dispatchControl(ip);
   }
@@ -669,7 +704,7 @@ private:
           // The first part runs now; the second follows it at once unless something waits.
           std::size_t depth = ks_.size();
           firstOfSeq_ = true;
-          runThroughRunner(i.c1.get(), InstrP());
+          runInPlace(i.c1.get());
           firstOfSeq_ = false;
           if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
             runNext(i.c2);

@@ -238,13 +238,36 @@ constexpr std::array<bool, typed::instrOpCount> kBudgeted = [] {
   return t;
 }();
 
+// Whether the magnitude of an integer value is below 2^bits.
+bool smallerThan(const Value& v, int bits) {
+  if (!isIntegerValue(v)) return false;
+  const typed::Integer& n = v.integer();
+  if (!n.isSmall()) return false;
+  std::int64_t x = n.small();
+  std::uint64_t m = x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  return (m >> bits) == 0;
+}
+
+// ADD, SUB or MUL of integers whose result surely fits a machine word: nothing to charge (what
+// withinValueBudget finds for them, found sooner).
+bool wordArith(const Instr& i, const Stack& s) {
+  int bits;
+  switch (i.op) {
+    case InstrOp::AnnADD:
+    case InstrOp::AnnSUB: bits = 55; break;
+    case InstrOp::AnnMUL: bits = 31; break;
+    default: return false;
+  }
+  return smallerThan(*top(s), bits) && smallerThan(*top(below(s)), bits);
+}
+
 }  // namespace
 
 // ---- the plain instructions -----------------------------------------------------------------
 
 bool evalPlain(const Instr& i, Stack& s, OpContext& ctx) {
   using namespace typed;
-  if (kBudgeted[static_cast<std::size_t>(i.op)] && !withinValueBudget(i, s, ctx)) return false;
+  if (kBudgeted[static_cast<std::size_t>(i.op)] && !wordArith(i, s) && !withinValueBudget(i, s, ctx)) return false;
   switch (i.op) {
     // -- structural
     case InstrOp::Nop:

@@ -130,8 +130,16 @@ ValueP VMap(T k, T v, PMap entries) { return mkMap(TMap(k, v), std::move(entries
 ValueP VBigMap(T k, T v, std::optional<Integer> id, PMap entries) {
   return mkBigMap(TBigMap(k, v), std::move(id), std::move(entries));
 }
-ValueP VInt(Integer i) { return make(ValueKind::VInt, TInt(), std::move(i)); }
-ValueP VNat(Integer n) { return make(ValueKind::VNat, TNat(), std::move(n)); }
+ValueP VInt(Integer i) {
+  static const T t = TInt();
+  return std::allocate_shared<const Value>(util::PoolAllocator<Value>{}, ValueKind::VInt, t, std::in_place_type<Integer>,
+                                           std::move(i));
+}
+ValueP VNat(Integer n) {
+  static const T t = TNat();
+  return std::allocate_shared<const Value>(util::PoolAllocator<Value>{}, ValueKind::VNat, t, std::in_place_type<Integer>,
+                                           std::move(n));
+}
 ValueP VString(MText s) { return make(ValueKind::VString, TString(), std::move(s)); }
 ValueP VBytes(Bytes b) { return make(ValueKind::VBytes, TBytes(), std::move(b)); }
 ValueP VMutez(Mutez m) { return make(ValueKind::VMutez, TMutez(), m); }

@@ -151,6 +151,9 @@ struct Value {
 
   // Out of line: moving the 28-way payload costs compile time in every file that does it.
   Value(ValueKind k, T t, ValuePayload p);
+  // The payload built in place, for the builders of the most frequent values.
+  template <class X>
+  Value(ValueKind k, T t, std::in_place_type_t<X> x, X p) : kind(k), type(t), payload(x, std::move(p)) {}
 
   // Accessors; each only for its constructor(s).
   bool boolean() const { return std::get<bool>(payload); }
