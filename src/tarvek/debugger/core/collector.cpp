@@ -252,32 +252,54 @@ struct Collector {
     return HookAction::Stop;
   }
 
-  HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
+  // Most nodes are locations, sequences and plain located instructions: those are taken here,
+  // the others out of line.
+  [[gnu::always_inline]] HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
     if (steps == 0 || recorded > recordingLimit) [[unlikely]]
       return stop(m, i);
     --steps;
-    LocId l = pending;
-    std::int64_t d = level;
     if (i.op == InstrOp::WithLoc) {
       pending = locs->intern(i);
-      if (deferredRecord) {
-        const Record r = makeRecord(deferredRecord->loc, deferredRecord->level, deferredRecord->frameCount, false, 0);
-        SomeStack top = std::move(deferredRecord->outer);
-        deferredRecord.reset();
-        put(m, r, top);
-      } else if (deferred) {
-        Deferred b = std::move(*deferred);
-        deferred.reset();
-        emitBlock(m, std::move(b));
-      }
+      if (deferredRecord || deferred) [[unlikely]]
+        emitDeferred(m);
       return HookAction::Run;  // a location is neither real nor a nested block
     }
-    NodeClass k = classifyNode(i);
+    const NodeClass k = classifyNode(i);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
+    const LocId l = pending;
     if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
+    // A plain instruction has finished when its dispatch returns.
+    if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]]
+      return enterBlock(m, ip, k, l);
+    pending = kNoLoc;
+    front = l;
+    hot = Recording{logsBase + m.logs().size(), level, l, 0, mark, false, false, false};
+    hotOpen = true;
+    mark = ConsiderableInstr::NoInstr;
+    return HookAction::RunThenExit;
+  }
 
+  // The snapshot of the block whose body starts now.
+  [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
+    if (deferredRecord) {
+      const Record r = makeRecord(deferredRecord->loc, deferredRecord->level, deferredRecord->frameCount, false, 0);
+      SomeStack top = std::move(deferredRecord->outer);
+      deferredRecord.reset();
+      put(m, r, top);
+    } else {
+      Deferred b = std::move(*deferred);
+      deferred.reset();
+      emitBlock(m, std::move(b));
+    }
+  }
+
+  // A located node that is not a plain instruction: a block, a nested block, a wrapped or an
+  // extension instruction.
+  [[gnu::noinline]] HookAction enterBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
+    const t::Instr& i = *ip;
+    const std::int64_t d = level;
     pending = kNoLoc;
     front = l;
     bool block = k.block;
@@ -316,18 +338,22 @@ struct Collector {
       r.raisedLevels = 1;
     }
     mark = ConsiderableInstr::NoInstr;
-    // A plain instruction has finished when its dispatch returns.
-    bool plain = !block && !k.nested && i.op != InstrOp::Meta && i.op != InstrOp::Ext;
-    if (plain) {
-      hot = r;
-      hotOpen = true;
-      return HookAction::RunThenExit;
-    }
     recordings.push_back(r);
     return HookAction::RunWithExit;
   }
 
-  inline void exit(CollectingMachine& m, const t::InstrP&);
+  // A plain instruction's exit, while the recording takes records in a batch, is taken here.
+  [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
+    if (hotOpen && out != outEnd) [[likely]] {
+      hotOpen = false;
+      const std::size_t from = hot.logsStart - logsBase;
+      put(m, makeRecord(hot.loc, hot.level, frames.size(), m.logs().size() > from, 0), nullptr);
+      mark = ConsiderableInstr::SnapshotInstr;
+      return;
+    }
+    exitNode(m, ip);
+  }
+  [[gnu::noinline]] void exitNode(CollectingMachine& m, const t::InstrP&);
 
   // Whether the pending frames, past the environment restores, start with the exit of this node.
   static bool isNextTurn(const CollectingMachine& m, const t::InstrP& ip) {
@@ -841,7 +867,7 @@ void Collector::put(CollectingMachine& m, const Record& r, const SomeStack& top)
   sink->record(*this, m, r, top);
 }
 
-void Collector::exit(CollectingMachine& m, const t::InstrP&) {
+void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   Recording r;
   if (hotOpen) {
     r = hot;
