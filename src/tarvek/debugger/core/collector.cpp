@@ -188,7 +188,7 @@ struct Record {
   bool output() const { return (framesFlags >> 29) & 1u; }
   friend bool operator==(const Record&, const Record&) = default;
 };
-inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
+[[gnu::always_inline]] inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
   if (frames > Record::kFrames || level < 0 || level > INT32_MAX) [[unlikely]]
     util::internalError("a recorded run nests too deep to record");
   return Record{loc, static_cast<std::uint32_t>(level),
@@ -231,7 +231,18 @@ struct Collector {
 
   inline bool wantsWhole() const;
   // A record with the cells the snapshot shows above the machine's stack.
-  inline void put(CollectingMachine& m, const Record& r, const SomeStack& top);
+  [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
+    if (out != outEnd) [[likely]] {
+      *out++ = r;
+      recorded += sizeof(Record);
+      if (out == outEnd) [[unlikely]]
+        batchFull(m, top);
+      return;
+    }
+    putOne(m, r, top);
+  }
+  [[gnu::noinline]] void batchFull(CollectingMachine& m, const SomeStack* top);
+  [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r, const SomeStack* top);
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
   // Whether a block's snapshot waits for its body.
@@ -287,7 +298,7 @@ struct Collector {
       const Record r = makeRecord(deferredRecord->loc, deferredRecord->level, deferredRecord->frameCount, false, 0);
       SomeStack top = std::move(deferredRecord->outer);
       deferredRecord.reset();
-      put(m, r, top);
+      put(m, r, &top);
     } else {
       Deferred b = std::move(*deferred);
       deferred.reset();
@@ -655,10 +666,18 @@ private:
     const std::size_t k = c.out ? static_cast<std::size_t>(c.out - p) : 0;
     c.out = c.outEnd = nullptr;
     if (k == 0) return;
-    if (records_.size() % NavBlock::kRecords == 0 || records_.size() / NavBlock::kRecords != (records_.size() + k - 1) / NavBlock::kRecords) {
-      for (std::size_t j = 0; j < k; ++j) add(p[j]);  // a block opens
+    // A batch ends with the first record of a block when it reaches one.
+    const bool opens = (records_.size() + k - 1) % NavBlock::kRecords == 0;
+    if (opens && k == 1) {
+      add(p[0]);
       return;
     }
+    const std::size_t before = opens ? k - 1 : k;
+    appendInBlock(p, before);
+    if (opens) add(p[before]);
+  }
+  // Records that join the last block.
+  void appendInBlock(const Record* p, std::size_t k) {
     records_.append(p, k);
     NavBlock& b = blocks_.back();
     std::uint32_t minLevel = UINT32_MAX, maxLevel = 0, minFrames = UINT32_MAX, maxFrames = 0, flags = 0;
@@ -857,14 +876,10 @@ void Collector::emit(CollectingMachine& m, Piece&& p) {
   m.pause();
 }
 
-void Collector::put(CollectingMachine& m, const Record& r, const SomeStack& top) {
-  if (out != outEnd) [[likely]] {
-    *out++ = r;
-    recorded += sizeof(Record);
-    if (out == outEnd) sink->full(*this, m, top);
-    return;
-  }
-  sink->record(*this, m, r, top);
+void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
+
+void Collector::putOne(CollectingMachine& m, const Record& r, const SomeStack* top) {
+  sink->record(*this, m, r, top ? *top : SomeStack{});
 }
 
 void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
