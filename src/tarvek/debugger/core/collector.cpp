@@ -148,8 +148,7 @@ struct Recording {
   bool nested;
 };
 
-// A block's snapshot, taken when its body starts; when only its record is wanted, that alone (no
-// state, frames or name).
+// A block's snapshot, taken when its body starts.
 struct Deferred {
   michelson::InterpreterState state;
   FrameList frames;
@@ -157,8 +156,13 @@ struct Deferred {
   NamedInstr name;
   LocId loc;
   SomeStack outer;
+};
+// The same when only its record is wanted: no state, frames or name.
+struct DeferredRecord {
+  std::int64_t level;
+  LocId loc;
   std::size_t frameCount;
-  bool whole;
+  SomeStack outer;
 };
 
 // A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
@@ -184,8 +188,9 @@ struct Record {
   bool output() const { return (framesFlags >> 29) & 1u; }
   friend bool operator==(const Record&, const Record&) = default;
 };
-Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
-  if (frames > Record::kFrames || level < 0 || level > INT32_MAX) util::internalError("a recorded run nests too deep to record");
+[[gnu::always_inline]] inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
+  if (frames > Record::kFrames || level < 0 || level > INT32_MAX) [[unlikely]]
+    util::internalError("a recorded run nests too deep to record");
   return Record{loc, static_cast<std::uint32_t>(level),
                 static_cast<std::uint32_t>(frames) | (output ? 1u << 29 : 0u) | (std::uint32_t{end} << 30)};
 }
@@ -208,58 +213,117 @@ struct Collector {
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
   std::optional<Deferred> deferred;
+  std::optional<DeferredRecord> deferredRecord;
   std::vector<Recording> recordings;
   michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
   std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
   std::size_t logsBase = 0;       // the number of the machine's first log line
   bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
+  // The open plain node: it ends right after its dispatch, so its recording waits here.
+  Recording hot{};
+  bool hotOpen = false;
+  // While the recording runs, the room its sink leaves for records taken without a call; when
+  // that is full (or there is none), the records go to the sink one by one.
+  Record* out = nullptr;
+  Record* outEnd = nullptr;
 
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
   inline bool wantsWhole() const;
+  // A record with the cells the snapshot shows above the machine's stack.
+  [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
+    if (out != outEnd) [[likely]] {
+      *out++ = r;
+      recorded += sizeof(Record);
+      if (out == outEnd) [[unlikely]]
+        batchFull(m, top);
+      return;
+    }
+    putOne(m, r, top);
+  }
+  [[gnu::noinline]] void batchFull(CollectingMachine& m, const SomeStack* top);
+  [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r, const SomeStack* top);
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
+  // Whether a block's snapshot waits for its body.
+  bool deferring() const { return deferred || deferredRecord; }
+  void dropDeferred() {
+    deferred.reset();
+    deferredRecord.reset();
+  }
 
-  HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
+  // The budget of steps or of the recording's bytes has run out.
+  [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
+    // At the node's own position, or at that of the located instruction it runs inside.
+    michelson::ErrorSrcPos at = i.op == InstrOp::WithLoc ? i.srcPos() : m.errorSrcPos();
+    if (m.state().isRemainingSteps.unRemainingSteps == 0)
+      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
+    else
+      m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, at);
+    return HookAction::Stop;
+  }
+
+  // Most nodes are locations, sequences and plain located instructions: those are taken here,
+  // the others out of line.
+  [[gnu::always_inline]] HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps == 0 || recorded > recordingLimit) {
-      // At the node's own position, or at that of the located instruction it runs inside.
-      michelson::ErrorSrcPos at = i.op == InstrOp::WithLoc ? i.srcPos() : m.errorSrcPos();
-      if (steps == 0)
-        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
-      else
-        m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, at);
-      return HookAction::Stop;
-    }
+    if (steps == 0 || recorded > recordingLimit) [[unlikely]]
+      return stop(m, i);
     --steps;
-    LocId l = pending;
-    std::int64_t d = level;
     if (i.op == InstrOp::WithLoc) {
       pending = locs->intern(i);
-      if (deferred) {
-        Deferred b = std::move(*deferred);
-        deferred.reset();
-        emitBlock(m, std::move(b));
-      }
+      if (deferredRecord || deferred) [[unlikely]]
+        emitDeferred(m);
+      return HookAction::Run;  // a location is neither real nor a nested block
     }
-    NodeClass k = classifyNode(i);
+    const NodeClass k = classifyNode(i);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
+    const LocId l = pending;
     if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
+    // A plain instruction has finished when its dispatch returns.
+    if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]]
+      return enterBlock(m, ip, k, l);
+    pending = kNoLoc;
+    front = l;
+    hot = Recording{logsBase + m.logs().size(), level, l, 0, mark, false, false, false};
+    hotOpen = true;
+    mark = ConsiderableInstr::NoInstr;
+    return HookAction::RunThenExit;
+  }
 
+  // The snapshot of the block whose body starts now.
+  [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
+    if (deferredRecord) {
+      const Record r = makeRecord(deferredRecord->loc, deferredRecord->level, deferredRecord->frameCount, false, 0);
+      SomeStack top = std::move(deferredRecord->outer);
+      deferredRecord.reset();
+      put(m, r, &top);
+    } else {
+      Deferred b = std::move(*deferred);
+      deferred.reset();
+      emitBlock(m, std::move(b));
+    }
+  }
+
+  // A located node that is not a plain instruction: a block, a nested block, a wrapped or an
+  // extension instruction.
+  [[gnu::noinline]] HookAction enterBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
+    const t::Instr& i = *ip;
+    const std::int64_t d = level;
     pending = kNoLoc;
     front = l;
     bool block = k.block;
     const FrameOpenings::Opening* opening = k.opens ? &openings->of(i) : nullptr;
     // The cells outside the block: its deferred snapshot's stack, and the frame it opens sees them.
     SomeStack outer;
-    if (block || opening) outer = topCells(m.stack(), opening ? opening->outerCells : 0);
+    if (opening && opening->outerCells > 0) outer = topCells(m.stack(), opening->outerCells);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
-      if (wantsWhole())
-        deferred = Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer, frames.size(), true};
+      if (out == outEnd && wantsWhole())
+        deferred.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer});
       else
-        deferred = Deferred{{}, {}, d, std::nullopt, l, outer, frames.size(), false};
+        deferredRecord.emplace(DeferredRecord{d, l, frames.size(), outer});
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -286,12 +350,21 @@ struct Collector {
     }
     mark = ConsiderableInstr::NoInstr;
     recordings.push_back(r);
-    // A plain instruction has finished when its dispatch returns.
-    bool plain = !block && !k.nested && i.op != InstrOp::Meta && i.op != InstrOp::Ext;
-    return plain ? HookAction::RunThenExit : HookAction::RunWithExit;
+    return HookAction::RunWithExit;
   }
 
-  inline void exit(CollectingMachine& m, const t::InstrP&);
+  // A plain instruction's exit, while the recording takes records in a batch, is taken here.
+  [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
+    if (hotOpen && out != outEnd) [[likely]] {
+      hotOpen = false;
+      const std::size_t from = hot.logsStart - logsBase;
+      put(m, makeRecord(hot.loc, hot.level, frames.size(), m.logs().size() > from, 0), nullptr);
+      mark = ConsiderableInstr::SnapshotInstr;
+      return;
+    }
+    exitNode(m, ip);
+  }
+  [[gnu::noinline]] void exitNode(CollectingMachine& m, const t::InstrP&);
 
   // Whether the pending frames, past the environment restores, start with the exit of this node.
   static bool isNextTurn(const CollectingMachine& m, const t::InstrP& ip) {
@@ -317,6 +390,8 @@ public:
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
   // `top`: the cells the snapshot shows above the machine's stack.
   virtual void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) = 0;
+  // The room the sink gave the collector is full; `top` as for the last record put there.
+  virtual void full(Collector&, CollectingMachine&, const SomeStack&) { util::internalError("a sink gave no room for records"); }
 };
 
 // ---- building snapshots ----
@@ -433,7 +508,7 @@ struct EagerRun {
       if (st == MachineStatus::Paused) continue;
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
-      run->hook.deferred.reset();
+      run->hook.dropDeferred();
       sink.out.push_back(finalPiece(run->hook, *run->machine, st));
     }
     Piece p = std::move(sink.out.front());
@@ -553,6 +628,16 @@ public:
       m.pause();
     }
   }
+  // The batch ends where a record would pause the run or open a block: the same then as one by one.
+  void full(Collector&, CollectingMachine& m, const SomeStack& top) override {
+    commitBatch();
+    if (records_.size() >= nextCheckpoint_) {
+      lastTop_ = top;
+      m.pause();
+      return;  // the records until the machine stops go one by one
+    }
+    openBatch();
+  }
 
   const Record& recordAt(std::size_t i) const { return records_[i]; }
   const LocationTable& locations() const { return *locs_; }
@@ -562,6 +647,66 @@ public:
   }
 
 private:
+  // Gives the recording room for the records up to the next checkpoint, or up to and with the
+  // first record of the next block (whose summary is added with it).
+  void openBatch() {
+    Collector& c = run_->hook;
+    const std::size_t n = records_.size();
+    std::size_t room = batch_.size();
+    room = std::min(room, nextCheckpoint_ > n ? nextCheckpoint_ - n : 1);
+    const std::size_t blockStart = (n + NavBlock::kRecords - 1) / NavBlock::kRecords * NavBlock::kRecords;
+    room = std::min(room, blockStart - n + 1);
+    c.out = batch_.data();
+    c.outEnd = batch_.data() + room;
+  }
+  // Adds the records the recording put in its room, and takes the room back.
+  void commitBatch() {
+    Collector& c = run_->hook;
+    const Record* p = batch_.data();
+    const std::size_t k = c.out ? static_cast<std::size_t>(c.out - p) : 0;
+    c.out = c.outEnd = nullptr;
+    if (k == 0) return;
+    // A batch ends with the first record of a block when it reaches one.
+    const bool opens = (records_.size() + k - 1) % NavBlock::kRecords == 0;
+    if (opens && k == 1) {
+      add(p[0]);
+      return;
+    }
+    const std::size_t before = opens ? k - 1 : k;
+    appendInBlock(p, before);
+    if (opens) add(p[before]);
+  }
+  // Records that join the last block.
+  void appendInBlock(const Record* p, std::size_t k) {
+    records_.append(p, k);
+    NavBlock& b = blocks_.back();
+    std::uint32_t minLevel = UINT32_MAX, maxLevel = 0, minFrames = UINT32_MAX, maxFrames = 0, flags = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      const Record& r = p[j];
+      minLevel = std::min(minLevel, r.level);
+      maxLevel = std::max(maxLevel, r.level);
+      minFrames = std::min(minFrames, r.frames());
+      maxFrames = std::max(maxFrames, r.frames());
+      flags |= r.framesFlags;
+      if (r.loc != kNoLoc) b.locations[(r.loc / 64) % 8] |= std::uint64_t{1} << (r.loc % 64);
+    }
+    b.minLevel = std::min<std::int64_t>(b.minLevel, minLevel);
+    b.maxLevel = std::max<std::int64_t>(b.maxLevel, maxLevel);
+    b.minFrames = std::min<std::int64_t>(b.minFrames, minFrames);
+    b.maxFrames = std::max<std::int64_t>(b.maxFrames, maxFrames);
+    b.output = b.output || ((flags >> 29) & 1u);
+    b.end = b.end || (flags >> 30) != 0;
+  }
+  // Runs the recording's machine with room for its records, all of them added when it stops.
+  MachineStatus runBatched(CollectingMachine& m) {
+    openBatch();
+    struct Commit {
+      LazyRun* run;
+      ~Commit() { run->commitBatch(); }
+    } commit{this};
+    return m.run();
+  }
+
   void add(const Record& r) {
     std::size_t b = records_.size() / NavBlock::kRecords;
     if (b == blocks_.size()) {
@@ -580,7 +725,7 @@ private:
   // Runs the recording to its next snapshot, or to its end.
   void advance() {
     CollectingMachine& m = *run_->machine;
-    MachineStatus st = m.run();
+    MachineStatus st = runBatched(m);
     if (st == MachineStatus::Paused) {
       run_->next = records_.size();
       run_->prev = stackAppend(lastTop_, m.stack());
@@ -591,7 +736,7 @@ private:
     }
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
-    run_->hook.deferred.reset();
+    run_->hook.dropDeferred();
     Piece p = finalPiece(run_->hook, m, st);
     // A failure shows the stack of the snapshot before it, rebuilt.
     std::size_t last = records_.size() - 1;
@@ -618,7 +763,7 @@ private:
     if (!checkpoints_.empty() && bytes > kCheckpointShare * (stepsLeft_ - left)) return;
     // The recording holds a block's snapshot waiting for its body as a record only: the
     // checkpoint waits for the next snapshot.
-    if (c.deferred) {
+    if (c.deferring()) {
       nextCheckpoint_ = run_->next + 1;
       return;
     }
@@ -631,6 +776,7 @@ private:
     cp->hook = c;
     c.recordings = std::move(open);
     cp->hook.sink = nullptr;
+    cp->hook.out = cp->hook.outEnd = nullptr;
     cp->hook.recordingsBelow = michelson::interp::shareStack(lastRecordings_, c.recordingsLow, c.recordings,
                                                               [](const Recording& x) { return x; });
     c.recordingsLow = c.recordings.size();
@@ -692,6 +838,7 @@ private:
   SnapshotP first_, final_;
   std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
+  std::array<Record, kCheckpointEvery> batch_{};  // the recording's room for records
 };
 
 void RebuildSink::record(Collector&, CollectingMachine& m, const Record& r, const SomeStack& top) {
@@ -721,10 +868,6 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
 bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  if (!d.whole) {
-    sink->record(*this, m, makeRecord(d.loc, d.level, d.frameCount, false, 0), d.outer);
-    return;
-  }
   emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
 }
 
@@ -733,11 +876,23 @@ void Collector::emit(CollectingMachine& m, Piece&& p) {
   m.pause();
 }
 
-void Collector::exit(CollectingMachine& m, const t::InstrP&) {
-  if (recordings.empty() && recordingsBelow) loadRecordings();
-  Recording r = recordings.back();
-  recordings.pop_back();
-  recordingsLow = std::min(recordingsLow, recordings.size());
+void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
+
+void Collector::putOne(CollectingMachine& m, const Record& r, const SomeStack* top) {
+  sink->record(*this, m, r, top ? *top : SomeStack{});
+}
+
+void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
+  Recording r;
+  if (hotOpen) {
+    r = hot;
+    hotOpen = false;
+  } else {
+    if (recordings.empty() && recordingsBelow) loadRecordings();
+    r = recordings.back();
+    recordings.pop_back();
+    recordingsLow = std::min(recordingsLow, recordings.size());
+  }
   ConsiderableInstr x = r.before + mark;
   mark = x;
   level -= r.raisedLevels;
@@ -748,8 +903,8 @@ void Collector::exit(CollectingMachine& m, const t::InstrP&) {
   if (r.block) return;
   if (r.nested && x != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;
-  if (!wantsWhole()) {
-    sink->record(*this, m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
+  if (out != outEnd || !wantsWhole()) {
+    put(m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
   } else {
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());

@@ -3,6 +3,7 @@
 // instructions, braced blocks, block instructions (recorded when their body starts), the
 // conditional macro shapes, loop-like nesting and the call frames that nodes open.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,30 +47,37 @@ struct NodeClass {
 };
 // A node under Meta or Nested wrappers.
 NodeClass classifyWrapped(const Instr& i);
-inline NodeClass classifyNode(const Instr& i) {
+
+namespace detail {
+// The class of a node by its op alone; `wrapped` marks the ops whose class depends on more.
+struct OpClass {
+  NodeClass k;
+  bool wrapped = false;
+};
+constexpr std::array<OpClass, 256> opClasses() {
   using michelson::typed::InstrOp;
-  switch (i.op) {
-    case InstrOp::WithLoc:
-    case InstrOp::Seq:
-    case InstrOp::Nop:
-    case InstrOp::DocGroup: return {};
-    case InstrOp::Meta:
-    case InstrOp::Nested: return classifyWrapped(i);
-    case InstrOp::IF_NONE:
-    case InstrOp::IF_LEFT:
-    case InstrOp::IF_CONS:
-    case InstrOp::IF: return {true, false, true, false, false};
-    case InstrOp::LOOP:
-    case InstrOp::LOOP_LEFT:
-    case InstrOp::ITER:
-    case InstrOp::AnnMAP: return {true, false, true, true, false};
-    case InstrOp::DIP:
-    case InstrOp::DIPN:
-    case InstrOp::AnnVIEW: return {true, false, true, false, true};
-    case InstrOp::AnnEXEC: return {true, false, true, true, true};
-    case InstrOp::Ext: return {true, false, i.ext().kind == michelson::typed::ExtInstrKind::TEST_ASSERT, false, false};
-    default: return {true, false, false, false, false};
-  }
+  std::array<OpClass, 256> t{};
+  for (auto& c : t) c.k = {true, false, false, false, false};
+  auto at = [&](InstrOp op) -> OpClass& { return t[static_cast<std::uint8_t>(op)]; };
+  for (InstrOp op : {InstrOp::WithLoc, InstrOp::Seq, InstrOp::Nop, InstrOp::DocGroup}) at(op).k = {};
+  for (InstrOp op : {InstrOp::Meta, InstrOp::Nested, InstrOp::Ext}) at(op).wrapped = true;
+  for (InstrOp op : {InstrOp::IF_NONE, InstrOp::IF_LEFT, InstrOp::IF_CONS, InstrOp::IF}) at(op).k = {true, false, true, false, false};
+  for (InstrOp op : {InstrOp::LOOP, InstrOp::LOOP_LEFT, InstrOp::ITER, InstrOp::AnnMAP}) at(op).k = {true, false, true, true, false};
+  for (InstrOp op : {InstrOp::DIP, InstrOp::DIPN, InstrOp::AnnVIEW}) at(op).k = {true, false, true, false, true};
+  at(InstrOp::AnnEXEC).k = {true, false, true, true, true};
+  return t;
+}
+inline constexpr std::array<OpClass, 256> kOpClasses = opClasses();
+}  // namespace detail
+
+// One table load for every node but the wrappers and extensions.
+inline NodeClass classifyNode(const Instr& i) {
+  const detail::OpClass& c = detail::kOpClasses[static_cast<std::uint8_t>(i.op)];
+  if (!c.wrapped) [[likely]]
+    return c.k;
+  if (i.op == michelson::typed::InstrOp::Ext)
+    return {true, false, i.ext().kind == michelson::typed::ExtInstrKind::TEST_ASSERT, false, false};
+  return classifyWrapped(i);
 }
 
 }  // namespace tarvek::debugger::core

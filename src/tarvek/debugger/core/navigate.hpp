@@ -96,6 +96,12 @@ public:
     blocks_.back()->push_back(std::move(x));
     ++size_;
   }
+  // n elements that fit in the last block.
+  void append(const T* p, std::size_t n) {
+    if (size_ % kBlock == 0 || size_ % kBlock + n > kBlock) util::internalError("a block sequence appends past its block");
+    blocks_.back()->insert(blocks_.back()->end(), p, p + n);
+    size_ += n;
+  }
   const T& operator[](std::size_t i) const { return (*blocks_[i / kBlock])[i % kBlock]; }
   const T& back() const { return blocks_.back()->back(); }
   std::size_t size() const { return size_; }
