@@ -3,6 +3,7 @@
 // that does not repeat the recorded run is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <thread>
@@ -217,6 +218,56 @@ INSTANTIATE_TEST_SUITE_P(CollectorRebuild, CollectorRebuildRuns, ::testing::Valu
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name;
                          });
+
+// Each block of a recorded run sums up its records: the levels, frame counts, output and end
+// flags, and the locations a breakpoint meets, over runs of many blocks (records taken in
+// batches that end at checkpoints and at the blocks' first records).
+TEST(CollectorRebuild, EachBlockSumsUpItsRecords) {
+  const std::vector<Case> cases = {
+      {"a countdown loop", [] { return contractRun(kCountdown, "4000", "0", 1000000); }},
+      {"recursive lambda calls", [] { return contractRun(kRecursion, "3000", "0", 1000000); }},
+      {"a map and a loop at the bottom of a deep recursion", [] { return contractRun(kMapAndLoopAtTheBottom, "2500", "0", 1000000); }},
+      {"a recursion whose calls keep cells below them", [] { return contractRun(kRecursionKeepingCells, "2500", "0", 1000000); }},
+      {"log lines every turn", [] { return printingRun(5000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program r = c.run();
+    Tape<SnapshotP> lazy = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+    const std::size_t n = lazy.snapshotsAhead() + 1;
+    const auto& run = lazy.history();
+    const std::size_t blocks = n / NavBlock::kRecords;
+    ASSERT_GE(blocks, 3u);
+    std::vector<SrcLoc> starts;  // a breakpoint at the start of each location met
+    for (std::size_t i = 0; i < n; ++i)
+      if (run->info(i).location) starts.push_back(run->info(i).spanStart);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (std::size_t b = 0; b < blocks; ++b) {
+      SCOPED_TRACE("block " + std::to_string(b));
+      const NavBlock* got = run->block(b);
+      ASSERT_TRUE(got);
+      NavBlock want;
+      for (std::size_t i = b * NavBlock::kRecords; i < (b + 1) * NavBlock::kRecords; ++i) want.add(run->info(i), UINT32_MAX);
+      EXPECT_EQ(got->minLevel, want.minLevel);
+      EXPECT_EQ(got->maxLevel, want.maxLevel);
+      EXPECT_EQ(got->minFrames, want.minFrames);
+      EXPECT_EQ(got->maxFrames, want.maxFrames);
+      EXPECT_EQ(got->output, want.output);
+      EXPECT_EQ(got->end, want.end);
+      for (const SrcLoc& at : starts) {
+        Sources sources;
+        sources[kSrc]._dsBreakpoints[at] = BreakpointId{1};
+        bool meets = false;
+        for (std::size_t i = b * NavBlock::kRecords; i < (b + 1) * NavBlock::kRecords && !meets; ++i) {
+          NavInfo k = run->info(i);
+          meets = k.location && k.spanStart <= at && at <= k.spanEnd;
+        }
+        ASSERT_EQ(masksMeet(got->locations, *run->breakpointMask(sources)), meets) << at.slLine << ":" << at.slColumn;
+      }
+    }
+  }
+}
 
 // The recording ends the run where its own memory budget runs out; every snapshot before that
 // is the eager collection's, and the last one carries the budget's failure.

@@ -212,8 +212,7 @@ struct Collector {
   std::int64_t level = 0;
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
-  std::optional<Deferred> deferred;
-  std::optional<DeferredRecord> deferredRecord;
+  std::variant<std::monostate, Deferred, DeferredRecord> deferral;  // the block's snapshot waiting for its body
   std::vector<Recording> recordings;
   michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
   std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
@@ -246,11 +245,8 @@ struct Collector {
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
   // Whether a block's snapshot waits for its body.
-  bool deferring() const { return deferred || deferredRecord; }
-  void dropDeferred() {
-    deferred.reset();
-    deferredRecord.reset();
-  }
+  bool deferring() const { return deferral.index() != 0; }
+  void dropDeferred() { deferral.emplace<std::monostate>(); }
 
   // The budget of steps or of the recording's bytes has run out.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
@@ -273,7 +269,7 @@ struct Collector {
     --steps;
     if (i.op == InstrOp::WithLoc) {
       pending = locs->intern(i);
-      if (deferredRecord || deferred) [[unlikely]]
+      if (deferring()) [[unlikely]]
         emitDeferred(m);
       return HookAction::Run;  // a location is neither real nor a nested block
     }
@@ -294,14 +290,14 @@ struct Collector {
 
   // The snapshot of the block whose body starts now.
   [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
-    if (deferredRecord) {
-      const Record r = makeRecord(deferredRecord->loc, deferredRecord->level, deferredRecord->frameCount, false, 0);
-      SomeStack top = std::move(deferredRecord->outer);
-      deferredRecord.reset();
+    if (auto* d = std::get_if<DeferredRecord>(&deferral)) {
+      const Record r = makeRecord(d->loc, d->level, d->frameCount, false, 0);
+      SomeStack top = std::move(d->outer);
+      dropDeferred();
       put(m, r, &top);
     } else {
-      Deferred b = std::move(*deferred);
-      deferred.reset();
+      Deferred b = std::move(std::get<Deferred>(deferral));
+      dropDeferred();
       emitBlock(m, std::move(b));
     }
   }
@@ -321,9 +317,9 @@ struct Collector {
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
       if (out == outEnd && wantsWhole())
-        deferred.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer});
+        deferral.emplace<Deferred>(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer});
       else
-        deferredRecord.emplace(DeferredRecord{d, l, frames.size(), outer});
+        deferral.emplace<DeferredRecord>(DeferredRecord{d, l, frames.size(), outer});
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -838,7 +834,7 @@ private:
   SnapshotP first_, final_;
   std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
-  std::array<Record, kCheckpointEvery> batch_{};  // the recording's room for records
+  std::array<Record, 256> batch_{};  // the recording's room for records
 };
 
 void RebuildSink::record(Collector&, CollectingMachine& m, const Record& r, const SomeStack& top) {
