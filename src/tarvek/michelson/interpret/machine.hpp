@@ -902,20 +902,17 @@ private:
 // fails with gas exhaustion at the current position, before the node runs.
 struct StepMeter {
   using Ext = NoExt;
+  // The structural wrappers, charged nothing.
+  static constexpr std::array<bool, typed::instrOpCount> kFree = [] {
+    using typed::InstrOp;
+    std::array<bool, typed::instrOpCount> t{};
+    for (InstrOp op : {InstrOp::WithLoc, InstrOp::Meta, InstrOp::Seq, InstrOp::Nop, InstrOp::Nested, InstrOp::DocGroup})
+      t[static_cast<std::size_t>(op)] = true;
+    return t;
+  }();
   template <class M>
   HookAction enter(M& m, const InstrP& i) {
-    using typed::InstrOp;
-    switch (i->op) {
-      case InstrOp::WithLoc:
-      case InstrOp::Meta:
-      case InstrOp::Seq:
-      case InstrOp::Nop:
-      case InstrOp::Nested:
-      case InstrOp::DocGroup:
-        return HookAction::Run;
-      default:
-        break;
-    }
+    if (kFree[static_cast<std::size_t>(i->op)]) return HookAction::Run;
     RemainingSteps& r = m.state().isRemainingSteps;
     if (r.unRemainingSteps == 0) {
       m.fail(MichelsonGasExhaustion{});
