@@ -106,6 +106,37 @@ TEST(InterpretBudget, ResultsWithinTheBoundsRun) {
   EXPECT_TRUE(valueLimitFailure(budgetEnv(40, 59), code, VString(MText{"aaaaaaaaaa"})));
 }
 
+// With no room for built values at all, an integer result runs only when both operands are sized
+// to fit a word: sums and differences of operands below 2^55 in magnitude, products of operands
+// below 2^31.
+TEST(InterpretBudget, IntegerResultsAtTheEdgeOfAWord) {
+  const std::int64_t b55 = std::int64_t{1} << 55, b31 = std::int64_t{1} << 31;
+  struct Case {
+    const char* code;
+    std::int64_t input;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"{ DUP ; ADD }", b55 - 1, true},  {"{ DUP ; ADD }", b55, false},
+      {"{ DUP ; ADD }", -(b55 - 1), true}, {"{ DUP ; ADD }", -b55, false},
+      {"{ DUP ; SUB }", b55 - 1, true},  {"{ DUP ; SUB }", b55, false},
+      {"{ DUP ; MUL }", b31 - 1, true},  {"{ DUP ; MUL }", b31, false},
+      {"{ DUP ; MUL }", -(b31 - 1), true}, {"{ DUP ; MUL }", -b31, false},
+  };
+  const ContractEnv env = budgetEnv(ValueBudget{}.maxValueBytes, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " on " + std::to_string(c.input));
+    InstrP code = lambdaCode(TInt(), TInt(), c.code);
+    auto text = valueLimitFailure(env, code, VInt(Integer(c.input)));
+    if (c.runs) {
+      EXPECT_FALSE(text) << *text;
+      EXPECT_TRUE(runInstrDefaultValues(env, code, {VInt(Integer(c.input))}));
+    } else {
+      EXPECT_EQ(text, "Memory limit exceeded on contract execution: the values built would pass 0 bytes");
+    }
+  }
+}
+
 // Lambdas n deep, each pushing the one before (what APPLY builds in a loop).
 ValueP nestedLambdas(std::size_t n) {
   T lam = TLambda(TUnit(), TUnit());

@@ -41,7 +41,7 @@ struct OpContext {
   // The bounds on built values, and the bytes of strings, bytes and integers built so far.
   const ValueBudget& valueBudget;
   std::uint64_t& bytesBuilt;
-  std::optional<BaseFailed> failure;  // set when an instruction fails
+  std::optional<BaseFailed>& failure;  // set when an instruction fails
 };
 
 // Runs an instruction that hands no code to the runner, on `s` (replaced by the output stack).
@@ -629,7 +629,14 @@ private:
   // A loop's next turn: the loop again, inside the wrappers it ran in, with `v` pushed first
   // when set.
   void again(const Instr* loop, ValueP v) {
-    InstrP node = applyInstrWrapper(wrap_, InstrP(loop));
+    // Most often every wrapper's node already wraps the one inside it: the outermost is the node.
+    const WrapperCell* c = wrap_.get();
+    const WrapperCell* reused = nullptr;
+    for (const Instr* in = loop; c && c->node->c1.get() == in; c = c->outer.get()) {
+      reused = c;
+      in = c->node.get();
+    }
+    InstrP node = c ? applyInstrWrapper(wrap_, InstrP(loop)) : reused ? reused->node : InstrP(loop);
     if (v) cur_ = push(std::move(v), std::move(cur_));
     saveEnv();
     wrap_ = nullptr;
@@ -670,13 +677,36 @@ private:
       runPlain(*ip);
     else if (ip->op == typed::InstrOp::WithLoc && status_ == MachineStatus::Running && isLeaf(ip->c1->op))
       runLocatedLeaf(ip);
+    else if (ip->op == typed::InstrOp::Seq)
+      runSeq(*ip);
     else
       dispatchControl(ip);
   }
 
   void runPlain(const Instr& i) {
-    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, {}};
-    if (!evalPlain(i, cur_, ctx)) failBase(std::move(*ctx.failure));
+    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, plainFailure_};
+    if (!evalPlain(i, cur_, ctx)) [[unlikely]] {
+      BaseFailed b = std::move(*plainFailure_);
+      plainFailure_.reset();
+      failBase(std::move(b));
+    }
+  }
+
+  void runSeq(const Instr& i) {
+    if (status_ == MachineStatus::Running && runsInPlace(*i.c1)) {
+      // The first part runs now; the second follows it at once unless something waits.
+      std::size_t depth = ks_.size();
+      firstOfSeq_ = true;
+      runInPlace(i.c1.get());
+      firstOfSeq_ = false;
+      if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
+        runNext(i.c2);
+      else
+        insertFrame(depth, Frame(FrameKind::Run, i.c2.get()));
+      return;
+    }
+    pushFrame(FrameKind::Run, i.c2.get());
+    runNext(i.c1);
   }
 
   // The nodes that hand code to the runner, and the extension instructions.
@@ -700,20 +730,7 @@ private:
         runNext(i.c1);
         return;
       case InstrOp::Seq:
-        if (status_ == MachineStatus::Running && runsInPlace(*i.c1)) {
-          // The first part runs now; the second follows it at once unless something waits.
-          std::size_t depth = ks_.size();
-          firstOfSeq_ = true;
-          runInPlace(i.c1.get());
-          firstOfSeq_ = false;
-          if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
-            runNext(i.c2);
-          else
-            insertFrame(depth, Frame(FrameKind::Run, i.c2.get()));
-          return;
-        }
-        pushFrame(FrameKind::Run, i.c2.get());
-        runNext(i.c1);
+        runSeq(i);
         return;
       case InstrOp::Nested:
         runNext(i.c1);
@@ -870,6 +887,7 @@ private:
   StackBottom<SavedFrame> bottom_;  // frames below ks_ not loaded yet
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
+  std::optional<BaseFailed> plainFailure_;  // a plain instruction's failure, on its way to failure_
   MachineStatus status_ = MachineStatus::Finished;
   InstrP code_;                  // the code given to `start`: the frames point into it
   const Instr* next_ = nullptr;  // the node a dispatch hands on (see runNext)
@@ -884,20 +902,17 @@ private:
 // fails with gas exhaustion at the current position, before the node runs.
 struct StepMeter {
   using Ext = NoExt;
+  // The structural wrappers, charged nothing.
+  static constexpr std::array<bool, typed::instrOpCount> kFree = [] {
+    using typed::InstrOp;
+    std::array<bool, typed::instrOpCount> t{};
+    for (InstrOp op : {InstrOp::WithLoc, InstrOp::Meta, InstrOp::Seq, InstrOp::Nop, InstrOp::Nested, InstrOp::DocGroup})
+      t[static_cast<std::size_t>(op)] = true;
+    return t;
+  }();
   template <class M>
   HookAction enter(M& m, const InstrP& i) {
-    using typed::InstrOp;
-    switch (i->op) {
-      case InstrOp::WithLoc:
-      case InstrOp::Meta:
-      case InstrOp::Seq:
-      case InstrOp::Nop:
-      case InstrOp::Nested:
-      case InstrOp::DocGroup:
-        return HookAction::Run;
-      default:
-        break;
-    }
+    if (kFree[static_cast<std::size_t>(i->op)]) return HookAction::Run;
     RemainingSteps& r = m.state().isRemainingSteps;
     if (r.unRemainingSteps == 0) {
       m.fail(MichelsonGasExhaustion{});
