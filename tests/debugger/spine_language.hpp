@@ -166,7 +166,8 @@ public:
             },
             [](const Json& v) -> util::Decoded<LanguagePayload> {
               return LanguagePayload(std::make_shared<TestPayload>(v));
-            }};
+            },
+            {}};  // every other command goes to the extra reader
   }
 
   core::Sources* sessionSources(DAPSessionState& session) const override {
