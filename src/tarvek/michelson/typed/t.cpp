@@ -202,6 +202,12 @@ bool tKindIsSapling(TKind k) { return k == K::TSaplingState || k == K::TSaplingT
 
 std::string_view tKindName(TKind k) { return untyped::tConstructorName(k); }
 
+namespace {
+const TypeNode* internFresh(TKind k, const TypeNode* c0, const TypeNode* c1, std::uint64_t memo,
+                            const TypeAnn& ta, const FieldAnn& fa1, const FieldAnn& fa2,
+                            const VarAnn& va1, const VarAnn& va2);
+}  // namespace
+
 const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std::uint64_t memo,
                            const TypeAnn& ta, const FieldAnn& fa1, const FieldAnn& fa2,
                            const VarAnn& va1, const VarAnn& va2) {
@@ -209,6 +215,37 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
   if ((ar >= 1) != (c0 != nullptr) || (ar == 2) != (c1 != nullptr))
     util::internalError("internNode: wrong number of components");
   if (!tKindIsSapling(k)) memo = 0;
+  // A bare node met before comes from this thread's own small cache, without the table's lock:
+  // a run builds the same or- and pair-types at every turn. Nodes are never freed.
+  struct Hit {
+    const TypeNode* c0;
+    const TypeNode* c1;
+    std::uint64_t memo;
+    TKind k;
+    const TypeNode* node;
+  };
+  static thread_local std::array<Hit, 256> hits{};
+  const bool bare = ta.empty() && fa1.empty() && fa2.empty() && va1.empty() && va2.empty() &&
+                    !(c0 && (c0->props & PropHasAnns)) && !(c1 && (c1->props & PropHasAnns));
+  Hit* hit = nullptr;
+  if (bare) {
+    const std::uint64_t mix = (reinterpret_cast<std::uintptr_t>(c0) >> 4) ^
+                              ((reinterpret_cast<std::uintptr_t>(c1) >> 4) << 17) ^
+                              (static_cast<std::uint64_t>(k) << 40) ^ memo;
+    hit = &hits[(mix * 0x9e3779b97f4a7c15u) >> 56];
+    if (hit->node && hit->k == k && hit->c0 == c0 && hit->c1 == c1 && hit->memo == memo) return hit->node;
+  }
+  const TypeNode* found = internFresh(k, c0, c1, memo, ta, fa1, fa2, va1, va2);
+  if (hit) *hit = Hit{c0, c1, memo, k, found};
+  return found;
+}
+
+namespace {
+
+const TypeNode* internFresh(TKind k, const TypeNode* c0, const TypeNode* c1, std::uint64_t memo,
+                            const TypeAnn& ta, const FieldAnn& fa1, const FieldAnn& fa2,
+                            const VarAnn& va1, const VarAnn& va2) {
+  const int ar = tKindArity(k);
   auto plus = [](std::uint64_t a, const TypeNode* c) -> std::uint64_t {
     std::uint64_t b = c ? c->size : 0;
     return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -245,6 +282,8 @@ const TypeNode* internNode(TKind k, const TypeNode* c0, const TypeNode* c1, std:
   std::lock_guard<std::mutex> lock(tb.mu);
   return internLocked(tb, probe);
 }
+
+}  // namespace
 
 const TypeNode* leafNode(TKind k) {
   static const std::array<const TypeNode*, tKindCount> leaves = [] {
