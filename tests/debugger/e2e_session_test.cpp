@@ -175,13 +175,14 @@ protected:
     return f.json;
   }
 
-  // Sends a request and reads frames up to the first that `last` accepts.
+  // Sends a request and reads frames up to the first that `last` accepts. A long run under the
+  // sanitizers on a busy machine may take a while to answer.
   std::vector<Json> exchange(const std::string& command, const std::string& arguments,
                              const std::function<bool(const Json&)>& last) {
     std::int64_t seq = ++seq_;
     adapter().send(request(seq, command, arguments));
     std::vector<Json> got;
-    while (auto f = adapter().next()) {
+    while (auto f = adapter().next(std::chrono::seconds(30))) {
       got.push_back(checked(*f));
       if (last(got.back())) return got;
     }
