@@ -111,8 +111,14 @@ private:
   std::string buffer_;
 };
 
-// The adapters a bench drives: those listed in $TARVEK_DAP_EXE (separated by ':'), else `built`.
-inline std::vector<std::string> adapterList(const char* built) {
+// The adapters a bench drives: those listed in $TARVEK_DAP_EXE (separated by ':'), else the one
+// built with the bench.
+inline std::vector<std::string> adapterList() {
+#ifdef TARVEK_DAP_EXE_PATH
+  const char* built = TARVEK_DAP_EXE_PATH;
+#else
+  const char* built = "";
+#endif
   std::vector<std::string> list;
   const char* env = std::getenv("TARVEK_DAP_EXE");
   std::string all = env && *env ? env : built;

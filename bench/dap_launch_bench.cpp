@@ -24,11 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#ifdef TARVEK_DAP_EXE_PATH
-const char* kBuiltAdapter = TARVEK_DAP_EXE_PATH;
-#else
-const char* kBuiltAdapter = "";
-#endif
 
 double msSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -179,7 +174,7 @@ const bool kRegistered = [] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
-  for (const auto& exe : tarvek::bench::adapterList(kBuiltAdapter)) {
+  for (const auto& exe : tarvek::bench::adapterList()) {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
     benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/100000000/" + exe).c_str(), BM_RecordedRunToTheEnd, exe,

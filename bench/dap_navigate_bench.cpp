@@ -32,11 +32,6 @@ using tarvek::bench::Adapter;
 namespace dap = tarvek::debugger::dap;
 namespace core = tarvek::debugger::core;
 
-#ifdef TARVEK_DAP_EXE_PATH
-const char* kBuiltAdapter = TARVEK_DAP_EXE_PATH;
-#else
-const char* kBuiltAdapter = "";
-#endif
 
 // One instruction a line; line 11 (the second DROP of the base case) runs at the deepest call only.
 const char* kRec =
@@ -200,7 +195,7 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
 
 // Registered before main runs, as BENCHMARK() does.
 const bool kRegistered = [] {
-  for (const auto& exe : tarvek::bench::adapterList(kBuiltAdapter))
+  for (const auto& exe : tarvek::bench::adapterList())
     benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe)
         ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;

@@ -219,6 +219,17 @@ protected:
                          const std::string& more = "") {
     return R"({"program":")" + program + R"(","parameter":")" + parameter + R"(","storage":")" + storage + "\"" + more + "}";
   }
+  // Configures, continues from the entry to the end and gives the output written just before the
+  // terminated event.
+  std::string outputAtTheEnd() {
+    askUntil("configurationDone", "stopped");
+    auto end = askUntil("continue", "terminated", R"({"threadId":1})");
+    if (end.size() < 2) {
+      ADD_FAILURE() << "no output before the end";
+      return "";
+    }
+    return str(at(end[end.size() - 2], "body"), "output");
+  }
   // Launches, continues from the entry to the exception stop and gives the stopped event's body.
   Json exceptionStop(const std::string& launchArguments) {
     EXPECT_TRUE(at(launch(launchArguments), "success").asBool());
@@ -843,11 +854,7 @@ TEST_F(E2eSession, AViewRunReportsItsResult) {
   initialize();
   EXPECT_TRUE(at(launch(launchArgs(c, "2", "40", R"(,"entrypointOrOnChainView":"plus,on-chain view")")), "success")
                   .asBool());
-  askUntil("configurationDone", "stopped");
-  auto end = askUntil("continue", "terminated", R"({"threadId":1})");
-  ASSERT_GE(end.size(), 2u);
-  EXPECT_EQ(str(at(end[end.size() - 2], "body"), "output"),
-            "Execution completed successfully.\n\nResult of executing view:\n42\n");
+  EXPECT_EQ(outputAtTheEnd(), "Execution completed successfully.\n\nResult of executing view:\n42\n");
 }
 
 // A view run binds breakpoints in the view's own code and stops on its failure at its line.
@@ -1193,10 +1200,7 @@ TEST_F(E2eSession, ALongRunStopsWhenTheClientEnds) {
       // The next run is not cut short.
       if (std::string(end) == "terminate") {
         ASSERT_TRUE(at(launch(launchArgs(add, "3", "5")), "success").asBool());
-        askUntil("configurationDone", "stopped");
-        auto done = askUntil("continue", "terminated", R"({"threadId":1})");
-        ASSERT_GE(done.size(), 2u);
-        EXPECT_EQ(str(at(done[done.size() - 2], "body"), "output").rfind("Execution completed successfully.", 0), 0u);
+        EXPECT_EQ(outputAtTheEnd().rfind("Execution completed successfully.", 0), 0u);
       }
     }
   }
@@ -1307,11 +1311,7 @@ TEST_F(E2eSession, AStopBehindALongRunCutsItCleanly) {
                      "success")
                       .asBool());
       if (c.mayFinish) {
-        askUntil("configurationDone", "stopped");
-        auto done = askUntil("continue", "terminated", R"({"threadId":1})");
-        ASSERT_GE(done.size(), 2u);
-        EXPECT_EQ(str(at(done[done.size() - 2], "body"), "output"),
-                  "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n200000\n");
+        EXPECT_EQ(outputAtTheEnd(), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n200000\n");
       }
     }
   }

@@ -282,12 +282,7 @@ InstrP applyInstrWrapper(const InstrWrapper& w, InstrP x) {
   // The innermost cells whose nodes already wrap what is inside them: the outermost of those
   // nodes is taken, counted once.
   const WrapperCell* c = w.get();
-  const WrapperCell* reused = nullptr;
-  for (const Instr* in = x.get(); c && c->node->c1.get() == in; c = c->outer.get()) {
-    reused = c;
-    in = c->node.get();
-  }
-  if (reused) x = reused->node;
+  if (const WrapperCell* reused = reusedWrappers(c, x.get())) x = reused->node;
   for (; c; c = c->outer.get()) {
     if (c->node->c1 == x)
       x = c->node;

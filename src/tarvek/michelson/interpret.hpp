@@ -428,6 +428,16 @@ struct WrapperCell {
   mutable InstrWrapper outer;  // released iteratively by ~WrapperCell: a deep call nests one a level
   ~WrapperCell();
 };
+// The innermost cells of `c` whose nodes already wrap what is inside them, `x` first: the
+// outermost of them (null when there is none), `c` left at the first cell past them.
+inline const WrapperCell* reusedWrappers(const WrapperCell*& c, const typed::Instr* x) {
+  const WrapperCell* reused = nullptr;
+  for (; c && c->node->c1.get() == x; c = c->outer.get()) {
+    reused = c;
+    x = c->node.get();
+  }
+  return reused;
+}
 // w(x): x inside the wrappers, outermost first. Nodes whose child already is the wrapped
 // instruction are reused, so re-wrapping in a loop allocates nothing after its first turn.
 InstrP applyInstrWrapper(const InstrWrapper& w, InstrP x);

@@ -684,14 +684,16 @@ private:
       minFrames = std::min(minFrames, r.frames());
       maxFrames = std::max(maxFrames, r.frames());
       flags |= r.framesFlags;
-      if (r.loc != kNoLoc) b.locations[(r.loc / 64) % 8] |= std::uint64_t{1} << (r.loc % 64);
+      if (r.loc != kNoLoc) b.addLocation(r.loc);
     }
+    Record any;  // the flags of all of them
+    any.framesFlags = flags;
     b.minLevel = std::min<std::int64_t>(b.minLevel, minLevel);
     b.maxLevel = std::max<std::int64_t>(b.maxLevel, maxLevel);
     b.minFrames = std::min<std::int64_t>(b.minFrames, minFrames);
     b.maxFrames = std::max<std::int64_t>(b.maxFrames, maxFrames);
-    b.output = b.output || ((flags >> 29) & 1u);
-    b.end = b.end || (flags >> 30) != 0;
+    b.output = b.output || any.output();
+    b.end = b.end || any.end() != 0;
   }
   // Runs the recording's machine with room for its records, all of them added when it stops.
   MachineStatus runBatched(CollectingMachine& m) {

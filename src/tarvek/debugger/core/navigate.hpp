@@ -128,8 +128,9 @@ struct NavBlock {
     maxFrames = std::max(maxFrames, n.frames);
     output = output || n.output;
     end = end || n.end != 0;
-    if (locationId != UINT32_MAX) locations[(locationId / 64) % 8] |= std::uint64_t{1} << (locationId % 64);
+    if (locationId != UINT32_MAX) addLocation(locationId);
   }
+  void addLocation(std::uint32_t id) { locations[(id / 64) % 8] |= std::uint64_t{1} << (id % 64); }
 };
 using LocationMask = std::array<std::uint64_t, 8>;
 inline bool masksMeet(const LocationMask& a, const LocationMask& b) {

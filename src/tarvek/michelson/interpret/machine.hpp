@@ -631,11 +631,7 @@ private:
   void again(const Instr* loop, ValueP v) {
     // Most often every wrapper's node already wraps the one inside it: the outermost is the node.
     const WrapperCell* c = wrap_.get();
-    const WrapperCell* reused = nullptr;
-    for (const Instr* in = loop; c && c->node->c1.get() == in; c = c->outer.get()) {
-      reused = c;
-      in = c->node.get();
-    }
+    const WrapperCell* reused = reusedWrappers(c, loop);
     InstrP node = c ? applyInstrWrapper(wrap_, InstrP(loop)) : reused ? reused->node : InstrP(loop);
     if (v) cur_ = push(std::move(v), std::move(cur_));
     saveEnv();
