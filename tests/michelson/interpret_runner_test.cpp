@@ -348,3 +348,89 @@ TEST(InterpretRunner, PausesAndExitsChangeNothingTheHookSees) {
 }  // namespace interpret_runner_test
 }  // namespace
 }  // namespace tarvek::michelson::testing
+
+namespace tarvek::michelson::testing {
+namespace {
+namespace interpret_runner_test {
+
+// The plain meter keeps no wrappers; this one charges the same steps and keeps them.
+struct WrappingMeter {
+  using Ext = NoExt;
+  interp::StepMeter meter;
+  template <class M>
+  HookAction enter(M& m, const InstrP& i) {
+    return meter.enter(m, i);
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
+};
+
+// How a run ended: the status, the failure and its position, the steps left and the stack.
+template <class M>
+std::string runEnd(M& m) {
+  std::string s;
+  switch (m.run()) {
+    case interp::MachineStatus::Finished: s = "finished"; break;
+    case interp::MachineStatus::Failed: {
+      const SrcPos& p = m.failure()->mfwsErrorSrcPos.unErrorSrcPos;
+      s = "failed (" + std::to_string(m.failure()->mfwsFailed.v.index()) + ") at " +
+          std::to_string(p.srcLine.unPos) + ":" + std::to_string(p.srcCol.unPos);
+      break;
+    }
+    default: s = "other"; break;
+  }
+  s += ", " + std::to_string(m.state().isRemainingSteps.unRemainingSteps) + " left:";
+  for (const ValueP& v : stackToValues(m.stack())) s += " " + util::show(*v);
+  return s;
+}
+
+// Without wrappers, runs end as they do with them, at every budget: a loop's next turn, run
+// as the loop itself, fails where the re-wrapped loop fails.
+TEST(InterpretRunner, TheMeterWithoutWrappersEndsRunsAsOneKeepingThem) {
+  InstrP dup = AnnDUP(DupableScope{TInt()}, defaultAnns(InstrOp::AnnDUP));
+  InstrP neq = unary(InstrOp::AnnNEQ, ArithMarker::Neq, TInt());
+  InstrP countdown = at(2, 0, Meta(SomeMeta{}, at(2, 1, LOOP(seqOf({at(3, 0, pushInt(-1)), at(3, 1, addIntInt()), at(3, 2, dup), at(3, 3, neq)})))));
+  InstrP inLambda = AnnLAMBDA(TInt(), TInt(), defaultAnns(InstrOp::AnnLAMBDA, {TInt(), TInt()}), false,
+                              seqOf({at(5, 0, dup), at(5, 1, neq), countdown}));
+  std::vector<RunnerCase> cases = runnerCases();
+  cases.push_back({"a located countdown", countdown, {VBool(true), I(3)}, {}, {}});
+  cases.push_back({"a countdown in a lambda, then a failure",
+                   at(4, 0, seqOf({at(4, 1, inLambda), at(4, 2, plain(InstrOp::SWAP)), at(4, 3, plain(InstrOp::AnnEXEC)),
+                                   at(4, 4, FAILWITH(TInt(), ConstantScope{TInt()}))})),
+                   {I(3)}, {}, {}});
+  cases.push_back({"an ITER of located nodes in a DIP",
+                   at(6, 0, DIP(at(6, 1, ITER(TList(TInt()), seqOf({at(6, 2, addIntInt()), at(6, 3, Nop())}))))),
+                   {I(0), VList(TInt(), std::vector<ValueP>{I(1), I(2), I(3)}), I(10)}, {}, {}});
+  for (const RunnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint64_t budget = 0; budget < 40; ++budget) {
+      SCOPED_TRACE(budget);
+      ContractEnv env = testEnv();
+      InterpreterState st{RemainingSteps{budget}, GlobalCounter{0}, BigMapCounter{Integer(0)}};
+      interp::StepMeter plainMeter;
+      Machine<interp::StepMeter> plain(env, st, plainMeter);
+      plain.start(c.code, stackFromValues(c.input));
+      WrappingMeter wrapping;
+      Machine<WrappingMeter> kept(env, st, wrapping);
+      kept.start(c.code, stackFromValues(c.input));
+      EXPECT_EQ(runEnd(plain), runEnd(kept));
+    }
+  }
+}
+
+// A stack of millions of cells is freed one cell at a time; cells still held stay.
+TEST(InterpretRunner, AVeryDeepStackIsFreedWithoutRecursion) {
+  Stack kept = push(I(1), nullptr);
+  Stack s = kept;
+  for (int k = 0; k < 3000000; ++k) s = push(VUnit(), std::move(s));
+  Stack top = s;
+  s.reset();
+  EXPECT_EQ(stackSize(top), 3000001u);
+  top.reset();
+  EXPECT_EQ(kept.use_count(), 1u);
+  EXPECT_TRUE(eqValue(*kept->seValue, *I(1)));
+}
+
+}  // namespace interpret_runner_test
+}  // namespace
+}  // namespace tarvek::michelson::testing

@@ -232,6 +232,17 @@ util::Expected<typed::SomeView, ViewLookupError> getViewByNameAndType(T arg, T r
 
 // ---- stacks -----------------------------------------------------------------------------------
 
+void Stack::release(const StackNode* n) noexcept {
+  // One cell at a time: a stack can be millions of cells deep.
+  while (n) {
+    auto* c = const_cast<StackNode*>(n);
+    const StackNode* next = std::exchange(c->rest.p_, nullptr);
+    c->~StackNode();
+    util::PoolAllocator<StackNode>{}.deallocate(c, 1);
+    n = next && --next->refs == 0 ? next : nullptr;
+  }
+}
+
 Stack stackFromValues(const std::vector<ValueP>& topFirst) {
   Stack s;
   for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) s = push(*it, std::move(s));

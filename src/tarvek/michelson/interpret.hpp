@@ -378,15 +378,59 @@ void showsPrec(std::string& out, int prec, const InterpretError<Ext>& e) {
 // ---- the typed stack --------------------------------------------------------------------------
 
 // A persistent cons list of cells, top first: a push shares the rest, a copy is one pointer.
+// The cells count their handles with a plain count: a stack belongs to one thread at a time.
 struct StackNode;
-using Stack = std::shared_ptr<const StackNode>;
+class Stack {
+public:
+  Stack() = default;
+  Stack(std::nullptr_t) {}
+  Stack(const Stack& o) noexcept;
+  Stack(Stack&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  [[gnu::always_inline]] Stack& operator=(const Stack& o) noexcept {
+    Stack(o).swap(*this);
+    return *this;
+  }
+  [[gnu::always_inline]] Stack& operator=(Stack&& o) noexcept {
+    Stack(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~Stack();
+  void swap(Stack& o) noexcept { std::swap(p_, o.p_); }
+  void reset() noexcept { Stack().swap(*this); }
+
+  const StackNode* get() const { return p_; }
+  const StackNode& operator*() const { return *p_; }
+  const StackNode* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // The handles on the top cell.
+  std::size_t use_count() const;
+  friend bool operator==(const Stack& a, const Stack& b) { return a.p_ == b.p_; }
+  friend bool operator==(const Stack& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+private:
+  friend Stack push(ValueP v, Stack rest);
+  // Frees the cells no handle keeps any more, from n (whose count has reached 0) down.
+  static void release(const StackNode* n) noexcept;
+  const StackNode* p_ = nullptr;
+};
 struct StackNode {
   ValueP seValue;
   Stack rest;
+  mutable std::size_t refs = 1;
 };
+[[gnu::always_inline]] inline Stack::Stack(const Stack& o) noexcept : p_(o.p_) {
+  if (p_) ++p_->refs;
+}
+[[gnu::always_inline]] inline Stack::~Stack() {
+  if (p_ && --p_->refs == 0) release(p_);
+}
+inline std::size_t Stack::use_count() const { return p_ ? p_->refs : 0; }
 // Cells come from the thread's pool of small blocks.
-inline Stack push(ValueP v, Stack rest) {
-  return std::allocate_shared<const StackNode>(util::PoolAllocator<StackNode>{}, StackNode{std::move(v), std::move(rest)});
+[[gnu::always_inline]] inline Stack push(ValueP v, Stack rest) {
+  void* b = util::PoolAllocator<StackNode>{}.allocate(1);
+  Stack s;
+  s.p_ = ::new (b) StackNode{std::move(v), std::move(rest)};
+  return s;
 }
 Stack stackFromValues(const std::vector<ValueP>& topFirst);
 // The one-cell stack of a contract run: the pair (parameter, storage).

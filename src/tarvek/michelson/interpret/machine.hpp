@@ -196,7 +196,7 @@ public:
     std::uint32_t flags = 0;
     if (held > 1 || f.hold || f.envRaw || f.kind == FrameKind::MapCollect || p.srcLine.unPos > UINT32_MAX ||
         p.srcCol.unPos >= kColumns) {
-      a_ = std::make_shared<const Frame>(cloneFrame(f));
+      ::new (&a_) std::shared_ptr<const void>(std::make_shared<const Frame>(cloneFrame(f)));
       instr_ = nullptr;
       colKind_ = kWhole;
       return;
@@ -204,13 +204,13 @@ public:
     if (lambdaReturn) instr_ = f.value->lambda().code;
     if (f.own) flags |= kOwn;
     if (f.wrap) {
-      a_ = f.wrap;
+      ::new (&a_) std::shared_ptr<const void>(f.wrap);
       flags |= kWrap;
     } else if (f.value && !lambdaReturn) {
-      a_ = f.value;
+      ::new (&a_) std::shared_ptr<const void>(f.value);
       flags |= kValue;
     } else {
-      a_ = f.saved;
+      ::new (&stack_) Stack(f.saved);
     }
     line_ = static_cast<std::uint32_t>(p.srcLine.unPos);
     colKind_ = static_cast<std::uint32_t>(p.srcCol.unPos) | flags | (static_cast<std::uint32_t>(f.kind) << kKindShift);
@@ -228,8 +228,41 @@ public:
     else if (colKind_ & kValue)
       f.value = std::static_pointer_cast<const Value>(a_);
     else
-      f.saved = std::static_pointer_cast<const StackNode>(a_);
+      f.saved = stack_;
     return f;
+  }
+
+  SavedFrame(const SavedFrame& o) : instr_(o.instr_), line_(o.line_), colKind_(o.colKind_) {
+    if (o.holdsStack())
+      ::new (&stack_) Stack(o.stack_);
+    else
+      ::new (&a_) std::shared_ptr<const void>(o.a_);
+  }
+  SavedFrame(SavedFrame&& o) noexcept : instr_(std::move(o.instr_)), line_(o.line_), colKind_(o.colKind_) {
+    if (o.holdsStack())
+      ::new (&stack_) Stack(std::move(o.stack_));
+    else
+      ::new (&a_) std::shared_ptr<const void>(std::move(o.a_));
+  }
+  SavedFrame& operator=(const SavedFrame& o) {
+    if (this != &o) {
+      this->~SavedFrame();
+      ::new (this) SavedFrame(o);
+    }
+    return *this;
+  }
+  SavedFrame& operator=(SavedFrame&& o) noexcept {
+    if (this != &o) {
+      this->~SavedFrame();
+      ::new (this) SavedFrame(std::move(o));
+    }
+    return *this;
+  }
+  ~SavedFrame() {
+    if (holdsStack())
+      stack_.~Stack();
+    else
+      a_.~shared_ptr();
   }
 
   // A frame for another machine: a MAP in progress collects into its own state.
@@ -243,7 +276,11 @@ private:
   static constexpr std::uint32_t kKindShift = 28;
   static constexpr std::uint32_t kWhole = 1u << 27, kWrap = 1u << 26, kValue = 1u << 25, kOwn = 1u << 24;
   static constexpr std::uint64_t kColumns = 1u << 24;
-  std::shared_ptr<const void> a_;  // the stack, the wrapper or the value; the whole frame
+  bool holdsStack() const { return !(colKind_ & (kWhole | kWrap | kValue)); }
+  union {
+    std::shared_ptr<const void> a_;  // the wrapper or the value; the whole frame
+    Stack stack_;                    // otherwise
+  };
   InstrP instr_;
   std::uint32_t line_ = 0;
   std::uint32_t colKind_ = 0;  // the column, four flags and the kind in the top 4 bits
@@ -257,7 +294,12 @@ public:
 
   Machine(const ContractEnv& env, InterpreterState state, Hook& hook)
       : env_(&env), pos_(env.envErrorSrcPos), wrap_(env.envInstrWrapper), state_(std::move(state)),
-        hook_(hook), valueBudget_(env.envValueBudget) {}
+        hook_(hook), valueBudget_(env.envValueBudget) {
+    setEnv(&env);
+  }
+  // The plain instructions' context points into the machine.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   // Starts `code` on `stack`, through the runner or entered directly.
   void start(InstrP code, Stack stack, bool throughRunner = true) {
@@ -318,7 +360,9 @@ public:
   const InterpreterState& state() const { return state_; }
   const ContractEnv& env() const { return *env_; }
   const ErrorSrcPos& errorSrcPos() const { return pos_; }
-  const InstrWrapper& instrWrapper() const {
+  const InstrWrapper& instrWrapper() const
+    requires(!requires { Hook::kNoWrappers; })
+  {
     settleWrap();
     return wrap_;
   }
@@ -366,7 +410,9 @@ public:
   Machine(const Image& im, Hook& hook)
       : env_(im.env), viewEnv_(im.viewEnv), pos_(im.pos), wrap_(im.wrap), state_(im.state), hook_(hook),
         valueBudget_(im.valueBudget), bytesBuilt_(im.bytesBuilt), cur_(im.cur), bottom_(im.frames), logs_(im.logs),
-        failure_(im.failure), status_(im.status), code_(im.code) {}
+        failure_(im.failure), status_(im.status), code_(im.code) {
+    setEnv(im.env);
+  }
 
   // The pending continuation frames, innermost last.
   const std::vector<Frame>& frames() const { return ks_; }
@@ -386,6 +432,9 @@ public:
 private:
   // A hook that asks for an exit at most nodes has them taken apart in place too.
   static constexpr bool kHotExits = requires { Hook::kHotExits; };
+  // A hook that never asks for the wrappers (`kNoWrappers`) has the machine keep none: the
+  // wrapper nodes only move the error position, and a loop's next turn runs the loop itself.
+  static constexpr bool kKeepsWrappers = !requires { Hook::kNoWrappers; };
   // Every pop goes through here: frames below the lowest depth since the last image are the
   // image's. Only a hook that takes images (`kTakesImages`) pays for keeping that depth.
   void popFrame() {
@@ -409,6 +458,10 @@ private:
   void saveEnv() {
     if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
     ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
+  }
+  void setEnv(const ContractEnv* e) {
+    env_ = e;
+    ctx_.emplace(OpContext{*e, state_, pos_, logs_, valueBudget_, bytesBuilt_, plainFailure_});
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
 
@@ -459,20 +512,26 @@ private:
     std::size_t depth = ks_.size();
     ErrorSrcPos oldPos = pos_;
     pos_ = ip->srcPos();
-    wrapTop_ = ip.get();
-    runThroughRunner(ip->c1.get(), noKeeper);
-    if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) {
+    if constexpr (kKeepsWrappers) wrapTop_ = ip.get();
+    runLeaf(ip->c1.get());
+    if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) [[likely]] {
       pos_ = oldPos;
-      if (wrapTop_) {
-        wrapTop_ = nullptr;
-      } else {
-        InstrWrapper outer = wrap_->outer;
-        wrap_ = std::move(outer);
+      if constexpr (kKeepsWrappers) {
+        if (wrapTop_) {
+          wrapTop_ = nullptr;
+        } else {
+          InstrWrapper outer = wrap_->outer;
+          wrap_ = std::move(outer);
+        }
       }
       return;
     }
-    settleWrap();
-    insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
+    if constexpr (kKeepsWrappers) {
+      settleWrap();
+      insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
+    } else {
+      insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_));
+    }
   }
   // Puts the located leaf running in place into its wrapper cell.
   void settleWrap() const {
@@ -532,10 +591,21 @@ private:
     afterEnter(i, own, ip, hook_.enter(*this, ip));
   }
 
+  // A leaf of the tree through the runner.
+  void runLeaf(const Instr* i) {
+    typed::BorrowedInstrP borrowed(i);
+    const InstrP& ip = borrowed.get();
+    HookAction a = hook_.enter(*this, ip);
+    if (a == HookAction::Run) [[likely]]
+      runPlain(*i);
+    else
+      afterEnter(i, noKeeper, ip, a);
+  }
+
   // A leaf or a located leaf of the tree, through the runner, in place (see Seq).
   void runInPlace(const Instr* c) {
     if (c->op != typed::InstrOp::WithLoc) {
-      runThroughRunner(c, noKeeper);
+      runLeaf(c);
       return;
     }
     typed::BorrowedInstrP borrowed(c);
@@ -605,7 +675,7 @@ private:
         return;
       case FrameKind::ViewReturn:
         cur_ = push(typed::VOption(f.instr->ty2, top(cur_)), std::move(f.saved));
-        env_ = f.envRaw;
+        setEnv(f.envRaw);
         viewEnv_ = std::static_pointer_cast<const ContractEnv>(f.hold);
         return;
       case FrameKind::AssertCheck: {
@@ -629,6 +699,11 @@ private:
   // A loop's next turn: the loop again, inside the wrappers it ran in, with `v` pushed first
   // when set.
   void again(const Instr* loop, ValueP v) {
+    if constexpr (!kKeepsWrappers) {
+      if (v) cur_ = push(std::move(v), std::move(cur_));
+      runNext(loop, nullptr);
+      return;
+    }
     // Most often every wrapper's node already wraps the one inside it: the outermost is the node.
     const WrapperCell* c = wrap_.get();
     const WrapperCell* reused = reusedWrappers(c, loop);
@@ -662,7 +737,7 @@ private:
     f.envRaw = env_;
     f.hold = std::const_pointer_cast<ContractEnv>(std::move(viewEnv_));
     viewEnv_ = call->env;
-    env_ = viewEnv_.get();
+    setEnv(viewEnv_.get());
     cur_ = push(std::move(call->input), nullptr);
     const Instr* code = call->code.get();
     ks_.emplace_back(FrameKind::RunDirect, code, std::move(call->code));
@@ -680,29 +755,46 @@ private:
   }
 
   void runPlain(const Instr& i) {
-    OpContext ctx{*env_, state_, pos_, logs_, valueBudget_, bytesBuilt_, plainFailure_};
-    if (!evalPlain(i, cur_, ctx)) [[unlikely]] {
-      BaseFailed b = std::move(*plainFailure_);
-      plainFailure_.reset();
-      failBase(std::move(b));
-    }
+    if (!evalPlain(i, cur_, *ctx_)) [[unlikely]] plainFailed();
+  }
+  [[gnu::noinline, gnu::cold]] void plainFailed() {
+    BaseFailed b = std::move(*plainFailure_);
+    plainFailure_.reset();
+    failBase(std::move(b));
   }
 
-  void runSeq(const Instr& i) {
-    if (status_ == MachineStatus::Running && runsInPlace(*i.c1)) {
+  void runSeq(const Instr& first) {
+    const Instr* i = &first;
+    for (;;) {
+      if (status_ != MachineStatus::Running || !runsInPlace(*i->c1)) {
+        pushFrame(FrameKind::Run, i->c2.get());
+        runNext(i->c1);
+        return;
+      }
       // The first part runs now; the second follows it at once unless something waits.
       std::size_t depth = ks_.size();
       firstOfSeq_ = true;
-      runInPlace(i.c1.get());
+      runInPlace(i->c1.get());
       firstOfSeq_ = false;
-      if (status_ == MachineStatus::Running && ks_.size() == depth && !next_)
-        runNext(i.c2);
-      else
-        insertFrame(depth, Frame(FrameKind::Run, i.c2.get()));
-      return;
+      if (status_ != MachineStatus::Running || ks_.size() != depth || next_) {
+        insertFrame(depth, Frame(FrameKind::Run, i->c2.get()));
+        return;
+      }
+      // A second part that is a sequence too is entered here, as the runner would.
+      const Instr* n = i->c2.get();
+      if (n->op != typed::InstrOp::Seq || interrupted()) {
+        runNext(i->c2);
+        return;
+      }
+      typed::BorrowedInstrP borrowed(n);
+      const InstrP& np = borrowed.get();
+      HookAction a = hook_.enter(*this, np);
+      if (a != HookAction::Run) {
+        afterEnter(n, noKeeper, np, a);
+        return;
+      }
+      i = n;
     }
-    pushFrame(FrameKind::Run, i.c2.get());
-    runNext(i.c1);
   }
 
   // The nodes that hand code to the runner, and the extension instructions.
@@ -717,12 +809,14 @@ private:
         }
         saveEnv();
         pos_ = i.srcPos();
-        wrap_ = wrapped(ip, wrap_);
+        if constexpr (kKeepsWrappers) wrap_ = wrapped(ip, wrap_);
         runNext(i.c1);
         return;
       case InstrOp::Meta:
-        saveEnv();
-        wrap_ = wrapped(ip, wrap_);
+        if constexpr (kKeepsWrappers) {
+          saveEnv();
+          wrap_ = wrapped(ip, wrap_);
+        }
         runNext(i.c1);
         return;
       case InstrOp::Seq:
@@ -889,6 +983,7 @@ private:
   const Instr* next_ = nullptr;  // the node a dispatch hands on (see runNext)
   InstrP nextOwn_;
   bool firstOfSeq_ = false;  // the node being entered is the first part of a sequence run in place
+  std::optional<OpContext> ctx_;  // made anew with each environment
   mutable std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
@@ -898,6 +993,7 @@ private:
 // fails with gas exhaustion at the current position, before the node runs.
 struct StepMeter {
   using Ext = NoExt;
+  static constexpr bool kNoWrappers = true;
   // The structural wrappers, charged nothing.
   static constexpr std::array<bool, typed::instrOpCount> kFree = [] {
     using typed::InstrOp;
