@@ -461,6 +461,7 @@ private:
   }
   void setEnv(const ContractEnv* e) {
     env_ = e;
+    interrupt_ = e->envInterrupt;
     ctx_.emplace(OpContext{*e, state_, pos_, logs_, valueBudget_, bytesBuilt_, plainFailure_});
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
@@ -580,9 +581,7 @@ private:
     }
   }
 
-  bool interrupted() const {
-    return env_->envInterrupt != nullptr && env_->envInterrupt->load(std::memory_order_relaxed);
-  }
+  bool interrupted() const { return interrupt_ != nullptr && interrupt_->load(std::memory_order_relaxed); }
 
   // `own`: the node's keeper, or none when the tree keeps it.
   void runThroughRunner(const Instr* i, const InstrP& own) {
@@ -596,10 +595,18 @@ private:
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = borrowed.get();
     HookAction a = hook_.enter(*this, ip);
-    if (a == HookAction::Run) [[likely]]
+    if (a == HookAction::Run) [[likely]] {
       runPlain(*i);
-    else
-      afterEnter(i, noKeeper, ip, a);
+      return;
+    }
+    if constexpr (kHotExits) {
+      if (a == HookAction::RunThenExit) {
+        runPlain(*i);
+        if (status_ != MachineStatus::Failed) hook_.exit(*this, ip);
+        return;
+      }
+    }
+    afterEnter(i, noKeeper, ip, a);
   }
 
   // A leaf or a located leaf of the tree, through the runner, in place (see Seq).
@@ -984,6 +991,7 @@ private:
   InstrP nextOwn_;
   bool firstOfSeq_ = false;  // the node being entered is the first part of a sequence run in place
   std::optional<OpContext> ctx_;  // made anew with each environment
+  const std::atomic<bool>* interrupt_ = nullptr;  // the environment's
   mutable std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
