@@ -804,16 +804,13 @@ private:
     }
   }
 
-  // The nodes that hand code to the runner, and the extension instructions.
+  // The nodes that hand code to the runner (sequences and located leaves are taken in dispatch),
+  // and the extension instructions.
   void dispatchControl(const InstrP& ip) {
     const Instr& i = *ip;
     using typed::InstrOp;
     switch (i.op) {
-      case InstrOp::WithLoc:
-        if (status_ == MachineStatus::Running && isLeaf(i.c1->op)) {
-          runLocatedLeaf(ip);
-          return;
-        }
+      case InstrOp::WithLoc:  // around a node that is not run in place (see dispatch)
         saveEnv();
         pos_ = i.srcPos();
         if constexpr (kKeepsWrappers) wrap_ = wrapped(ip, wrap_);
@@ -825,9 +822,6 @@ private:
           wrap_ = wrapped(ip, wrap_);
         }
         runNext(i.c1);
-        return;
-      case InstrOp::Seq:
-        runSeq(i);
         return;
       case InstrOp::Nested:
         runNext(i.c1);
