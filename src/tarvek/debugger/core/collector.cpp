@@ -68,15 +68,15 @@ struct LocationTable {
   };
   std::array<Hit, 512> recent{};  // by node, in front of the map (a node's memory may be reused)
 
-  LocId intern(const SrcLoc& at) {
+  [[gnu::noinline]] LocId intern(const SrcLoc& at) {
     auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
     if (added) locs.push_back(std::make_shared<const SourceLocation>(SourceLocation{source, at, at}));
     return it->second;
   }
-  LocId intern(const t::Instr& withLoc) {
+  [[gnu::always_inline]] LocId intern(const t::Instr& withLoc) {
     Hit& h = recent[(reinterpret_cast<std::uintptr_t>(&withLoc) >> 4) % recent.size()];
-    SrcLoc at = toSrcLoc(withLoc.srcPos().unErrorSrcPos);
-    if (h.node != &withLoc || h.at != at) h = Hit{&withLoc, at, intern(at)};
+    SrcLoc at = toSrcLoc(std::get_if<michelson::ErrorSrcPos>(&withLoc.extra)->unErrorSrcPos);
+    if (h.node != &withLoc || h.at.slLine != at.slLine || h.at.slColumn != at.slColumn) h = Hit{&withLoc, at, intern(at)};
     return h.id;
   }
   const SourceLocation& operator[](LocId i) const { return *locs[i]; }
@@ -183,17 +183,42 @@ struct Record {
   std::uint32_t level = 0;
   std::uint32_t framesFlags = 0;  // the frame count, then the end (2 bits) and the output bit on top
   static constexpr std::uint32_t kFrames = (1u << 29) - 1;
+  static constexpr std::uint32_t kOutput = 1u << 29;
   std::uint32_t frames() const { return framesFlags & kFrames; }
   std::uint8_t end() const { return static_cast<std::uint8_t>(framesFlags >> 30); }
   bool output() const { return (framesFlags >> 29) & 1u; }
   friend bool operator==(const Record&, const Record&) = default;
 };
 [[gnu::always_inline]] inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
-  if (frames > Record::kFrames || level < 0 || level > INT32_MAX) [[unlikely]]
+  if (frames > Record::kFrames || static_cast<std::uint64_t>(level) > INT32_MAX) [[unlikely]]  // a negative level too
     util::internalError("a recorded run nests too deep to record");
   return Record{loc, static_cast<std::uint32_t>(level),
-                static_cast<std::uint32_t>(frames) | (output ? 1u << 29 : 0u) | (std::uint32_t{end} << 30)};
+                static_cast<std::uint32_t>(frames) | (output ? Record::kOutput : 0u) | (std::uint32_t{end} << 30)};
 }
+
+// The records of a recording, in blocks of NavBlock::kRecords that never move; the recording
+// writes the records of a batch straight into the last block.
+class RecordSeq {
+public:
+  static constexpr std::size_t kBlock = NavBlock::kRecords;
+  // Where the next record goes; the records up to the end of its block follow it.
+  Record* room() {
+    if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Record[]>(kBlock));
+    return &blocks_.back()[size_ % kBlock];
+  }
+  // Keeps the next k records written at `room()`.
+  void commit(std::size_t k) { size_ += k; }
+  void push_back(const Record& r) {
+    *room() = r;
+    ++size_;
+  }
+  const Record& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  std::size_t size() const { return size_; }
+
+private:
+  std::vector<std::unique_ptr<Record[]>> blocks_;
+  std::size_t size_ = 0;
+};
 
 class Sink;
 
@@ -207,20 +232,40 @@ struct Collector {
   Sink* sink = nullptr;  // where the snapshots go, whole or as their records
   std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit;
   std::uint64_t recorded = 0;  // the estimated bytes of the recording so far
+  // A node stops when the steps left are at most this (one more for a located leaf's two
+  // nodes): 0, or every count once the recording has passed its budget (see `counted`).
+  std::uint64_t stopAt = 0;
   FrameList frames;            // the innermost frame at the position it had when it opened
   LocId front = kNoLoc;        // the innermost frame's position since, when it has moved
   std::int64_t level = 0;
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
-  std::variant<std::monostate, Deferred, DeferredRecord> deferral;  // the block's snapshot waiting for its body
+  // The block's snapshot waiting for its body, whole or as its record.
+  enum class Deferral : std::uint8_t { None, Whole, Record } deferral = Deferral::None;
+  std::optional<Deferred> deferredWhole;
+  DeferredRecord deferredRecord{};
   std::vector<Recording> recordings;
   michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
   std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
   std::size_t logsBase = 0;       // the number of the machine's first log line
   bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
-  // The open plain node: it ends right after its dispatch, so its recording waits here.
-  Recording hot{};
+  // The open plain node: it ends right after its dispatch, so what its recording needs waits
+  // here (its level is the collector's until then).
+  struct Hot {
+    std::size_t logs;  // the machine's log lines when it started
+    LocId loc;
+    ConsiderableInstr before;
+  } hot{};
   bool hotOpen = false;
+  // A record of the current level and frame count, kept as they change; `nowOk` false when they
+  // do not fit a record (makeRecord tells then).
+  Record now{};
+  bool nowOk = true;
+  void levelsChanged() {
+    const std::size_t n = frames.size();
+    nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
+    if (nowOk) now = Record{kNoLoc, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(n)};
+  }
   // While the recording runs, the room its sink leaves for records taken without a call; when
   // that is full (or there is none), the records go to the sink one by one.
   Record* out = nullptr;
@@ -229,6 +274,9 @@ struct Collector {
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
   inline bool wantsWhole() const;
+  // After the bytes recorded have grown outside a batch, or the budget has changed. A batch
+  // ends at the latest with the record that passes the budget (see openBatch).
+  void counted() { stopAt = recorded > recordingLimit ? UINT64_MAX : 0; }
   // A record with the cells the snapshot shows above the machine's stack.
   [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
     if (out != outEnd) [[likely]] {
@@ -245,8 +293,12 @@ struct Collector {
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
   // Whether a block's snapshot waits for its body.
-  bool deferring() const { return deferral.index() != 0; }
-  void dropDeferred() { deferral.emplace<std::monostate>(); }
+  bool deferring() const { return deferral != Deferral::None; }
+  void dropDeferred() {
+    if (deferral == Deferral::Whole) deferredWhole.reset();
+    deferredRecord.outer = nullptr;
+    deferral = Deferral::None;
+  }
 
   // The budget of steps or of the recording's bytes has run out.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
@@ -264,7 +316,7 @@ struct Collector {
   [[gnu::always_inline]] HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps == 0 || recorded > recordingLimit) [[unlikely]]
+    if (steps <= stopAt) [[unlikely]]
       return stop(m, i);
     --steps;
     if (i.op == InstrOp::WithLoc) {
@@ -282,7 +334,37 @@ struct Collector {
       return enterBlock(m, ip, k, l);
     pending = kNoLoc;
     front = l;
-    hot = Recording{logsBase + m.logs().size(), level, l, 0, mark, false, false, false};
+    hot = Hot{m.logs().size(), l, mark};
+    hotOpen = true;
+    mark = ConsiderableInstr::NoInstr;
+    return HookAction::RunThenExit;
+  }
+
+  // A located plain instruction: its location and the instruction entered at once, as `enter`
+  // enters them one after the other. Left to `enter` where that could stop or emit.
+  [[gnu::always_inline]] HookAction enterLocatedLeaf(CollectingMachine& m, const t::InstrP& ip) {
+    auto& steps = m.state().isRemainingSteps.unRemainingSteps;
+    if (steps <= (stopAt | 1)) [[unlikely]]
+      return HookAction::Apart;
+    if (deferring()) [[unlikely]] {
+      // The block's record goes first, as the location's enter puts it, when that neither ends
+      // the batch nor passes the budget before the instruction's enter.
+      const DeferredRecord& d = deferredRecord;
+      if (deferral != Deferral::Record || out + 1 >= outEnd || recorded + sizeof(Record) > recordingLimit) return HookAction::Apart;
+      const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
+      dropDeferred();
+      *out++ = r;
+      recorded += sizeof(Record);
+    }
+    steps -= 2;
+    const LocId l = locs->intern(*ip);
+    if (!detail::kOpClasses[static_cast<std::uint8_t>(ip->c1->op)].k.real) {  // a leaf's class is its op's
+      pending = l;
+      return HookAction::Run;
+    }
+    pending = kNoLoc;
+    front = l;
+    hot = Hot{m.logs().size(), l, mark + ConsiderableInstr::RealInstr};
     hotOpen = true;
     mark = ConsiderableInstr::NoInstr;
     return HookAction::RunThenExit;
@@ -290,13 +372,14 @@ struct Collector {
 
   // The snapshot of the block whose body starts now.
   [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
-    if (auto* d = std::get_if<DeferredRecord>(&deferral)) {
-      const Record r = makeRecord(d->loc, d->level, d->frameCount, false, 0);
-      SomeStack top = std::move(d->outer);
+    if (deferral == Deferral::Record) {
+      const DeferredRecord& d = deferredRecord;
+      const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
+      SomeStack top = std::move(deferredRecord.outer);
       dropDeferred();
       put(m, r, &top);
     } else {
-      Deferred b = std::move(std::get<Deferred>(deferral));
+      Deferred b = std::move(*deferredWhole);
       dropDeferred();
       emitBlock(m, std::move(b));
     }
@@ -316,10 +399,11 @@ struct Collector {
     if (opening && opening->outerCells > 0) outer = topCells(m.stack(), opening->outerCells);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
+      dropDeferred();
       if (out == outEnd && wantsWhole())
-        deferral.emplace<Deferred>(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer});
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer}), deferral = Deferral::Whole;
       else
-        deferral.emplace<DeferredRecord>(DeferredRecord{d, l, frames.size(), outer});
+        deferredRecord = DeferredRecord{d, l, frames.size(), outer}, deferral = Deferral::Record;
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -330,6 +414,7 @@ struct Collector {
       last.before = last.before + mark;
       ++last.raisedLevels;
       ++level;
+      levelsChanged();
       mark = ConsiderableInstr::NoInstr;
       return HookAction::Run;
     }
@@ -344,6 +429,7 @@ struct Collector {
       ++level;
       r.raisedLevels = 1;
     }
+    if (opening || k.loopLike) levelsChanged();
     mark = ConsiderableInstr::NoInstr;
     recordings.push_back(r);
     return HookAction::RunWithExit;
@@ -351,10 +437,12 @@ struct Collector {
 
   // A plain instruction's exit, while the recording takes records in a batch, is taken here.
   [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
-    if (hotOpen && out != outEnd) [[likely]] {
+    if (hotOpen && out != outEnd && nowOk) [[likely]] {
       hotOpen = false;
-      const std::size_t from = hot.logsStart - logsBase;
-      put(m, makeRecord(hot.loc, hot.level, frames.size(), m.logs().size() > from, 0), nullptr);
+      Record r = now;
+      r.loc = hot.loc;
+      if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
+      put(m, r, nullptr);
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
@@ -463,6 +551,7 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   r->hook.openings = std::make_shared<FrameOpenings>();
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
+  r->hook.levelsChanged();
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
   r->machine = std::make_unique<CollectingMachine>(*env, state, r->hook);
   r->machine->start(std::move(code), initial, true);
@@ -556,6 +645,7 @@ public:
     run_->prev = initial;
     checkpoint();
     run_->hook.recorded = 0;  // the budget counts what the run adds, as the eager collection does
+    run_->hook.counted();
   }
 
   bool has(std::size_t i) override {
@@ -643,47 +733,50 @@ public:
   }
 
 private:
-  // Gives the recording room for the records up to the next checkpoint, or up to and with the
-  // first record of the next block (whose summary is added with it).
+  // Gives the recording room, in the records' own block, for the records up to the next
+  // checkpoint or to the end of the block; the first record of a block comes alone (its summary
+  // is added with it).
   void openBatch() {
     Collector& c = run_->hook;
     const std::size_t n = records_.size();
-    std::size_t room = batch_.size();
+    std::size_t room = n % NavBlock::kRecords == 0 ? 1 : NavBlock::kRecords - n % NavBlock::kRecords;
     room = std::min(room, nextCheckpoint_ > n ? nextCheckpoint_ - n : 1);
-    const std::size_t blockStart = (n + NavBlock::kRecords - 1) / NavBlock::kRecords * NavBlock::kRecords;
-    room = std::min(room, blockStart - n + 1);
-    c.out = batch_.data();
-    c.outEnd = batch_.data() + room;
+    // The record that passes the recording's budget ends the batch (see Collector::counted).
+    if (c.recorded <= c.recordingLimit) room = std::min<std::uint64_t>(room, (c.recordingLimit - c.recorded) / sizeof(Record) + 1);
+    c.out = records_.room();
+    c.outEnd = c.out + room;
   }
   // Adds the records the recording put in its room, and takes the room back.
   void commitBatch() {
     Collector& c = run_->hook;
-    const Record* p = batch_.data();
-    const std::size_t k = c.out ? static_cast<std::size_t>(c.out - p) : 0;
+    const std::size_t n = records_.size();
+    const std::size_t k = c.out ? static_cast<std::size_t>(c.out - &records_.room()[0]) : 0;
     c.out = c.outEnd = nullptr;
     if (k == 0) return;
-    // A batch ends with the first record of a block when it reaches one.
-    const bool opens = (records_.size() + k - 1) % NavBlock::kRecords == 0;
-    if (opens && k == 1) {
-      add(p[0]);
+    if (n % NavBlock::kRecords == 0) {  // the first record of a block: alone in its batch
+      add(records_.room()[0]);
       return;
     }
-    const std::size_t before = opens ? k - 1 : k;
-    appendInBlock(p, before);
-    if (opens) add(p[before]);
+    summarize(&records_.room()[0], k);
+    records_.commit(k);
   }
   // Records that join the last block.
-  void appendInBlock(const Record* p, std::size_t k) {
-    records_.append(p, k);
+  void summarize(const Record* p, std::size_t k) {
     NavBlock& b = blocks_.back();
     std::uint32_t minLevel = UINT32_MAX, maxLevel = 0, minFrames = UINT32_MAX, maxFrames = 0, flags = 0;
+    // Most records share their level and frames with the one before.
+    std::uint32_t lastLevel = UINT32_MAX, lastFlags = UINT32_MAX;
     for (std::size_t j = 0; j < k; ++j) {
       const Record& r = p[j];
-      minLevel = std::min(minLevel, r.level);
-      maxLevel = std::max(maxLevel, r.level);
-      minFrames = std::min(minFrames, r.frames());
-      maxFrames = std::max(maxFrames, r.frames());
-      flags |= r.framesFlags;
+      if (r.level != lastLevel || r.framesFlags != lastFlags) [[unlikely]] {
+        lastLevel = r.level;
+        lastFlags = r.framesFlags;
+        minLevel = std::min(minLevel, r.level);
+        maxLevel = std::max(maxLevel, r.level);
+        minFrames = std::min(minFrames, r.frames());
+        maxFrames = std::max(maxFrames, r.frames());
+        flags |= r.framesFlags;
+      }
       if (r.loc != kNoLoc) b.addLocation(r.loc);
     }
     Record any;  // the flags of all of them
@@ -700,7 +793,10 @@ private:
     openBatch();
     struct Commit {
       LazyRun* run;
-      ~Commit() { run->commitBatch(); }
+      ~Commit() {
+        run->commitBatch();
+        run->run_->hook.counted();
+      }
     } commit{this};
     return m.run();
   }
@@ -783,6 +879,7 @@ private:
     lastFrames_ = cp->machine.frames;
     stepsLeft_ = left;
     c.recorded += bytes;
+    c.counted();
     checkpoints_.emplace(run_->next, std::move(cp));
   }
 
@@ -802,6 +899,7 @@ private:
     Collector& c = cursor_->hook;
     c.sink = &sink;
     c.recordingLimit = UINT64_MAX;
+    c.counted();
     try {
       while (cursor_->next <= sink.hi) {
         MachineStatus st = cursor_->machine->run();
@@ -826,7 +924,7 @@ private:
   std::shared_ptr<LocationTable> locs_;
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   SomeStack lastTop_;               // the cells the last snapshot recorded shows above the machine's stack
-  BlockSeq<Record> records_;
+  RecordSeq records_;
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
   michelson::interp::StackBottom<Recording> lastRecordings_;        // as the last checkpoint keeps them
@@ -836,7 +934,6 @@ private:
   SnapshotP first_, final_;
   std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
-  std::array<Record, 256> batch_{};  // the recording's room for records
 };
 
 void RebuildSink::record(Collector&, CollectingMachine& m, const Record& r, const SomeStack& top) {
@@ -871,19 +968,24 @@ void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
   sink->take(*this, m, std::move(p));
+  counted();
   m.pause();
 }
 
-void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
+void Collector::batchFull(CollectingMachine& m, const SomeStack* top) {
+  sink->full(*this, m, top ? *top : SomeStack{});
+  counted();
+}
 
 void Collector::putOne(CollectingMachine& m, const Record& r, const SomeStack* top) {
   sink->record(*this, m, r, top ? *top : SomeStack{});
+  counted();
 }
 
 void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   Recording r;
   if (hotOpen) {
-    r = hot;
+    r = Recording{logsBase + hot.logs, level, hot.loc, 0, hot.before, false, false, false};
     hotOpen = false;
   } else {
     if (recordings.empty() && recordingsBelow) loadRecordings();
@@ -898,6 +1000,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
     frames = frames.popped();
     front = kNoLoc;
   }
+  if (r.raisedLevels != 0 || r.pushedFrame) levelsChanged();
   if (r.block) return;
   if (r.nested && x != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;

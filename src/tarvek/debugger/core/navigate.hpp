@@ -179,6 +179,21 @@ public:
       if (!pull()) return false;
     return true;
   }
+  // How many snapshots the run has from index i on (producing all of them): the end is found
+  // by doubling the step past it, then halving back, not by asking for every snapshot.
+  std::size_t countFrom(std::size_t i) {
+    if (!has(i)) return 0;
+    std::size_t lo = i, step = 1;  // has(lo), and then not has(lo + step)
+    while (has(lo + step)) {
+      lo += step;
+      step *= 2;
+    }
+    while (step > 1) {
+      step /= 2;
+      if (has(lo + step)) lo += step;
+    }
+    return lo - i + 1;
+  }
   S at(std::size_t i) const { return record_ ? record_->snapshot(i) : items_[i]; }
   // Whether the snapshots are held (else a run record rebuilds them when asked).
   bool holdsSnapshots() const { return !record_; }
@@ -288,11 +303,7 @@ public:
     for (std::size_t i = pos_ + 1; run_->has(i); ++i) r.push_back(run_->at(i));
     return r;
   }
-  std::size_t snapshotsAhead() const {
-    std::size_t i = pos_ + 1;
-    while (run_->has(i)) ++i;
-    return i - pos_ - 1;
-  }
+  std::size_t snapshotsAhead() const { return run_->countFrom(pos_ + 1); }
 
 private:
   std::shared_ptr<History<S>> run_;

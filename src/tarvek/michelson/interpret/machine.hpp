@@ -13,6 +13,10 @@
 //   static constexpr bool kTakesImages = true;           // optional: the machine may be saved
 //   static constexpr bool kHotExits = true;              // optional: most nodes run with an exit
 //   HookAction enter(Machine& m, const InstrP& i);       // m.stack() is i's input stack
+//   HookAction enterLocatedLeaf(Machine& m, const InstrP& l);  // optional: both enters of a
+//                                                        // located leaf l at once, or Apart;
+//                                                        // the leaf's exit then reads neither
+//                                                        // the position nor the wrappers
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
 // A failure stops the machine at once: no pending exit runs.
 
@@ -96,6 +100,7 @@ enum class HookAction : std::uint8_t {
   RunThenExit,  // the same for a node that hands no code to the runner: `exit` runs right after it
                 // (for a hook with `kHotExits`)
   Stop,         // the hook failed the machine
+  Apart,        // from `enterLocatedLeaf`: nothing done, enter the two nodes one by one
 };
 
 enum class FrameKind : std::uint8_t {
@@ -393,16 +398,16 @@ public:
     InstrP code;  // keeps the run's code
   };
   // The frames pushed or changed since the last image.
-  std::size_t framesChanged() const { return ks_.size() - std::min(low_, ks_.size()); }
+  std::size_t framesChanged() const { return (frameMark() - std::min(lowMark_, frameMark())) / sizeof(Frame); }
   // An image sharing the unchanged frames with `prev`, the image this machine gave last.
   Image image(const StackBottom<SavedFrame>& prev)
     requires requires { Hook::kTakesImages; }
   {
     settleWrap();
     Image im{env_, viewEnv_, pos_, wrap_, state_, valueBudget_, bytesBuilt_, cur_,
-             shareStack(prev, std::min(low_, ks_.size()), ks_, [](const Frame& f) { return SavedFrame(f); }), logs_,
+             shareStack(prev, std::min(lowMark_, frameMark()) / sizeof(Frame), ks_, [](const Frame& f) { return SavedFrame(f); }), logs_,
              failure_, status_, code_};
-    low_ = ks_.size();
+    lowMark_ = frameMark();
     return im;
   }
   // A machine going on with the run of an image; its frames are loaded as the run pops down
@@ -435,12 +440,18 @@ private:
   // A hook that never asks for the wrappers (`kNoWrappers`) has the machine keep none: the
   // wrapper nodes only move the error position, and a loop's next turn runs the loop itself.
   static constexpr bool kKeepsWrappers = !requires { Hook::kNoWrappers; };
+  // A hook that takes both enters of a located leaf in one call.
+  static constexpr bool kFusesLocatedLeaves = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLocatedLeaf(m, ip); };
+  // The depth of the control stack in bytes: compared without a division.
+  std::size_t frameMark() const {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(ks_.end())) - reinterpret_cast<const char*>(ks_.data()));
+  }
   // Every pop goes through here: frames below the lowest depth since the last image are the
   // image's. Only a hook that takes images (`kTakesImages`) pays for keeping that depth.
   void popFrame() {
     ks_.pop_back();
     if constexpr (requires { Hook::kTakesImages; })
-      if (ks_.size() < low_) low_ = ks_.size();
+      if (frameMark() < lowMark_) lowMark_ = frameMark();
   }
   void pushFrame(FrameKind k, const Instr* i) { ks_.emplace_back(k, i); }
   Frame& pushFrameRef(FrameKind k, const Instr* i = nullptr) { return ks_.emplace_back(k, i); }
@@ -458,6 +469,16 @@ private:
   void saveEnv() {
     if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
     ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
+  }
+  // The same, then the wrappers replaced by `ip` around them (by none when `ip` is null); the
+  // saved frame takes the current wrappers over instead of sharing them.
+  void saveEnvAndWrap(const InstrP* ip) {
+    if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) {
+      wrap_ = ip ? wrapped(*ip, wrap_) : nullptr;
+      return;
+    }
+    Frame& f = ks_.emplace_back(FrameKind::RestoreEnv, pos_, std::move(wrap_));
+    if (ip) wrap_ = wrapped(*ip, f.wrap);
   }
   void setEnv(const ContractEnv* e) {
     env_ = e;
@@ -504,18 +525,18 @@ private:
   void insertFrame(std::size_t depth, Frame&& f) {
     ks_.insert(ks_.begin() + static_cast<std::ptrdiff_t>(depth), std::move(f));
     if constexpr (requires { Hook::kTakesImages; })
-      if (depth < low_) low_ = depth;
+      if (depth * sizeof(Frame) < lowMark_) lowMark_ = depth * sizeof(Frame);
   }
   // A located leaf: the environment is put back as soon as the leaf has run, unless something
   // waits after it (a pause, a failure, an exit of the hook), when it gets its frame below that.
   // Its wrapper cell is made only when something asks for the wrappers (see settleWrap).
   void runLocatedLeaf(const InstrP& ip) {
-    std::size_t depth = ks_.size();
+    const std::size_t depth = frameMark();
     ErrorSrcPos oldPos = pos_;
     pos_ = ip->srcPos();
     if constexpr (kKeepsWrappers) wrapTop_ = ip.get();
     runLeaf(ip->c1.get());
-    if (status_ == MachineStatus::Running && ks_.size() == depth && !next_) [[likely]] {
+    if (status_ == MachineStatus::Running && frameMark() == depth && !next_) [[likely]] {
       pos_ = oldPos;
       if constexpr (kKeepsWrappers) {
         if (wrapTop_) {
@@ -527,12 +548,40 @@ private:
       }
       return;
     }
+    stopInLocatedLeaf(depth, oldPos);
+  }
+  // The run stops inside a located leaf (`wrapTop_`, at its position): the environment outside
+  // it goes below what waits after it.
+  void stopInLocatedLeaf(std::size_t depth, const ErrorSrcPos& oldPos) {
     if constexpr (kKeepsWrappers) {
       settleWrap();
-      insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
+      insertFrame(depth / sizeof(Frame), Frame(FrameKind::RestoreEnv, oldPos, wrap_->outer));
     } else {
-      insertFrame(depth, Frame(FrameKind::RestoreEnv, oldPos, wrap_));
+      insertFrame(depth / sizeof(Frame), Frame(FrameKind::RestoreEnv, oldPos, wrap_));
     }
+  }
+  // A located leaf whose two enters the hook took at once (see enterLocatedLeaf). The hook's
+  // exit of such a leaf reads neither the position nor the wrappers and pushes nothing, so they
+  // are set only when the run stops at the leaf, as runLocatedLeaf leaves them.
+  void runEnteredLocatedLeaf(const InstrP& ip, HookAction both) {
+    const std::size_t depth = frameMark();
+    const Instr* leaf = ip->c1.get();
+    if (evalPlain(*leaf, cur_, *ctx_)) [[likely]] {
+      if (both == HookAction::RunThenExit) {
+        typed::BorrowedInstrP l(leaf);
+        hook_.exit(*this, l.get());
+      }
+      if (status_ == MachineStatus::Running) [[likely]]
+        return;
+    }
+    stopInEnteredLeaf(ip, depth);
+  }
+  [[gnu::noinline]] void stopInEnteredLeaf(const InstrP& ip, std::size_t depth) {
+    const ErrorSrcPos oldPos = pos_;
+    pos_ = ip->srcPos();
+    if constexpr (kKeepsWrappers) wrapTop_ = ip.get();
+    if (status_ == MachineStatus::Running) plainFailed();  // the leaf failed
+    stopInLocatedLeaf(depth, oldPos);
   }
   // Puts the located leaf running in place into its wrapper cell.
   void settleWrap() const {
@@ -584,7 +633,7 @@ private:
   bool interrupted() const { return interrupt_ != nullptr && interrupt_->load(std::memory_order_relaxed); }
 
   // `own`: the node's keeper, or none when the tree keeps it.
-  void runThroughRunner(const Instr* i, const InstrP& own) {
+  [[gnu::always_inline]] void runThroughRunner(const Instr* i, const InstrP& own) {
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = own ? own : borrowed.get();
     afterEnter(i, own, ip, hook_.enter(*this, ip));
@@ -617,6 +666,13 @@ private:
     }
     typed::BorrowedInstrP borrowed(c);
     const InstrP& ip = borrowed.get();
+    if constexpr (kFusesLocatedLeaves) {
+      const HookAction both = hook_.enterLocatedLeaf(*this, ip);
+      if (both != HookAction::Apart) {
+        runEnteredLocatedLeaf(ip, both);
+        return;
+      }
+    }
     HookAction a = hook_.enter(*this, ip);
     if (a == HookAction::Run && status_ == MachineStatus::Running)
       runLocatedLeaf(ip);
@@ -625,7 +681,7 @@ private:
   }
 
   // What follows the hook's `enter` of `ip` (`i`, kept by `own` or the tree).
-  void afterEnter(const Instr* i, const InstrP& own, const InstrP& ip, HookAction a) {
+  [[gnu::always_inline]] void afterEnter(const Instr* i, const InstrP& own, const InstrP& ip, HookAction a) {
     if (a == HookAction::Stop) {
       if (status_ != MachineStatus::Failed) internalErrorStop();
       return;
@@ -716,8 +772,7 @@ private:
     const WrapperCell* reused = reusedWrappers(c, loop);
     InstrP node = c ? applyInstrWrapper(wrap_, InstrP(loop)) : reused ? reused->node : InstrP(loop);
     if (v) cur_ = push(std::move(v), std::move(cur_));
-    saveEnv();
-    wrap_ = nullptr;
+    saveEnvAndWrap(nullptr);
     const Instr* a = node.get();
     runNext(a, std::move(node));
   }
@@ -779,18 +834,26 @@ private:
         return;
       }
       // The first part runs now; the second follows it at once unless something waits.
-      std::size_t depth = ks_.size();
+      const std::size_t depth = frameMark();
       firstOfSeq_ = true;
       runInPlace(i->c1.get());
       firstOfSeq_ = false;
-      if (status_ != MachineStatus::Running || ks_.size() != depth || next_) {
-        insertFrame(depth, Frame(FrameKind::Run, i->c2.get()));
+      if (status_ != MachineStatus::Running || frameMark() != depth || next_) {
+        insertFrame(depth / sizeof(Frame), Frame(FrameKind::Run, i->c2.get()));
         return;
       }
       // A second part that is a sequence too is entered here, as the runner would.
       const Instr* n = i->c2.get();
-      if (n->op != typed::InstrOp::Seq || interrupted()) {
+      if (interrupted()) {
         runNext(i->c2);
+        return;
+      }
+      if (n->op != typed::InstrOp::Seq) {
+        // A last part that runs in place runs now, as the runner would run it.
+        if (runsInPlace(*n))
+          runInPlace(n);
+        else
+          runNext(i->c2);
         return;
       }
       typed::BorrowedInstrP borrowed(n);
@@ -811,16 +874,15 @@ private:
     using typed::InstrOp;
     switch (i.op) {
       case InstrOp::WithLoc:  // around a node that is not run in place (see dispatch)
-        saveEnv();
+        if constexpr (kKeepsWrappers)
+          saveEnvAndWrap(&ip);
+        else
+          saveEnv();
         pos_ = i.srcPos();
-        if constexpr (kKeepsWrappers) wrap_ = wrapped(ip, wrap_);
         runNext(i.c1);
         return;
       case InstrOp::Meta:
-        if constexpr (kKeepsWrappers) {
-          saveEnv();
-          wrap_ = wrapped(ip, wrap_);
-        }
+        if constexpr (kKeepsWrappers) saveEnvAndWrap(&ip);
         runNext(i.c1);
         return;
       case InstrOp::Nested:
@@ -974,7 +1036,7 @@ private:
   std::uint64_t bytesBuilt_ = 0;
   Stack cur_;
   std::vector<Frame> ks_;
-  std::size_t low_ = 0;         // the lowest depth of ks_ since the last image
+  std::size_t lowMark_ = 0;     // the lowest frameMark() since the last image
   StackBottom<SavedFrame> bottom_;  // frames below ks_ not loaded yet
   std::vector<std::string> logs_;
   std::optional<Failure> failure_;
