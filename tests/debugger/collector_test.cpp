@@ -105,6 +105,28 @@ TEST(Collector, RecordingLimitEndsTheRun) {
   }
 }
 
+// The records go in batches, but the run still stops at the first node after the one whose
+// record passed the budget: a budget a record larger lets the run go one record further (or
+// none, where a checkpoint takes the bytes), never a batch further.
+TEST(Collector, RecordingLimitStopsAtTheRecordThatPassedIt) {
+  auto forever = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(mt::at(1, 2, mt::pushBool(true)))));
+  auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(~std::uint64_t{0}));
+  auto recorded = [&](std::uint64_t limit) {
+    Tape<SnapshotP> tape = collectCodeSnapshots(kSrc, forever, m::stackFromValues({t::VUnit()}), "code", env, limit);
+    return tape.snapshotsAhead();
+  };
+  std::size_t grew = 0;
+  std::size_t before = recorded(100000);
+  for (std::uint64_t limit = 100000 + 12; limit <= 100000 + 12 * 60; limit += 12) {
+    const std::size_t n = recorded(limit);
+    ASSERT_GE(n, before) << limit;
+    ASSERT_LE(n, before + 1) << limit;
+    grew += n - before;
+    before = n;
+  }
+  EXPECT_GE(grew, 50u);
+}
+
 TEST(Collector, BlocksAreRecordedWhenTheirBodyStarts) {
   // IF_NONE {} { DROP } on Some 5
   auto code = mt::at(0, 0, t::IF_NONE(t::Nop(), mt::at(1, 0, t::DROP())));
