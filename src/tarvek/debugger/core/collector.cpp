@@ -319,6 +319,7 @@ struct Collector {
     if (steps <= stopAt) [[unlikely]]
       return stop(m, i);
     --steps;
+    if (i.op == InstrOp::Seq) return HookAction::Run;  // neither real nor a nested block
     if (i.op == InstrOp::WithLoc) {
       pending = locs->intern(i);
       if (deferring()) [[unlikely]]

@@ -482,7 +482,7 @@ private:
   }
   void setEnv(const ContractEnv* e) {
     env_ = e;
-    interrupt_ = e->envInterrupt;
+    interrupt_ = e->envInterrupt ? e->envInterrupt : &kNeverInterrupted;
     ctx_.emplace(OpContext{*e, state_, pos_, logs_, valueBudget_, bytesBuilt_, plainFailure_});
   }
   void failBase(BaseFailed b) { fail(MichelsonFailed<Ext>::fromBase(std::move(b))); }
@@ -630,7 +630,7 @@ private:
     }
   }
 
-  bool interrupted() const { return interrupt_ != nullptr && interrupt_->load(std::memory_order_relaxed); }
+  bool interrupted() const { return interrupt_->load(std::memory_order_relaxed); }
 
   // `own`: the node's keeper, or none when the tree keeps it.
   [[gnu::always_inline]] void runThroughRunner(const Instr* i, const InstrP& own) {
@@ -1047,7 +1047,8 @@ private:
   InstrP nextOwn_;
   bool firstOfSeq_ = false;  // the node being entered is the first part of a sequence run in place
   std::optional<OpContext> ctx_;  // made anew with each environment
-  const std::atomic<bool>* interrupt_ = nullptr;  // the environment's
+  static constexpr std::atomic<bool> kNeverInterrupted{false};
+  const std::atomic<bool>* interrupt_ = &kNeverInterrupted;  // the environment's, or one never raised
   mutable std::array<WrapHit, 64> wrapHits_{};  // the cells kept keep their node and outer cells alive
 };
 
