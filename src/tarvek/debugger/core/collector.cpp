@@ -351,7 +351,7 @@ struct Collector {
       // The block's record goes first, as the location's enter puts it, when that neither ends
       // the batch nor passes the budget before the instruction's enter.
       const DeferredRecord& d = deferredRecord;
-      if (deferral != Deferral::Record || out + 1 >= outEnd || recorded + sizeof(Record) > recordingLimit) return HookAction::Apart;
+      if (deferral != Deferral::Record || outEnd - out < 2 || recorded + sizeof(Record) > recordingLimit) return HookAction::Apart;
       const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
       dropDeferred();
       *out++ = r;
