@@ -196,30 +196,6 @@ struct Record {
                 static_cast<std::uint32_t>(frames) | (output ? Record::kOutput : 0u) | (std::uint32_t{end} << 30)};
 }
 
-// The records of a recording, in blocks of NavBlock::kRecords that never move; the recording
-// writes the records of a batch straight into the last block.
-class RecordSeq {
-public:
-  static constexpr std::size_t kBlock = NavBlock::kRecords;
-  // Where the next record goes; the records up to the end of its block follow it.
-  Record* room() {
-    if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Record[]>(kBlock));
-    return &blocks_.back()[size_ % kBlock];
-  }
-  // Keeps the next k records written at `room()`.
-  void commit(std::size_t k) { size_ += k; }
-  void push_back(const Record& r) {
-    *room() = r;
-    ++size_;
-  }
-  const Record& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-  std::size_t size() const { return size_; }
-
-private:
-  std::vector<std::unique_ptr<Record[]>> blocks_;
-  std::size_t size_ = 0;
-};
-
 class Sink;
 
 struct Collector {
@@ -274,9 +250,15 @@ struct Collector {
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
 
   inline bool wantsWhole() const;
-  // After the bytes recorded have grown outside a batch, or the budget has changed. A batch
-  // ends at the latest with the record that passes the budget (see openBatch).
+  // After the bytes recorded or the budget have changed. The records of a batch are counted as
+  // they are put, and a batch ends at the latest with the record that passes the budget (see
+  // openBatch): `counted` runs when it is committed.
   void counted() { stopAt = recorded > recordingLimit ? UINT64_MAX : 0; }
+  // Bytes the recording adds outside the records of a batch.
+  void grow(std::uint64_t bytes) {
+    recorded += bytes;
+    counted();
+  }
   // A record with the cells the snapshot shows above the machine's stack.
   [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
     if (out != outEnd) [[likely]] {
@@ -350,12 +332,8 @@ struct Collector {
     if (deferring()) [[unlikely]] {
       // The block's record goes first, as the location's enter puts it, when that neither ends
       // the batch nor passes the budget before the instruction's enter.
-      const DeferredRecord& d = deferredRecord;
       if (deferral != Deferral::Record || outEnd - out < 2 || recorded + sizeof(Record) > recordingLimit) return HookAction::Apart;
-      const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
-      dropDeferred();
-      *out++ = r;
-      recorded += sizeof(Record);
+      put(m, takeDeferredRecord(), nullptr);  // not the batch's last: its cells are not asked for
     }
     steps -= 2;
     const LocId l = locs->intern(*ip);
@@ -371,14 +349,19 @@ struct Collector {
     return HookAction::RunThenExit;
   }
 
+  // The record of the block waiting for its body; the waiting ends.
+  Record takeDeferredRecord() {
+    const DeferredRecord& d = deferredRecord;
+    const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
+    dropDeferred();
+    return r;
+  }
+
   // The snapshot of the block whose body starts now.
   [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
     if (deferral == Deferral::Record) {
-      const DeferredRecord& d = deferredRecord;
-      const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
       SomeStack top = std::move(deferredRecord.outer);
-      dropDeferred();
-      put(m, r, &top);
+      put(m, takeDeferredRecord(), &top);
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
@@ -575,7 +558,7 @@ public:
   void take(Collector& c, CollectingMachine&, Piece&& p) override {
     std::uint64_t logBytes = 0;
     for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
-    c.recorded += kSnapshotBytes + logBytes;
+    c.grow(kSnapshotBytes + logBytes);
     out.push_back(std::move(p));
   }
 };
@@ -709,7 +692,7 @@ public:
   void take(Collector&, CollectingMachine&, Piece&&) override { util::internalError("the recording takes records alone"); }
   void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override {
     add(r);
-    c.recorded += sizeof(Record);
+    c.grow(sizeof(Record));
     if (records_.size() >= nextCheckpoint_) {
       lastTop_ = top;  // the rest of its stack is the machine's when it pauses
       m.pause();
@@ -760,6 +743,7 @@ private:
     }
     summarize(&records_.room()[0], k);
     records_.commit(k);
+    c.counted();  // its records may have passed the budget
   }
   // Records that join the last block.
   void summarize(const Record* p, std::size_t k) {
@@ -794,10 +778,7 @@ private:
     openBatch();
     struct Commit {
       LazyRun* run;
-      ~Commit() {
-        run->commitBatch();
-        run->run_->hook.counted();
-      }
+      ~Commit() { run->commitBatch(); }
     } commit{this};
     return m.run();
   }
@@ -806,7 +787,7 @@ private:
     std::size_t b = records_.size() / NavBlock::kRecords;
     if (b == blocks_.size()) {
       blocks_.emplace_back();
-      if (run_) run_->hook.recorded += sizeof(NavBlock);
+      if (run_) run_->hook.grow(sizeof(NavBlock));
     }
     records_.push_back(r);
     NavInfo n;
@@ -879,8 +860,7 @@ private:
     cp->machine = m.image(lastFrames_);
     lastFrames_ = cp->machine.frames;
     stepsLeft_ = left;
-    c.recorded += bytes;
-    c.counted();
+    c.grow(bytes);
     checkpoints_.emplace(run_->next, std::move(cp));
   }
 
@@ -925,7 +905,7 @@ private:
   std::shared_ptr<LocationTable> locs_;
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   SomeStack lastTop_;               // the cells the last snapshot recorded shows above the machine's stack
-  RecordSeq records_;
+  BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
   michelson::interp::StackBottom<Recording> lastRecordings_;        // as the last checkpoint keeps them
@@ -969,18 +949,13 @@ void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
   sink->take(*this, m, std::move(p));
-  counted();
   m.pause();
 }
 
-void Collector::batchFull(CollectingMachine& m, const SomeStack* top) {
-  sink->full(*this, m, top ? *top : SomeStack{});
-  counted();
-}
+void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
 
 void Collector::putOne(CollectingMachine& m, const Record& r, const SomeStack* top) {
   sink->record(*this, m, r, top ? *top : SomeStack{});
-  counted();
 }
 
 void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {

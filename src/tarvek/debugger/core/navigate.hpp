@@ -86,29 +86,29 @@ struct NavInfo {
 };
 
 // An append-only sequence in large fixed blocks: elements never move, and neighbours share
-// cache lines and pages.
+// cache lines and pages. Elements can also be written in place, up to the end of their block.
 template <class T>
 class BlockSeq {
 public:
   static constexpr std::size_t kBlock = 4096;
   void push_back(T x) {
-    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<std::vector<T>>()), blocks_.back()->reserve(kBlock);
-    blocks_.back()->push_back(std::move(x));
+    *room() = std::move(x);
     ++size_;
   }
-  // n elements that fit in the last block.
-  void append(const T* p, std::size_t n) {
-    if (size_ % kBlock == 0 || size_ % kBlock + n > kBlock) util::internalError("a block sequence appends past its block");
-    blocks_.back()->insert(blocks_.back()->end(), p, p + n);
-    size_ += n;
+  // Where the next element goes; the room up to the end of its block follows it.
+  T* room() {
+    if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    return &blocks_.back()[size_ % kBlock];
   }
-  const T& operator[](std::size_t i) const { return (*blocks_[i / kBlock])[i % kBlock]; }
-  const T& back() const { return blocks_.back()->back(); }
+  // Keeps the next k elements, written at `room()`.
+  void commit(std::size_t k) { size_ += k; }
+  const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  const T& back() const { return (*this)[size_ - 1]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
 private:
-  std::vector<std::unique_ptr<std::vector<T>>> blocks_;
+  std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t size_ = 0;
 };
 

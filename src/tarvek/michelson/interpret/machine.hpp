@@ -466,14 +466,14 @@ private:
   // wins, and nothing runs between two restores).
   // The first part of a sequence run in place has the sequence's second part between it and the
   // frames below (see Seq), so it saves its own.
+  bool envSavedOnTop() const { return !firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv; }
   void saveEnv() {
-    if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) return;
-    ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
+    if (!envSavedOnTop()) ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
   }
   // The same, then the wrappers replaced by `ip` around them (by none when `ip` is null); the
   // saved frame takes the current wrappers over instead of sharing them.
   void saveEnvAndWrap(const InstrP* ip) {
-    if (!firstOfSeq_ && !ks_.empty() && ks_.back().kind == FrameKind::RestoreEnv) {
+    if (envSavedOnTop()) {
       wrap_ = ip ? wrapped(*ip, wrap_) : nullptr;
       return;
     }
@@ -842,12 +842,12 @@ private:
         insertFrame(depth / sizeof(Frame), Frame(FrameKind::Run, i->c2.get()));
         return;
       }
-      // A second part that is a sequence too is entered here, as the runner would.
-      const Instr* n = i->c2.get();
+      // A run given up from outside stops before the second part, through the runner.
       if (interrupted()) {
         runNext(i->c2);
         return;
       }
+      const Instr* n = i->c2.get();
       if (n->op != typed::InstrOp::Seq) {
         // A last part that runs in place runs now, as the runner would run it.
         if (runsInPlace(*n))
@@ -856,6 +856,7 @@ private:
           runNext(i->c2);
         return;
       }
+      // A second part that is a sequence too is entered here, as the runner would.
       typed::BorrowedInstrP borrowed(n);
       const InstrP& np = borrowed.get();
       HookAction a = hook_.enter(*this, np);
