@@ -1,6 +1,8 @@
 #include "tarvek/debugger/core/collector.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -233,6 +235,9 @@ struct Collector {
     ConsiderableInstr before;
   } hot{};
   bool hotOpen = false;
+  // The open node is a located leaf entered at once while the batch had room and `now` fitted a
+  // record: nothing runs before its exit that could change either, so its exit is its record.
+  bool hotInBatch = false;
   // A record of the current level and frame count, kept as they change; `nowOk` false when they
   // do not fit a record (makeRecord tells then).
   Record now{};
@@ -262,13 +267,17 @@ struct Collector {
   // A record with the cells the snapshot shows above the machine's stack.
   [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
     if (out != outEnd) [[likely]] {
-      *out++ = r;
-      recorded += sizeof(Record);
-      if (out == outEnd) [[unlikely]]
-        batchFull(m, top);
+      putInBatch(m, r, top);
       return;
     }
     putOne(m, r, top);
+  }
+  // The same where the batch is known to have room.
+  [[gnu::always_inline]] void putInBatch(CollectingMachine& m, const Record& r, const SomeStack* top) {
+    *out++ = r;
+    recorded += sizeof(Record);
+    if (out == outEnd) [[unlikely]]
+      batchFull(m, top);
   }
   [[gnu::noinline]] void batchFull(CollectingMachine& m, const SomeStack* top);
   [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r, const SomeStack* top);
@@ -343,6 +352,12 @@ struct Collector {
     }
     pending = kNoLoc;
     front = l;
+    if (out != outEnd && nowOk) [[likely]] {
+      hot.logs = m.logs().size();
+      hot.loc = l;
+      hotInBatch = true;
+      return HookAction::RunThenExit;
+    }
     hot = Hot{m.logs().size(), l, mark + ConsiderableInstr::RealInstr};
     hotOpen = true;
     mark = ConsiderableInstr::NoInstr;
@@ -421,6 +436,15 @@ struct Collector {
 
   // A plain instruction's exit, while the recording takes records in a batch, is taken here.
   [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
+    if (hotInBatch) [[likely]] {
+      hotInBatch = false;
+      Record r = now;
+      r.loc = hot.loc;
+      if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
+      mark = ConsiderableInstr::SnapshotInstr;
+      putInBatch(m, r, nullptr);
+      return;
+    }
     if (hotOpen && out != outEnd && nowOk) [[likely]] {
       hotOpen = false;
       Record r = now;
@@ -749,13 +773,15 @@ private:
   void summarize(const Record* p, std::size_t k) {
     NavBlock& b = blocks_.back();
     std::uint32_t minLevel = UINT32_MAX, maxLevel = 0, minFrames = UINT32_MAX, maxFrames = 0, flags = 0;
-    // Most records share their level and frames with the one before.
-    std::uint32_t lastLevel = UINT32_MAX, lastFlags = UINT32_MAX;
+    // Most records share their level and frames with the one before: both compared as one word.
+    std::uint64_t last = UINT64_MAX;
     for (std::size_t j = 0; j < k; ++j) {
       const Record& r = p[j];
-      if (r.level != lastLevel || r.framesFlags != lastFlags) [[unlikely]] {
-        lastLevel = r.level;
-        lastFlags = r.framesFlags;
+      std::uint64_t levelFlags;
+      static_assert(offsetof(Record, framesFlags) == offsetof(Record, level) + sizeof(r.level));
+      std::memcpy(&levelFlags, reinterpret_cast<const unsigned char*>(&r) + offsetof(Record, level), sizeof levelFlags);
+      if (levelFlags != last) [[unlikely]] {
+        last = levelFlags;
         minLevel = std::min(minLevel, r.level);
         maxLevel = std::max(maxLevel, r.level);
         minFrames = std::min(minFrames, r.frames());
