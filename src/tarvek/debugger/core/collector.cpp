@@ -322,8 +322,10 @@ struct Collector {
     const LocId l = pending;
     if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
-    if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]]
+    if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]] {
+      if (k.block && !k.opens && out != outEnd) return enterBatchedBlock(m, ip, k, l);
       return enterBlock(m, ip, k, l);
+    }
     pending = kNoLoc;
     front = l;
     hot = Hot{m.logs().size(), l, mark};
@@ -362,6 +364,21 @@ struct Collector {
     hotOpen = true;
     mark = ConsiderableInstr::NoInstr;
     return HookAction::RunThenExit;
+  }
+
+  // The next turn of a loop, in its location alone: both enters at once, as `enter` takes them
+  // one after the other, when the turn folds into the last one; left to `enter` otherwise.
+  [[gnu::always_inline]] HookAction enterLoopTurn(CollectingMachine& m, const t::InstrP& ip) {
+    auto& steps = m.state().isRemainingSteps.unRemainingSteps;
+    if (steps <= (stopAt | 1) || deferring() || !foldLoops || out == outEnd) [[unlikely]]
+      return HookAction::Apart;
+    const t::Instr* loop = ip->c1.get();
+    const NodeClass k = classifyNode(*loop);
+    if (!k.real || !k.block || !k.loopLike || k.opens || !isNextTurn(m, loop)) [[unlikely]]
+      return HookAction::Apart;
+    steps -= 2;
+    deferBatchedBlock(locs->intern(*ip));
+    return foldTurn();
   }
 
   // The record of the block waiting for its body; the waiting ends.
@@ -406,16 +423,11 @@ struct Collector {
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
-    if (foldLoops && block && !opening && k.loopLike && isNextTurn(m, ip)) {
-      if (recordings.empty()) loadRecordings();
-      Recording& last = recordings.back();
-      recordingsLow = std::min(recordingsLow, recordings.size() - 1);  // changed since the last checkpoint
-      last.before = last.before + mark;
-      ++last.raisedLevels;
-      ++level;
-      levelsChanged();
+    if (foldLoops && block && !opening && k.loopLike && isNextTurn(m, ip.get())) return foldTurn();
+    // A block that neither raises the level nor opens a frame needs no recording (see exit).
+    if (block && keepsNoRecording(k)) {
       mark = ConsiderableInstr::NoInstr;
-      return HookAction::Run;
+      return HookAction::RunWithExit;
     }
     // Execute: open the frame, raise the level, start a fresh scope mark.
     Recording r{logsBase + m.logs().size(), d, l, 0, mark, block, false, k.nested};
@@ -434,7 +446,41 @@ struct Collector {
     return HookAction::RunWithExit;
   }
 
-  // A plain instruction's exit, while the recording takes records in a batch, is taken here.
+  // A block that opens no frame while the recording takes records in a batch, when it is a loop's
+  // folded turn or keeps no recording: enterBlock's common cases, its snapshot waiting as a record.
+  [[gnu::noinline]] HookAction enterBatchedBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
+    const bool fold = foldLoops && k.loopLike && isNextTurn(m, ip.get());
+    if (!fold && !keepsNoRecording(k)) return enterBlock(m, ip, k, l);
+    deferBatchedBlock(l);
+    if (fold) return foldTurn();
+    mark = ConsiderableInstr::NoInstr;
+    return HookAction::RunWithExit;
+  }
+  // A block at `l` entered while the recording takes records in a batch: its snapshot waits as a
+  // record, as enterBlock has it wait then.
+  void deferBatchedBlock(LocId l) {
+    pending = kNoLoc;
+    front = l;
+    if (deferral == Deferral::Whole) deferredWhole.reset();
+    deferredRecord = DeferredRecord{level, l, frames.size(), nullptr};
+    deferral = Deferral::Record;
+    mark = ConsiderableInstr::SnapshotInstr;
+  }
+  // A loop's next turn folded into the recording of its last one.
+  HookAction foldTurn() {
+    if (recordings.empty()) loadRecordings();
+    Recording& last = recordings.back();
+    recordingsLow = std::min(recordingsLow, recordings.size() - 1);  // changed since the last checkpoint
+    last.before = last.before + mark;
+    ++last.raisedLevels;
+    ++level;
+    levelsChanged();
+    mark = ConsiderableInstr::NoInstr;
+    return HookAction::Run;
+  }
+
+  // A plain instruction's exit while the recording takes records in a batch, and that of a
+  // block that keeps no recording, are taken here.
   [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
     if (hotInBatch) [[likely]] {
       hotInBatch = false;
@@ -443,6 +489,10 @@ struct Collector {
       if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
       mark = ConsiderableInstr::SnapshotInstr;
       putInBatch(m, r, nullptr);
+      return;
+    }
+    if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
+      mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
     if (hotOpen && out != outEnd && nowOk) [[likely]] {
@@ -457,13 +507,16 @@ struct Collector {
     exitNode(m, ip);
   }
   [[gnu::noinline]] void exitNode(CollectingMachine& m, const t::InstrP&);
+  // A block whose exit only sets the mark: its snapshot came when it was entered, and the
+  // exit of a block raises its mark to that.
+  static bool keepsNoRecording(NodeClass k) { return k.block && !k.loopLike && !k.opens; }
 
   // Whether the pending frames, past the environment restores, start with the exit of this node.
-  static bool isNextTurn(const CollectingMachine& m, const t::InstrP& ip) {
+  static bool isNextTurn(const CollectingMachine& m, const t::Instr* node) {
     const auto& ks = m.frames();
     for (auto it = ks.rbegin(); it != ks.rend(); ++it) {
       if (it->kind == michelson::interp::FrameKind::RestoreEnv) continue;
-      return it->kind == michelson::interp::FrameKind::HookExit && it->instr == ip.get();
+      return it->kind == michelson::interp::FrameKind::HookExit && it->instr == node;
     }
     return false;
   }

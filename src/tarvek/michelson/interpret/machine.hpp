@@ -17,6 +17,10 @@
 //                                                        // located leaf l at once, or Apart;
 //                                                        // the leaf's exit then reads neither
 //                                                        // the position nor the wrappers
+//   HookAction enterLoopTurn(Machine& m, const InstrP& l);  // optional: both enters of the
+//                                                        // located loop l coming round again
+//                                                        // in its own wrapper alone: Run, or
+//                                                        // Apart
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
 // A failure stops the machine at once: no pending exit runs.
 
@@ -343,7 +347,7 @@ public:
         ValueP v = std::move(back.value);
         popFrame();
         again(i, std::move(v));
-        handOn();
+        if (!kFusesLoopTurns || next_) handOn();  // a turn again() dispatched may hand on nothing
       } else if (kHotExits && back.kind == FrameKind::HookExit) {
         const Instr* i = back.instr;
         InstrP own = std::move(back.own);
@@ -442,6 +446,8 @@ private:
   static constexpr bool kKeepsWrappers = !requires { Hook::kNoWrappers; };
   // A hook that takes both enters of a located leaf in one call.
   static constexpr bool kFusesLocatedLeaves = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLocatedLeaf(m, ip); };
+  // A hook that takes both enters of a loop's next turn in one call.
+  static constexpr bool kFusesLoopTurns = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLoopTurn(m, ip); };
   // The depth of the control stack in bytes: compared without a division.
   std::size_t frameMark() const {
     return static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(ks_.end())) - reinterpret_cast<const char*>(ks_.data()));
@@ -564,7 +570,6 @@ private:
   // exit of such a leaf reads neither the position nor the wrappers and pushes nothing, so they
   // are set only when the run stops at the leaf, as runLocatedLeaf leaves them.
   void runEnteredLocatedLeaf(const InstrP& ip, HookAction both) {
-    const std::size_t depth = frameMark();
     const Instr* leaf = ip->c1.get();
     if (evalPlain(*leaf, cur_, *ctx_)) [[likely]] {
       if (both == HookAction::RunThenExit) {
@@ -574,9 +579,11 @@ private:
       if (status_ == MachineStatus::Running) [[likely]]
         return;
     }
-    stopInEnteredLeaf(ip, depth);
+    stopInEnteredLeaf(ip);
   }
-  [[gnu::noinline]] void stopInEnteredLeaf(const InstrP& ip, std::size_t depth) {
+  // Neither the leaf nor that exit has moved the control stack.
+  [[gnu::noinline]] void stopInEnteredLeaf(const InstrP& ip) {
+    const std::size_t depth = frameMark();
     const ErrorSrcPos oldPos = pos_;
     pos_ = ip->srcPos();
     if constexpr (kKeepsWrappers) wrapTop_ = ip.get();
@@ -658,21 +665,31 @@ private:
     afterEnter(i, noKeeper, ip, a);
   }
 
-  // A leaf or a located leaf of the tree, through the runner, in place (see Seq).
+  // A leaf or a located leaf of the tree, through the runner, in place (see Seq). A hook that
+  // takes both enters of a located leaf at once has that path here, the others out of line.
   void runInPlace(const Instr* c) {
+    if constexpr (kFusesLocatedLeaves) {
+      if (c->op == typed::InstrOp::WithLoc) {
+        typed::BorrowedInstrP borrowed(c);
+        const HookAction both = hook_.enterLocatedLeaf(*this, borrowed.get());
+        if (both != HookAction::Apart) [[likely]] {
+          runEnteredLocatedLeaf(borrowed.get(), both);
+          return;
+        }
+      }
+      runInPlaceApartCold(c);
+    } else {
+      runInPlaceApart(c);
+    }
+  }
+  [[gnu::noinline]] void runInPlaceApartCold(const Instr* c) { runInPlaceApart(c); }
+  void runInPlaceApart(const Instr* c) {
     if (c->op != typed::InstrOp::WithLoc) {
       runLeaf(c);
       return;
     }
     typed::BorrowedInstrP borrowed(c);
     const InstrP& ip = borrowed.get();
-    if constexpr (kFusesLocatedLeaves) {
-      const HookAction both = hook_.enterLocatedLeaf(*this, ip);
-      if (both != HookAction::Apart) {
-        runEnteredLocatedLeaf(ip, both);
-        return;
-      }
-    }
     HookAction a = hook_.enter(*this, ip);
     if (a == HookAction::Run && status_ == MachineStatus::Running)
       runLocatedLeaf(ip);
@@ -770,12 +787,36 @@ private:
     // Most often every wrapper's node already wraps the one inside it: the outermost is the node.
     const WrapperCell* c = wrap_.get();
     const WrapperCell* reused = reusedWrappers(c, loop);
-    InstrP node = c ? applyInstrWrapper(wrap_, InstrP(loop)) : reused ? reused->node : InstrP(loop);
     if (v) cur_ = push(std::move(v), std::move(cur_));
+    if (!c) {
+      const Instr* a = reused ? reused->node.get() : loop;
+      if constexpr (kFusesLoopTurns) {
+        // The loop inside its location alone, the wrapper it ran in: with the hook's two enters
+        // taken at once, the wrapper stays, the position is the location's, and the loop is
+        // dispatched here, as the runner would after entering both.
+        if (reused && reused == wrap_.get() && a->op == typed::InstrOp::WithLoc) {
+          typed::BorrowedInstrP located(a);
+          if (hook_.enterLoopTurn(*this, located.get()) != HookAction::Apart) {
+            if (!envSavedOnTop()) ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
+            pos_ = a->srcPos();
+            typed::BorrowedInstrP l(loop);
+            dispatch(l.get());
+            return;
+          }
+        }
+      }
+      // A node of the code's own tree is kept by the code: it is run without counting.
+      InstrP node = keptByCode(a) ? nullptr : reused ? reused->node : InstrP(loop);
+      saveEnvAndWrap(nullptr);
+      runNext(a, std::move(node));
+      return;
+    }
+    InstrP node = applyInstrWrapper(wrap_, InstrP(loop));
     saveEnvAndWrap(nullptr);
     const Instr* a = node.get();
     runNext(a, std::move(node));
   }
+  bool keptByCode(const Instr* i) const { return code_ && util::NodeRegion::of(i) == util::NodeRegion::of(code_.get()); }
 
   [[noreturn]] static void internalErrorStop() {
     util::internalError("step hook stopped the run without a failure");
@@ -825,7 +866,7 @@ private:
     failBase(std::move(b));
   }
 
-  void runSeq(const Instr& first) {
+  [[gnu::noinline]] void runSeq(const Instr& first) {
     const Instr* i = &first;
     for (;;) {
       if (status_ != MachineStatus::Running || !runsInPlace(*i->c1)) {
