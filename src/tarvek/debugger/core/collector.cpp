@@ -70,6 +70,10 @@ struct LocationTable {
   };
   std::array<Hit, 512> recent{};  // by node, in front of the map (a node's memory may be reused)
 
+  [[gnu::noinline]] LocId miss(Hit& h, const t::Instr& withLoc, const SrcLoc& at) {
+    h = Hit{&withLoc, at, intern(at)};
+    return h.id;
+  }
   [[gnu::noinline]] LocId intern(const SrcLoc& at) {
     auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
     if (added) locs.push_back(std::make_shared<const SourceLocation>(SourceLocation{source, at, at}));
@@ -77,8 +81,10 @@ struct LocationTable {
   }
   [[gnu::always_inline]] LocId intern(const t::Instr& withLoc) {
     Hit& h = recent[(reinterpret_cast<std::uintptr_t>(&withLoc) >> 4) % recent.size()];
-    SrcLoc at = toSrcLoc(std::get_if<michelson::ErrorSrcPos>(&withLoc.extra)->unErrorSrcPos);
-    if (h.node != &withLoc || h.at.slLine != at.slLine || h.at.slColumn != at.slColumn) h = Hit{&withLoc, at, intern(at)};
+    const michelson::SrcPos& p = std::get_if<michelson::ErrorSrcPos>(&withLoc.extra)->unErrorSrcPos;
+    // Both words compared at once: the hit is the common case.
+    if (h.node != &withLoc || ((h.at.slLine ^ p.srcLine.unPos) | (h.at.slColumn ^ p.srcCol.unPos)) != 0) [[unlikely]]
+      return miss(h, withLoc, toSrcLoc(p));
     return h.id;
   }
   const SourceLocation& operator[](LocId i) const { return *locs[i]; }
@@ -366,6 +372,22 @@ struct Collector {
     return HookAction::RunThenExit;
   }
 
+  // A located block that opens no frame, with its location, both enters at once, as `enter`
+  // takes them one after the other; left to `enter` where that could stop or emit.
+  [[gnu::always_inline]] HookAction enterLocatedBlock(CollectingMachine& m, const t::InstrP& ip) {
+    auto& steps = m.state().isRemainingSteps.unRemainingSteps;
+    if (steps <= (stopAt | 1) || deferring() || out == outEnd) [[unlikely]]
+      return HookAction::Apart;
+    const t::Instr* block = ip->c1.get();
+    const NodeClass k = classifyNode(*block);
+    if (!k.block || k.opens || (!k.real && !k.nested)) return HookAction::Apart;
+    steps -= 2;
+    const LocId l = locs->intern(*ip);
+    if (k.real) mark = mark + ConsiderableInstr::RealInstr;
+    t::BorrowedInstrP b(block);
+    return enterBatchedBlock(m, b.get(), k, l);
+  }
+
   // The next turn of a loop, in its location alone: both enters at once, as `enter` takes them
   // one after the other, when the turn folds into the last one; left to `enter` otherwise.
   [[gnu::always_inline]] HookAction enterLoopTurn(CollectingMachine& m, const t::InstrP& ip) {
@@ -520,7 +542,7 @@ struct Collector {
     }
     return false;
   }
-  void loadRecordings() {
+  [[gnu::noinline]] void loadRecordings() {
     recordingsBelow = michelson::interp::loadSegment(recordingsBelow, recordings, [](const Recording& x) { return x; });
   }
 };

@@ -71,7 +71,7 @@ inline constexpr std::array<OpClass, 256> kOpClasses = opClasses();
 }  // namespace detail
 
 // One table load for every node but the wrappers and extensions.
-inline NodeClass classifyNode(const Instr& i) {
+[[gnu::always_inline]] inline NodeClass classifyNode(const Instr& i) {
   const detail::OpClass& c = detail::kOpClasses[static_cast<std::uint8_t>(i.op)];
   if (!c.wrapped) [[likely]]
     return c.k;

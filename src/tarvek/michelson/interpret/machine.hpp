@@ -17,6 +17,9 @@
 //                                                        // located leaf l at once, or Apart;
 //                                                        // the leaf's exit then reads neither
 //                                                        // the position nor the wrappers
+//   HookAction enterLocatedBlock(Machine& m, const InstrP& l);  // optional: both enters of a
+//                                                        // located node l other than a leaf,
+//                                                        // or Apart
 //   HookAction enterLoopTurn(Machine& m, const InstrP& l);  // optional: both enters of the
 //                                                        // located loop l coming round again
 //                                                        // in its own wrapper alone: Run, or
@@ -446,6 +449,9 @@ private:
   static constexpr bool kKeepsWrappers = !requires { Hook::kNoWrappers; };
   // A hook that takes both enters of a located leaf in one call.
   static constexpr bool kFusesLocatedLeaves = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLocatedLeaf(m, ip); };
+  // A hook that takes both enters of a located node other than a leaf in one call (the wrappers
+  // are kept then).
+  static constexpr bool kFusesLocatedBlocks = kKeepsWrappers && requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLocatedBlock(m, ip); };
   // A hook that takes both enters of a loop's next turn in one call.
   static constexpr bool kFusesLoopTurns = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLoopTurn(m, ip); };
   // The depth of the control stack in bytes: compared without a division.
@@ -643,6 +649,20 @@ private:
   [[gnu::always_inline]] void runThroughRunner(const Instr* i, const InstrP& own) {
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = own ? own : borrowed.get();
+    if constexpr (kFusesLocatedBlocks) {
+      // The location's dispatch, then the node inside it, as the runner would run them.
+      if (i->op == typed::InstrOp::WithLoc && !isLeaf(i->c1->op)) {
+        const HookAction a = hook_.enterLocatedBlock(*this, ip);
+        if (a != HookAction::Apart) {
+          saveEnvAndWrap(&ip);
+          pos_ = i->srcPos();
+          const Instr* c = i->c1.get();
+          typed::BorrowedInstrP child(c);
+          afterEnter(c, noKeeper, child.get(), a);
+          return;
+        }
+      }
+    }
     afterEnter(i, own, ip, hook_.enter(*this, ip));
   }
 
