@@ -850,6 +850,7 @@ private:
     std::uint32_t minLevel = UINT32_MAX, maxLevel = 0, minFrames = UINT32_MAX, maxFrames = 0, flags = 0;
     // Most records share their level and frames with the one before: both compared as one word.
     std::uint64_t last = UINT64_MAX;
+#pragma GCC unroll 4
     for (std::size_t j = 0; j < k; ++j) {
       const Record& r = p[j];
       std::uint64_t levelFlags;
