@@ -506,11 +506,8 @@ struct Collector {
   [[gnu::always_inline]] void exit(CollectingMachine& m, const t::InstrP& ip) {
     if (hotInBatch) [[likely]] {
       hotInBatch = false;
-      Record r = now;
-      r.loc = hot.loc;
-      if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
       mark = ConsiderableInstr::SnapshotInstr;
-      putInBatch(m, r, nullptr);
+      putInBatch(m, hotRecord(m), nullptr);
       return;
     }
     if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
@@ -519,16 +516,20 @@ struct Collector {
     }
     if (hotOpen && out != outEnd && nowOk) [[likely]] {
       hotOpen = false;
-      Record r = now;
-      r.loc = hot.loc;
-      if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
-      put(m, r, nullptr);
+      put(m, hotRecord(m), nullptr);
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
     exitNode(m, ip);
   }
   [[gnu::noinline]] void exitNode(CollectingMachine& m, const t::InstrP&);
+  // The record of the open plain node that ends now, when `now` fits one.
+  Record hotRecord(const CollectingMachine& m) const {
+    Record r = now;
+    r.loc = hot.loc;
+    if (m.logs().size() > hot.logs) r.framesFlags |= Record::kOutput;
+    return r;
+  }
   // A block whose exit only sets the mark: its snapshot came when it was entered, and the
   // exit of a block raises its mark to that.
   static bool keepsNoRecording(NodeClass k) { return k.block && !k.loopLike && !k.opens; }
@@ -853,6 +854,7 @@ private:
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < k; ++j) {
       const Record& r = p[j];
+      // One load of both (they lie side by side): cheaper than putting the two words together.
       std::uint64_t levelFlags;
       static_assert(offsetof(Record, framesFlags) == offsetof(Record, level) + sizeof(r.level));
       std::memcpy(&levelFlags, reinterpret_cast<const unsigned char*>(&r) + offsetof(Record, level), sizeof levelFlags);

@@ -107,7 +107,8 @@ enum class HookAction : std::uint8_t {
   RunThenExit,  // the same for a node that hands no code to the runner: `exit` runs right after it
                 // (for a hook with `kHotExits`)
   Stop,         // the hook failed the machine
-  Apart,        // from `enterLocatedLeaf`: nothing done, enter the two nodes one by one
+  Apart,        // from the hook's calls that take two enters at once: nothing done, enter the
+                // two nodes one by one
 };
 
 enum class FrameKind : std::uint8_t {
@@ -492,6 +493,15 @@ private:
     Frame& f = ks_.emplace_back(FrameKind::RestoreEnv, pos_, std::move(wrap_));
     if (ip) wrap_ = wrapped(*ip, f.wrap);
   }
+  // A location around a node that is not run in place: its position and wrapper, the
+  // environment outside saved.
+  void enterLocation(const InstrP& ip) {
+    if constexpr (kKeepsWrappers)
+      saveEnvAndWrap(&ip);
+    else
+      saveEnv();
+    pos_ = ip->srcPos();
+  }
   void setEnv(const ContractEnv* e) {
     env_ = e;
     interrupt_ = e->envInterrupt ? e->envInterrupt : &kNeverInterrupted;
@@ -654,8 +664,7 @@ private:
       if (i->op == typed::InstrOp::WithLoc && !isLeaf(i->c1->op)) {
         const HookAction a = hook_.enterLocatedBlock(*this, ip);
         if (a != HookAction::Apart) {
-          saveEnvAndWrap(&ip);
-          pos_ = i->srcPos();
+          enterLocation(ip);
           const Instr* c = i->c1.get();
           typed::BorrowedInstrP child(c);
           afterEnter(c, noKeeper, child.get(), a);
@@ -817,7 +826,7 @@ private:
         if (reused && reused == wrap_.get() && a->op == typed::InstrOp::WithLoc) {
           typed::BorrowedInstrP located(a);
           if (hook_.enterLoopTurn(*this, located.get()) != HookAction::Apart) {
-            if (!envSavedOnTop()) ks_.emplace_back(FrameKind::RestoreEnv, pos_, wrap_);
+            saveEnv();
             pos_ = a->srcPos();
             typed::BorrowedInstrP l(loop);
             dispatch(l.get());
@@ -936,11 +945,7 @@ private:
     using typed::InstrOp;
     switch (i.op) {
       case InstrOp::WithLoc:  // around a node that is not run in place (see dispatch)
-        if constexpr (kKeepsWrappers)
-          saveEnvAndWrap(&ip);
-        else
-          saveEnv();
-        pos_ = i.srcPos();
+        enterLocation(ip);
         runNext(i.c1);
         return;
       case InstrOp::Meta:
