@@ -158,7 +158,8 @@ TEST(Collector, FramesOfDip) {
   EXPECT_EQ(displaySrcLoc(inside[0]._sfPosition->_slStart), "0:5");
   EXPECT_EQ(values(inside[0]._sfOuterStack), "[VInt 1]");
   EXPECT_EQ(displaySrcLoc(inside[1]._sfPosition->_slStart), "0:0");
-  EXPECT_EQ(values(snapshotCurrentStack(*snaps[2])), "[VInt 3]");
+  // what the DROP leaves, the hidden cell on top
+  EXPECT_EQ(values(snapshotCurrentStack(*snaps[2])), "[VInt 1 VInt 3]");
   EXPECT_EQ(values(snapshotVisibleStack(*snaps[2]).first), "[VInt 1 VInt 3]");
   // the run ends inside the DIP: the final snapshot has the final frames and the output stack
   ASSERT_TRUE(std::holds_alternative<InterpretTerminatedOkArg>(snaps[3]->issStatus));

@@ -757,7 +757,7 @@ TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
     const auto& frames = at(at(trace, "body"), "stackFrames");
     ASSERT_TRUE(frames.isArray());
     ASSERT_EQ(frames.asArray().size(), 1u) << util::encodeCompact(trace);
-    EXPECT_EQ(num(frames.asArray()[0], "column"), 0);
+    EXPECT_EQ(num(frames.asArray()[0], "column"), 1);  // lines and columns start at 1
   }
 }
 
@@ -1489,6 +1489,190 @@ TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {
     }
     EXPECT_TRUE(at(frames[i].json, "success").asBool()) << frames[i].body.substr(0, 400);
     EXPECT_NE(frames[i].json.find("contractMetadata"), nullptr);
+  }
+}
+
+
+// One stop of a walk: the top frame's position and the stack scope's cells ("value : type; ").
+struct WalkStop {
+  std::int64_t line = 0, column = 0;
+  std::string cells;
+};
+
+class E2eStops : public E2eSession {
+protected:
+  // Launches, then steps in from the entry to the end, reading every stop.
+  std::vector<WalkStop> walk(const std::string& launchArguments) {
+    std::vector<WalkStop> stops;
+    if (!at(launch(launchArguments), "success").asBool()) {
+      ADD_FAILURE() << "launch refused";
+      return stops;
+    }
+    askUntil("configurationDone", "stopped");
+    for (int i = 0; i < 200; ++i) {
+      Json trace = ask("stackTrace", R"({"threadId":1})");
+      const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
+      if (frames.empty()) break;
+      WalkStop s{num(frames[0], "line"), num(frames[0], "column"), cells(1)};
+      stops.push_back(s);
+      auto got = exchange("stepIn", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      if (got.empty() || isEvent(got.back(), "terminated")) break;
+      // An exception stop is followed by the failure's output.
+      if (str(at(got.back(), "body"), "reason") == "exception")
+        if (auto f = adapter().next()) EXPECT_TRUE(isEvent(checked(*f), "output"));
+    }
+    return stops;
+  }
+  std::string cells(std::int64_t frameId) {
+    Json scopes = ask("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
+    std::int64_t ref = num(at(at(scopes, "body"), "scopes").asArray()[0], "variablesReference");
+    Json vars = ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
+    std::string out;
+    for (const auto& v : at(at(vars, "body"), "variables").asArray()) out += str(v, "value") + " : " + str(v, "type") + "; ";
+    return out;
+  }
+  // The stack shown at the nth stop (from 0) at the line.
+  static std::string at_(const std::vector<WalkStop>& stops, std::int64_t line, int nth = 0) {
+    for (const WalkStop& s : stops)
+      if (s.line == line && nth-- == 0) return s.cells;
+    return "<no stop at line " + std::to_string(line) + ">";
+  }
+};
+
+// A stop shows the stack the instruction at its position starts with, also right after a block
+// that finished: a lambda or a view returned, a MAP turn, a DIP whose body ends in an empty branch.
+TEST_F(E2eStops, AStopShowsTheInputStackOfItsInstruction) {
+  struct Check {
+    std::int64_t line;
+    int nth;
+    const char* cells;
+  };
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* parameter;
+    const char* storage;
+    std::vector<Check> checks;
+  };
+  const Case cases[] = {
+      {"after EXEC",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH int 5;\n       LAMBDA int int\n         { PUSH int 1;\n"
+       "           ADD };\n       PUSH int 7;\n       EXEC;\n       ADD;\n       NIL operation;\n       PAIR }\n",
+       "Unit", "0",
+       {{7, 0, "1 : int; 7 : int; "}, {10, 0, "8 : int; 5 : int; "}, {11, 0, "13 : int; "}}},
+      {"after VIEW",
+       "parameter nat;\nstorage nat;\ncode { CAR;\n       PUSH nat 1;\n       SWAP;\n       SELF_ADDRESS;\n       SWAP;\n"
+       "       VIEW \"inc\" nat;\n       IF_NONE { PUSH nat 0 } {};\n       ADD;\n       NIL operation;\n       PAIR };\n"
+       "view \"inc\" nat nat { CAR; PUSH nat 1; ADD }\n",
+       "5", "0",
+       {{9, 0, "Some 6 : option nat; 1 : nat; "}, {10, 0, "6 : nat; 1 : nat; "}}},
+      {"MAP turns",
+       "parameter unit;\nstorage (list int);\ncode { CDR;\n       PUSH int 5;\n       SWAP;\n       MAP\n         { PUSH int 1;\n"
+       "           ADD };\n       DIP { DROP };\n       NIL operation;\n       PAIR }\n",
+       "Unit", "{ 10 ; 20 ; 30 }",
+       {{7, 0, "10 : int; 5 : int; "},
+        {7, 1, "20 : int; 5 : int; "},
+        {7, 2, "30 : int; 5 : int; "},
+        {9, 0, "[11, 21, 31] : list int; 5 : int; "}}},
+      {"a DIP ending in an empty branch",
+       "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 5;\n       PUSH nat 1;\n       DIP { PUSH bool True;\n"
+       "             IF {} { DROP; PUSH nat 9 } };\n       ADD;\n       NIL operation;\n       PAIR }\n",
+       "Unit", "0",
+       {{7, 0, "1 : nat; True : bool; 5 : nat; "}, {8, 0, "1 : nat; 5 : nat; "}}},
+      {"a DIP ending in ASSERT_SOME",
+       "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 5;\n       PUSH nat 1;\n       DIP { DROP;\n"
+       "             PUSH (option nat) (Some 3);\n             ASSERT_SOME };\n       ADD;\n       NIL operation;\n       PAIR }\n",
+       "Unit", "0",
+       {{8, 0, "1 : nat; Some 3 : option nat; "}, {9, 0, "1 : nat; 3 : nat; "}}},
+      {"a loop's turns",
+       "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 2;\n       PUSH bool True;\n       LOOP\n"
+       "         { PUSH nat 1;\n           SWAP;\n           SUB;\n           ABS;\n           DUP; INT; NEQ };\n"
+       "       NIL operation;\n       PAIR }\n",
+       "Unit", "0",
+       {{6, 0, "True : bool; 2 : nat; "}, {6, 1, "True : bool; 1 : nat; "}, {12, 0, "0 : nat; "}}},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = write("stops.tz", c.code);
+    std::vector<WalkStop> stops = walk(launchArgs(path, c.parameter, c.storage));
+    for (const Check& k : c.checks) EXPECT_EQ(at_(stops, k.line, k.nth), k.cells) << "line " << k.line << " #" << k.nth;
+    // The end shows the final stack at a real position.
+    ASSERT_FALSE(stops.empty());
+    EXPECT_GE(stops.back().column, 1);
+  }
+}
+
+const char* kViewCaller =
+    "parameter nat;\n"
+    "storage nat;\n"
+    "code { CAR;\n"
+    "       PUSH nat 7;\n"
+    "       SWAP;\n"
+    "       SELF_ADDRESS;\n"
+    "       SWAP;\n"
+    "       VIEW \"double\" nat;\n"
+    "       ASSERT_SOME;\n"
+    "       ADD;\n"
+    "       NIL operation;\n"
+    "       PAIR };\n"
+    "view \"double\" nat nat\n"
+    "     { CAR;\n"
+    "       DUP;\n"
+    "       ADD }\n";
+
+// A breakpoint in a view the code calls binds there and stops there; inside the view, the
+// caller's frame shows what the caller keeps below the call.
+TEST_F(E2eStops, AViewTheCodeCallsHasItsBreakpointsAndItsCallersStack) {
+  std::string c = write("caller.tz", kViewCaller);
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "5", "0")), "success").asBool());
+  Json set = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":15}]})");
+  const auto& bps = at(at(set, "body"), "breakpoints").asArray();
+  ASSERT_EQ(bps.size(), 1u);
+  EXPECT_TRUE(at(bps[0], "verified").asBool()) << util::encodeCompact(set);
+  EXPECT_EQ(num(bps[0], "line"), 15);
+  askUntil("configurationDone", "stopped");
+  auto got = askUntil("continue", "stopped", R"({"threadId":1})");
+  Json trace = ask("stackTrace", R"({"threadId":1})");
+  const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(str(frames[0], "name"), "VIEW");
+  EXPECT_EQ(num(frames[0], "line"), 15);
+  EXPECT_EQ(num(frames[1], "line"), 8);
+  EXPECT_EQ(cells(1), "5 : nat; ");
+  EXPECT_EQ(cells(2), "7 : nat; ");
+}
+
+// A spent step budget stops at the instruction it names: the stop before it shows that
+// instruction's input stack at its position, and so does the exception stop's frame.
+TEST_F(E2eStops, ASpentBudgetStopsAtTheInstructionItNames) {
+  std::string c = write("rec.tz",
+                        "parameter nat;\nstorage nat;\ncode { CAR;\n       LAMBDA_REC nat nat\n         { DUP;\n"
+                        "           PUSH nat 0;\n           COMPARE;\n           EQ;\n           IF { DROP;\n"
+                        "                DROP;\n                PUSH nat 0 }\n              { PUSH nat 1;\n"
+                        "                SWAP;\n                SUB;\n                ABS;\n                EXEC;\n"
+                        "                PUSH nat 1;\n                ADD } };\n       SWAP;\n       EXEC;\n"
+                        "       NIL operation;\n       PAIR }\n");
+  initialize();
+  // Budgets that run out on a location, inside a sequence and on the EXEC of a recursive call.
+  for (int limit : {20, 21, 40, 41}) {
+    SCOPED_TRACE(limit);
+    std::vector<WalkStop> stops = walk(launchArgs(c, "5", "0", R"(,"contractEnv":{"instrLimit":)" + std::to_string(limit) + "}"));
+    ASSERT_GE(stops.size(), 2u);
+    // the last stop is at the failure: its frame is where the text says the run stopped
+    const WalkStop& before = stops[stops.size() - 2];
+    const WalkStop& failed = stops.back();
+    EXPECT_EQ(before.line, failed.line);
+    EXPECT_EQ(before.column, failed.column);
+    Json info = ask("exceptionInfo", R"({"threadId":1})");
+    std::string text = str(at(info, "body"), "description");
+    EXPECT_NE(text.find("on line " + std::to_string(failed.line) + " char " + std::to_string(failed.column)), std::string::npos)
+        << text;
+    adapter_.reset();
+    seq_ = 0;
+    written_ = 0;
+    initialize();
   }
 }
 

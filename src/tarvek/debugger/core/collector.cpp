@@ -99,7 +99,7 @@ struct FrameOpenings {
   struct Opening {
     FrameList::Name name;
     std::uint64_t outerCells;
-    bool keepsRest;  // a call: its frame keeps what the caller leaves below the argument and the code
+    bool keepsRest;  // a call: its frame keeps what the caller leaves below the call's two arguments
   };
   struct Key {
     InstrOp op;
@@ -118,7 +118,7 @@ struct FrameOpenings {
     if (it == byKind.end()) {
       std::optional<FrameOpening> o = frameOpening(i);
       if (!o) util::internalError("the collector opens a frame at a node that opens none");
-      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells, b.op == InstrOp::AnnEXEC}).first;
+      it = byKind.emplace(Key{b.op, b.n}, Opening{FrameList::Name::intern(o->name), o->outerCells, b.op == InstrOp::AnnEXEC || b.op == InstrOp::AnnVIEW}).first;
     }
     return it->second;
   }
@@ -173,14 +173,16 @@ struct DeferredRecord {
   SomeStack outer;
 };
 
-// A snapshot as the hook emits it, before its number and the stack of the snapshot before it.
+// A snapshot as the hook emits it, before its number. The stack it shows is the one the next
+// snapshot's node starts with: the sink sets it when that snapshot comes, or the run ends.
 struct Piece {
   michelson::InterpreterState state;
   FrameList frames;
   std::int64_t level = 0;
   NamedInstr name;
   LocId loc = kNoLoc;  // none for the final snapshot
-  SomeStack top, rest;  // the stack: `top` put on `rest`
+  SomeStack stack;      // the stack it shows, hidden cells on top
+  SomeStack input;      // the stack its own node started with, hidden cells on top
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
 };
@@ -270,6 +272,13 @@ struct Collector {
     recorded += bytes;
     counted();
   }
+  // Where snapshots are built whole (a rebuild, the eager collection): the stack, hidden cells on
+  // top, that the last located node entered started with, when the sink wanted its snapshot whole.
+  bool capture = false;
+  SomeStack lastInput;
+  SomeStack failInput;  // where a budget stopped the run
+  SomeStack visibleStack(const CollectingMachine& m) const { return stackAppend(hiddenCells(frames).first, m.stack()); }
+  inline void takeInput(const CollectingMachine& m);
   // A record with the cells the snapshot shows above the machine's stack.
   [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
     if (out != outEnd) [[likely]] {
@@ -299,8 +308,19 @@ struct Collector {
 
   // The budget of steps or of the recording's bytes has run out.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
-    // At the node's own position, or at that of the located instruction it runs inside.
-    michelson::ErrorSrcPos at = i.op == InstrOp::WithLoc ? i.srcPos() : m.errorSrcPos();
+    // At the located instruction about to run (a sequence's first), or at that of the located
+    // instruction it runs inside; the innermost frame stands there too.
+    const t::Instr* n = &i;
+    while (n->op == InstrOp::Seq || n->op == InstrOp::Nested) n = n->c1.get();
+    if (n->op == InstrOp::WithLoc) front = locs->intern(*n);
+    else if (pending != kNoLoc) front = pending;
+    michelson::ErrorSrcPos at = m.errorSrcPos();
+    if (n->op == InstrOp::WithLoc || pending != kNoLoc) {
+      const SrcLoc& l = (*locs)[front]._slStart;
+      at = michelson::ErrorSrcPos{michelson::SrcPos(l.slLine, l.slColumn)};
+    }
+    failInput = visibleStack(m);
+    lastInput = failInput;
     if (m.state().isRemainingSteps.unRemainingSteps == 0)
       m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
     else
@@ -337,6 +357,8 @@ struct Collector {
     hot = Hot{m.logs().size(), l, mark};
     hotOpen = true;
     mark = ConsiderableInstr::NoInstr;
+    if (capture) [[unlikely]]
+      takeInput(m);
     return HookAction::RunThenExit;
   }
 
@@ -369,6 +391,8 @@ struct Collector {
     hot = Hot{m.logs().size(), l, mark + ConsiderableInstr::RealInstr};
     hotOpen = true;
     mark = ConsiderableInstr::NoInstr;
+    if (capture) [[unlikely]]
+      takeInput(m);
     return HookAction::RunThenExit;
   }
 
@@ -428,6 +452,7 @@ struct Collector {
   [[gnu::noinline]] HookAction enterBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
     const t::Instr& i = *ip;
     const std::int64_t d = level;
+    if (capture) takeInput(m);
     pending = kNoLoc;
     front = l;
     bool block = k.block;
@@ -564,21 +589,20 @@ public:
 
 // ---- building snapshots ----
 
-SomeStack pieceStack(const Piece& p) { return stackAppend(p.top, p.rest); }
-
 Record pieceRecord(const Piece& p) {
   std::uint8_t end = 0;
   if (p.end) end = std::holds_alternative<InterpretFailedArg>(*p.end) ? 2 : 1;
   return makeRecord(p.loc, p.level, p.frames.size(), !p.logs.unTarvekLogs.empty(), end);
 }
 
-SnapshotP buildSnapshot(Piece p, std::uint64_t n, const SomeStack& prev, const LocationTable& locs) {
+// `failedAt`: for a failure, the stack the failing instruction started with.
+SnapshotP buildSnapshot(Piece p, std::uint64_t n, const LocationTable& locs, const SomeStack& failedAt = nullptr) {
   InterpretStatus status = InterpretTerminatedOkArg{};
   if (p.end) {
     status = std::move(*p.end);
-    if (auto* failed = std::get_if<InterpretFailedArg>(&status)) failed->ifaPrevStack = prev;
+    if (auto* failed = std::get_if<InterpretFailedArg>(&status)) failed->ifaPrevStack = failedAt;
   } else {
-    status = InterpretRunningArg{pieceStack(p), locs[p.loc], prev};
+    status = InterpretRunningArg{std::move(p.stack), locs[p.loc], std::move(p.input)};
   }
   return std::make_shared<const InterpretSnapshot>(
       InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs)});
@@ -597,13 +621,12 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
 
 // The initial snapshot: the input stack at the start of the source.
 Piece initialPiece(const Collector& c, const michelson::InterpreterState& state, const SomeStack& initial) {
-  return Piece{state, c.currentFrames(), 0, std::nullopt, c.locs->intern(SrcLoc{0, 0}), nullptr, initial, {}, {}};
+  return Piece{state, c.currentFrames(), 0, std::nullopt, c.locs->intern(SrcLoc{0, 0}), initial, nullptr, {}, {}};
 }
 
 // A run saved between two nodes: the collector (its open nodes kept below it) and the machine.
 struct Checkpoint {
   std::size_t next = 0;  // the number of the next snapshot the run emits
-  SomeStack prev;        // the stack of the snapshot before it
   Collector hook;
   CollectingMachine::Image machine;
 };
@@ -611,16 +634,19 @@ struct Checkpoint {
 // A machine and its collector, set up on a run.
 struct Resumable {
   std::size_t next = 0;
-  SomeStack prev;
+  // The last snapshot emitted whole, with its number: it waits for the next one's input stack.
+  std::optional<std::pair<std::size_t, Piece>> held;
   Collector hook;
   std::unique_ptr<CollectingMachine> machine;
+
+  // The first snapshot this run has not handed over yet.
+  std::size_t unbuilt() const { return held ? held->first : next; }
 
   Resumable() = default;
   Resumable(const Resumable&) = delete;
   static std::unique_ptr<Resumable> from(const Checkpoint& c) {
     auto r = std::make_unique<Resumable>();
     r->next = c.next;
-    r->prev = c.prev;
     r->hook = c.hook;
     r->machine = std::make_unique<CollectingMachine>(c.machine, r->hook);
     return r;
@@ -651,6 +677,7 @@ constexpr std::uint64_t kSnapshotBytes = sizeof(InterpretSnapshot) + 256;
 class HoldSink : public Sink {
 public:
   std::deque<Piece> out;
+  std::optional<Piece> held;  // the last one, waiting for the next one's input stack
   bool wantsWhole() const override { return true; }
   void record(Collector&, CollectingMachine&, const Record&, const SomeStack&) override {
     util::internalError("the eager collection takes whole snapshots");
@@ -659,7 +686,14 @@ public:
     std::uint64_t logBytes = 0;
     for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
     c.grow(kSnapshotBytes + logBytes);
-    out.push_back(std::move(p));
+    complete(p.input);
+    held = std::move(p);
+  }
+  void complete(SomeStack shown) {
+    if (!held) return;
+    held->stack = std::move(shown);
+    out.push_back(std::move(*held));
+    held.reset();
   }
 };
 
@@ -678,13 +712,12 @@ struct EagerRun {
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
       run->hook.dropDeferred();
+      sink.complete(st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
       sink.out.push_back(finalPiece(run->hook, *run->machine, st));
     }
     Piece p = std::move(sink.out.front());
     sink.out.pop_front();
-    SnapshotP snap = buildSnapshot(std::move(p), run->next++, run->prev, *run->hook.locs);
-    run->prev = snapshotCurrentStack(*snap);
-    return snap;
+    return buildSnapshot(std::move(p), run->next++, *run->hook.locs, run->hook.lastInput);
   }
 };
 
@@ -710,10 +743,13 @@ public:
   LazyRun* run = nullptr;
   Resumable* at = nullptr;
   std::size_t lo = 0, hi = 0;  // the snapshots to build
+  bool done = false;           // all of them built
   std::vector<std::pair<std::size_t, SnapshotP>> built;
   bool wantsWhole() const override { return at->next >= lo; }
   void take(Collector& c, CollectingMachine& m, Piece&& p) override;
   void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override;
+  // The held snapshot shows `shown`: built when it is one of those asked for.
+  void complete(SomeStack shown);
 };
 
 class LazyRun final : public RunRecord<SnapshotP>, public Sink {
@@ -724,9 +760,8 @@ public:
     locs_ = run_->hook.locs;
     Piece first = initialPiece(run_->hook, run_->machine->state(), initial);
     add(pieceRecord(first));
-    first_ = buildSnapshot(std::move(first), 0, nullptr, *locs_);
+    first_ = buildSnapshot(std::move(first), 0, *locs_);
     run_->next = 1;
-    run_->prev = initial;
     checkpoint();
     run_->hook.recorded = 0;  // the budget counts what the run adds, as the eager collection does
     run_->hook.counted();
@@ -790,19 +825,15 @@ public:
   // checkpoint is due.
   bool wantsWhole() const override { return false; }
   void take(Collector&, CollectingMachine&, Piece&&) override { util::internalError("the recording takes records alone"); }
-  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override {
+  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack&) override {
     add(r);
     c.grow(sizeof(Record));
-    if (records_.size() >= nextCheckpoint_) {
-      lastTop_ = top;  // the rest of its stack is the machine's when it pauses
-      m.pause();
-    }
+    if (records_.size() >= nextCheckpoint_) m.pause();
   }
   // The batch ends where a record would pause the run or open a block: the same then as one by one.
-  void full(Collector&, CollectingMachine& m, const SomeStack& top) override {
+  void full(Collector&, CollectingMachine& m, const SomeStack&) override {
     commitBatch();
     if (records_.size() >= nextCheckpoint_) {
-      lastTop_ = top;
       m.pause();
       return;  // the records until the machine stops go one by one
     }
@@ -810,6 +841,10 @@ public:
   }
 
   const Record& recordAt(std::size_t i) const { return records_[i]; }
+  // The snapshots the recording has before its final one (all of them while it runs).
+  std::size_t recordedSteps() const { return records_.size() - (final_ ? 1 : 0); }
+  // Where the recording stopped on its own budget: the stack the next node started with.
+  const SomeStack& failInput() const { return failInput_; }
   const LocationTable& locations() const { return *locs_; }
   void keep(std::size_t n, SnapshotP s) {
     if (cache_.size() >= kCacheSize) cache_.pop_front();
@@ -908,24 +943,22 @@ private:
     MachineStatus st = runBatched(m);
     if (st == MachineStatus::Paused) {
       run_->next = records_.size();
-      run_->prev = stackAppend(lastTop_, m.stack());
-      lastTop_ = nullptr;
       checkpoint();
-      run_->prev = nullptr;
       return;
     }
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
     run_->hook.dropDeferred();
+    failInput_ = run_->hook.failInput;
     Piece p = finalPiece(run_->hook, m, st);
-    // A failure shows the stack of the snapshot before it, rebuilt.
+    // A failure keeps the stack the failing instruction started with: the one the snapshot
+    // before it shows, rebuilt.
     std::size_t last = records_.size() - 1;
-    SomeStack prev = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
+    SomeStack failedAt = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
-    final_ = buildSnapshot(std::move(p), records_.size() - 1, prev, *locs_);
+    final_ = buildSnapshot(std::move(p), records_.size() - 1, *locs_, failedAt);
     run_.reset();
-    lastTop_ = nullptr;
   }
 
   // Saves where the recording stands, sharing the open nodes and frames that have not changed
@@ -951,7 +984,6 @@ private:
     c.logsBase = keepFrom;
     auto cp = std::make_unique<Checkpoint>();
     cp->next = run_->next;
-    cp->prev = run_->prev;
     std::vector<Recording> open = std::move(c.recordings);
     cp->hook = c;
     c.recordings = std::move(open);
@@ -970,26 +1002,36 @@ private:
 
   // Rebuilds snapshot i and its neighbours up to the next checkpoint, from the nearest point
   // before it: the last rebuild's machine when it stands there, or a checkpoint.
+  // A snapshot is handed over when the next one comes, whose input stack it shows: the rebuild
+  // runs one snapshot past the last it builds, or to the run's end.
   void rebuild(std::size_t i) {
     auto cp = std::prev(checkpoints_.upper_bound(i));
-    if (!cursor_ || cursor_->next > i || cursor_->next < cp->first) cursor_ = Resumable::from(*cp->second);
-    std::size_t end = records_.size() - (final_ ? 1 : 0);  // the snapshots a rebuild may emit
+    if (!cursor_ || cursor_->unbuilt() > i || cursor_->unbuilt() < cp->first) cursor_ = Resumable::from(*cp->second);
+    std::size_t end = recordedSteps();  // the snapshots a rebuild may emit
     auto nextCp = checkpoints_.upper_bound(i);
     std::size_t limit = nextCp == checkpoints_.end() ? end : std::min(end, nextCp->first);
     RebuildSink sink;
     sink.run = this;
     sink.at = cursor_.get();
-    sink.lo = i >= kRebuildAround ? std::max(cursor_->next, i - kRebuildAround) : cursor_->next;
+    const std::size_t from = cursor_->unbuilt();
+    sink.lo = i >= kRebuildAround ? std::max(from, i - kRebuildAround) : from;
     sink.hi = std::min(limit, i + kRebuildAround + 1) - 1;
     Collector& c = cursor_->hook;
     c.sink = &sink;
+    c.capture = true;
     c.recordingLimit = UINT64_MAX;
     c.counted();
+    bool ended = false;
     try {
-      while (cursor_->next <= sink.hi) {
+      while (!sink.done) {
         MachineStatus st = cursor_->machine->run();
+        if (st == MachineStatus::Paused) continue;
         if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
-        if (st != MachineStatus::Paused) diverged(cursor_->next);
+        // The run's end: the last snapshot shows the output stack, or the failing instruction's input.
+        ended = true;
+        // A recording that stopped on its own budget ran no further than where it stopped.
+        sink.complete(st == MachineStatus::Failed ? c.lastInput : failInput_ ? failInput_ : cursor_->machine->stack());
+        if (!sink.done) diverged(cursor_->next);
       }
     } catch (...) {
       cursor_.reset();
@@ -997,6 +1039,7 @@ private:
     }
     c.sink = nullptr;
     for (auto& [n, s] : sink.built) keep(n, std::move(s));
+    if (ended) cursor_.reset();
   }
 
 public:
@@ -1008,7 +1051,7 @@ private:
   std::shared_ptr<const michelson::ContractEnv> env_;
   std::shared_ptr<LocationTable> locs_;
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
-  SomeStack lastTop_;               // the cells the last snapshot recorded shows above the machine's stack
+  SomeStack failInput_;             // where the recording stopped on a budget
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
@@ -1021,39 +1064,51 @@ private:
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
 };
 
-void RebuildSink::record(Collector&, CollectingMachine& m, const Record& r, const SomeStack& top) {
+void RebuildSink::record(Collector&, CollectingMachine&, const Record& r, const SomeStack&) {
   std::size_t n = at->next++;
-  at->prev = nullptr;
-  if (!(r == run->recordAt(n))) LazyRun::diverged(n);
+  if (n >= run->recordedSteps() || !(r == run->recordAt(n))) LazyRun::diverged(n);
   if (n >= lo) util::internalError("the rebuild of snapshot " + std::to_string(n) + " took its record alone");
-  // The snapshot before the first one built: its stack is the next one's previous stack.
-  if (n + 1 == lo) at->prev = stackAppend(top, m.stack());
+  at->held.reset();  // one before those asked for
 }
 
 void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   std::size_t n = at->next++;
-  if (!(pieceRecord(p) == run->recordAt(n))) {
-    at->prev = nullptr;
-    LazyRun::diverged(n);
-  }
-  if (n + 1 < lo) {
-    at->prev = nullptr;
+  // Past the recording's last snapshot: the recording stopped on its own budget there.
+  if (n >= run->recordedSteps()) {
+    complete(run->failInput());
+    if (!done) LazyRun::diverged(n);
     return;
   }
-  SomeStack stack = pieceStack(p);
-  if (n >= lo) built.emplace_back(n, buildSnapshot(std::move(p), n, at->prev, run->locations()));
-  at->prev = std::move(stack);
+  if (!(pieceRecord(p) == run->recordAt(n))) LazyRun::diverged(n);
+  complete(p.input);
+  at->held.emplace(n, std::move(p));
+}
+
+void RebuildSink::complete(SomeStack shown) {
+  if (!at->held) return;
+  auto& [n, p] = *at->held;
+  if (n >= lo && n <= hi) {
+    p.stack = std::move(shown);
+    built.emplace_back(n, buildSnapshot(std::move(p), n, run->locations()));
+  }
+  if (n >= hi) done = true;
+  at->held.reset();
 }
 
 bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, std::move(d.outer), m.stack(), {}, {}});
+  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}});
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
+  p.input = lastInput;
   sink->take(*this, m, std::move(p));
   m.pause();
+}
+
+void Collector::takeInput(const CollectingMachine& m) {
+  if (sink->wantsWhole()) lastInput = visibleStack(m);
 }
 
 void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
@@ -1089,7 +1144,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   } else {
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
-    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, nullptr, m.stack(), std::move(logs), {}});
+    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, {}, {}, std::move(logs), {}});
   }
   mark = ConsiderableInstr::SnapshotInstr;
 }
@@ -1103,6 +1158,7 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::In
   run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
   run->run->hook.sink = &run->sink;
   run->run->hook.foldLoops = false;
+  run->run->hook.capture = true;
   run->sink.out.push_back(initialPiece(run->run->hook, run->run->machine->state(), initial));
   auto first = run->pull();
   return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });

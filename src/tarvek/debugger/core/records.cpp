@@ -348,13 +348,34 @@ std::optional<InterpretHistory> filterHistory(const std::function<bool(const Int
   return mapMaybeHistory([&](const SnapshotP& s) { return p(*s) ? std::optional<SnapshotP>(s) : std::nullopt; }, h);
 }
 
+bool isCallFrameName(std::string_view name) { return name == "LAMBDA" || name == "VIEW"; }
+
+std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames) {
+  std::vector<const SomeStack*> outers;
+  for (auto f = frames.begin(); f != frames.end(); ++f) {
+    if (isCallFrameName(f.name())) break;
+    if (f.outer()) outers.push_back(&f.outer());
+  }
+  SomeStack v;
+  for (auto it = outers.rbegin(); it != outers.rend(); ++it) v = stackAppend(**it, v);
+  std::size_t n = 0;
+  for (const michelson::StackNode* p = v.get(); p; p = p->rest.get()) ++n;
+  return {std::move(v), n};
+}
+
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
   switch (s.issStatus.index()) {
     case 0: return std::get<0>(s.issStatus).iraStack;
     case 1: return std::get<1>(s.issStatus).itoaPrevStack;
     default: {
+      // The failing instruction's input stack without its top, below the hidden cells.
       const SomeStack& prev = std::get<2>(s.issStatus).ifaPrevStack;
-      return prev ? prev->rest : prev;
+      std::size_t hidden = hiddenCells(s.issLastStackFrames).second;
+      std::vector<michelson::typed::ValueP> cells;
+      const michelson::StackNode* p = prev.get();
+      for (; p && cells.size() < hidden; p = p->rest.get()) cells.push_back(p->seValue);
+      if (!p) return prev;
+      return stackAppend(michelson::stackFromValues(cells), p->rest);
     }
   }
 }
@@ -362,16 +383,9 @@ SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
 std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
     const InterpretSnapshot& s) {
   SomeStack k = snapshotCurrentStack(s);
-  if (s.issNamedInstr && *s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
-  SomeStack v = k;
-  std::size_t n = 0;
-  for (auto f = s.issLastStackFrames.begin(); f != s.issLastStackFrames.end(); ++f) {
-    if (f.name() == "LAMBDA") break;
-    v = stackAppend(f.outer(), v);
-    n += michelson::stackSize(f.outer());
-  }
-  if (s.issNamedInstr) return {v, std::pair<std::size_t, std::string>{n, *s.issNamedInstr}};
-  return {v, std::nullopt};
+  if (!s.issNamedInstr) return {k, std::nullopt};
+  if (*s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
+  return {k, std::pair<std::size_t, std::string>{hiddenCells(s.issLastStackFrames).second, *s.issNamedInstr}};
 }
 
 }  // namespace tarvek::debugger::core

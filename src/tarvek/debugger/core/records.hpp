@@ -230,10 +230,16 @@ std::optional<InterpretHistory> mapMaybeHistory(const std::function<std::optiona
 std::optional<InterpretHistory> filterHistory(const std::function<bool(const InterpretSnapshot&)>& p,
                                               const InterpretHistory& h);
 
-// The stack the snapshot shows.
+// Whether a frame of this name is a call ("LAMBDA", "VIEW"): inside one only its own stack shows.
+bool isCallFrameName(std::string_view name);
+// The cells the frames' DIPs hide, as far out as the innermost call, top first, and their count.
+std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames);
+
+// The stack the snapshot shows: the one the next snapshot's instruction starts with, the hidden
+// cells on top; at a failure, that of the failing instruction without its top.
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s);
-// The stack as the user sees it (hidden cells of the frames up to the innermost lambda put
-// back on top) and, for a named block, the position of the named cell with its name.
+// The stack as the user sees it and, for a named block, the position of the named cell with its
+// name.
 std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
     const InterpretSnapshot& s);
 

@@ -296,7 +296,10 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
   if (leftovers) leftovers->contract = std::make_shared<const u::Contract<u::ExpandedOp>>(std::move(contract).value());
-  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located));
+  // The views the run may call: its own contract's, at its own address.
+  std::vector<t::InstrP> views;
+  for (const auto& [name, view] : typed->cViews) views.push_back(view->vCode);
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)));
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {

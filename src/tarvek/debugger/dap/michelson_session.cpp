@@ -47,13 +47,13 @@ std::optional<core::FrameList::iterator> shownFrame(const core::FrameList& frame
 }
 
 // The stack an outer frame (index > 0) shows: what it keeps below the call that runs inside it,
-// with the cells its own DIPs hide on top, as far as the next lambda out. Frames inside no
-// lambda call share the innermost frame's stack.
+// with the cells its own DIPs hide on top, as far as the next call out. Frames inside no
+// lambda or view call share the innermost frame's stack.
 std::optional<core::SomeStack> outerFrameStack(const core::FrameList& frames, std::size_t index) {
   std::optional<core::SomeStack> v;
   std::size_t j = 0;
   for (auto f = frames.begin(); f != frames.end(); ++f, ++j) {
-    if (f.name() == "LAMBDA") {
+    if (core::isCallFrameName(f.name())) {
       if (j >= index) break;
       v = f.outer();
     } else if (v) {
@@ -189,19 +189,21 @@ void reportRunEnd(HandlerContext& hc) {
 }  // namespace
 
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<SnapshotP> run,
-                                             const t::InstrP& code) {
+                                             const t::InstrP& code, std::vector<t::InstrP> reached) {
   core::DebugSource ds;
+  reached.push_back(code);
   // Only breakpoints need the positions: they are gathered when the first one is set.
-  ds._dsInstrLocations = util::SharedValue<util::FlatSet<core::SrcLoc>>::later([code] {
+  ds._dsInstrLocations = util::SharedValue<util::FlatSet<core::SrcLoc>>::later([reached = std::move(reached)] {
     t::DfsSettings settings = t::defaultDfsSettings();
     settings.dsEnterValues = true;
     std::vector<core::SrcLoc> locations;
-    t::visitInstrDepthFirst(
-        settings,
-        [&](const t::Instr& i) {
-          if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
-        },
-        code);
+    for (const t::InstrP& c : reached)
+      t::visitInstrDepthFirst(
+          settings,
+          [&](const t::Instr& i) {
+            if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
+          },
+          c);
     return util::FlatSet<core::SrcLoc>(std::move(locations));
   });
   core::MichelsonDebuggerState d{std::move(run), {}};
@@ -288,8 +290,9 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
     d.canRestartStackFrame = true;
     VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart), end = toVSCodeSrcLoc(l._slEnd);
     if (ok) {
+      // After the run: the start of the last instruction's line.
       d.lineStackFrame = d.endLineStackFrame = end.line;
-      d.columnStackFrame = d.endColumnStackFrame = 0;
+      d.columnStackFrame = d.endColumnStackFrame = 1;
     } else {
       d.lineStackFrame = start.line;
       d.columnStackFrame = start.column;

@@ -12,9 +12,11 @@
 namespace tarvek::debugger::dap {
 
 // The session's debugger state over a recorded run of the code: one source, no breakpoints,
-// the positions of every located instruction (inside lambdas and created contracts too).
+// the positions of every located instruction of the code and of the other code the run may
+// reach (the views it calls), inside lambdas and created contracts too.
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<core::SnapshotP> run,
-                                             const michelson::typed::InstrP& code);
+                                             const michelson::typed::InstrP& code,
+                                             std::vector<michelson::typed::InstrP> reached = {});
 // The session state of a launch: the debugger state, no stop left yet (no remembered stack), no
 // variables.
 DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state);
