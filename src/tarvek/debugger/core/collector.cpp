@@ -163,14 +163,12 @@ struct Deferred {
   std::int64_t level;
   NamedInstr name;
   LocId loc;
-  SomeStack outer;
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
   std::int64_t level;
   LocId loc;
   std::size_t frameCount;
-  SomeStack outer;
 };
 
 // A snapshot as the hook emits it, before its number. The stack it shows is the one the next
@@ -279,30 +277,29 @@ struct Collector {
   SomeStack failInput;  // where a budget stopped the run
   SomeStack visibleStack(const CollectingMachine& m) const { return stackAppend(hiddenCells(frames).first, m.stack()); }
   inline void takeInput(const CollectingMachine& m);
-  // A record with the cells the snapshot shows above the machine's stack.
-  [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r, const SomeStack* top) {
+  // A record of a snapshot.
+  [[gnu::always_inline]] void put(CollectingMachine& m, const Record& r) {
     if (out != outEnd) [[likely]] {
-      putInBatch(m, r, top);
+      putInBatch(m, r);
       return;
     }
-    putOne(m, r, top);
+    putOne(m, r);
   }
   // The same where the batch is known to have room.
-  [[gnu::always_inline]] void putInBatch(CollectingMachine& m, const Record& r, const SomeStack* top) {
+  [[gnu::always_inline]] void putInBatch(CollectingMachine& m, const Record& r) {
     *out++ = r;
     recorded += sizeof(Record);
     if (out == outEnd) [[unlikely]]
-      batchFull(m, top);
+      batchFull(m);
   }
-  [[gnu::noinline]] void batchFull(CollectingMachine& m, const SomeStack* top);
-  [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r, const SomeStack* top);
+  [[gnu::noinline]] void batchFull(CollectingMachine& m);
+  [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r);
   inline void emit(CollectingMachine& m, Piece&& p);
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
   // Whether a block's snapshot waits for its body.
   bool deferring() const { return deferral != Deferral::None; }
   void dropDeferred() {
     if (deferral == Deferral::Whole) deferredWhole.reset();
-    deferredRecord.outer = nullptr;
     deferral = Deferral::None;
   }
 
@@ -372,7 +369,7 @@ struct Collector {
       // The block's record goes first, as the location's enter puts it, when that neither ends
       // the batch nor passes the budget before the instruction's enter.
       if (deferral != Deferral::Record || outEnd - out < 2 || recorded + sizeof(Record) > recordingLimit) return HookAction::Apart;
-      put(m, takeDeferredRecord(), nullptr);  // not the batch's last: its cells are not asked for
+      put(m, takeDeferredRecord());
     }
     steps -= 2;
     const LocId l = locs->intern(*ip);
@@ -438,8 +435,7 @@ struct Collector {
   // The snapshot of the block whose body starts now.
   [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
     if (deferral == Deferral::Record) {
-      SomeStack top = std::move(deferredRecord.outer);
-      put(m, takeDeferredRecord(), &top);
+      put(m, takeDeferredRecord());
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
@@ -457,16 +453,16 @@ struct Collector {
     front = l;
     bool block = k.block;
     const FrameOpenings::Opening* opening = k.opens ? &openings->of(i) : nullptr;
-    // The cells outside the block: its deferred snapshot's stack, and the frame it opens sees them.
+    // The cells outside the block, which the frame it opens keeps.
     SomeStack outer;
     if (opening && opening->outerCells > 0) outer = topCells(m.stack(), opening->outerCells);
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
       dropDeferred();
       if (out == outEnd && wantsWhole())
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, outer}), deferral = Deferral::Whole;
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l}), deferral = Deferral::Whole;
       else
-        deferredRecord = DeferredRecord{d, l, frames.size(), outer}, deferral = Deferral::Record;
+        deferredRecord = DeferredRecord{d, l, frames.size()}, deferral = Deferral::Record;
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -509,7 +505,7 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     if (deferral == Deferral::Whole) deferredWhole.reset();
-    deferredRecord = DeferredRecord{level, l, frames.size(), nullptr};
+    deferredRecord = DeferredRecord{level, l, frames.size()};
     deferral = Deferral::Record;
     mark = ConsiderableInstr::SnapshotInstr;
   }
@@ -532,7 +528,7 @@ struct Collector {
     if (hotInBatch) [[likely]] {
       hotInBatch = false;
       mark = ConsiderableInstr::SnapshotInstr;
-      putInBatch(m, hotRecord(m), nullptr);
+      putInBatch(m, hotRecord(m));
       return;
     }
     if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
@@ -541,7 +537,7 @@ struct Collector {
     }
     if (hotOpen && out != outEnd && nowOk) [[likely]] {
       hotOpen = false;
-      put(m, hotRecord(m), nullptr);
+      put(m, hotRecord(m));
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
@@ -581,10 +577,9 @@ public:
   // Whether the next snapshot is wanted whole.
   virtual bool wantsWhole() const = 0;
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
-  // `top`: the cells the snapshot shows above the machine's stack.
-  virtual void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) = 0;
-  // The room the sink gave the collector is full; `top` as for the last record put there.
-  virtual void full(Collector&, CollectingMachine&, const SomeStack&) { util::internalError("a sink gave no room for records"); }
+  virtual void record(Collector& c, CollectingMachine& m, const Record& r) = 0;
+  // The room the sink gave the collector is full.
+  virtual void full(Collector&, CollectingMachine&) { util::internalError("a sink gave no room for records"); }
 };
 
 // ---- building snapshots ----
@@ -679,7 +674,7 @@ public:
   std::deque<Piece> out;
   std::optional<Piece> held;  // the last one, waiting for the next one's input stack
   bool wantsWhole() const override { return true; }
-  void record(Collector&, CollectingMachine&, const Record&, const SomeStack&) override {
+  void record(Collector&, CollectingMachine&, const Record&) override {
     util::internalError("the eager collection takes whole snapshots");
   }
   void take(Collector& c, CollectingMachine&, Piece&& p) override {
@@ -747,7 +742,7 @@ public:
   std::vector<std::pair<std::size_t, SnapshotP>> built;
   bool wantsWhole() const override { return at->next >= lo; }
   void take(Collector& c, CollectingMachine& m, Piece&& p) override;
-  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack& top) override;
+  void record(Collector& c, CollectingMachine& m, const Record& r) override;
   // The held snapshot shows `shown`: built when it is one of those asked for.
   void complete(SomeStack shown);
 };
@@ -825,13 +820,13 @@ public:
   // checkpoint is due.
   bool wantsWhole() const override { return false; }
   void take(Collector&, CollectingMachine&, Piece&&) override { util::internalError("the recording takes records alone"); }
-  void record(Collector& c, CollectingMachine& m, const Record& r, const SomeStack&) override {
+  void record(Collector& c, CollectingMachine& m, const Record& r) override {
     add(r);
     c.grow(sizeof(Record));
     if (records_.size() >= nextCheckpoint_) m.pause();
   }
   // The batch ends where a record would pause the run or open a block: the same then as one by one.
-  void full(Collector&, CollectingMachine& m, const SomeStack&) override {
+  void full(Collector&, CollectingMachine& m) override {
     commitBatch();
     if (records_.size() >= nextCheckpoint_) {
       m.pause();
@@ -1064,7 +1059,7 @@ private:
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
 };
 
-void RebuildSink::record(Collector&, CollectingMachine&, const Record& r, const SomeStack&) {
+void RebuildSink::record(Collector&, CollectingMachine&, const Record& r) {
   std::size_t n = at->next++;
   if (n >= run->recordedSteps() || !(r == run->recordAt(n))) LazyRun::diverged(n);
   if (n >= lo) util::internalError("the rebuild of snapshot " + std::to_string(n) + " took its record alone");
@@ -1111,10 +1106,10 @@ void Collector::takeInput(const CollectingMachine& m) {
   if (sink->wantsWhole()) lastInput = visibleStack(m);
 }
 
-void Collector::batchFull(CollectingMachine& m, const SomeStack* top) { sink->full(*this, m, top ? *top : SomeStack{}); }
+void Collector::batchFull(CollectingMachine& m) { sink->full(*this, m); }
 
-void Collector::putOne(CollectingMachine& m, const Record& r, const SomeStack* top) {
-  sink->record(*this, m, r, top ? *top : SomeStack{});
+void Collector::putOne(CollectingMachine& m, const Record& r) {
+  sink->record(*this, m, r);
 }
 
 void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
@@ -1140,7 +1135,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   if (r.nested && x != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;
   if (out != outEnd || !wantsWhole()) {
-    put(m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0), nullptr);
+    put(m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0));
   } else {
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
