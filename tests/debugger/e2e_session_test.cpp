@@ -1676,6 +1676,37 @@ TEST_F(E2eStops, ASpentBudgetStopsAtTheInstructionItNames) {
   }
 }
 
+// A run cut by its recording budget: the stop before the failure stands where the run stopped,
+// and shows the stack the instruction there starts with, as the failure does below its top.
+TEST_F(E2eStops, ARecordingCutByItsBudgetStopsWhereTheRunStopped) {
+  std::string c = write("countdown.tz",
+                        "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n"
+                        "       LOOP { PUSH nat 1;\n              SWAP;\n              SUB;\n              ABS;\n"
+                        "              DUP;\n              INT;\n              NEQ };\n       NIL operation;\n       PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000,"recordingLimit":100000})")),
+                 "success").asBool());
+  askUntil("configurationDone", "stopped");
+  auto stop = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(stop.size(), 2u);
+  EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
+  auto top = [&] {
+    Json trace = ask("stackTrace", R"({"threadId":1})");
+    const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
+    return frames.empty() ? std::string("-") : std::to_string(num(frames[0], "line")) + ":" + std::to_string(num(frames[0], "column"));
+  };
+  std::string failedAt = top(), failedCells = cells(1);
+  // back to the instruction before, then in to the one the run stopped at
+  askUntil("stepBack", "stopped", R"({"threadId":1})");
+  EXPECT_NE(top(), failedAt);
+  askUntil("stepIn", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(top(), failedAt);
+  std::string before = cells(1);
+  // the failure shows the input without its top
+  ASSERT_NE(before.find("; "), std::string::npos);
+  EXPECT_EQ(before.substr(before.find("; ") + 2), failedCells) << before;
+}
+
 }  // namespace e2e_session_test
 }  // namespace
 }  // namespace tarvek::test::dap
