@@ -1042,15 +1042,26 @@ TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
       {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"address"})", ""},
       {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"contract"})", ""},
       {R"({"value":"1","category":"address"})", "<typecheck>"},
-      {R"({"value":"1","category":"Parameter"})", "Internal error: unknown key prefix: Parameter"},
+      {R"({"value":"1","category":"Parameter"})",
+       "<refused>Unknown category: Parameter (expected parameter, storage, address or contract)"},
+      {R"({"value":"1","category":"Storage"})",
+       "<refused>Unknown category: Storage (expected parameter, storage, address or contract)"},
       {R"({"value":"(","category":"Parameter"})", "<parse>"},
   };
+  const std::string refused = "<refused>";
   for (const auto& k : cases) {
     SCOPED_TRACE(k.arguments);
     Json r = ask("parseValue", k.arguments);
-    EXPECT_TRUE(at(r, "success").asBool());
     EXPECT_EQ(str(r, "command"), "parseValue");
     std::string m = str(r, "message");
+    if (k.message.rfind(refused, 0) == 0) {
+      // A request the adapter cannot answer is refused, its reason as the message and the format.
+      EXPECT_FALSE(at(r, "success").asBool());
+      EXPECT_EQ(m, k.message.substr(refused.size()));
+      EXPECT_EQ(errorFormat(r), m);
+      continue;
+    }
+    EXPECT_TRUE(at(r, "success").asBool());
     EXPECT_EQ(str(at(r, "body"), "message"), m);
     if (k.message == "<typecheck>" || k.message == "<parse>") {
       EXPECT_FALSE(m.empty());
