@@ -107,6 +107,18 @@ u::Json request(const char* command, u::Json arguments = {}) {
   return u::Json::object(std::move(members));
 }
 
+// The requests framed one after the other, numbered from 1.
+std::string framedRequests(const std::vector<u::Json>& requests) {
+  std::string out;
+  std::int64_t seq = 0;
+  for (const auto& r : requests) {
+    std::vector<u::JsonMember> members(r.asObject().begin(), r.asObject().end());
+    members.emplace_back("seq", ++seq);
+    out += dap::frameBody(u::encodeCompact(u::Json::object(std::move(members))));
+  }
+  return out;
+}
+
 // A session as an editor runs it: launched with `launch`, a breakpoint on `line`, a look at the
 // stack, steps forward, back and to the end.
 std::string session(const u::Json& launch, const std::string& program, int line) {
@@ -130,14 +142,28 @@ std::string session(const u::Json& launch, const std::string& program, int line)
       request("terminate"),
       request("disconnect"),
   };
-  std::string out;
-  std::int64_t seq = 0;
-  for (const auto& r : requests) {
-    std::vector<u::JsonMember> members(r.asObject().begin(), r.asObject().end());
-    members.emplace_back("seq", ++seq);
-    out += dap::frameBody(u::encodeCompact(u::Json::object(std::move(members))));
-  }
-  return out;
+  return framedRequests(requests);
+}
+
+// The adapter's own requests as an editor extension sends them: a value before any contract is
+// loaded, the metadata of `program` (with a log folder), then values of each category and one
+// of none.
+std::string ownRequests(const std::string& program) {
+  auto value = [](const char* text, const char* category) {
+    return request("parseValue", u::Json::object({{"value", text}, {"category", category}}));
+  };
+  const std::vector<u::Json> requests = {
+      value("5", "storage"),
+      request("getContractMetadata", u::Json::object({{"file", program}, {"logDir", "logs"}})),
+      value("5", "storage"),
+      value("3", "parameter"),
+      request("parseValue", u::Json::object({{"value", "3"}, {"category", "parameter"}, {"entrypointType", "nat"}})),
+      value("\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"", "address"),
+      value("Unit", "contract"),
+      value("5", "Storage"),
+      request("disconnect"),
+  };
+  return framedRequests(requests);
 }
 
 // The bodies of a framed session.
@@ -271,6 +297,7 @@ int main(int argc, char** argv) {
   }
   corpus.add("framing", recorded);
   corpus.add("session", framed);
+  corpus.add("session", ownRequests(addTz));
   const std::string launchJson = readFile(examples / "launch.json");
   corpus.add("json", launchJson);
   if (auto editor = u::parseJson(launchJson); editor && editor->isObject() && editor->find("configurations")) {

@@ -3,6 +3,7 @@
 // editor sends them, numbered from 1. Every request is answered exactly once, every frame out is
 // a JSON response or event, no answer is an internal error, and the loop ends when input ends.
 // A request whose arguments do not decode is bad input: it is answered with the reader's text.
+// A getContractMetadata's log folder is the target's own temporary folder, never the input's.
 
 #include "fuzz.hpp"
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
@@ -44,6 +47,46 @@ const dap::MichelsonSpecificMessages& language() {
   return instance;
 }
 
+// The folder the adapter logs to in place of any logDir the input names: made once, emptied
+// after every input, removed at exit.
+const std::filesystem::path& logFolder() {
+  static const std::filesystem::path folder = [] {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string templ = (base / "tarvek_fuzz_session_XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) f::fail("the log folder is made");
+    return std::filesystem::path(templ);
+  }();
+  // Registered once the folder is made, so it runs before the folder's name is destroyed.
+  static const bool removedAtExit = (std::atexit([] {
+                                       std::error_code ignored;
+                                       std::filesystem::remove_all(logFolder(), ignored);
+                                     }),
+                                     true);
+  (void)removedAtExit;
+  return folder;
+}
+
+void emptyLogFolder() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logFolder(), ec))
+    std::filesystem::remove_all(entry.path(), ec);
+}
+
+// The arguments with a string logDir sent to the log folder. One holding a NUL still holds one
+// after the folder, so that its refusal is fuzzed too; any other logDir is left to the reader.
+u::Json withOwnLogDir(const u::Json& arguments) {
+  const u::Json* dir = arguments.isObject() ? arguments.find("logDir") : nullptr;
+  if (!dir || !dir->isString()) return arguments;
+  std::string own = logFolder().string();
+  if (dir->asString().find('\0') != std::string::npos) own += std::string("/\0", 2);
+  std::vector<u::JsonMember> members;
+  for (const auto& [key, value] : arguments.asObject())
+    members.emplace_back(key, key == "logDir" ? u::Json(own) : value);
+  return u::Json::object(std::move(members));
+}
+
 // What the adapter's reader makes of a request.
 std::optional<std::string> badInputAnswer(const u::Json& request) {
   static const dap::ExtensionRequestReaders readers = language().requestReaders();
@@ -73,8 +116,10 @@ std::vector<Request> requestsOf(std::string_view input) {
       if (arguments && !f::shortRun(*arguments)) continue;
     }
     std::vector<u::JsonMember> members;
+    const bool metadata = command->asString() == "getContractMetadata";
     for (const auto& [key, value] : json->asObject())
-      if (key != "seq" && key != "type") members.emplace_back(key, value);
+      if (key != "seq" && key != "type")
+        members.emplace_back(key, metadata && key == "arguments" ? withOwnLogDir(value) : value);
     members.emplace_back("seq", static_cast<std::int64_t>(out.size() + 1));
     members.emplace_back("type", "request");
     u::Json request = u::Json::object(std::move(members));
@@ -201,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   server.join();
   ::close(in[0]);
   ::close(out[0]);
+  emptyLogFolder();
   if (failed) f::fail("the server ends without a failure");
   if (answers.answered().size() != requests.size()) f::fail("every request is answered");
   return 0;

@@ -326,8 +326,11 @@ TEST_F(E2eAdapter, TheAdaptersOwnRequests) {
                     request(2, "getContractMetadata", R"({"file":"/no/such/add.tz","logDir":")" + dir + R"("})") +
                     request(3, "parseValue", R"({"value":"5"})") + request(4, "ParseValue", R"({})"));
   ASSERT_EQ(frames.size(), 4u);
-  EXPECT_EQ(text(frames[0].json, "message"), "Internal error: no LanguageServer instance");
-  EXPECT_TRUE(frames[0].json.find("success")->asBool());
+  // Before any contract is loaded the request is refused, with its reason twice.
+  EXPECT_EQ(text(frames[0].json, "message"), "No contract loaded: call getContractMetadata first");
+  EXPECT_EQ(errorFormat(frames[0].json), "No contract loaded: call getContractMetadata first");
+  EXPECT_FALSE(frames[0].json.find("success")->asBool());
+  EXPECT_EQ(text(frames[0].json, "command"), "parseValue");
   EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
   EXPECT_EQ(errorFormat(frames[1].json), "Contract file not found: /no/such/add.tz");
   EXPECT_EQ(text(frames[1].json, "message"), "Contract file not found: /no/such/add.tz");

@@ -823,6 +823,34 @@ TEST_F(E2eSession, AStepBudgetSpentBeforeTheFirstInstruction) {
                   .asBool());
 }
 
+// The voting powers the run sees: an empty array of contents, as a Lua client writes an empty
+// table, is no delegate at all; a non-empty array is refused.
+TEST_F(E2eSession, VotingPowersContentsMayBeAnEmptyArray) {
+  std::string c = write("total.tz",
+                        "parameter unit;\nstorage nat;\ncode { DROP; TOTAL_VOTING_POWER; NIL operation; PAIR }\n");
+  initialize();
+  struct Case {
+    std::string env;
+    std::string storage;
+  } cases[] = {
+      {"", "100"},
+      {R"(,"contractEnv":{"votingPowers":{"kind":"simple","contents":{}}})", "0"},
+      {R"(,"contractEnv":{"votingPowers":{"kind":"simple","contents":[]}})", "0"},
+      {R"(,"contractEnv":{"votingPowers":{"kind":"simple","contents":{"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx":"7"}}})", "7"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.env);
+    Json r = launch(launchArgs(c, "Unit", "0", k.env));
+    ASSERT_TRUE(at(r, "success").asBool()) << util::encodeCompact(r);
+    EXPECT_EQ(outputAtTheEnd(), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n" + k.storage + "\n");
+  }
+  Json r = launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"votingPowers":{"kind":"simple","contents":[1]}})"));
+  EXPECT_FALSE(at(r, "success").asBool());
+  EXPECT_EQ(errorFormat(r),
+            "Error in launch.json configuration: Error in $.contractEnv.votingPowers.contents: parsing Map failed, "
+            "expected Object, but encountered Array");
+}
+
 // An endless loop under an endless step budget ends when its recording passes its memory budget.
 TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
   std::string loop = write("loop.tz",
@@ -1014,15 +1042,26 @@ TEST_F(E2eSession, TheAdaptersOwnRequestsOverALoadedContract) {
       {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"address"})", ""},
       {R"({"value":"\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"","category":"contract"})", ""},
       {R"({"value":"1","category":"address"})", "<typecheck>"},
-      {R"({"value":"1","category":"Parameter"})", "Internal error: unknown key prefix: Parameter"},
+      {R"({"value":"1","category":"Parameter"})",
+       "<refused>Unknown category: Parameter (expected parameter, storage, address or contract)"},
+      {R"({"value":"1","category":"Storage"})",
+       "<refused>Unknown category: Storage (expected parameter, storage, address or contract)"},
       {R"({"value":"(","category":"Parameter"})", "<parse>"},
   };
+  const std::string refused = "<refused>";
   for (const auto& k : cases) {
     SCOPED_TRACE(k.arguments);
     Json r = ask("parseValue", k.arguments);
-    EXPECT_TRUE(at(r, "success").asBool());
     EXPECT_EQ(str(r, "command"), "parseValue");
     std::string m = str(r, "message");
+    if (k.message.rfind(refused, 0) == 0) {
+      // A request the adapter cannot answer is refused, its reason as the message and the format.
+      EXPECT_FALSE(at(r, "success").asBool());
+      EXPECT_EQ(m, k.message.substr(refused.size()));
+      EXPECT_EQ(errorFormat(r), m);
+      continue;
+    }
+    EXPECT_TRUE(at(r, "success").asBool());
     EXPECT_EQ(str(at(r, "body"), "message"), m);
     if (k.message == "<typecheck>" || k.message == "<parse>") {
       EXPECT_FALSE(m.empty());

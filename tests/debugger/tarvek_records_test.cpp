@@ -159,6 +159,9 @@ TEST(TarvekRecords, MichelsonValuesAreReadAsDebuggerInput) {
            {R"({"chainId":"NetXH12Aer3be93"})", "<ok>"},
            {R"({"balance":"-1"})", "Error in $.balance: " + typeFailure},
            {R"({"votingPowers":{"kind":"simple","contents":{"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx":"3"}}})", "<ok>"},
+           {R"({"votingPowers":{"kind":"simple","contents":[]}})", "<ok>"},
+           {R"({"votingPowers":{"kind":"simple","contents":[{}]}})",
+            "Error in $.votingPowers.contents: parsing Map failed, expected Object, but encountered Array"},
        }) {
     std::string got = failure(env, c.json);
     EXPECT_EQ(got.substr(0, c.prefix.size()), c.prefix) << c.json << "\n" << got;

@@ -69,21 +69,37 @@ util::Expected<u::Ty, std::string> parseTypeText(const std::string& text) {
   return std::move(t).value();
 }
 
-// The typed value of a parseValue request, or the text of why there is none.
-util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const tv::TarvekParseValueRequestArguments& a) {
+// Why a parseValue request has no value: the value's own failure, answered in a successful
+// response, or a request that cannot be answered, refused with an error response.
+struct ParseValueFailure {
+  std::string text;
+  bool refused = false;
+};
+
+// The typed value of a parseValue request, or why there is none.
+util::Expected<t::ValueP, ParseValueFailure> parsedValue(const std::any& state,
+                                                         const tv::TarvekParseValueRequestArguments& a) {
+  using Result = util::Expected<t::ValueP, ParseValueFailure>;
+  auto failed = [](std::string text) -> Result { return util::makeUnexpected(ParseValueFailure{std::move(text)}); };
+  auto checked = [&](util::Expected<t::ValueP, std::string> r) -> Result {
+    if (!r) return failed(std::move(r).error());
+    return std::move(r).value();
+  };
   const auto* ls = std::any_cast<LanguageServerState>(&state);
-  if (ls == nullptr) return util::makeUnexpected(std::string("Internal error: no LanguageServer instance"));
+  if (ls == nullptr)
+    return util::makeUnexpected(ParseValueFailure{"No contract loaded: call getContractMetadata first", true});
   auto v = michelson::parseExpandValue(unspecifiedSource(), a.valueTarvekParseValueRequestArguments);
-  if (!v) return util::makeUnexpected(firstParseErrorText(v.error()));
+  if (!v) return failed(firstParseErrorText(v.error()));
   const std::string& category = a.categoryTarvekParseValueRequestArguments;
-  auto ofType = [&](const tc::OriginatedContracts* known, const u::Ty& ty) -> util::Expected<t::ValueP, std::string> {
+  auto ofType = [&](const tc::OriginatedContracts* known, const u::Ty& ty) -> Result {
     auto r = core::typeCheckForDebugger(
         [&](tc::TypeCheckOptions o) { return tc::typeCheckValueOfType(known, ty, *v, o); });
-    if (!r) return util::makeUnexpected(std::move(r).error());
+    if (!r) return failed(std::move(r).error());
     return std::move(r).value().second;
   };
   if (category == "address" || category == "contract")
-    return core::typeCheckForDebugger([&](tc::TypeCheckOptions o) { return tc::typeCheckValue(t::TAddress(), *v, o); });
+    return checked(
+        core::typeCheckForDebugger([&](tc::TypeCheckOptions o) { return tc::typeCheckValue(t::TAddress(), *v, o); }));
   if (category == "parameter") {
     u::Ty ty = ls->lsContract.contractParameter.ty;
     const auto& typeText = a.onChainViewTypeTarvekParseValueRequestArguments
@@ -91,35 +107,41 @@ util::Expected<t::ValueP, std::string> parsedValue(const std::any& state, const 
                                : a.entrypointTypeTarvekParseValueRequestArguments;
     if (typeText) {
       auto parsed = parseTypeText(*typeText);
-      if (!parsed) return util::makeUnexpected(std::move(parsed).error());
+      if (!parsed) return failed(std::move(parsed).error());
       ty = std::move(parsed).value();
     }
     const tc::OriginatedContracts none;
     return ofType(&none, ty);
   }
   if (category == "storage") return ofType(nullptr, ls->lsContract.contractStorage);
-  return util::makeUnexpected("Internal error: unknown key prefix: " + category);
+  return util::makeUnexpected(ParseValueFailure{
+      "Unknown category: " + category + " (expected parameter, storage, address or contract)", true});
 }
 
 void handleParseValue(const RioContext& rio, const tv::TarvekParseValueRequest& q) {
   const auto& a = q.argumentsTarvekParseValueRequest;
   std::any state = rio.rcLanguageServerState->read();
   auto result = parsedValue(state, a);
-  own::Response r = own::defaultResponse;
-  r.request_seqResponse = q.seqTarvekParseValueRequest;
-  r.commandResponse = q.commandTarvekParseValueRequest;
-  r.successResponse = true;
-  if (!result) {
-    std::string message = result.error();
-    if (auto cut = message.find("Error occurred on"); cut != std::string::npos) message.resize(cut);
-    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
-    r.messageResponse = message;
+  if (!result && result.error().refused) {
+    sendErrorResponse(rio, RequestBase{q.seqTarvekParseValueRequest, q.commandTarvekParseValueRequest},
+                      plainMessage(result.error().text));
+  } else {
+    own::Response r = own::defaultResponse;
+    r.request_seqResponse = q.seqTarvekParseValueRequest;
+    r.commandResponse = q.commandTarvekParseValueRequest;
+    r.successResponse = true;
+    if (!result) {
+      std::string message = result.error().text;
+      if (auto cut = message.find("Error occurred on"); cut != std::string::npos) message.resize(cut);
+      while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+      r.messageResponse = message;
+    }
+    putExtraResponse(rio, tv::ParseValueResponse{std::move(r)});
   }
-  putExtraResponse(rio, tv::ParseValueResponse{std::move(r)});
   logMessageWith(rio, [&] {
     return "Parsing value " + a.valueTarvekParseValueRequestArguments + " finished: " +
            (result ? "<Right: " + michelson::typed::buildTypedValue(*result.value()) + ">"
-                   : "<Left: " + result.error() + ">");
+                   : "<Left: " + result.error().text + ">");
   });
 }
 

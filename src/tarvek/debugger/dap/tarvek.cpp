@@ -124,6 +124,8 @@ util::Decoded<TarvekVotingPowers> readTarvekVotingPowers(const JsonCursor& c) {
     SimpleVotingPowersInfo info;
     auto contents = util::recordField(c, kVotingPowersInfo, "contents", [](const JsonCursor& m) -> Decoded<SimpleVotingPowersInfo> {
       SimpleVotingPowersInfo i;
+      // As for contractEnv: an empty Lua table arrives as an empty array.
+      if (m.value().isArray() && m.value().asArray().empty()) return i;
       auto all = util::forEachMember(m, "Map", [&](const std::string& key, const JsonCursor& v) -> Decoded<void> {
         auto k = michelsonJsonFromJsonKey<tezos::crypto::KeyHash>(v, key, readMichelsonKeyHash);
         if (!k) return util::makeUnexpected(std::move(k).error());
