@@ -1557,8 +1557,10 @@ protected:
       auto got = exchange("stepIn", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
       if (got.empty() || isEvent(got.back(), "terminated")) break;
       // An exception stop is followed by the failure's output.
-      if (str(at(got.back(), "body"), "reason") == "exception")
-        if (auto f = adapter().next()) EXPECT_TRUE(isEvent(checked(*f), "output"));
+      if (str(at(got.back(), "body"), "reason") == "exception") {
+        auto f = adapter().next();
+        EXPECT_TRUE(f && isEvent(checked(*f), "output"));
+      }
     }
     return stops;
   }
