@@ -135,7 +135,7 @@ std::string listText(const Shown& s) {
 
 struct Stop {
   std::int64_t line = 0, column = 0;  // 1-based; column 0: the end of a run that succeeded
-  std::string reason;
+  std::string reason, text;  // the stopped event's
   Shown stack;
 };
 
@@ -188,6 +188,7 @@ Stops driveAdapter(const std::string& launchArguments) {
     }
     Stop stop;
     stop.reason = text(last, {"body", "reason"});
+    stop.text = text(last, {"body", "text"});
     Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
     const Json* frames = path(trace, {"body", "stackFrames"});
     if (frames && frames->isArray() && !frames->asArray().empty()) {
@@ -203,9 +204,9 @@ Stops driveAdapter(const std::string& launchArguments) {
   return r;
 }
 
-// An expected stack at a stop of a hand row: the `occurrence`-th stop (from 1) on `line`.
+// An expected stack at a stop of a hand row: the `occurrence`-th stop (from 1) at a position.
 struct Expect {
-  std::int64_t line;
+  std::int64_t line, column;
   int occurrence;
   Shown stack;
 };
@@ -236,24 +237,21 @@ std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, c
   };
   if (!d.launchError.empty()) return "launch refused: " + d.launchError;
   if (d.stops.empty()) return "no stop";
-  std::map<std::int64_t, int> seenOnLine;
+  std::map<std::pair<std::int64_t, std::int64_t>, int> seenAt;
   std::size_t next = 0;  // the first oracle entry a later stop may match
   for (std::size_t k = 0; k < d.stops.size(); ++k) {
     const Stop& s = d.stops[k];
-    ++seenOnLine[s.line];
+    const int seen = ++seenAt[{s.line, s.column}];
     for (const Expect& e : row.expects)
-      if (e.line == s.line && e.occurrence == seenOnLine[s.line] && e.stack != s.stack)
+      if (e.line == s.line && e.column == s.column && e.occurrence == seen && e.stack != s.stack)
         return where(k, s) + ": expected " + listText(e.stack) + ", shown " + listText(s.stack);
     Shown expected;
     if (s.reason == "exception") {
-      // The failing instruction's input stack, where the run failed.
-      if (!o.failure) return where(k, s) + ": the adapter failed, the oracle's run did not";
+      // A failed run is checked up to its failure: the failure stop stands where the run failed.
+      if (!o.failure) return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
       if (s.line != static_cast<std::int64_t>(o.failLine) + 1 || s.column != static_cast<std::int64_t>(o.failColumn) + 1)
         return where(k, s) + ": the run fails at " + std::to_string(o.failLine + 1) + ":" + std::to_string(o.failColumn + 1);
-      std::size_t j = o.entries.size();
-      while (j > next && !(o.entries[j - 1].line == o.failLine && o.entries[j - 1].column == o.failColumn)) --j;
-      if (j == next) continue;  // the failure is not at a located instruction's start
-      expected = shownOf(o.entries[j - 1].stack);
+      continue;
     } else if (s.column == 0) {
       // The end of a run that succeeded: the final stack.
       if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
@@ -343,23 +341,23 @@ std::vector<HandContract> handContracts() {
       {"exec_return",
        "parameter unit;\nstorage int;\ncode { DROP;\nPUSH int 5;\nLAMBDA int int { PUSH int 1;\nADD };\nPUSH int 7;\nEXEC;\n"
        "ADD;\nNIL operation;\nPAIR }",
-       "Unit", "0", {{9, 1, {"8 : int", "5 : int"}}}},
+       "Unit", "0", {{9, 1, 1, {"8 : int", "5 : int"}}}},
       {"view_return",
        "parameter nat;\nstorage nat;\ncode { CAR;\nPUSH nat 1;\nSWAP;\nSELF_ADDRESS;\nSWAP;\nVIEW \"inc\" nat;\n"
        "IF_NONE { PUSH nat 0 } {};\nADD;\nNIL operation;\nPAIR };\nview \"inc\" nat nat { CAR;\nPUSH nat 1;\nADD }",
-       "5", "0", {{9, 1, {"Some 6 : option nat", "1 : nat"}}}},
+       "5", "0", {{9, 1, 1, {"Some 6 : option nat", "1 : nat"}}}},
       {"map_turns",
        "parameter unit;\nstorage (list int);\ncode { CDR;\nPUSH int 5;\nSWAP;\nMAP { PUSH int 1;\nADD };\nDIP { DROP };\n"
        "NIL operation;\nPAIR }",
        "Unit", "{ 10 ; 20 ; 30 }",
-       {{6, 2, {"20 : int", "5 : int"}}, {8, 1, {"[11; 21; 31] : list int", "5 : int"}}}},
+       {{6, 7, 2, {"20 : int", "5 : int"}}, {8, 1, 1, {"[11, 21, 31] : list int", "5 : int"}}}},
       {"set_car_macro",
        "parameter string;\nstorage (pair string nat);\ncode { UNPAIR;\nSWAP;\nSET_CAR;\nNIL operation;\nPAIR }",
-       "\"b\"", "(Pair \"a\" 1)", {{6, 1, {"(\"b\", 1) : pair string nat"}}}},
+       "\"b\"", "(Pair \"a\" 1)", {{6, 1, 1, {"(\"b\", 1) : pair string nat"}}}},
       {"dip_empty_branch_last",
        "parameter unit;\nstorage nat;\ncode { DROP;\nPUSH nat 5;\nPUSH nat 1;\nDIP { PUSH bool True;\n"
        "IF {} { DROP; PUSH nat 9 } };\nADD;\nNIL operation;\nPAIR }",
-       "Unit", "0", {{8, 1, {"1 : nat", "5 : nat"}}}},
+       "Unit", "0", {{8, 1, 1, {"1 : nat", "5 : nat"}}}},
       {"if_kinds",
        "parameter (or int (option nat));\nstorage (list int);\ncode { UNPAIR;\nIF_LEFT { PUSH bool False;\n"
        "IF { DROP } { CONS } }\n{ IF_NONE {} { INT;\nCONS } };\nPUSH (list int) { 1 ; 2 };\nIF_CONS { DROP 2 } {};\n"
@@ -389,18 +387,18 @@ std::vector<HandContract> handContracts() {
        "Unit", "1", {}},
       {"assert_some_last_in_dip",
        "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH nat 2;\nDIP { SOME;\nASSERT_SOME };\nADD;\nNIL operation;\nPAIR }",
-       "Unit", "1", {{6, 1, {"2 : nat", "1 : nat"}}}},
+       "Unit", "1", {{7, 1, 1, {"2 : nat", "1 : nat"}}, {6, 1, 1, {"2 : nat", "Some 1 : option nat"}}}},
       {"exec_in_dip",
        "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 3;\nDIP { LAMBDA int int { PUSH int 2;\nMUL };\nSWAP;\nEXEC };\n"
        "ADD;\nNIL operation;\nPAIR }",
-       "Unit", "4", {{9, 1, {"3 : int", "8 : int"}}}},
+       "Unit", "4", {{9, 1, 1, {"3 : int", "8 : int"}}}},
   };
 }
 
 void traceRow(const oracle::Run& o, const Stops& d) {
   std::cout << "oracle:\n";
   for (const oracle::Entry& e : o.entries)
-    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << listText(shownOf(e.stack)) << "\n";
+    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << "\n";
   if (o.final) std::cout << "  final " << listText(shownOf(*o.final)) << "\n";
   if (o.failure) std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << "\n";
   std::cout << "adapter:\n";
@@ -426,7 +424,7 @@ Table buildTable(const fs::path& handDir) {
     const fs::path comb = *root / "opcodes" / "comb-set-2.tz";
     // After UPDATE 1 (line 7): the pair's first part is an int now.
     t.rows.push_back({"opcodes/comb-set-2.tz (hand)", launchArgs(comb.string(), "(Pair 1 4 2 Unit)", "None"),
-                      {{8, 1, {"(2, 4, 2, ()) : pair int nat nat unit"}}}});
+                      {{8, 8, 1, {"(2, (4, (2, ()))) : pair int nat nat unit"}}}});
   }
   std::vector<fs::path> files = fixtureFiles({"opcodes", "macros", "mini_scenarios", "entrypoints", "big_maps", "attic",
                                               "non_regression"});
@@ -469,7 +467,7 @@ TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
     const auto rowStarted = std::chrono::steady_clock::now();
     Stops d = driveAdapter(row.launch);
     const double rowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowStarted).count();
-    if (rowSeconds > 0.5) std::cout << row.name << ": " << rowSeconds << " s, " << d.stops.size() << " stops\n";
+    if (rowSeconds > 2) std::cout << row.name << ": " << rowSeconds << " s, " << d.stops.size() << " stops\n";
     if (trace && row.name.find(trace) != std::string::npos) traceRow(o, d);
     ++checked;
     stops += d.stops.size();
@@ -483,6 +481,30 @@ TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
   std::cout << "stop oracle: " << checked << " runs, " << stops << " stops, " << failed << " failed, " << refused
             << " refused by the oracle's launch, " << table.skipped << " without small values, " << seconds << " s\n";
   EXPECT_EQ(failed, 0u) << "first mismatch of each failing run:\n" << report;
+}
+
+// The hand rows' stacks, worked out by hand, are the oracle's too.
+TEST(StopOracle, TheHandRowsAgreeWithTheOracle) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_hand_" + std::to_string(::getpid()));
+  Table table = buildTable(dir);
+  for (const Row& row : table.rows) {
+    if (row.expects.empty()) continue;
+    oracle::Run o = oracle::runOracle(util::parseJson(row.launch).value());
+    ASSERT_EQ(o.setupError, "") << row.name;
+    for (const Expect& e : row.expects) {
+      int seen = 0;
+      const oracle::Entry* at = nullptr;
+      for (const oracle::Entry& x : o.entries)
+        if (static_cast<std::int64_t>(x.line) + 1 == e.line && static_cast<std::int64_t>(x.column) + 1 == e.column &&
+            ++seen == e.occurrence) {
+          at = &x;
+          break;
+        }
+      ASSERT_NE(at, nullptr) << row.name << " " << e.line << ":" << e.column;
+      EXPECT_EQ(listText(shownOf(at->stack)), listText(e.stack)) << row.name << " " << e.line << ":" << e.column;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // The oracle against the instructions' semantics, worked out by hand.

@@ -38,6 +38,7 @@ struct Entry {
   std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
   Cells stack;
   bool turn = false;  // a loop coming round to its own position again
+  std::string what;   // the located node's content: its wrappers' ops and its op
 };
 
 struct Run {
@@ -48,11 +49,28 @@ struct Run {
   std::uint64_t failLine = 0, failColumn = 0;
 };
 
+// The type of a value found from its parts where they tell it (pairs, options holding a value,
+// the side of an or that is there), its own type elsewhere: a part's new type shows even where
+// the value kept an older one.
+inline ti::T typeOfParts(const ti::Value& v) {
+  using ti::ValueKind;
+  switch (v.kind) {
+    case ValueKind::VPair: return ti::TPair(typeOfParts(*v.left()), typeOfParts(*v.right()));
+    case ValueKind::VOption: return v.option() ? ti::TOption(typeOfParts(*v.option())) : v.type;
+    case ValueKind::VOr: {
+      const ti::OrValue& o = v.orValue();
+      const ti::T x = typeOfParts(*o.value);
+      return o.isRight ? ti::TOr(v.type.ty1(), x) : ti::TOr(x, v.type.ty2());
+    }
+    default: return v.type;
+  }
+}
+
 // A cell as the adapter's stack scope shows it: its value text and its type.
 inline std::string cellValue(const ti::ValueP& v) {
   return debugger::core::debugValueText(debugger::core::DebugPrintMode::DpmNormal, *v);
 }
-inline std::string cellType(const ti::ValueP& v) { return ti::buildT(v->type); }
+inline std::string cellType(const ti::ValueP& v) { return ti::buildT(typeOfParts(*v)); }
 
 // The plain machine's hook: the step meter's charges, and the record of the located nodes.
 struct StopHook {
@@ -71,15 +89,27 @@ struct StopHook {
   // The position of each located loop met so far, and the node its location has just entered.
   std::map<const ti::Instr*, std::pair<std::uint64_t, std::uint64_t>> loops;
   const ti::Instr* enteredByLocation = nullptr;
+  std::uint64_t charged = 0;  // the nodes that took a step since the last record
   std::size_t cap = 200000;
 
   static bool isLoop(ti::InstrOp op) {
     return op == ti::InstrOp::LOOP || op == ti::InstrOp::LOOP_LEFT || op == ti::InstrOp::ITER;
   }
 
-  void record(std::uint64_t line, std::uint64_t column, const mi::Stack& s, bool turn) {
+  static std::string contentOf(const ti::Instr* x) {
+    std::string w;
+    for (; x->op == ti::InstrOp::Nested || x->op == ti::InstrOp::Meta || x->op == ti::InstrOp::WithLoc; x = x->c1.get())
+      w += std::string(ti::instrOpName(x->op)) + "/";
+    return w + std::string(ti::instrOpName(x->op));
+  }
+
+  void record(std::uint64_t line, std::uint64_t column, const mi::Stack& s, bool turn, const ti::Instr* content) {
+    // A location right inside another at the same place (a macro made of one macro) starts
+    // nothing new.
+    if (!out->empty() && charged == 0 && out->back().line == line && out->back().column == column) return;
+    charged = 0;
     if (out->size() >= cap) return;
-    Entry e{line, column, {}, turn};
+    Entry e{line, column, {}, turn, contentOf(content)};
     std::size_t from = levels.size();
     while (from > 0 && !levels[from - 1].call) --from;
     for (std::size_t k = from; k < levels.size(); ++k)
@@ -96,7 +126,7 @@ struct StopHook {
       const ti::Instr* inner = node->c1.get();
       if (inner->op != InstrOp::Seq) {
         const auto& p = node->srcPos().unErrorSrcPos;
-        record(p.srcLine.unPos, p.srcCol.unPos, m.stack(), false);
+        record(p.srcLine.unPos, p.srcCol.unPos, m.stack(), false, inner);
         if (isLoop(inner->op)) loops[inner] = {p.srcLine.unPos, p.srcCol.unPos};
         enteredByLocation = inner;
       }
@@ -105,11 +135,12 @@ struct StopHook {
     // A loop entered again without its location: its next turn.
     if (isLoop(node->op) && node != enteredByLocation) {
       auto it = loops.find(node);
-      if (it != loops.end()) record(it->second.first, it->second.second, m.stack(), true);
+      if (it != loops.end()) record(it->second.first, it->second.second, m.stack(), true, node);
     }
     enteredByLocation = nullptr;
     mi::interp::HookAction a = meter.enter(m, i);
     if (a != mi::interp::HookAction::Run) return a;
+    if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(node->op)]) ++charged;
     switch (node->op) {
       case InstrOp::DIP:
       case InstrOp::DIPN: {
