@@ -1,0 +1,549 @@
+// The stacks the adapter shows at its stops, against what the plain interpreter says each
+// instruction starts with: every contract of the fixtures and the examples with small values
+// of its types, and hand rows for each kind of block. The adapter is driven in this process as
+// an editor drives it: launch, configurationDone, then stepIn to the end, reading the top frame
+// and the stack scope at every stop.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/dap_frames.hpp"
+#include "support/fixtures.hpp"
+#include "support/stop_oracle.hpp"
+#include "tarvek/debugger/dap/output.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+namespace stop_oracle_test {
+
+namespace fs = std::filesystem;
+namespace ti = tarvek::michelson::typed;
+using util::Json;
+
+constexpr std::size_t kMaxStops = 3000;
+
+const Json* path(const Json& j, std::initializer_list<const char*> keys) {
+  const Json* cur = &j;
+  for (const char* k : keys) {
+    cur = cur->isObject() ? cur->find(k) : nullptr;
+    if (!cur) return nullptr;
+  }
+  return cur;
+}
+std::string text(const Json& j, std::initializer_list<const char*> keys) {
+  const Json* v = path(j, keys);
+  if (!v) return "";
+  return v->isString() ? v->asString() : util::encodeCompact(*v);
+}
+std::int64_t number(const Json& j, std::initializer_list<const char*> keys) {
+  const Json* v = path(j, keys);
+  return v && v->isNumber() ? v->asNumber().toInt64().value_or(-1) : -1;
+}
+
+const debugger::dap::MichelsonSpecificMessages& language() {
+  static const debugger::dap::MichelsonSpecificMessages instance;
+  return instance;
+}
+
+// The adapter's server loop in a thread of this process, over pipes.
+class Session {
+public:
+  Session() {
+    if (::pipe(in_) != 0 || ::pipe(out_) != 0) throw std::runtime_error("pipe");
+    server_ = std::thread([this] {
+      debugger::dap::runDapServer(language(), debugger::dap::ServerIo{in_[0], out_[1], {}});
+      ::close(out_[1]);
+    });
+  }
+  ~Session() {
+    ::close(in_[1]);
+    while (read()) {
+    }
+    server_.join();
+    ::close(in_[0]);
+    ::close(out_[0]);
+  }
+
+  // Sends a request; gives the frames up to its response and then up to the first that `last`
+  // accepts (the response itself when `last` is empty).
+  std::vector<Json> exchange(const std::string& command, const std::string& arguments,
+                             const std::function<bool(const Json&)>& last = {}) {
+    const std::int64_t seq = ++seq_;
+    const std::string bytes = request(seq, command, arguments);
+    for (std::size_t off = 0; off < bytes.size();) {
+      ssize_t w = ::write(in_[1], bytes.data() + off, bytes.size() - off);
+      if (w <= 0) throw std::runtime_error("write");
+      off += static_cast<std::size_t>(w);
+    }
+    std::vector<Json> got;
+    bool answered = false;
+    for (;;) {
+      std::optional<Frame> f = takeFrame(pending_);
+      if (!f) {
+        if (!read()) throw std::runtime_error(command + ": the adapter stopped answering");
+        continue;
+      }
+      got.push_back(f->json);
+      const Json& j = got.back();
+      if (text(j, {"type"}) == "response" && number(j, {"request_seq"}) == seq) answered = true;
+      if (answered && (!last ? text(j, {"type"}) == "response" : last(j))) return got;
+    }
+  }
+  Json ask(const std::string& command, const std::string& arguments) {
+    for (const Json& j : exchange(command, arguments))
+      if (text(j, {"type"}) == "response") return j;
+    return Json();
+  }
+
+private:
+  bool read() {
+    pollfd p{out_[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) throw std::runtime_error("the adapter does not answer in time");
+    char buf[65536];
+    ssize_t n = ::read(out_[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int in_[2], out_[2];
+  std::thread server_;
+  std::string pending_;
+  std::int64_t seq_ = 0;
+};
+
+// A cell as shown: "value : type".
+using Shown = std::vector<std::string>;
+
+std::string cellText(const std::string& value, const std::string& type) { return value + " : " + type; }
+Shown shownOf(const oracle::Cells& cells) {
+  Shown s;
+  for (const auto& c : cells) s.push_back(cellText(oracle::cellValue(c), oracle::cellType(c)));
+  return s;
+}
+std::string listText(const Shown& s) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < s.size(); ++i) out += (i ? "; " : "") + s[i];
+  return out + "]";
+}
+
+struct Stop {
+  std::int64_t line = 0, column = 0;  // 1-based; column 0: the end of a run that succeeded
+  std::string reason, text;  // the stopped event's
+  Shown stack;
+};
+
+// The stack scope of the top frame at the current stop.
+Shown shownStack(Session& s) {
+  Json scopes = s.ask("scopes", R"({"frameId":1})");
+  const Json* list = path(scopes, {"body", "scopes"});
+  std::int64_t ref = -1;
+  if (list && list->isArray())
+    for (const Json& sc : list->asArray())
+      if (text(sc, {"name"}) == "stack") ref = number(sc, {"variablesReference"});
+  Shown out;
+  if (ref < 0) return {"<no stack scope>"};
+  Json vars = s.ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
+  const Json* cells = path(vars, {"body", "variables"});
+  if (!cells || !cells->isArray()) return {"<no variables>"};
+  for (const Json& v : cells->asArray()) out.push_back(cellText(text(v, {"value"}), text(v, {"type"})));
+  return out;
+}
+
+struct Stops {
+  std::string launchError;
+  std::vector<Stop> stops;
+  bool ended = false;  // terminated
+};
+
+bool isEvent(const Json& j, const char* name) { return text(j, {"type"}) == "event" && text(j, {"event"}) == name; }
+
+// Launches and steps in from the entry to the end.
+Stops driveAdapter(const std::string& launchArguments) {
+  Stops r;
+  Session s;
+  s.ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+  auto launched = s.exchange("launch", launchArguments, [](const Json& j) {
+    return isEvent(j, "initialized") || (text(j, {"type"}) == "response" && text(j, {"success"}) == "false");
+  });
+  for (const Json& j : launched)
+    if (text(j, {"type"}) == "response" && text(j, {"success"}) == "false") {
+      r.launchError = text(j, {"body", "error", "format"});
+      s.ask("disconnect", "{}");
+      return r;
+    }
+  auto stoppedOrEnd = [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); };
+  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnd);
+  while (r.stops.size() < kMaxStops) {
+    const Json& last = got.back();
+    if (isEvent(last, "terminated")) {
+      r.ended = true;
+      break;
+    }
+    Stop stop;
+    stop.reason = text(last, {"body", "reason"});
+    stop.text = text(last, {"body", "text"});
+    Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
+    const Json* frames = path(trace, {"body", "stackFrames"});
+    if (frames && frames->isArray() && !frames->asArray().empty()) {
+      stop.line = number(frames->asArray()[0], {"line"});
+      stop.column = number(frames->asArray()[0], {"column"});
+    }
+    stop.stack = shownStack(s);
+    r.stops.push_back(std::move(stop));
+    if (r.stops.back().reason == "exception") break;
+    got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnd);
+  }
+  s.ask("disconnect", "{}");
+  return r;
+}
+
+// An expected stack at a stop of a hand row: the `occurrence`-th stop (from 1) at a position.
+struct Expect {
+  std::int64_t line, column;
+  int occurrence;
+  Shown stack;
+};
+
+struct Row {
+  std::string name;
+  std::string launch;  // the launch arguments
+  std::vector<Expect> expects;
+};
+
+std::string jsonString(const std::string& s) { return util::encodeCompact(Json(s)); }
+
+constexpr const char* kEnv = R"({"now":"2020-01-01T00:00:00Z"})";
+
+std::string launchArgs(const std::string& program, const std::string& parameter, const std::string& storage,
+                       const std::string& entrypoint = "") {
+  std::string r = "{\"program\":" + jsonString(program) + ",\"parameter\":" + jsonString(parameter) +
+                  ",\"storage\":" + jsonString(storage) + ",\"contractEnv\":" + kEnv;
+  if (!entrypoint.empty()) r += ",\"entrypoint\":" + jsonString(entrypoint);
+  return r + "}";
+}
+
+// Compares the adapter's stops with the oracle's run; the first mismatch, or nothing.
+std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, const Stops& d) {
+  auto where = [&](std::size_t k, const Stop& s) {
+    return "stop " + std::to_string(k) + " at " + std::to_string(s.line) + ":" + std::to_string(s.column) +
+           (s.reason.empty() ? "" : " (" + s.reason + ")");
+  };
+  if (!d.launchError.empty()) return "launch refused: " + d.launchError;
+  if (d.stops.empty()) return "no stop";
+  std::map<std::pair<std::int64_t, std::int64_t>, int> seenAt;
+  std::size_t next = 0;  // the first oracle entry a later stop may match
+  for (std::size_t k = 0; k < d.stops.size(); ++k) {
+    const Stop& s = d.stops[k];
+    const int seen = ++seenAt[{s.line, s.column}];
+    for (const Expect& e : row.expects)
+      if (e.line == s.line && e.column == s.column && e.occurrence == seen && e.stack != s.stack)
+        return where(k, s) + ": expected " + listText(e.stack) + ", shown " + listText(s.stack);
+    Shown expected;
+    if (s.reason == "exception") {
+      // A failed run is checked up to its failure: the failure stop stands where the run failed.
+      if (!o.failure) return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
+      if (s.line != static_cast<std::int64_t>(o.failLine) + 1 || s.column != static_cast<std::int64_t>(o.failColumn) + 1)
+        return where(k, s) + ": the run fails at " + std::to_string(o.failLine + 1) + ":" + std::to_string(o.failColumn + 1);
+      continue;
+    } else if (s.column == 0) {
+      // The end of a run that succeeded: the final stack.
+      if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
+      expected = shownOf(*o.final);
+    } else {
+      std::size_t j = next;
+      while (j < o.entries.size() &&
+             !(static_cast<std::int64_t>(o.entries[j].line) + 1 == s.line &&
+               static_cast<std::int64_t>(o.entries[j].column) + 1 == s.column))
+        ++j;
+      if (j == o.entries.size())
+        return where(k, s) + ": no instruction starts there after oracle entry " + std::to_string(next) +
+               "; shown " + listText(s.stack);
+      expected = shownOf(o.entries[j].stack);
+      next = j + 1;
+    }
+    if (expected != s.stack)
+      return where(k, s) + ": expected " + listText(expected) + ", shown " + listText(s.stack);
+  }
+  if (!d.ended && d.stops.back().reason != "exception" && d.stops.size() < kMaxStops)
+    return "the session did not end";
+  return std::nullopt;
+}
+
+// ---- small values of a type ----
+
+std::optional<std::string> smallValue(ti::T t, int depth = 0) {
+  using K = ti::TKind;
+  if (depth > 12) return std::nullopt;
+  switch (t.kind()) {
+    case K::TUnit: return "Unit";
+    case K::TInt: case K::TNat: case K::TMutez: return "0";
+    case K::TString: return "\"\"";
+    case K::TBytes: return "0x";
+    case K::TBool: return "False";
+    case K::TOption: return "None";
+    case K::TList: case K::TSet: case K::TMap: case K::TBigMap: return "{}";
+    case K::TTimestamp: return "0";
+    case K::TAddress: case K::TKeyHash: return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
+    case K::TKey: return "\"edpkuK9zjcc3erU4FBynNahs26L28szykrzxdAaNpcjUT4UjBki5X8\"";
+    case K::TChainId: return "\"NetXdQprcVkpaWU\"";
+    case K::TBls12381Fr: return "0";
+    case K::TContract:
+      if (t.ty1().kind() == K::TUnit) return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
+      return std::nullopt;
+    case K::TPair: {
+      auto a = smallValue(t.ty1(), depth + 1), b = smallValue(t.ty2(), depth + 1);
+      if (!a || !b) return std::nullopt;
+      return "(Pair " + *a + " " + *b + ")";
+    }
+    case K::TOr: {
+      if (auto a = smallValue(t.ty1(), depth + 1)) return "(Left " + *a + ")";
+      if (auto b = smallValue(t.ty2(), depth + 1)) return "(Right " + *b + ")";
+      return std::nullopt;
+    }
+    case K::TLambda: {
+      if (auto r = smallValue(t.ty2(), depth + 1)) return "{ DROP ; PUSH " + ti::buildT(t.ty2()) + " " + *r + " }";
+      return "{ FAILWITH }";
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The parameter and storage types of a contract file, or nothing when it does not typecheck.
+std::optional<std::pair<ti::T, ti::T>> contractTypes(const fs::path& file) {
+  namespace mi = tarvek::michelson;
+  namespace tc = tarvek::michelson::type_check;
+  const mi::MichelsonSource source{mi::parser::MSFile{file.string()}};
+  auto contract = mi::parseExpandContract(source, readFile(file));
+  if (!contract) return std::nullopt;
+  auto checked = tc::typeCheckContract(contract.value(), debugger::core::debuggerTypeCheckOptions);
+  if (!checked) return std::nullopt;
+  std::shared_ptr<const ti::Contract> typed = checked.value();
+  return std::pair{typed->paramScope.sing, typed->storageScope.sing};
+}
+
+// ---- the hand rows ----
+
+struct HandContract {
+  std::string name, code, parameter, storage;
+  std::vector<Expect> expects;
+};
+
+// One instruction per line; the lines count from 1.
+std::vector<HandContract> handContracts() {
+  return {
+      {"exec_return",
+       "parameter unit;\nstorage int;\ncode { DROP;\nPUSH int 5;\nLAMBDA int int { PUSH int 1;\nADD };\nPUSH int 7;\nEXEC;\n"
+       "ADD;\nNIL operation;\nPAIR }",
+       "Unit", "0", {{9, 1, 1, {"8 : int", "5 : int"}}}},
+      {"view_return",
+       "parameter nat;\nstorage nat;\ncode { CAR;\nPUSH nat 1;\nSWAP;\nSELF_ADDRESS;\nSWAP;\nVIEW \"inc\" nat;\n"
+       "IF_NONE { PUSH nat 0 } {};\nADD;\nNIL operation;\nPAIR };\nview \"inc\" nat nat { CAR;\nPUSH nat 1;\nADD }",
+       "5", "0", {{9, 1, 1, {"Some 6 : option nat", "1 : nat"}}}},
+      {"map_turns",
+       "parameter unit;\nstorage (list int);\ncode { CDR;\nPUSH int 5;\nSWAP;\nMAP { PUSH int 1;\nADD };\nDIP { DROP };\n"
+       "NIL operation;\nPAIR }",
+       "Unit", "{ 10 ; 20 ; 30 }",
+       {{6, 7, 2, {"20 : int", "5 : int"}}, {8, 1, 1, {"[11, 21, 31] : list int", "5 : int"}}}},
+      {"set_car_macro",
+       "parameter string;\nstorage (pair string nat);\ncode { UNPAIR;\nSWAP;\nSET_CAR;\nNIL operation;\nPAIR }",
+       "\"b\"", "(Pair \"a\" 1)", {{6, 1, 1, {"(\"b\", 1) : pair string nat"}}}},
+      {"dip_empty_branch_last",
+       "parameter unit;\nstorage nat;\ncode { DROP;\nPUSH nat 5;\nPUSH nat 1;\nDIP { PUSH bool True;\n"
+       "IF {} { DROP; PUSH nat 9 } };\nADD;\nNIL operation;\nPAIR }",
+       "Unit", "0", {{8, 1, 1, {"1 : nat", "5 : nat"}}}},
+      {"if_kinds",
+       "parameter (or int (option nat));\nstorage (list int);\ncode { UNPAIR;\nIF_LEFT { PUSH bool False;\n"
+       "IF { DROP } { CONS } }\n{ IF_NONE {} { INT;\nCONS } };\nPUSH (list int) { 1 ; 2 };\nIF_CONS { DROP 2 } {};\n"
+       "NIL operation;\nPAIR }",
+       "(Left 3)", "{ 7 }", {}},
+      {"if_none_some",
+       "parameter (or int (option nat));\nstorage (list int);\ncode { UNPAIR;\nIF_LEFT { DROP }\n{ IF_NONE {} { INT;\nCONS } };\n"
+       "NIL operation;\nPAIR }",
+       "(Right (Some 4))", "{}", {}},
+      {"loops",
+       "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH nat 3;\nPUSH bool True;\nLOOP { DIP { PUSH nat 1;\nADD };\n"
+       "PUSH nat 1;\nSWAP;\nSUB;\nISNAT;\nIF_NONE { PUSH nat 0;\nPUSH bool False } { DUP;\nNEQ } };\nDROP;\n"
+       "LEFT nat;\nLOOP_LEFT { PUSH nat 2;\nSWAP;\nEDIV;\nIF_NONE { PUSH nat 0 } { CAR };\nDUP;\nNEQ;\n"
+       "IF { LEFT nat } { RIGHT nat } };\nNIL operation;\nPAIR }",
+       "Unit", "12", {}},
+      {"iter_dipn",
+       "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 0;\nPUSH (set int) { 1 ; 2 ; 3 };\n"
+       "ITER { DIP 2 { PUSH int 10 };\nDIG 2;\nADD;\nADD };\nADD;\nNIL operation;\nPAIR }",
+       "Unit", "100", {}},
+      {"lambda_rec",
+       "parameter nat;\nstorage nat;\ncode { CAR;\nLAMBDA_REC nat nat { DUP;\nEQ;\nIF { DROP 2;\nPUSH nat 0 }\n"
+       "{ PUSH nat 1;\nSWAP;\nSUB;\nABS;\nEXEC;\nPUSH nat 2;\nADD } };\nSWAP;\nEXEC;\nNIL operation;\nPAIR }",
+       "3", "0", {}},
+      {"failwith_in_dip",
+       "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH string \"x\";\nDIP { PUSH string \"no\";\nFAILWITH };\n"
+       "DROP;\nNIL operation;\nPAIR }",
+       "Unit", "1", {}},
+      {"assert_some_last_in_dip",
+       "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH nat 2;\nDIP { SOME;\nASSERT_SOME };\nADD;\nNIL operation;\nPAIR }",
+       "Unit", "1", {{7, 1, 1, {"2 : nat", "1 : nat"}}, {6, 1, 1, {"2 : nat", "Some 1 : option nat"}}}},
+      {"exec_in_dip",
+       "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 3;\nDIP { LAMBDA int int { PUSH int 2;\nMUL };\nSWAP;\nEXEC };\n"
+       "ADD;\nNIL operation;\nPAIR }",
+       "Unit", "4", {{9, 1, 1, {"3 : int", "8 : int"}}}},
+  };
+}
+
+void traceRow(const oracle::Run& o, const Stops& d) {
+  std::cout << "oracle:\n";
+  for (const oracle::Entry& e : o.entries)
+    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << "\n";
+  if (o.final) std::cout << "  final " << listText(shownOf(*o.final)) << "\n";
+  if (o.failure) std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << "\n";
+  std::cout << "adapter:\n";
+  for (const Stop& s : d.stops)
+    std::cout << "  " << s.line << ":" << s.column << " " << s.reason << " " << listText(s.stack) << "\n";
+}
+
+struct Table {
+  std::vector<Row> rows;
+  std::size_t skipped = 0;
+  std::vector<std::string> skippedNames;
+};
+
+Table buildTable(const fs::path& handDir) {
+  Table t;
+  fs::create_directories(handDir);
+  for (const HandContract& h : handContracts()) {
+    fs::path file = handDir / (h.name + ".tz");
+    std::ofstream(file, std::ios::binary) << h.code;
+    t.rows.push_back({h.name, launchArgs(file.string(), h.parameter, h.storage), h.expects});
+  }
+  if (auto root = fixturesDir()) {
+    const fs::path comb = *root / "opcodes" / "comb-set-2.tz";
+    // After UPDATE 1 (line 7): the pair's first part is an int now.
+    t.rows.push_back({"opcodes/comb-set-2.tz (hand)", launchArgs(comb.string(), "(Pair 1 4 2 Unit)", "None"),
+                      {{8, 8, 1, {"(2, (4, (2, ()))) : pair int nat nat unit"}}}});
+  }
+  std::vector<fs::path> files = fixtureFiles({"opcodes", "macros", "mini_scenarios", "entrypoints", "big_maps", "attic",
+                                              "non_regression"});
+  for (const auto& e : fs::directory_iterator(fs::path(TARVEK_SOURCE_DIR) / "examples"))
+    if (e.path().extension() == ".tz") files.push_back(e.path());
+  for (const fs::path& f : files) {
+    auto types = contractTypes(f);
+    std::optional<std::string> p = types ? smallValue(types->first) : std::nullopt;
+    std::optional<std::string> s = types ? smallValue(types->second) : std::nullopt;
+    std::string name = f.parent_path().filename().string() + "/" + f.filename().string();
+    if (!p || !s) {
+      ++t.skipped;
+      t.skippedNames.push_back(name);
+      continue;
+    }
+    t.rows.push_back({name, launchArgs(f.string(), *p, *s), {}});
+  }
+  return t;
+}
+
+TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
+  if (!fixturesDir()) GTEST_LOG_(INFO) << "TARVEK_FIXTURES is unset: the fixtures' contracts are left out";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_" + std::to_string(::getpid()));
+  Table table = buildTable(dir);
+  const auto started = std::chrono::steady_clock::now();
+  std::size_t refused = 0, checked = 0, failed = 0, stops = 0;
+  std::string report;
+  // TARVEK_STOP_ORACLE_TRACE=part-of-a-row-name prints both sides of the rows it names.
+  const char* trace = std::getenv("TARVEK_STOP_ORACLE_TRACE");
+  for (const Row& row : table.rows) {
+    auto launch = util::parseJson(row.launch);
+    ASSERT_TRUE(launch) << row.launch;
+    oracle::Run o = oracle::runOracle(launch.value());
+    if (!o.setupError.empty()) {
+      // Values the contract refuses (a contract it cannot find, a value out of its domain).
+      EXPECT_TRUE(row.expects.empty()) << row.name << ": " << o.setupError;
+      ++refused;
+      continue;
+    }
+    const auto rowStarted = std::chrono::steady_clock::now();
+    Stops d = driveAdapter(row.launch);
+    const double rowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowStarted).count();
+    if (rowSeconds > 2) std::cout << row.name << ": " << rowSeconds << " s, " << d.stops.size() << " stops\n";
+    if (trace && row.name.find(trace) != std::string::npos) traceRow(o, d);
+    ++checked;
+    stops += d.stops.size();
+    if (auto bad = firstMismatch(row, o, d)) {
+      ++failed;
+      report += "  " + row.name + ": " + *bad + "\n";
+    }
+  }
+  fs::remove_all(dir);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "stop oracle: " << checked << " runs, " << stops << " stops, " << failed << " failed, " << refused
+            << " refused by the oracle's launch, " << table.skipped << " without small values, " << seconds << " s\n";
+  EXPECT_EQ(failed, 0u) << "first mismatch of each failing run:\n" << report;
+}
+
+// The hand rows' stacks, worked out by hand, are the oracle's too.
+TEST(StopOracle, TheHandRowsAgreeWithTheOracle) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_hand_" + std::to_string(::getpid()));
+  Table table = buildTable(dir);
+  for (const Row& row : table.rows) {
+    if (row.expects.empty()) continue;
+    oracle::Run o = oracle::runOracle(util::parseJson(row.launch).value());
+    ASSERT_EQ(o.setupError, "") << row.name;
+    for (const Expect& e : row.expects) {
+      int seen = 0;
+      const oracle::Entry* at = nullptr;
+      for (const oracle::Entry& x : o.entries)
+        if (static_cast<std::int64_t>(x.line) + 1 == e.line && static_cast<std::int64_t>(x.column) + 1 == e.column &&
+            ++seen == e.occurrence) {
+          at = &x;
+          break;
+        }
+      ASSERT_NE(at, nullptr) << row.name << " " << e.line << ":" << e.column;
+      EXPECT_EQ(listText(shownOf(at->stack)), listText(e.stack)) << row.name << " " << e.line << ":" << e.column;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The oracle against the instructions' semantics, worked out by hand.
+TEST(StopOracle, TheOracleKeepsTheInputStacks) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_own_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "c.tz";
+  std::ofstream(file, std::ios::binary)
+      << "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 2;\nDIP { LAMBDA int int { PUSH int 1;\nADD };\n"
+         "SWAP;\nEXEC };\nPUSH bool True;\nLOOP { PUSH bool False };\nADD;\nNIL operation;\nPAIR }";
+  auto launch = util::parseJson(launchArgs(file.string(), "Unit", "4"));
+  oracle::Run o = oracle::runOracle(launch.value());
+  fs::remove_all(dir);
+  ASSERT_EQ(o.setupError, "");
+  std::vector<std::string> got;
+  for (const oracle::Entry& e : o.entries)
+    got.push_back(std::to_string(e.line + 1) + (e.turn ? " turn " : " ") + listText(shownOf(e.stack)));
+  const std::vector<std::string> want = {
+      "3 [((), 4) : pair unit int]",
+      "4 [4 : int]",
+      "5 [2 : int; 4 : int]",                            // DIP
+      "5 [2 : int; 4 : int]",                            // LAMBDA: the cell DIP hides on top
+      "7 [2 : int; <code> : lambda int int; 4 : int]",  // SWAP
+      "8 [2 : int; 4 : int; <code> : lambda int int]",  // EXEC
+      "5 [4 : int]",                                     // inside the lambda, its own stack alone
+      "6 [1 : int; 4 : int]",
+      "9 [2 : int; 5 : int]",                            // after the DIP
+      "10 [True : bool; 2 : int; 5 : int]",             // LOOP
+      "10 [2 : int; 5 : int]",                           // its body
+      "10 turn [False : bool; 2 : int; 5 : int]",       // coming round
+      "11 [2 : int; 5 : int]",
+      "12 [7 : int]",
+      "13 [[] : list operation; 7 : int]",
+  };
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(o.final);
+  EXPECT_EQ(listText(shownOf(*o.final)), "[([], 7) : pair (list operation) int]");
+}
+
+}  // namespace stop_oracle_test
+}  // namespace
+}  // namespace tarvek::test::dap

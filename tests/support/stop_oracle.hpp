@@ -1,0 +1,238 @@
+#pragma once
+// What the debugger must show at its stops, found without the debugger: the launch's contract
+// run by the plain interpreter machine with a hook that keeps, for each located instruction the
+// run enters, its position and its input stack (with the cells the enclosing DIPs hide put back
+// on top, as far out as the innermost lambda or view call), plus the final stack or the failure.
+// Steps are charged as the plain runs charge them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvek/debugger/core/debug_print.hpp"
+#include "tarvek/debugger/core/typecheck.hpp"
+#include "tarvek/debugger/dap/contract_env.hpp"
+#include "tarvek/debugger/dap/language_server.hpp"
+#include "tarvek/debugger/dap/michelson_messages.hpp"
+#include "tarvek/michelson/interpret.hpp"
+#include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/michelson/typed/entrypoints.hpp"
+#include "tarvek/michelson/typed/t.hpp"
+#include "tarvek/util/json.hpp"
+
+namespace tarvek::test::oracle {
+
+namespace mi = tarvek::michelson;
+namespace ti = tarvek::michelson::typed;
+
+// A stack, top first.
+using Cells = std::vector<ti::ValueP>;
+
+struct Entry {
+  std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
+  Cells stack;
+  bool turn = false;  // a loop coming round to its own position again
+  std::string what;   // the located node's content: its wrappers' ops and its op
+};
+
+struct Run {
+  std::string setupError;  // the launch would be refused (parse, typecheck, unknown entrypoint)
+  std::vector<Entry> entries;
+  std::optional<Cells> final;           // the run finished with this stack
+  std::optional<std::string> failure;   // or failed with this text
+  std::uint64_t failLine = 0, failColumn = 0;
+};
+
+// The type of a value found from its parts where they tell it (pairs, options holding a value,
+// the side of an or that is there), its own type elsewhere: a part's new type shows even where
+// the value kept an older one.
+inline ti::T typeOfParts(const ti::Value& v) {
+  using ti::ValueKind;
+  switch (v.kind) {
+    case ValueKind::VPair: return ti::TPair(typeOfParts(*v.left()), typeOfParts(*v.right()));
+    case ValueKind::VOption: return v.option() ? ti::TOption(typeOfParts(*v.option())) : v.type;
+    case ValueKind::VOr: {
+      const ti::OrValue& o = v.orValue();
+      const ti::T x = typeOfParts(*o.value);
+      return o.isRight ? ti::TOr(v.type.ty1(), x) : ti::TOr(x, v.type.ty2());
+    }
+    default: return v.type;
+  }
+}
+
+// A cell as the adapter's stack scope shows it: its value text and its type.
+inline std::string cellValue(const ti::ValueP& v) {
+  return debugger::core::debugValueText(debugger::core::DebugPrintMode::DpmNormal, *v);
+}
+inline std::string cellType(const ti::ValueP& v) { return ti::buildT(typeOfParts(*v)); }
+
+// The plain machine's hook: the step meter's charges, and the record of the located nodes.
+struct StopHook {
+  using Ext = mi::NoExt;
+  static constexpr bool kNoWrappers = true;
+  using InstrP = ti::InstrP;
+
+  mi::interp::StepMeter meter;
+  std::vector<Entry>* out = nullptr;
+  // The cells each enclosing DIP hides (top first), innermost last; a call starts a new level.
+  struct Level {
+    bool call = false;
+    Cells hidden;
+  };
+  std::vector<Level> levels;
+  // The position of each located loop met so far, and the node its location has just entered.
+  std::map<const ti::Instr*, std::pair<std::uint64_t, std::uint64_t>> loops;
+  const ti::Instr* enteredByLocation = nullptr;
+  std::uint64_t charged = 0;  // the nodes that took a step since the last record
+  std::size_t cap = 200000;
+
+  static bool isLoop(ti::InstrOp op) {
+    return op == ti::InstrOp::LOOP || op == ti::InstrOp::LOOP_LEFT || op == ti::InstrOp::ITER;
+  }
+
+  static std::string contentOf(const ti::Instr* x) {
+    std::string w;
+    for (; x->op == ti::InstrOp::Nested || x->op == ti::InstrOp::Meta || x->op == ti::InstrOp::WithLoc; x = x->c1.get())
+      w += std::string(ti::instrOpName(x->op)) + "/";
+    return w + std::string(ti::instrOpName(x->op));
+  }
+
+  void record(std::uint64_t line, std::uint64_t column, const mi::Stack& s, bool turn, const ti::Instr* content) {
+    // A location right inside another at the same place (a macro made of one macro) starts
+    // nothing new.
+    if (!out->empty() && charged == 0 && out->back().line == line && out->back().column == column) return;
+    charged = 0;
+    if (out->size() >= cap) return;
+    Entry e{line, column, {}, turn, contentOf(content)};
+    std::size_t from = levels.size();
+    while (from > 0 && !levels[from - 1].call) --from;
+    for (std::size_t k = from; k < levels.size(); ++k)
+      e.stack.insert(e.stack.end(), levels[k].hidden.begin(), levels[k].hidden.end());
+    for (const mi::StackNode* n = s.get(); n; n = n->rest.get()) e.stack.push_back(n->seValue);
+    out->push_back(std::move(e));
+  }
+
+  template <class M>
+  mi::interp::HookAction enter(M& m, const InstrP& i) {
+    using ti::InstrOp;
+    const ti::Instr* node = i.get();
+    if (node->op == InstrOp::WithLoc) {
+      const ti::Instr* inner = node->c1.get();
+      if (inner->op != InstrOp::Seq) {
+        const auto& p = node->srcPos().unErrorSrcPos;
+        record(p.srcLine.unPos, p.srcCol.unPos, m.stack(), false, inner);
+        if (isLoop(inner->op)) loops[inner] = {p.srcLine.unPos, p.srcCol.unPos};
+        enteredByLocation = inner;
+      }
+      return meter.enter(m, i);
+    }
+    // A loop entered again without its location: its next turn.
+    if (isLoop(node->op) && node != enteredByLocation) {
+      auto it = loops.find(node);
+      if (it != loops.end()) record(it->second.first, it->second.second, m.stack(), true, node);
+    }
+    enteredByLocation = nullptr;
+    mi::interp::HookAction a = meter.enter(m, i);
+    if (a != mi::interp::HookAction::Run) return a;
+    if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(node->op)]) ++charged;
+    switch (node->op) {
+      case InstrOp::DIP:
+      case InstrOp::DIPN: {
+        Level l;
+        const std::uint64_t n = node->op == InstrOp::DIP ? 1 : node->n;
+        const mi::StackNode* c = m.stack().get();
+        for (std::uint64_t k = 0; k < n && c; ++k, c = c->rest.get()) l.hidden.push_back(c->seValue);
+        levels.push_back(std::move(l));
+        return mi::interp::HookAction::RunWithExit;
+      }
+      case InstrOp::AnnEXEC:
+      case InstrOp::AnnVIEW:
+        levels.push_back(Level{true, {}});
+        return mi::interp::HookAction::RunWithExit;
+      default:
+        return a;
+    }
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {
+    if (!levels.empty()) levels.pop_back();
+  }
+};
+
+// Runs what a launch with these arguments (the launch request's "arguments") would run.
+inline Run runOracle(const util::Json& arguments) {
+  namespace dap = tarvek::debugger::dap;
+  namespace tc = tarvek::michelson::type_check;
+  namespace core = tarvek::debugger::core;
+  Run r;
+  auto prepared = dap::prepareLaunch(dap::LazyJson{arguments});
+  if (!prepared) {
+    r.setupError = "launch arguments refused";
+    return r;
+  }
+  const auto& args = prepared.value();
+  const std::string& path = *args.programTarvekLaunchRequestArguments;
+  const mi::MichelsonSource source{mi::parser::MSFile{path}};
+  auto contract = mi::parseExpandContract(source, dap::readContractFile(path));
+  if (!contract) return r.setupError = "contract does not parse", r;
+  auto parameter = mi::parseExpandValue(source, *args.parameterTarvekLaunchRequestArguments);
+  if (!parameter) return r.setupError = "parameter does not parse", r;
+  auto storage = mi::parseExpandValue(source, *args.storageTarvekLaunchRequestArguments);
+  if (!storage) return r.setupError = "storage does not parse", r;
+  auto nameType = dap::parseNameType(args.entrypointOrOnChainViewTarvekLaunchRequestArguments);
+  if (!nameType) return r.setupError = "bad entrypoint", r;
+  auto checked = tc::typeCheckContract(contract.value(), core::debuggerTypeCheckOptions);
+  if (!checked) return r.setupError = "contract does not typecheck", r;
+  std::shared_ptr<const ti::Contract> typed = checked.value();
+  auto typedStorage = tc::typeCheckValue(typed->storageScope.sing, storage.value(), core::debuggerTypeCheckOptions);
+  if (!typedStorage) return r.setupError = "storage does not typecheck", r;
+  mi::ContractEnv env = dap::buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value());
+  const tc::OriginatedContracts none;
+
+  ti::InstrP code;
+  ti::ValueP input;
+  bool throughRunner = true;
+  if (const auto* e = std::get_if<dap::EntrypointName>(&nameType.value())) {
+    auto call = ti::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
+    if (!call) return r.setupError = "entrypoint not found", r;
+    auto argument = tc::typeCheckValueWithContracts(&none, call->argScope.sing, parameter.value(), core::debuggerTypeCheckOptions);
+    if (!argument) return r.setupError = "parameter does not typecheck", r;
+    input = ti::VPair(mi::liftEntrypointArg(call->call, argument.value()), typedStorage.value());
+    code = typed->cCode;
+  } else {
+    const auto& name = std::get<dap::ViewName>(nameType.value()).name;
+    const ti::SomeView* view = mi::internal::findViewByName(name, typed->cViews);
+    if (view == nullptr) return r.setupError = "view not found", r;
+    auto argument = tc::typeCheckValueWithContracts(&none, ti::notesToT((*view)->vArgument), parameter.value(),
+                                                    core::debuggerTypeCheckOptions);
+    if (!argument) return r.setupError = "view argument does not typecheck", r;
+    input = ti::VPair(argument.value(), typedStorage.value());
+    code = (*view)->vCode;
+    throughRunner = false;
+  }
+
+  StopHook hook;
+  hook.out = &r.entries;
+  mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
+  mi::interp::Machine<StopHook> m(env, std::move(st), hook);
+  m.start(code, mi::push(input, nullptr), throughRunner);
+  m.run();
+  if (const auto& f = m.failure()) {
+    r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
+    r.failLine = f->mfwsErrorSrcPos.unErrorSrcPos.srcLine.unPos;
+    r.failColumn = f->mfwsErrorSrcPos.unErrorSrcPos.srcCol.unPos;
+    return r;
+  }
+  Cells final;
+  for (const mi::StackNode* n = m.stack().get(); n; n = n->rest.get()) final.push_back(n->seValue);
+  r.final = std::move(final);
+  return r;
+}
+
+}  // namespace tarvek::test::oracle
