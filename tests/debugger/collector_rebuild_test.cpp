@@ -32,6 +32,9 @@ const char* kCountdown =
     "code { UNPAIR; LEFT nat;\n"
     "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
     "       ADD; NIL operation; PAIR }\n";
+const char* kEndlessLoop =
+    "parameter unit; storage unit;\n"
+    "code { DROP; PUSH bool True; LOOP { PUSH bool True }; UNIT; NIL operation; PAIR }\n";
 const char* kRecursion =
     "parameter nat; storage nat;\n"
     "code { UNPAIR;\n"
@@ -157,6 +160,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const std::vector<Case> kRebuildCases = {
   {"a countdown loop", [] { return contractRun(kCountdown, "400", "0", 100000); }},
   {"a countdown cut by the step budget", [] { return contractRun(kCountdown, "400", "0", 9000); }},
+  {"an endless loop of one instruction cut by the step budget", [] { return contractRun(kEndlessLoop, "Unit", "Unit", 10000); }},
   {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
   {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
   {"nested frames of DIP, MAP, ITER and a lambda", [] {
@@ -202,6 +206,14 @@ TEST_P(CollectorRebuildRuns, EveryRebuiltSnapshotIsTheEagerOne) {
   for (std::size_t i = expected.size() - 1;; --i) {
     ASSERT_EQ(text(lazy.current()), expected[i]) << i;
     if (!lazy.backward()) break;
+  }
+  // forward as a session walks, the next snapshot asked for before the current one (each rebuild
+  // then starts ahead of the recording, which has not got past it yet)
+  Tape<SnapshotP> ahead = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
+  for (std::size_t i = 0;; ++i) {
+    if (std::optional<SnapshotP> next = ahead.next()) ASSERT_EQ(text(*next), expected[i + 1]) << i + 1;
+    ASSERT_EQ(text(ahead.current()), expected[i]) << i;
+    if (!ahead.forward()) break;
   }
   // long jumps, each landing on a snapshot no rebuild has built yet
   Tape<SnapshotP> fresh = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);

@@ -134,7 +134,7 @@ std::string listText(const Shown& s) {
 }
 
 struct Stop {
-  std::int64_t line = 0, column = 0;  // 1-based; column 0: the end of a run that succeeded
+  std::int64_t line = 0, column = 0;  // 1-based
   std::string reason, text;  // the stopped event's
   Shown stack;
 };
@@ -219,7 +219,9 @@ struct Row {
 
 std::string jsonString(const std::string& s) { return util::encodeCompact(Json(s)); }
 
-constexpr const char* kEnv = R"({"now":"2020-01-01T00:00:00Z"})";
+// The debugger charges its budget for every node it runs, wrappers included, the plain interpreter
+// for instructions alone: a budget that neither run spends before the stops checked end.
+constexpr const char* kEnv = R"({"now":"2020-01-01T00:00:00Z","instrLimit":200000})";
 
 std::string launchArgs(const std::string& program, const std::string& parameter, const std::string& storage,
                        const std::string& entrypoint = "") {
@@ -252,8 +254,9 @@ std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, c
       if (s.line != static_cast<std::int64_t>(o.failLine) + 1 || s.column != static_cast<std::int64_t>(o.failColumn) + 1)
         return where(k, s) + ": the run fails at " + std::to_string(o.failLine + 1) + ":" + std::to_string(o.failColumn + 1);
       continue;
-    } else if (s.column == 0) {
-      // The end of a run that succeeded: the final stack.
+    } else if (d.ended && k + 1 == d.stops.size()) {
+      // The end of a run that succeeded: the final stack, at a real position.
+      if (s.line < 1 || s.column < 1) return where(k, s) + ": not a position";
       if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
       expected = shownOf(*o.final);
     } else {

@@ -137,6 +137,7 @@ struct StopHook {
       auto it = loops.find(node);
       if (it != loops.end()) record(it->second.first, it->second.second, m.stack(), true, node);
     }
+    const bool located = node == enteredByLocation;
     enteredByLocation = nullptr;
     mi::interp::HookAction a = meter.enter(m, i);
     if (a != mi::interp::HookAction::Run) return a;
@@ -144,8 +145,9 @@ struct StopHook {
     switch (node->op) {
       case InstrOp::DIP:
       case InstrOp::DIPN: {
+        // A DIP the source writes hides its cells; one a macro expands to shows none.
         Level l;
-        const std::uint64_t n = node->op == InstrOp::DIP ? 1 : node->n;
+        const std::uint64_t n = !located ? 0 : node->op == InstrOp::DIP ? 1 : node->n;
         const mi::StackNode* c = m.stack().get();
         for (std::uint64_t k = 0; k < n && c; ++k, c = c->rest.get()) l.hidden.push_back(c->seValue);
         levels.push_back(std::move(l));

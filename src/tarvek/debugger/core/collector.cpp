@@ -838,7 +838,9 @@ public:
   const Record& recordAt(std::size_t i) const { return records_[i]; }
   // The snapshots the recording has before its final one (all of them while it runs).
   std::size_t recordedSteps() const { return records_.size() - (final_ ? 1 : 0); }
-  // Where the recording stopped on its own budget: the stack the next node started with.
+  // Whether the recording has run to its end; where it stopped on a budget, the stack the next
+  // node started with.
+  bool ended() const { return ended_; }
   const SomeStack& failInput() const { return failInput_; }
   const LocationTable& locations() const { return *locs_; }
   void keep(std::size_t n, SnapshotP s) {
@@ -944,6 +946,7 @@ private:
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
     run_->hook.dropDeferred();
+    ended_ = true;
     failInput_ = run_->hook.failInput;
     Piece p = finalPiece(run_->hook, m, st);
     // A failure keeps the stack the failing instruction started with: the one the snapshot
@@ -1046,6 +1049,7 @@ private:
   std::shared_ptr<const michelson::ContractEnv> env_;
   std::shared_ptr<LocationTable> locs_;
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
+  bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
@@ -1068,9 +1072,10 @@ void RebuildSink::record(Collector&, CollectingMachine&, const Record& r) {
 
 void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
   std::size_t n = at->next++;
-  // Past the recording's last snapshot: the recording stopped on its own budget there.
+  // Past the recording's last snapshot: the recording has not got so far yet, or it stopped
+  // there on its own budget.
   if (n >= run->recordedSteps()) {
-    complete(run->failInput());
+    complete(run->ended() ? run->failInput() : p.input);
     if (!done) LazyRun::diverged(n);
     return;
   }

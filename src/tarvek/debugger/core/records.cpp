@@ -351,13 +351,12 @@ std::optional<InterpretHistory> filterHistory(const std::function<bool(const Int
 bool isCallFrameName(std::string_view name) { return name == "LAMBDA" || name == "VIEW"; }
 
 std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames) {
-  std::vector<const SomeStack*> outers;
+  // An outer DIP's cells stand above those of the DIPs inside it.
+  SomeStack v;
   for (auto f = frames.begin(); f != frames.end(); ++f) {
     if (isCallFrameName(f.name())) break;
-    if (f.outer()) outers.push_back(&f.outer());
+    if (f.outer()) v = stackAppend(f.outer(), v);
   }
-  SomeStack v;
-  for (auto it = outers.rbegin(); it != outers.rend(); ++it) v = stackAppend(**it, v);
   std::size_t n = 0;
   for (const michelson::StackNode* p = v.get(); p; p = p->rest.get()) ++n;
   return {std::move(v), n};
