@@ -1,0 +1,267 @@
+// Stepping over macros with tarvek-dap as a child process: a macro of the source is one step, a
+// stop at it with its input stack and the next stop with its output, whatever it expands to.
+// And the types the stack shows after an instruction that gives a value parts of other types.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "spine_support.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+namespace macro_stops_test {
+
+namespace fs = std::filesystem;
+
+// One stop: the line of the instruction about to run, and the stack's cells as "value : type".
+struct Stop {
+  std::int64_t line = -1;
+  std::vector<std::string> cells;
+};
+
+// A session with a running adapter, one request at a time.
+class Session {
+public:
+  using Check = std::function<void(const Frame&, std::int64_t)>;
+  // `check` checks every frame the adapter writes, with its number.
+  Session(const std::string& exe, Check check) : check_(std::move(check)) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Session() {
+    ::close(in_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(out_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Sends a request and reads frames up to its response; with an event name, up to that event
+  // (or "terminated").
+  std::vector<Json> exchange(const std::string& command, const std::string& arguments, const std::string& event = "") {
+    std::string bytes = request(++seq_, command, arguments);
+    for (std::size_t off = 0; off < bytes.size();) {
+      ssize_t w = ::write(in_, bytes.data() + off, bytes.size() - off);
+      if (w <= 0) throw std::runtime_error("write to the adapter failed");
+      off += static_cast<std::size_t>(w);
+    }
+    std::vector<Json> got;
+    while (auto f = next()) {
+      check_(*f, written_++);
+      got.push_back(f->json);
+      const Json& j = got.back();
+      bool done = event.empty() ? jsonText(j, "type") == "response"
+                                : jsonText(j, "type") == "event" &&
+                                      (jsonText(j, "event") == event || jsonText(j, "event") == "terminated");
+      if (done) return got;
+    }
+    ADD_FAILURE() << command << ": the adapter stopped answering";
+    return got;
+  }
+  Json ask(const std::string& command, const std::string& arguments = "{}") {
+    auto got = exchange(command, arguments);
+    return got.empty() ? Json() : got.back();
+  }
+
+  // Launches the program and gives every stop from the entry to the end, stepping in.
+  std::vector<Stop> stops(const std::string& program, const std::string& parameter, const std::string& storage) {
+    ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+    Json launched = ask("launch", R"({"program":")" + program + R"(","parameter":")" + parameter +
+                                      R"(","storage":")" + storage + R"("})");
+    const Json* ok = launched.find("success");
+    if (ok == nullptr || !ok->isBool() || !ok->asBool()) {
+      ADD_FAILURE() << "launch refused: " << util::encodeCompact(launched);
+      return {};
+    }
+    std::vector<Stop> r;
+    bool running = isStop(exchange("configurationDone", "{}", "stopped").back());
+    for (int k = 0; running && k < 200; ++k) {
+      r.push_back(current());
+      running = isStop(exchange("stepIn", R"({"threadId":1})", "stopped").back());
+    }
+    return r;
+  }
+
+private:
+  static bool isStop(const Json& j) { return jsonText(j, "event") == "stopped"; }
+  static const Json& member(const Json& v, const char* key) {
+    static const Json null;
+    const Json* m = v.find(key);
+    return m ? *m : null;
+  }
+  static std::int64_t number(const Json& v, const char* key) {
+    const Json& m = member(v, key);
+    return m.isNumber() ? m.asNumber().toInt64().value_or(-1) : -1;
+  }
+
+  // The stop the session is at.
+  Stop current() {
+    Stop s;
+    const Json trace = ask("stackTrace", R"({"threadId":1})");
+    const Json& frames = member(member(trace, "body"), "stackFrames");
+    if (!frames.isArray() || frames.asArray().empty()) return s;
+    const Json& top = frames.asArray()[0];
+    s.line = number(top, "line");
+    const Json scopes = ask("scopes", R"({"frameId":)" + std::to_string(number(top, "id")) + "}");
+    const Json& list = member(member(scopes, "body"), "scopes");
+    if (!list.isArray() || list.asArray().empty()) return s;
+    const Json vars = ask("variables", R"({"variablesReference":)" +
+                                           std::to_string(number(list.asArray()[0], "variablesReference")) + "}");
+    const Json& cells = member(member(vars, "body"), "variables");
+    if (cells.isArray())
+      for (const Json& v : cells.asArray()) s.cells.push_back(jsonText(v, "value") + " : " + jsonText(v, "type"));
+    return s;
+  }
+
+  std::optional<Frame> next() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      if (auto f = takeFrame(pending_)) return f;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[65536];
+      ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return std::nullopt;
+      pending_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  Check check_;
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string pending_;
+  std::int64_t seq_ = 0, written_ = 0;
+};
+
+class MacroStops : public AdapterProcessTest {
+protected:
+  void SetUp() override {
+    AdapterProcessTest::SetUp();
+    if (IsSkipped()) return;
+    dir_ = fs::path(::testing::TempDir()) / ("tarvek_macro_stops_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::vector<Stop> run(const std::string& program, const std::string& parameter, const std::string& storage) {
+    Session s(exe_, [this](const Frame& f, std::int64_t n) { checkFrame(f, n); });
+    return s.stops(program, parameter, storage);
+  }
+
+  fs::path dir_;
+};
+
+std::string shown(const std::vector<Stop>& stops) {
+  std::string out;
+  for (const Stop& s : stops) {
+    out += "line " + std::to_string(s.line) + ":";
+    for (const std::string& c : s.cells) out += " [" + c + "]";
+    out += "\n";
+  }
+  return out;
+}
+
+// The contract of a case: the code before the macro on line 3, the macro from line 4, the rest
+// after it.
+struct Case {
+  const char* name;
+  const char* parameterType;
+  const char* storageType;
+  const char* before;
+  const char* macro;
+  const char* after;
+  const char* parameter;
+  const char* storage;
+  std::vector<std::string> input;  // the stack at the macro's stop
+  std::int64_t nextLine;           // the next stop: line and stack
+  std::vector<std::string> next;
+};
+
+TEST_F(MacroStops, AMacroIsOneStep) {
+  const Case cases[] = {
+      {"SET_CAR", "string", "pair string nat", "UNPAIR; SWAP", "SET_CAR", "NIL operation; PAIR", R"(\"b\")",
+       R"((Pair \"a\" 1))", {"(\"a\", 1) : pair string nat", "\"b\" : string"}, 5, {"(\"b\", 1) : pair string nat"}},
+      {"SET_CDR", "nat", "pair string nat", "UNPAIR; SWAP", "SET_CDR", "NIL operation; PAIR", "7", R"((Pair \"a\" 1))",
+       {"(\"a\", 1) : pair string nat", "7 : nat"}, 5, {"(\"a\", 7) : pair string nat"}},
+      {"SET_CADR", "int", "pair (pair int int) int", "UNPAIR; SWAP", "SET_CADR", "NIL operation; PAIR", "9",
+       "(Pair (Pair 1 2) 3)", {"((1, 2), 3) : pair (pair int int) int", "9 : int"}, 5,
+       {"((1, 9), 3) : pair (pair int int) int"}},
+      {"CADR", "unit", "pair (pair int int) int", "CDR; DUP", "CADR", "DROP; NIL operation; PAIR", "Unit",
+       "(Pair (Pair 1 2) 3)", {"((1, 2), 3) : pair (pair int int) int", "((1, 2), 3) : pair (pair int int) int"}, 5,
+       {"2 : int", "((1, 2), 3) : pair (pair int int) int"}},
+      {"CDDR", "unit", "pair int int int", "CDR; DUP", "CDDR", "DROP; NIL operation; PAIR", "Unit", "(Pair 1 2 3)",
+       {"(1, (2, 3)) : pair int int int", "(1, (2, 3)) : pair int int int"}, 5,
+       {"3 : int", "(1, (2, 3)) : pair int int int"}},
+      {"CAR k", "unit", "pair int int int", "CDR; DUP", "CAR 1", "DROP; NIL operation; PAIR", "Unit", "(Pair 1 2 3)",
+       {"(1, (2, 3)) : pair int int int", "(1, (2, 3)) : pair int int int"}, 5,
+       {"2 : int", "(1, (2, 3)) : pair int int int"}},
+      {"PAPAPAIR", "unit", "pair int int int int", "DROP; PUSH int 4; PUSH int 3; PUSH int 2; PUSH int 1", "PAPAPAIR",
+       "NIL operation; PAIR", "Unit", "(Pair 0 0 0 0)", {"1 : int", "2 : int", "3 : int", "4 : int"}, 5,
+       {"(1, (2, (3, 4))) : pair int int int int"}},
+      {"UNPAPAIR", "unit", "pair int int int", "CDR", "UNPAPAIR", "DIP { PAIR }; PAIR; NIL operation; PAIR", "Unit",
+       "(Pair 1 2 3)", {"(1, (2, 3)) : pair int int int"}, 5, {"1 : int", "2 : int", "3 : int"}},
+      {"DUUP", "unit", "int", "CDR; PUSH int 1", "DUUP", "DROP; DROP; NIL operation; PAIR", "Unit", "5",
+       {"1 : int", "5 : int"}, 5, {"5 : int", "1 : int", "5 : int"}},
+      {"CMPEQ", "int", "bool", "CAR; PUSH int 3", "CMPEQ", "NIL operation; PAIR", "3", "False", {"3 : int", "3 : int"}, 5,
+       {"True : bool"}},
+      {"ASSERT_CMPEQ", "int", "int", "UNPAIR; PUSH int 3", "ASSERT_CMPEQ", "NIL operation; PAIR", "3", "0",
+       {"3 : int", "3 : int", "0 : int"}, 5, {"0 : int"}},
+      {"ASSERT_SOME", "option int", "int", "CAR", "ASSERT_SOME", "NIL operation; PAIR", "(Some 4)", "0",
+       {"Some 4 : option int"}, 5, {"4 : int"}},
+      {"ASSERT", "bool", "unit", "CAR", "ASSERT", "UNIT; NIL operation; PAIR", "True", "Unit", {"True : bool"}, 5, {}},
+      // A branch macro stops next in the branch it takes, as a branch does.
+      {"IFCMPEQ", "int", "int", "UNPAIR; PUSH int 3", "IFCMPEQ\n         { DROP; PUSH int 1 }\n         { DROP; PUSH int 2 }",
+       "NIL operation; PAIR", "3", "0", {"3 : int", "3 : int", "0 : int"}, 5, {"0 : int"}},
+      {"IF_SOME", "option int", "int", "CAR", "IF_SOME\n         { DROP; PUSH int 1 }\n         { PUSH int 2 }",
+       "NIL operation; PAIR", "(Some 4)", "0", {"Some 4 : option int"}, 5, {"4 : int"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string program = write("m.tz", std::string("parameter (") + c.parameterType + ");\nstorage (" + c.storageType +
+                                             ");\ncode { " + c.before + ";\n       " + c.macro + ";\n       " +
+                                             c.after + " }\n");
+    std::vector<Stop> stops = run(program, c.parameter, c.storage);
+    std::size_t at = 0;
+    while (at < stops.size() && stops[at].line != 4) ++at;
+    if (at + 1 >= stops.size()) {
+      ADD_FAILURE() << "no stop at the macro and after it\n" << shown(stops);
+      continue;
+    }
+    EXPECT_EQ(stops[at].cells, c.input) << shown(stops);
+    EXPECT_EQ(stops[at + 1].line, c.nextLine) << shown(stops);
+    EXPECT_EQ(stops[at + 1].cells, c.next) << shown(stops);
+    // The macro is stopped at once.
+    for (std::size_t k = at + 1; k < stops.size(); ++k) EXPECT_NE(stops[k].line, 4) << shown(stops);
+  }
+}
+
+}  // namespace macro_stops_test
+}  // namespace
+}  // namespace tarvek::test::dap
