@@ -262,6 +262,24 @@ TEST_F(MacroStops, AMacroIsOneStep) {
   }
 }
 
+// A comb whose fields UPDATE n gives other types: the stack shows the comb of the new types,
+// and the option built on it at the end.
+TEST_F(MacroStops, TheStackShowsTheTypesUpdateNGives) {
+  const char* root = std::getenv("TARVEK_FIXTURES");
+  if (root == nullptr) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
+  std::string program = (fs::path(root) / "opcodes" / "comb-set-2.tz").string();
+  std::vector<Stop> stops = run(program, "(Pair 1 4 2 Unit)", "None");
+  // The stop after UPDATE 1, at the PUSH on the next line.
+  std::size_t at = 0;
+  while (at < stops.size() && stops[at].line != 8) ++at;
+  ASSERT_LT(at, stops.size()) << shown(stops);
+  EXPECT_EQ(stops[at].cells, std::vector<std::string>{"(2, (4, (2, ()))) : pair int nat nat unit"}) << shown(stops);
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(stops.back().cells,
+            std::vector<std::string>{"([], Some (2, (4, (\"toto\", 0x01)))) : pair (list operation) (option (pair int nat string bytes))"})
+      << shown(stops);
+}
+
 }  // namespace macro_stops_test
 }  // namespace
 }  // namespace tarvek::test::dap
