@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "spine_support.hpp"
+#include "tarvek/debugger/core/collector.hpp"
+#include "tarvek/debugger/dap/contract_env.hpp"
+#include "tarvek/michelson/parser.hpp"
+#include "tarvek/michelson/type_check/entry.hpp"
+#include "tarvek/util/show.hpp"
 
 namespace tarvek::test::dap {
 namespace {
@@ -278,6 +283,47 @@ TEST_F(MacroStops, TheStackShowsTheTypesUpdateNGives) {
   EXPECT_EQ(stops.back().cells,
             std::vector<std::string>{"([], Some (2, (4, (\"toto\", 0x01)))) : pair (list operation) (option (pair int nat string bytes))"})
       << shown(stops);
+}
+
+// Macros in a loop, recorded compactly: every snapshot rebuilt from a checkpoint, walked forward
+// and back, is the one the eager collection holds.
+TEST(MacroStopsRebuild, MacrosInALoopRebuildAsRecorded) {
+  namespace core = tarvek::debugger::core;
+  namespace m = tarvek::michelson;
+  namespace tc = tarvek::michelson::type_check;
+  const core::MichelsonSource src(m::parser::MSFile{"m.tz"});
+  const char* text =
+      "parameter unit; storage (pair int int int);\n"
+      "code { CDR; PUSH bool True;\n"
+      "       LOOP { DUP; CAR; PUSH int 1; ADD; SWAP; SET_CAR; UNPAPAIR; PAPAIR;\n"
+      "              DUP; CAR; DUUP; CDAR; CMPGT };\n"
+      "       NIL operation; PAIR }\n";
+  auto parsed = m::parseExpandContract(src, text);
+  ASSERT_TRUE(parsed.hasValue());
+  auto st = m::parseExpandValue(src, "Pair 0 300 0");
+  ASSERT_TRUE(st.hasValue());
+  auto checked = tc::typeCheckContractWithStorage(*parsed, *st, tc::defaultTypeCheckOptions);
+  ASSERT_TRUE(checked.hasValue()) << tc::buildTcError(checked.error());
+  const auto& c = checked.value().contract;
+  m::ContractEnv env = tarvek::debugger::dap::buildContractEnv(std::nullopt, c, checked.value().storage);
+  env.envStepBudget = m::RemainingSteps{1000000};
+  auto shared = std::make_shared<const m::ContractEnv>(std::move(env));
+  core::SomeStack initial = m::push(m::typed::VPair(m::typed::VUnit(), checked.value().storage), nullptr);
+  auto eager = core::collectCodeSnapshotsEagerly(src, c->cCode, initial, "code", shared);
+  auto lazy = core::collectCodeSnapshots(src, c->cCode, initial, "code", shared);
+  auto shown = [](const core::SnapshotP& s) { return util::show(*s) + "\n" + core::displayInterpretSnapshot(*s); };
+  std::vector<std::string> expected{shown(eager.current())};
+  while (eager.forward()) expected.push_back(shown(eager.current()));
+  ASSERT_GT(expected.size(), 2000u);
+  for (std::size_t i = 0;; ++i) {
+    ASSERT_EQ(shown(lazy.current()), expected[i]) << i;
+    if (!lazy.forward()) break;
+  }
+  ASSERT_EQ(lazy.snapshotsAhead(), 0u);
+  for (std::size_t i = expected.size() - 1;; --i) {
+    ASSERT_EQ(shown(lazy.current()), expected[i]) << i;
+    if (!lazy.backward()) break;
+  }
 }
 
 }  // namespace macro_stops_test
