@@ -244,6 +244,10 @@ TEST_F(MacroStops, AMacroIsOneStep) {
       // A branch macro stops next in the branch it takes, as a branch does.
       {"IFCMPEQ", "int", "int", "UNPAIR; PUSH int 3", "IFCMPEQ\n         { DROP; PUSH int 1 }\n         { DROP; PUSH int 2 }",
        "NIL operation; PAIR", "3", "0", {"3 : int", "3 : int", "0 : int"}, 5, {"0 : int"}},
+      // DIIP is DIP n: the next stop is in its body, the cells it keeps on top.
+      {"DIIP", "unit", "int", "CDR; PUSH int 1; PUSH int 2", "DIIP\n         { DROP; PUSH int 7 }",
+       "DROP; DROP; NIL operation; PAIR", "Unit", "5", {"2 : int", "1 : int", "5 : int"}, 5,
+       {"2 : int", "1 : int", "5 : int"}},
       {"IF_SOME", "option int", "int", "CAR", "IF_SOME\n         { DROP; PUSH int 1 }\n         { PUSH int 2 }",
        "NIL operation; PAIR", "(Some 4)", "0", {"Some 4 : option int"}, 5, {"4 : int"}},
   };
