@@ -86,16 +86,22 @@ public:
     return got.empty() ? Json() : got.back();
   }
 
-  // Launches the program and gives every stop from the entry to the end, stepping in.
-  std::vector<Stop> stops(const std::string& program, const std::string& parameter, const std::string& storage) {
+  // Initializes and launches the program; false when the launch is refused.
+  bool launch(const std::string& program, const std::string& parameter, const std::string& storage) {
     ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
     Json launched = ask("launch", R"({"program":")" + program + R"(","parameter":")" + parameter +
                                       R"(","storage":")" + storage + R"("})");
     const Json* ok = launched.find("success");
     if (ok == nullptr || !ok->isBool() || !ok->asBool()) {
       ADD_FAILURE() << "launch refused: " << util::encodeCompact(launched);
-      return {};
+      return false;
     }
+    return true;
+  }
+
+  // Launches the program and gives every stop from the entry to the end, stepping in.
+  std::vector<Stop> stops(const std::string& program, const std::string& parameter, const std::string& storage) {
+    if (!launch(program, parameter, storage)) return {};
     std::vector<Stop> r;
     bool running = isStop(exchange("configurationDone", "{}", "stopped").back());
     for (int k = 0; running && k < 200; ++k) {
@@ -105,7 +111,6 @@ public:
     return r;
   }
 
-private:
   static bool isStop(const Json& j) { return jsonText(j, "event") == "stopped"; }
   static const Json& member(const Json& v, const char* key) {
     static const Json null;
@@ -136,6 +141,7 @@ private:
     return s;
   }
 
+private:
   std::optional<Frame> next() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
@@ -269,6 +275,22 @@ TEST_F(MacroStops, AMacroIsOneStep) {
     // The macro is stopped at once.
     for (std::size_t k = at + 1; k < stops.size(); ++k) EXPECT_NE(stops[k].line, 4) << shown(stops);
   }
+}
+
+// A breakpoint on a macro's line stops there, before the macro ran.
+TEST_F(MacroStops, ABreakpointOnAMacroStopsThere) {
+  std::string program = write("m.tz", "parameter string;\nstorage (pair string nat);\ncode { UNPAIR; SWAP;\n"
+                                      "       SET_CAR;\n       NIL operation; PAIR }\n");
+  Session s(exe_, [this](const Frame& f, std::int64_t n) { checkFrame(f, n); });
+  ASSERT_TRUE(s.launch(program, R"(\"b\")", R"((Pair \"a\" 1))"));
+  Json placed = s.ask("setBreakpoints", R"({"source":{"path":")" + program + R"("},"breakpoints":[{"line":4}]})");
+  EXPECT_NE(util::encodeCompact(placed).find(R"("verified":true)"), std::string::npos) << util::encodeCompact(placed);
+  s.exchange("configurationDone", "{}", "stopped");
+  Json stop = s.exchange("continue", R"({"threadId":1})", "stopped").back();
+  EXPECT_EQ(util::encodeCompact(stop).find(R"("reason":"breakpoint")") != std::string::npos, true) << util::encodeCompact(stop);
+  Stop at = s.current();
+  EXPECT_EQ(at.line, 4);
+  EXPECT_EQ(at.cells, (std::vector<std::string>{"(\"a\", 1) : pair string nat", "\"b\" : string"}));
 }
 
 // A comb whose fields UPDATE n gives other types: the stack shows the comb of the new types,
