@@ -55,10 +55,17 @@ ValueP getN(std::uint64_t n, const ValueP& v) {
   return cur;
 }
 
+// The pair of l and r in place of the pair p: of p's type while the parts keep the types of
+// p's, else of the pair of their types (a field may change its type).
+ValueP rebuiltPair(const Value& p, ValueP l, ValueP r) {
+  T t = l->type == p.left()->type && r->type == p.right()->type ? p.type : typed::TPair(l->type, r->type);
+  return typed::mkPair(t, std::move(l), std::move(r));
+}
+
 ValueP updateN(std::uint64_t n, const ValueP& w, const ValueP& v) {
   if (n == 0) return w;
   if (v->kind != ValueKind::VPair) impossibleStackShape("updateN");
-  if (n == 1) return typed::mkPair(v->type, w, v->right());
+  if (n == 1) return rebuiltPair(*v, w, v->right());
   // Rebuild along the right spine without recursion.
   std::vector<ValueP> spine;
   ValueP cur = v;
@@ -73,10 +80,10 @@ ValueP updateN(std::uint64_t n, const ValueP& w, const ValueP& v) {
     acc = w;
   } else {
     if (cur->kind != ValueKind::VPair) impossibleStackShape("updateN");
-    acc = typed::mkPair(cur->type, w, cur->right());
+    acc = rebuiltPair(*cur, w, cur->right());
   }
   for (auto it = spine.rbegin(); it != spine.rend(); ++it)
-    acc = typed::mkPair((*it)->type, (*it)->left(), acc);
+    acc = rebuiltPair(**it, (*it)->left(), std::move(acc));
   return acc;
 }
 

@@ -14,6 +14,16 @@ auto run(F&& f) -> TcResult<decltype(f())> {
 }  // namespace
 
 namespace {
+// A located block none of whose own ops is located: a macro's expansion. Nothing in it can be
+// stepped to, so it is typed as one step (typed::StepScope).
+bool isOneStepBlock(const ExpandedOp& op) {
+  const auto* q = std::get_if<untyped::SeqEx>(&op.v);
+  if (q == nullptr || q->ops.empty()) return false;
+  for (const ExpandedOp& x : q->ops)
+    if (std::holds_alternative<untyped::WithSrcEx>(x.v)) return false;
+  return true;
+}
+
 // The op under its positions, wrapped in the innermost one. (One return of one result, so that the
 // result is built in the caller's place.)
 TypeCheckedSeq<ExpandedOp> typeCheckPositioned(const untyped::WithSrcEx& outer, const HST& s,
@@ -25,7 +35,12 @@ TypeCheckedSeq<ExpandedOp> typeCheckPositioned(const untyped::WithSrcEx& outer, 
   TypeCheckedSeq<ExpandedOp> r =
       p ? typeCheckPrimInstr<ExpandedOp>(expandedOpChecker(), p->instr, s, ctx.withErrorPos(w->pos))
         : typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
-  updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
+  // (A typed prefix of a failure keeps the plain form: it never runs.)
+  auto* whole = std::get_if<WellTypedSeq<ExpandedOp>>(&r.v);
+  if (!p && whole && isOneStepBlock(*w->op))
+    whole->result.out.instr = typed::StepScope(w->pos, std::move(whole->result.out.instr));
+  else
+    updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
   return r;
 }
 }  // namespace

@@ -106,7 +106,9 @@ bool payloadMayHoldCode(const Instr& i) {
       const auto* v = std::get_if<ValueP>(&i.extra);
       return v && *v && typeHasLambda((*v)->type.node());
     }
-    case InstrOp::Ext: case InstrOp::Meta: case InstrOp::DocGroup: case InstrOp::AnnCREATE_CONTRACT:
+    case InstrOp::Meta:
+      return !isStepScope(i);  // the step scope's mark holds none
+    case InstrOp::Ext: case InstrOp::DocGroup: case InstrOp::AnnCREATE_CONTRACT:
       return true;
     default:
       return false;
@@ -280,6 +282,23 @@ InstrP DocGroup(ItemGrouping g, InstrP i) {
   n.c1 = i;
   n.extra = std::move(g);
   return make(InstrOp::DocGroup, std::move(n));
+}
+namespace {
+struct StepScopeMark final : MetaValue {
+  void showsPrec(std::string& out, int) const override { out += "StepScope"; }
+};
+}  // namespace
+const SomeMeta& stepScopeMeta() {
+  static const SomeMeta m{std::make_shared<const StepScopeMark>()};
+  return m;
+}
+bool isStepScope(const Instr& i) {
+  if (i.op != InstrOp::Meta) return false;
+  const SomeMeta* m = std::get_if<SomeMeta>(&i.extra);
+  return m && m->value == stepScopeMeta().value;
+}
+InstrP StepScope(ErrorSrcPos pos, InstrP block) {
+  return WithLoc(pos, Meta(stepScopeMeta(), Nested(WithLoc(pos, std::move(block)))));
 }
 InstrP AnnCAR(AnnsArg a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
 InstrP AnnCDR(AnnsArg a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }
