@@ -211,7 +211,9 @@ TEST_P(CollectorRebuildRuns, EveryRebuiltSnapshotIsTheEagerOne) {
   // then starts ahead of the recording, which has not got past it yet)
   Tape<SnapshotP> ahead = collectCodeSnapshots(kSrc, r.code, r.initial, r.root, r.env, c.recordingLimit);
   for (std::size_t i = 0;; ++i) {
-    if (std::optional<SnapshotP> next = ahead.next()) ASSERT_EQ(text(*next), expected[i + 1]) << i + 1;
+    if (std::optional<SnapshotP> next = ahead.next()) {
+      ASSERT_EQ(text(*next), expected[i + 1]) << i + 1;
+    }
     ASSERT_EQ(text(ahead.current()), expected[i]) << i;
     if (!ahead.forward()) break;
   }

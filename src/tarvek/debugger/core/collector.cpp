@@ -673,6 +673,7 @@ class HoldSink : public Sink {
 public:
   std::deque<Piece> out;
   std::optional<Piece> held;  // the last one, waiting for the next one's input stack
+  bool heldIsFirst = false;   // the initial one: it shows the run's input stack when nothing follows
   bool wantsWhole() const override { return true; }
   void record(Collector&, CollectingMachine&, const Record&) override {
     util::internalError("the eager collection takes whole snapshots");
@@ -689,6 +690,7 @@ public:
     held->stack = std::move(shown);
     out.push_back(std::move(*held));
     held.reset();
+    heldIsFirst = false;
   }
 };
 
@@ -707,7 +709,7 @@ struct EagerRun {
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
       run->hook.dropDeferred();
-      sink.complete(st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
+      sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
       sink.out.push_back(finalPiece(run->hook, *run->machine, st));
     }
     Piece p = std::move(sink.out.front());
@@ -806,7 +808,7 @@ public:
 
   SnapshotP snapshot(std::size_t i) override {
     if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
-    if (i == 0) return first_;
+    if (i == 0) return first();
     if (final_ && i == records_.size() - 1) return final_;
     for (const auto& [n, s] : cache_)
       if (n == i) return s;
@@ -1058,7 +1060,21 @@ private:
   michelson::interp::StackBottom<michelson::interp::SavedFrame> lastFrames_;
   std::uint64_t stepsLeft_ = 0;  // the budget steps left at the last checkpoint
   std::size_t nextCheckpoint_ = 0;
+  // The initial snapshot shows the stack the first recorded node starts with (code may run
+  // before it, inside a macro), taken from that snapshot when first asked for.
+  SnapshotP first() {
+    if (firstShown_) return first_;
+    firstShown_ = true;
+    if (has(1) && records_[1].end() == 0) {
+      SnapshotP next = snapshot(1);
+      auto s = std::make_shared<InterpretSnapshot>(*first_);
+      std::get<InterpretRunningArg>(s->issStatus).iraStack = std::get<InterpretRunningArg>(next->issStatus).iraPrevStack;
+      first_ = std::move(s);
+    }
+    return first_;
+  }
   SnapshotP first_, final_;
+  bool firstShown_ = false;
   std::unique_ptr<Resumable> cursor_;  // where the last rebuild stopped
   std::deque<std::pair<std::size_t, SnapshotP>> cache_;
 };
@@ -1159,7 +1175,8 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::In
   run->run->hook.sink = &run->sink;
   run->run->hook.foldLoops = false;
   run->run->hook.capture = true;
-  run->sink.out.push_back(initialPiece(run->run->hook, run->run->machine->state(), initial));
+  run->sink.held = initialPiece(run->run->hook, run->run->machine->state(), initial);
+  run->sink.heldIsFirst = true;
   auto first = run->pull();
   return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });
 }
