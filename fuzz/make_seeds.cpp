@@ -315,6 +315,10 @@ int main(int argc, char** argv) {
   corpus.add("framing", recorded);
   corpus.add("session", framed);
   corpus.add("session", ownRequests(addTz));
+  // A command the adapter does not support, among the editor's requests.
+  corpus.add("session", framedRequests({request("initialize", u::Json::object({{"adapterID", "tarvek"}})),
+                                        request("unknownCommand", u::Json::object({{"threadId", 1}})),
+                                        request("threads"), request("disconnect")}));
   const std::string launchJson = readFile(examples / "launch.json");
   corpus.add("json", launchJson);
   if (auto editor = u::parseJson(launchJson); editor && editor->isObject() && editor->find("configurations")) {

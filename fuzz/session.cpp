@@ -104,7 +104,7 @@ std::optional<std::string> badInputAnswer(const u::Json& request) {
   const auto entry = dap::requestEntry(readers, u::encodeCompact(request));
   const auto* bad = std::get_if<dap::InputError>(&entry);
   // An unknown command is no bad input but a request the adapter does not support.
-  if (!bad || bad->text.find("Unknown 'command' field") != std::string::npos) return std::nullopt;
+  if (!bad || bad->unsupported || bad->text.find("Unknown 'command' field") != std::string::npos) return std::nullopt;
   return "Internal error in communication with adapter: " + bad->text;
 }
 
