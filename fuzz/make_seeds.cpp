@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target into one folder per target, made from the example
-// files and, when TARVEK_FIXTURES names a folder, from the contracts under it:
+// files, a contract of its own (written to OUT/programs) and, when TARVEK_FIXTURES names a
+// folder, from the contracts under it:
 //
 //   fuzz_make_seeds OUT EXAMPLES
 
