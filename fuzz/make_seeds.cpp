@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target into one folder per target, made from the example
-// files and, when TARVEK_FIXTURES names a folder, from the contracts under it:
+// files, a contract of its own (written to OUT/programs) and, when TARVEK_FIXTURES names a
+// folder, from the contracts under it:
 //
 //   fuzz_make_seeds OUT EXAMPLES
 
@@ -37,6 +38,23 @@ namespace rt = tarvek::michelson::runtime;
 namespace tc = tarvek::michelson::type_check;
 namespace u = tarvek::util;
 namespace un = tarvek::michelson::untyped;
+
+// A contract with a lambda called inside a DIP and a loop, written beside the seed folders for
+// the session and launch seeds: parameter n, storage s, storage after 2 * s + n + ... + 1.
+constexpr const char* kBlocksContract =
+    "parameter nat;\n"
+    "storage int;\n"
+    "code { UNPAIR;\n"
+    "       DIP { LAMBDA int int { PUSH int 2; MUL };\n"
+    "             SWAP;\n"
+    "             EXEC };\n"
+    "       DUP; PUSH nat 0; COMPARE; LT;\n"
+    "       LOOP { DUP; INT; DIG 2; ADD; SWAP;\n"
+    "              PUSH nat 1; SWAP; SUB; ABS;\n"
+    "              DUP; PUSH nat 0; COMPARE; LT };\n"
+    "       DROP;\n"
+    "       NIL operation;\n"
+    "       PAIR }\n";
 
 // The contracts of a fixture corpus that the session, launch and chain-state seeds take, at
 // most: they run, so they are kept few for the replay to take seconds.
@@ -298,6 +316,10 @@ int main(int argc, char** argv) {
   corpus.add("framing", recorded);
   corpus.add("session", framed);
   corpus.add("session", ownRequests(addTz));
+  // A command the adapter does not support, among the editor's requests.
+  corpus.add("session", framedRequests({request("initialize", u::Json::object({{"adapterID", "tarvek"}})),
+                                        request("unknownCommand", u::Json::object({{"threadId", 1}})),
+                                        request("threads"), request("disconnect")}));
   const std::string launchJson = readFile(examples / "launch.json");
   corpus.add("json", launchJson);
   if (auto editor = u::parseJson(launchJson); editor && editor->isObject() && editor->find("configurations")) {
@@ -309,6 +331,17 @@ int main(int argc, char** argv) {
       corpus.add("framing", s);
     }
   }
+  // The blocks contract: a breakpoint in its loop, and runs with no turn of the loop and with three.
+  const fs::path blocks = out / "programs" / "blocks.tz";
+  fs::create_directories(blocks.parent_path());
+  std::ofstream(blocks, std::ios::binary) << kBlocksContract;
+  corpus.add("contract", kBlocksContract);
+  for (const char* parameter : {"3", "0"}) {
+    const u::Json launch = u::Json::object({{"program", blocks.string()}, {"parameter", parameter}, {"storage", "5"}});
+    corpus.add("launch", u::encodeCompact(launch));
+    corpus.add("session", session(launch, blocks.string(), 9));
+  }
+
   if (auto add = m::parseExpandContract(p::MSFile{addTz}, readFile(examples / "add.tz")))
     if (auto state = originated(stateFile, *add, "5")) corpus.add("chain_state", *state);
   fs::remove(stateFile);

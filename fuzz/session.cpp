@@ -4,6 +4,11 @@
 // a JSON response or event, no answer is an internal error, and the loop ends when input ends.
 // A request whose arguments do not decode is bad input: it is answered with the reader's text.
 // A getContractMetadata's log folder is the target's own temporary folder, never the input's.
+// Every launch the adapter took is walked again in a session of its own (stepIn from the entry,
+// a few hundred stops at most), and each stop shows what the plain interpreter's run of the same
+// launch says: the input stack of the instruction there, the final stack, the failure's place.
+// A run that ends on a step or recording budget is checked up to the first of the two ends: the
+// adapter charges every node it runs, the plain interpreter instructions alone.
 
 #include "fuzz.hpp"
 
@@ -13,13 +18,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include "support/stop_oracle.hpp"
+#include "support/stop_walk.hpp"
 #include "tarvek/debugger/dap/framing.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/debugger/dap/output.hpp"
@@ -34,6 +43,8 @@ using Parser = dap::RequestParser;
 
 // Long enough for the launch of a large contract under the sanitizers.
 constexpr int kAnswerTimeoutMs = 60000;
+// The stops a launch is walked for, at most: enough for loops and calls, few for a quick input.
+constexpr std::size_t kWalkStops = 300;
 
 struct Request {
   u::Json json;
@@ -93,7 +104,7 @@ std::optional<std::string> badInputAnswer(const u::Json& request) {
   const auto entry = dap::requestEntry(readers, u::encodeCompact(request));
   const auto* bad = std::get_if<dap::InputError>(&entry);
   // An unknown command is no bad input but a request the adapter does not support.
-  if (!bad || bad->text.find("Unknown 'command' field") != std::string::npos) return std::nullopt;
+  if (!bad || bad->unsupported || bad->text.find("Unknown 'command' field") != std::string::npos) return std::nullopt;
   return "Internal error in communication with adapter: " + bad->text;
 }
 
@@ -152,6 +163,8 @@ public:
     }
   }
   const std::map<std::int64_t, int>& answered() const { return answered_; }
+  // Whether the request numbered `seq` was answered with success.
+  bool succeeded(std::int64_t seq) const { return succeeded_.count(seq) != 0; }
 
 private:
   bool readMore() {
@@ -188,6 +201,8 @@ private:
     if (!seq || !seq->isNumber() || !seq->asNumber().toInt64()) f::fail("a response names its request", transcript_);
     const std::int64_t n = *seq->asNumber().toInt64();
     if (++answered_[n] > 1) f::fail("every request is answered once", transcript_);
+    if (const u::Json* success = json->find("success"); success && success->isBool() && success->asBool())
+      succeeded_.insert(n);
     const u::Json* body = json->find("body");
     const u::Json* error = body && body->isObject() ? body->find("error") : nullptr;
     const u::Json* format = error && error->isObject() ? error->find("format") : nullptr;
@@ -205,8 +220,34 @@ private:
   Parser parser_;
   bool ended_ = false;
   std::map<std::int64_t, int> answered_;
+  std::set<std::int64_t> succeeded_;
   std::string transcript_;
 };
+
+// A launch walked in a session of its own agrees with the plain interpreter's run of it.
+void checkStops(const u::Json& arguments) {
+  namespace oracle = tarvek::test::oracle;
+  namespace walk = tarvek::test::walk;
+  const std::string launch = u::encodeCompact(arguments);
+  oracle::Run run;
+  try {
+    run = oracle::runOracle(arguments);
+  } catch (const std::exception& e) {
+    f::fail("the plain interpreter runs a launch the adapter took", launch + "\n" + e.what());
+  }
+  // Nothing to compare with when the plain run cannot set the launch up.
+  if (!run.setupError.empty()) return;
+  walk::Stops stops;
+  try {
+    stops = walk::driveAdapter(launch, kWalkStops);
+  } catch (const std::exception& e) {
+    f::fail("a launch walked again is answered", launch + "\n" + e.what());
+  }
+  walk::Comparison comparison;
+  comparison.budgetEnds = true;
+  if (auto bad = walk::firstMismatch(run, stops, comparison))
+    f::fail("every stop shows what the plain run of its launch says", launch + "\n" + *bad);
+}
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -249,5 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   emptyLogFolder();
   if (failed) f::fail("the server ends without a failure");
   if (answers.answered().size() != requests.size()) f::fail("every request is answered");
+  std::set<std::string> walked;
+  for (const auto& request : requests) {
+    const u::Json* command = request.json.find("command");
+    const u::Json* arguments = request.json.find("arguments");
+    const std::int64_t seq = request.json.find("seq")->asNumber().toInt64().value();
+    if (command->asString() != "launch" || !arguments || !answers.succeeded(seq)) continue;
+    if (walked.insert(u::encodeCompact(*arguments)).second) checkStops(*arguments);
+  }
   return 0;
 }

@@ -4,7 +4,6 @@
 // an editor drives it: launch, configurationDone, then stepIn to the end, reading the top frame
 // and the stack scope at every stop.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,10 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "support/dap_frames.hpp"
 #include "support/fixtures.hpp"
 #include "support/stop_oracle.hpp"
-#include "tarvek/debugger/dap/output.hpp"
+#include "support/stop_walk.hpp"
 
 namespace tarvek::test::dap {
 namespace {
@@ -28,181 +26,11 @@ using util::Json;
 
 constexpr std::size_t kMaxStops = 3000;
 
-const Json* path(const Json& j, std::initializer_list<const char*> keys) {
-  const Json* cur = &j;
-  for (const char* k : keys) {
-    cur = cur->isObject() ? cur->find(k) : nullptr;
-    if (!cur) return nullptr;
-  }
-  return cur;
-}
-std::string text(const Json& j, std::initializer_list<const char*> keys) {
-  const Json* v = path(j, keys);
-  if (!v) return "";
-  return v->isString() ? v->asString() : util::encodeCompact(*v);
-}
-std::int64_t number(const Json& j, std::initializer_list<const char*> keys) {
-  const Json* v = path(j, keys);
-  return v && v->isNumber() ? v->asNumber().toInt64().value_or(-1) : -1;
-}
-
-const debugger::dap::MichelsonSpecificMessages& language() {
-  static const debugger::dap::MichelsonSpecificMessages instance;
-  return instance;
-}
-
-// The adapter's server loop in a thread of this process, over pipes.
-class Session {
-public:
-  Session() {
-    if (::pipe(in_) != 0 || ::pipe(out_) != 0) throw std::runtime_error("pipe");
-    server_ = std::thread([this] {
-      debugger::dap::runDapServer(language(), debugger::dap::ServerIo{in_[0], out_[1], {}});
-      ::close(out_[1]);
-    });
-  }
-  ~Session() {
-    ::close(in_[1]);
-    while (read()) {
-    }
-    server_.join();
-    ::close(in_[0]);
-    ::close(out_[0]);
-  }
-
-  // Sends a request; gives the frames up to its response and then up to the first that `last`
-  // accepts (the response itself when `last` is empty).
-  std::vector<Json> exchange(const std::string& command, const std::string& arguments,
-                             const std::function<bool(const Json&)>& last = {}) {
-    const std::int64_t seq = ++seq_;
-    const std::string bytes = request(seq, command, arguments);
-    for (std::size_t off = 0; off < bytes.size();) {
-      ssize_t w = ::write(in_[1], bytes.data() + off, bytes.size() - off);
-      if (w <= 0) throw std::runtime_error("write");
-      off += static_cast<std::size_t>(w);
-    }
-    std::vector<Json> got;
-    bool answered = false;
-    for (;;) {
-      std::optional<Frame> f = takeFrame(pending_);
-      if (!f) {
-        if (!read()) throw std::runtime_error(command + ": the adapter stopped answering");
-        continue;
-      }
-      got.push_back(f->json);
-      const Json& j = got.back();
-      if (text(j, {"type"}) == "response" && number(j, {"request_seq"}) == seq) answered = true;
-      if (answered && (!last ? text(j, {"type"}) == "response" : last(j))) return got;
-    }
-  }
-  Json ask(const std::string& command, const std::string& arguments) {
-    for (const Json& j : exchange(command, arguments))
-      if (text(j, {"type"}) == "response") return j;
-    return Json();
-  }
-
-private:
-  bool read() {
-    pollfd p{out_[0], POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) throw std::runtime_error("the adapter does not answer in time");
-    char buf[65536];
-    ssize_t n = ::read(out_[0], buf, sizeof buf);
-    if (n <= 0) return false;
-    pending_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int in_[2], out_[2];
-  std::thread server_;
-  std::string pending_;
-  std::int64_t seq_ = 0;
-};
-
-// A cell as shown: "value : type".
-using Shown = std::vector<std::string>;
-
-std::string cellText(const std::string& value, const std::string& type) { return value + " : " + type; }
-Shown shownOf(const oracle::Cells& cells) {
-  Shown s;
-  for (const auto& c : cells) s.push_back(cellText(oracle::cellValue(c), oracle::cellType(c)));
-  return s;
-}
-std::string listText(const Shown& s) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < s.size(); ++i) out += (i ? "; " : "") + s[i];
-  return out + "]";
-}
-
-struct Stop {
-  std::int64_t line = 0, column = 0;  // 1-based
-  std::string reason, text;  // the stopped event's
-  Shown stack;
-};
-
-// The stack scope of the top frame at the current stop.
-Shown shownStack(Session& s) {
-  Json scopes = s.ask("scopes", R"({"frameId":1})");
-  const Json* list = path(scopes, {"body", "scopes"});
-  std::int64_t ref = -1;
-  if (list && list->isArray())
-    for (const Json& sc : list->asArray())
-      if (text(sc, {"name"}) == "stack") ref = number(sc, {"variablesReference"});
-  Shown out;
-  if (ref < 0) return {"<no stack scope>"};
-  Json vars = s.ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
-  const Json* cells = path(vars, {"body", "variables"});
-  if (!cells || !cells->isArray()) return {"<no variables>"};
-  for (const Json& v : cells->asArray()) out.push_back(cellText(text(v, {"value"}), text(v, {"type"})));
-  return out;
-}
-
-struct Stops {
-  std::string launchError;
-  std::vector<Stop> stops;
-  bool ended = false;  // terminated
-};
-
-bool isEvent(const Json& j, const char* name) { return text(j, {"type"}) == "event" && text(j, {"event"}) == name; }
-
-// Launches and steps in from the entry to the end.
-Stops driveAdapter(const std::string& launchArguments) {
-  Stops r;
-  Session s;
-  s.ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
-  auto launched = s.exchange("launch", launchArguments, [](const Json& j) {
-    return isEvent(j, "initialized") || (text(j, {"type"}) == "response" && text(j, {"success"}) == "false");
-  });
-  for (const Json& j : launched)
-    if (text(j, {"type"}) == "response" && text(j, {"success"}) == "false") {
-      r.launchError = text(j, {"body", "error", "format"});
-      s.ask("disconnect", "{}");
-      return r;
-    }
-  auto stoppedOrEnd = [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); };
-  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnd);
-  while (r.stops.size() < kMaxStops) {
-    const Json& last = got.back();
-    if (isEvent(last, "terminated")) {
-      r.ended = true;
-      break;
-    }
-    Stop stop;
-    stop.reason = text(last, {"body", "reason"});
-    stop.text = text(last, {"body", "text"});
-    Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
-    const Json* frames = path(trace, {"body", "stackFrames"});
-    if (frames && frames->isArray() && !frames->asArray().empty()) {
-      stop.line = number(frames->asArray()[0], {"line"});
-      stop.column = number(frames->asArray()[0], {"column"});
-    }
-    stop.stack = shownStack(s);
-    r.stops.push_back(std::move(stop));
-    if (r.stops.back().reason == "exception") break;
-    got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnd);
-  }
-  s.ask("disconnect", "{}");
-  return r;
-}
+using walk::listText;
+using walk::shownOf;
+using walk::Stop;
+using walk::Stops;
+using Shown = walk::Shown;
 
 // An expected stack at a stop of a hand row: the `occurrence`-th stop (from 1) at a position.
 struct Expect {
@@ -231,52 +59,17 @@ std::string launchArgs(const std::string& program, const std::string& parameter,
   return r + "}";
 }
 
-// Compares the adapter's stops with the oracle's run; the first mismatch, or nothing.
+// Compares the adapter's stops with the oracle's run, and with the row's own expectations at
+// their stops; the first mismatch, or nothing.
 std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, const Stops& d) {
-  auto where = [&](std::size_t k, const Stop& s) {
-    return "stop " + std::to_string(k) + " at " + std::to_string(s.line) + ":" + std::to_string(s.column) +
-           (s.reason.empty() ? "" : " (" + s.reason + ")");
-  };
-  if (!d.launchError.empty()) return "launch refused: " + d.launchError;
-  if (d.stops.empty()) return "no stop";
-  std::map<std::pair<std::int64_t, std::int64_t>, int> seenAt;
-  std::size_t next = 0;  // the first oracle entry a later stop may match
-  for (std::size_t k = 0; k < d.stops.size(); ++k) {
-    const Stop& s = d.stops[k];
-    const int seen = ++seenAt[{s.line, s.column}];
+  walk::Comparison c;
+  c.atStop = [&](std::size_t k, const Stop& s, int seen) -> std::optional<std::string> {
     for (const Expect& e : row.expects)
       if (e.line == s.line && e.column == s.column && e.occurrence == seen && e.stack != s.stack)
-        return where(k, s) + ": expected " + listText(e.stack) + ", shown " + listText(s.stack);
-    Shown expected;
-    if (s.reason == "exception") {
-      // A failed run is checked up to its failure: the failure stop stands where the run failed.
-      if (!o.failure) return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
-      if (s.line != static_cast<std::int64_t>(o.failLine) + 1 || s.column != static_cast<std::int64_t>(o.failColumn) + 1)
-        return where(k, s) + ": the run fails at " + std::to_string(o.failLine + 1) + ":" + std::to_string(o.failColumn + 1);
-      continue;
-    } else if (d.ended && k + 1 == d.stops.size()) {
-      // The end of a run that succeeded: the final stack, at a real position.
-      if (s.line < 1 || s.column < 1) return where(k, s) + ": not a position";
-      if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
-      expected = shownOf(*o.final);
-    } else {
-      std::size_t j = next;
-      while (j < o.entries.size() &&
-             !(static_cast<std::int64_t>(o.entries[j].line) + 1 == s.line &&
-               static_cast<std::int64_t>(o.entries[j].column) + 1 == s.column))
-        ++j;
-      if (j == o.entries.size())
-        return where(k, s) + ": no instruction starts there after oracle entry " + std::to_string(next) +
-               "; shown " + listText(s.stack);
-      expected = shownOf(o.entries[j].stack);
-      next = j + 1;
-    }
-    if (expected != s.stack)
-      return where(k, s) + ": expected " + listText(expected) + ", shown " + listText(s.stack);
-  }
-  if (!d.ended && d.stops.back().reason != "exception" && d.stops.size() < kMaxStops)
-    return "the session did not end";
-  return std::nullopt;
+        return walk::where(k, s) + ": expected " + listText(e.stack) + ", shown " + listText(s.stack);
+    return std::nullopt;
+  };
+  return walk::firstMismatch(o, d, c);
 }
 
 // ---- small values of a type ----
@@ -468,7 +261,7 @@ TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
       continue;
     }
     const auto rowStarted = std::chrono::steady_clock::now();
-    Stops d = driveAdapter(row.launch);
+    Stops d = walk::driveAdapter(row.launch, kMaxStops);
     const double rowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowStarted).count();
     if (rowSeconds > 2) std::cout << row.name << ": " << rowSeconds << " s, " << d.stops.size() << " stops\n";
     if (trace && row.name.find(trace) != std::string::npos) traceRow(o, d);
