@@ -34,42 +34,16 @@ class Session {
 public:
   using Check = std::function<void(const Frame&, std::int64_t)>;
   // `check` checks every frame the adapter writes, with its number.
-  Session(const std::string& exe, Check check) : check_(std::move(check)) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::signal(SIGPIPE, SIG_IGN);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Session() {
-    ::close(in_);
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    ::close(out_);
-  }
+  Session(const std::string& exe, Check check) : adapter_(exe), check_(std::move(check)) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // Sends a request and reads frames up to its response; with an event name, up to that event
   // (or "terminated").
   std::vector<Json> exchange(const std::string& command, const std::string& arguments, const std::string& event = "") {
-    std::string bytes = request(++seq_, command, arguments);
-    for (std::size_t off = 0; off < bytes.size();) {
-      ssize_t w = ::write(in_, bytes.data() + off, bytes.size() - off);
-      if (w <= 0) throw std::runtime_error("write to the adapter failed");
-      off += static_cast<std::size_t>(w);
-    }
+    adapter_.send(request(++seq_, command, arguments));
     std::vector<Json> got;
-    while (auto f = next()) {
+    while (auto f = adapter_.next(std::chrono::seconds(30))) {
       check_(*f, written_++);
       got.push_back(f->json);
       const Json& j = got.back();
@@ -142,25 +116,8 @@ public:
   }
 
 private:
-  std::optional<Frame> next() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      if (auto f = takeFrame(pending_)) return f;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[65536];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) return std::nullopt;
-      pending_.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
+  Adapter adapter_;
   Check check_;
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  std::string pending_;
   std::int64_t seq_ = 0, written_ = 0;
 };
 

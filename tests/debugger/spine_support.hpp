@@ -276,6 +276,104 @@ inline std::string errorFormat(const Json& v) {
   return err ? jsonText(*err, "format") : "<none>";
 }
 
+// A running adapter: requests go in one at a time, frames come back as they are written.
+class Adapter {
+public:
+  // With memoryCap the adapter's address space is capped at that many bytes.
+  explicit Adapter(const std::string& exe, std::size_t memoryCap = 0) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      capMemory(memoryCap);
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Adapter() {
+    if (in_ >= 0) ::close(in_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+  }
+
+  void send(const std::string& bytes) {
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+      ssize_t w = ::write(in_, bytes.data() + off, bytes.size() - off);
+      if (w <= 0) throw std::runtime_error("write to the adapter failed");
+      off += static_cast<std::size_t>(w);
+    }
+  }
+
+  // The next frame, or nothing when the adapter ends or stays silent for the timeout.
+  std::optional<Frame> next(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (auto f = cut()) return f;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[65536];
+      ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return std::nullopt;
+      pending_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Closes the reading end of the adapter's output: nobody reads its answers any more.
+  void closeOutput() {
+    ::close(out_);
+    out_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  // Waits at most the timeout for the exit status (-1 when it has not exited then), the input
+  // closed first or left open.
+  int exitStatus(std::chrono::milliseconds timeout, bool closeInput = true) {
+    if (in_ >= 0 && closeInput) {
+      ::close(in_);
+      in_ = -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    int st = 0;
+    while (::waitpid(pid_, &st, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+
+  // Closes the input and waits for the exit status; what the adapter still wrote is returned.
+  std::vector<Frame> finish(int& status, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    ::close(in_);
+    in_ = -1;
+    std::vector<Frame> rest;
+    while (auto f = next(timeout)) rest.push_back(std::move(*f));
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    pid_ = -1;
+    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return rest;
+  }
+
+private:
+  std::optional<Frame> cut() { return takeFrame(pending_); }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string pending_;
+};
+
 // Tests of the tarvek-dap executable named by $TARVEK_DAP_EXE, or else of the one built with
 // the tests.
 class AdapterProcessTest : public ::testing::Test {
