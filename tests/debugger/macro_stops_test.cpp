@@ -213,6 +213,9 @@ TEST_F(MacroStops, AMacroIsOneStep) {
        {"2 : int", "1 : int", "5 : int"}},
       {"IF_SOME", "option int", "int", "CAR", "IF_SOME\n         { DROP; PUSH int 1 }\n         { PUSH int 2 }",
        "NIL operation; PAIR", "(Some 4)", "0", {"Some 4 : option int"}, 5, {"4 : int"}},
+      // A macro with code of its own stops next in that code, with the stack it starts with.
+      {"MAP_CDR", "unit", "pair int int", "CDR", "MAP_CDR\n         { PUSH int 1;\n           ADD }",
+       "NIL operation; PAIR", "Unit", "(Pair 1 2)", {"(1, 2) : pair int int"}, 5, {"2 : int", "(1, 2) : pair int int"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

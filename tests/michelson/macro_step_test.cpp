@@ -84,8 +84,8 @@ TEST(MacroStep, AMacroIsOneLocatedStepThatPacksAsWritten) {
   }
 }
 
-// The step scope is located twice at the macro, its outer Nested is marked, and the macro's
-// expansion sits in the inner one; a block written in braces stays a plain block.
+// The step scope is the macro's location on the marked expansion; a block written in braces
+// stays a plain block.
 TEST(MacroStep, TheScopeAndThePlainBlock) {
   Lambdas l = lambdas("lambda (pair (pair int int) int) int", "{ CADR ; { DUP ; DROP } }");
   const ty::Instr* i = &lambdaCode(*l.written);
@@ -94,11 +94,7 @@ TEST(MacroStep, TheScopeAndThePlainBlock) {
   ASSERT_EQ(macro.op, ty::InstrOp::WithLoc);
   const ty::Instr& scope = *macro.c1;
   ASSERT_TRUE(ty::isStepScope(scope));
-  ASSERT_EQ(scope.c1->op, ty::InstrOp::Nested);
-  const ty::Instr& inner = *scope.c1->c1;
-  ASSERT_EQ(inner.op, ty::InstrOp::WithLoc);
-  EXPECT_EQ(inner.srcPos(), macro.srcPos());
-  EXPECT_EQ(inner.c1->op, ty::InstrOp::Nested);
+  EXPECT_EQ(scope.c1->op, ty::InstrOp::Nested);
   const ty::Instr& block = *i->c2;
   ASSERT_EQ(block.op, ty::InstrOp::WithLoc);
   EXPECT_EQ(block.c1->op, ty::InstrOp::Nested);

@@ -21,7 +21,9 @@ using michelson::interp::MachineStatus;
 using t::InstrOp;
 
 NamedInstr blockName(const t::Instr& i, const SomeStack& input) {
-  const t::Instr& b = withoutMeta(withoutNested(i));
+  const t::Instr* p = &i;
+  while (p->op == InstrOp::Meta || p->op == InstrOp::Nested) p = p->c1.get();
+  const t::Instr& b = *p;
   const t::Value* top = input ? input->seValue.get() : nullptr;
   switch (b.op) {
     case InstrOp::IF_NONE:

@@ -104,6 +104,8 @@ std::optional<FrameOpening> frameOpening(const Instr& i) {
 }
 
 NodeClass classifyWrapped(const Instr& i) {
+  // A macro: one instruction, whose snapshot comes when the code inside it starts, or after it.
+  if (michelson::typed::isStepScope(i)) return {true, false, true, false, false};
   return {isRealInstr(i), isNestedBlock(i), isBlockInstr(i) || isMacroBranchBlock(i), isLoopLikeOrExec(i),
           frameOpening(i).has_value()};
 }

@@ -298,7 +298,7 @@ bool isStepScope(const Instr& i) {
   return m && m->value == stepScopeMeta().value;
 }
 InstrP StepScope(ErrorSrcPos pos, InstrP block) {
-  return WithLoc(pos, Meta(stepScopeMeta(), Nested(WithLoc(pos, std::move(block)))));
+  return WithLoc(pos, Meta(stepScopeMeta(), std::move(block)));
 }
 InstrP AnnCAR(AnnsArg a) { return withAnns(InstrOp::AnnCAR, std::move(a)); }
 InstrP AnnCDR(AnnsArg a) { return withAnns(InstrOp::AnnCDR, std::move(a)); }

@@ -207,8 +207,8 @@ InstrP Ext(ExtInstr e);
 InstrP Nested(InstrP i);
 InstrP DocGroup(ItemGrouping g, InstrP i);
 // A located block whose own instructions carry no position (a macro's expansion) runs as one
-// step: StepScope(pos, b) is `WithLoc pos (Meta (Nested (WithLoc pos b)))`, the Meta marking the
-// outer Nested as a scope of its own, which untyping and equality see through.
+// step: StepScope(pos, b) is `WithLoc pos (Meta b)`, the Meta marking the block as one
+// instruction of the source, which untyping and equality see through.
 InstrP StepScope(ErrorSrcPos pos, InstrP block);
 const SomeMeta& stepScopeMeta();
 // Whether the node is the Meta of a StepScope.

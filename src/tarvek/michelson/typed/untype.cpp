@@ -393,11 +393,8 @@ std::vector<ExpandedOp> instrToOpsImpl(UntypingOptions o, const Instr& root) {
     if (i == nullptr) continue;
     switch (i->op) {
       case InstrOp::WithLoc:
-      case InstrOp::DocGroup: todo.push_back(i->c1.get()); break;
       case InstrOp::Meta:
-        // A step scope's own Nested is no block of the code.
-        todo.push_back(isStepScope(*i) && i->c1 && i->c1->op == InstrOp::Nested ? i->c1->c1.get() : i->c1.get());
-        break;
+      case InstrOp::DocGroup: todo.push_back(i->c1.get()); break;
       case InstrOp::Seq:
         todo.push_back(i->c2.get());
         todo.push_back(i->c1.get());

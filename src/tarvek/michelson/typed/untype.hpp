@@ -67,8 +67,7 @@ Bytes rawEpAddressBytes(const Address& a, const EpName& ep);  // 22 bytes, then 
 // ---- instructions -----------------------------------------------------------------------------
 
 // Seq flattened, Nop and documentation dropped, positions and metadata dropped; Nested gives
-// one SeqEx of its body untyped as Readable (but for the Nested of a step scope, which gives its
-// body alone).
+// one SeqEx of its body untyped as Readable.
 std::vector<ExpandedOp> instrToOpsImpl(UntypingOptions o, const Instr& i);
 inline std::vector<ExpandedOp> instrToOps(const Instr& i) { return instrToOpsImpl(UntypingOptions::Readable, i); }
 inline std::vector<ExpandedOp> optimizedInstrToOps(const Instr& i) {
