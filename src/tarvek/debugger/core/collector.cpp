@@ -314,10 +314,7 @@ struct Collector {
     if (n->op == InstrOp::WithLoc) front = locs->intern(*n);
     else if (pending != kNoLoc) front = pending;
     michelson::ErrorSrcPos at = m.errorSrcPos();
-    if (n->op == InstrOp::WithLoc || pending != kNoLoc) {
-      const SrcLoc& l = (*locs)[front]._slStart;
-      at = michelson::ErrorSrcPos{michelson::SrcPos(l.slLine, l.slColumn)};
-    }
+    if (n->op == InstrOp::WithLoc || pending != kNoLoc) at = michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
     failInput = visibleStack(m);
     lastInput = failInput;
     if (m.state().isRemainingSteps.unRemainingSteps == 0)

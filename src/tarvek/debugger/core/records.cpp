@@ -357,8 +357,7 @@ std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames) {
     if (isCallFrameName(f.name())) break;
     if (f.outer()) v = stackAppend(f.outer(), v);
   }
-  std::size_t n = 0;
-  for (const michelson::StackNode* p = v.get(); p; p = p->rest.get()) ++n;
+  const std::size_t n = michelson::stackSize(v);
   return {std::move(v), n};
 }
 

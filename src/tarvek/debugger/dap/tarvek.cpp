@@ -118,14 +118,18 @@ util::Decoded<TarvekLaunchRequest> readTarvekLaunchRequest(const JsonCursor& c) 
   return r;
 }
 
+namespace {
+// Lua clients write an empty table as an empty array: an object with no members.
+bool isEmptyLuaTable(const JsonCursor& c) { return c.value().isArray() && c.value().asArray().empty(); }
+}  // namespace
+
 util::Decoded<TarvekVotingPowers> readTarvekVotingPowers(const JsonCursor& c) {
   return readByTag(c, "VotingPowers", "kind", {"simple"}, [&](std::size_t) -> Decoded<TarvekVotingPowers> {
     if (auto o = util::expectRecordObject(c, kVotingPowersInfo); !o) return util::makeUnexpected(std::move(o).error());
     SimpleVotingPowersInfo info;
     auto contents = util::recordField(c, kVotingPowersInfo, "contents", [](const JsonCursor& m) -> Decoded<SimpleVotingPowersInfo> {
       SimpleVotingPowersInfo i;
-      // As for contractEnv: an empty Lua table arrives as an empty array.
-      if (m.value().isArray() && m.value().asArray().empty()) return i;
+      if (isEmptyLuaTable(m)) return i;
       auto all = util::forEachMember(m, "Map", [&](const std::string& key, const JsonCursor& v) -> Decoded<void> {
         auto k = michelsonJsonFromJsonKey<tezos::crypto::KeyHash>(v, key, readMichelsonKeyHash);
         if (!k) return util::makeUnexpected(std::move(k).error());
@@ -143,8 +147,7 @@ util::Decoded<TarvekVotingPowers> readTarvekVotingPowers(const JsonCursor& c) {
 }
 
 util::Decoded<TarvekContractEnvArguments> readTarvekContractEnvArguments(const JsonCursor& c) {
-  // Lua clients write an empty table as an empty array: no members.
-  if (c.value().isArray() && c.value().asArray().empty()) return TarvekContractEnvArguments{};
+  if (isEmptyLuaTable(c)) return TarvekContractEnvArguments{};
   if (auto o = util::expectRecordObject(c, kContractEnv); !o) return util::makeUnexpected(std::move(o).error());
   TarvekContractEnvArguments r;
   auto self = [](const JsonCursor& a) { return tezos::parseJSONAddress(tezos::address::AddressKindContract, a); };
