@@ -55,14 +55,15 @@ TEST(Collector, FailuresAndTheBudget) {
   ASSERT_EQ(failing.size(), 2u);
   const auto& f = std::get<InterpretFailedArg>(failing[1]->issStatus);
   EXPECT_EQ(values(f.ifaPrevStack), "[VInt 7 VInt 8]");
-  EXPECT_EQ(values(snapshotCurrentStack(*failing[1])), "[VInt 8]");
+  // the failure shows the stack the failing instruction started with
+  EXPECT_EQ(values(snapshotCurrentStack(*failing[1])), "[VInt 7 VInt 8]");
   EXPECT_EQ(displaySrcLoc(failing[1]->issLastStackFrames[0]._sfPosition->_slStart), "0:4");
 
   auto none = record(mt::at(0, 4, t::DROP()), {t::VInt(1)}, 0);
   ASSERT_EQ(none.size(), 2u);
   const auto& g = std::get<InterpretFailedArg>(none[1]->issStatus);
   EXPECT_EQ(runFailureText(g.ifaError).rfind("Gas limit exceeded on contract execution. This might be due to an infinite loop", 0), 0u);
-  EXPECT_EQ(values(snapshotCurrentStack(*none[1])), "[]");
+  EXPECT_EQ(values(snapshotCurrentStack(*none[1])), "[VInt 1]");  // the instruction never ran
   // the wrapper costs a step: one step is not enough for one located instruction
   auto one = record(mt::at(0, 4, t::DROP()), {t::VInt(1)}, 1);
   EXPECT_TRUE(std::holds_alternative<InterpretFailedArg>(one.back()->issStatus));
@@ -140,9 +141,19 @@ TEST(Collector, BlocksAreRecordedWhenTheirBodyStarts) {
   auto [visible, named] = snapshotVisibleStack(*snaps[1]);
   EXPECT_EQ(named, (std::optional<std::pair<std::size_t, std::string>>{{0, "Some"}}));
 
-  // an empty taken branch as the last instruction: the deferred snapshot is dropped
-  auto ifEmpty = record(mt::at(0, 0, t::IF(t::Nop(), t::Nop())), {t::VBool(true)});
-  EXPECT_EQ(ifEmpty.size(), 2u);
+  // an empty taken branch as the last instruction: the block's snapshot comes at the run's end,
+  // showing the output stack
+  auto ifEmpty = record(mt::at(0, 0, t::IF(t::Nop(), t::Nop())), {t::VBool(true), t::VInt(3)});
+  ASSERT_EQ(ifEmpty.size(), 3u);
+  EXPECT_EQ(loc(ifEmpty[1]), "0:0");
+  EXPECT_EQ(values(std::get<InterpretRunningArg>(ifEmpty[1]->issStatus).iraPrevStack), "[VBool True VInt 3]");
+  EXPECT_EQ(values(snapshotCurrentStack(*ifEmpty[1])), "[VInt 3]");
+  EXPECT_TRUE(std::holds_alternative<InterpretTerminatedOkArg>(ifEmpty[2]->issStatus));
+  // not when the run fails inside it: the failure's snapshot follows the one before the block
+  auto ifFails = record(mt::at(0, 0, t::IF(t::FAILWITH(t::TInt(), t::ConstantScope{t::TInt()}), t::Nop())),
+                        {t::VBool(true), t::VInt(3)});
+  ASSERT_EQ(ifFails.size(), 2u);
+  EXPECT_EQ(values(snapshotCurrentStack(*ifFails[1])), "[VBool True VInt 3]");
 }
 
 TEST(Collector, FramesOfDip) {
@@ -198,7 +209,8 @@ TEST(Collector, LoopLevelsAndOnDemandProduction) {
   auto snaps = record(code, {t::VUnit()});
   std::vector<std::int64_t> levels;
   for (const auto& s : snaps) levels.push_back(s->issLastMethodBlockLevel);
-  EXPECT_EQ(levels, (std::vector<std::int64_t>{0, 0, 0, 1, 0}));
+  // the loop coming round to its end, the last instruction, is a snapshot of its own
+  EXPECT_EQ(levels, (std::vector<std::int64_t>{0, 0, 0, 1, 1, 0}));
   // an endless loop runs out of budget only when the tape reaches it
   auto forever = t::Seq(mt::at(0, 0, mt::pushBool(true)), mt::at(1, 0, t::LOOP(mt::at(1, 2, mt::pushBool(true)))));
   auto env = std::make_shared<const m::ContractEnv>(mt::testEnv(100000));

@@ -1620,7 +1620,7 @@ TEST_F(E2eStops, ASpentBudgetStopsAtTheInstructionItNames) {
 }
 
 // A run cut by its recording budget: the stop before the failure stands where the run stopped,
-// and shows the stack the instruction there starts with, as the failure does below its top.
+// and shows the stack the instruction there starts with, as the failure does.
 TEST_F(E2eStops, ARecordingCutByItsBudgetStopsWhereTheRunStopped) {
   std::string c = write("countdown.tz",
                         "parameter unit;\nstorage nat;\ncode { DROP;\n       PUSH nat 100000;\n       PUSH bool True;\n"
@@ -1644,10 +1644,9 @@ TEST_F(E2eStops, ARecordingCutByItsBudgetStopsWhereTheRunStopped) {
   EXPECT_NE(top(), failedAt);
   askUntil("stepIn", "stopped", R"({"threadId":1})");
   EXPECT_EQ(top(), failedAt);
-  std::string before = cells(1);
-  // the failure shows the input without its top
-  ASSERT_NE(before.find("; "), std::string::npos);
-  EXPECT_EQ(before.substr(before.find("; ") + 2), failedCells) << before;
+  // the failure shows that input too
+  EXPECT_EQ(cells(1), failedCells);
+  EXPECT_NE(failedCells, "");
 }
 
 }  // namespace e2e_session_test

@@ -340,6 +340,175 @@ TEST(StopOracle, TheOracleKeepsTheInputStacks) {
   EXPECT_EQ(listText(shownOf(*o.final)), "[([], 7) : pair (list operation) int]");
 }
 
+// ---- where a run fails or ends: every stop, worked out by hand ----
+
+struct EndRow {
+  std::string name, code, parameter, storage;
+  std::string limit;       // the launch's instrLimit, or "" for the default
+  std::string entrypoint;  // entrypointOrOnChainView, or "" for the default entrypoint
+  std::vector<std::string> stops;  // "line:column reason [value : type; ...]", the last stop last
+};
+
+std::string endRowLaunch(const std::string& program, const EndRow& r) {
+  std::string env = R"({"now":"2020-01-01T00:00:00Z")";
+  if (!r.limit.empty()) env += ",\"instrLimit\":" + r.limit;
+  std::string a = "{\"program\":" + jsonString(program) + ",\"parameter\":" + jsonString(r.parameter) +
+                  ",\"storage\":" + jsonString(r.storage) + ",\"contractEnv\":" + env + "}";
+  if (!r.entrypoint.empty()) a += ",\"entrypointOrOnChainView\":" + jsonString(r.entrypoint);
+  return a + "}";
+}
+
+std::string stopText(const Stop& s) {
+  return std::to_string(s.line) + ":" + std::to_string(s.column) + " " + s.reason + " " + listText(s.stack);
+}
+
+const char* const kOverflows =
+    "parameter (or (or unit unit) (or unit unit));\nstorage unit;\ncode { CAR;\nIF_LEFT { IF_LEFT { PUSH nat 2;\n"
+    "PUSH mutez 9223372036854775807;\nMUL;\nDROP 2 } { PUSH mutez 1;\nPUSH mutez 9223372036854775807;\nADD;\n"
+    "DROP 2 } } { IF_LEFT { PUSH nat 257;\nPUSH nat 1;\nLSL;\nDROP 2 } { PUSH string \"x\";\nFAILWITH } };\n"
+    "UNIT;\nNIL operation;\nPAIR }";
+const char* const kLambda =
+    "parameter unit;\nstorage int;\ncode { DROP;\nLAMBDA int int\n{ PUSH int 1;\nADD };\nPUSH int 7;\nEXEC;\n"
+    "NIL operation;\nPAIR }";
+const char* const kSetCar = "parameter string;\nstorage (pair string nat);\ncode { UNPAIR;\nSWAP;\nSET_CAR;\nNIL operation;\nPAIR }";
+
+std::vector<EndRow> endRows() {
+  const std::string pairUnit = "((), ()) : pair unit unit";
+  const std::string ors = " : or (or unit unit) (or unit unit)";
+  return {
+      // The stop on an exception shows the failing instruction's input, as the stop at it does.
+      {"mul_overflow", kOverflows, "Left (Left Unit)", "Unit", "", "",
+       {"3:8 entry [(Left (Left ()), ()) : pair (or (or unit unit) (or unit unit)) unit]", "4:1 step [Left (Left ())" + ors + "]",
+        "4:11 step [Left () : or unit unit]", "4:21 step [() : unit]", "5:1 step [2 : nat; () : unit]",
+        "6:1 step [9223372036854775807 : mutez; 2 : nat; () : unit]",
+        "6:1 exception [9223372036854775807 : mutez; 2 : nat; () : unit]"}},
+      {"add_overflow", kOverflows, "Left (Right Unit)", "Unit", "", "",
+       {"3:8 entry [(Left (Right ()), ()) : pair (or (or unit unit) (or unit unit)) unit]", "4:1 step [Left (Right ())" + ors + "]",
+        "4:11 step [Right () : or unit unit]", "7:12 step [() : unit]", "8:1 step [1 : mutez; () : unit]",
+        "9:1 step [9223372036854775807 : mutez; 1 : mutez; () : unit]",
+        "9:1 exception [9223372036854775807 : mutez; 1 : mutez; () : unit]"}},
+      {"lsl_overflow", kOverflows, "Right (Left Unit)", "Unit", "", "",
+       {"3:8 entry [(Right (Left ()), ()) : pair (or (or unit unit) (or unit unit)) unit]", "4:1 step [Right (Left ())" + ors + "]",
+        "10:14 step [Left () : or unit unit]", "10:24 step [() : unit]", "11:1 step [257 : nat; () : unit]",
+        "12:1 step [1 : nat; 257 : nat; () : unit]", "12:1 exception [1 : nat; 257 : nat; () : unit]"}},
+      {"failwith", kOverflows, "Right (Right Unit)", "Unit", "", "",
+       {"3:8 entry [(Right (Right ()), ()) : pair (or (or unit unit) (or unit unit)) unit]", "4:1 step [Right (Right ())" + ors + "]",
+        "10:14 step [Right () : or unit unit]", "13:12 step [() : unit]", "14:1 step [\"x\" : string; () : unit]",
+        "14:1 exception [\"x\" : string; () : unit]"}},
+      {"fail_macro_in_a_branch",
+       "parameter unit;\nstorage unit;\ncode { PUSH nat 1;\nPUSH bool True;\nIF { FAIL } {};\nDROP;\nCDR;\nNIL operation;\nPAIR }",
+       "Unit", "Unit", "", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step [1 : nat; " + pairUnit + "]",
+        "5:1 step [True : bool; 1 : nat; " + pairUnit + "]", "5:6 step [1 : nat; " + pairUnit + "]",
+        "5:6 exception [1 : nat; " + pairUnit + "]"}},
+      // A failing assertion made of macros is one step.
+      {"assert_cmpeq",
+       "parameter unit;\nstorage unit;\ncode { DROP;\nPUSH int 1;\nPUSH int 2;\nASSERT_CMPEQ;\nUNIT;\nNIL operation;\nPAIR }",
+       "Unit", "Unit", "", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step []", "5:1 step [1 : int]", "6:1 step [2 : int; 1 : int]",
+        "6:1 exception [2 : int; 1 : int]"}},
+      // The last instruction of a code has its stop, an empty block or a macro too; the end stop
+      // stands at the start of its line.
+      {"empty_if_last",
+       "parameter unit;\nstorage unit;\ncode { DROP;\nUNIT;\nNIL operation;\nPAIR;\nPUSH bool True;\nIF {} {} }",
+       "Unit", "Unit", "", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step []", "5:1 step [() : unit]", "6:1 step [[] : list operation; () : unit]",
+        "7:1 step [([], ()) : pair (list operation) unit]", "8:1 step [True : bool; ([], ()) : pair (list operation) unit]",
+        "8:1 step [([], ()) : pair (list operation) unit]"}},
+      {"macro_last", "parameter unit;\nstorage (pair int int);\ncode { CDR;\nNIL operation;\nSWAP;\nPUSH int 0;\nPAIR;\nSET_CAR }",
+       "Unit", "(Pair 1 2)", "", "",
+       {"3:8 entry [((), (1, 2)) : pair unit int int]", "4:1 step [(1, 2) : pair int int]",
+        "5:1 step [[] : list operation; (1, 2) : pair int int]", "6:1 step [(1, 2) : pair int int; [] : list operation]",
+        "7:1 step [0 : int; (1, 2) : pair int int; [] : list operation]",
+        "8:1 step [(0, (1, 2)) : pair int int int; [] : list operation]",
+        "8:1 step [([], (1, 2)) : pair (list operation) int int]"}},
+      {"view_macro_last",
+       "parameter unit;\nstorage (map nat nat);\ncode { CDR;\nNIL operation;\nPAIR };\nview \"get\" nat nat { UNPAIR;\nGET;\nASSERT_SOME }",
+       "1", "{ Elt 1 10 }", "", "get,on-chain view",
+       {"6:22 entry [(1, {1 -> 10}) : pair nat (map nat nat)]", "7:1 step [1 : nat; {1 -> 10} : map nat nat]",
+        "8:1 step [Some 10 : option nat]", "8:1 step [10 : nat]"}},
+      {"view_of_one_macro", "parameter unit;\nstorage (pair int int);\ncode { CDR;\nNIL operation;\nPAIR };\nview \"snd\" unit int { CDDR }",
+       "Unit", "(Pair 1 2)", "", "snd,on-chain view",
+       {"6:23 entry [((), (1, 2)) : pair unit int int]", "6:1 step [2 : int]"}},
+      // A budget spent at a frame's first instruction: the stop entering the frame stays.
+      {"budget_at_a_lambdas_first", kLambda, "Unit", "0", "12", "",
+       {"3:8 entry [((), 0) : pair unit int]", "4:1 step []", "7:1 step [<code> : lambda int int]",
+        "8:1 step [7 : int; <code> : lambda int int]", "5:3 step [7 : int]", "5:3 exception [7 : int]"}},
+      // 12 nodes run the code up to EXEC, 3 more the lambda's first instruction.
+      {"budget_after_a_lambdas_first", kLambda, "Unit", "0", "15", "",
+       {"3:8 entry [((), 0) : pair unit int]", "4:1 step []", "7:1 step [<code> : lambda int int]",
+        "8:1 step [7 : int; <code> : lambda int int]", "5:3 step [7 : int]", "6:1 step [1 : int; 7 : int]",
+        "6:1 exception [1 : int; 7 : int]"}},
+      // A macro's mark costs no step: 25 steps run this contract, 24 do not.
+      {"macro_costs_no_step", kSetCar, "\"b\"", "(Pair \"a\" 1)", "25", "",
+       {"3:8 entry [(\"b\", (\"a\", 1)) : pair string string nat]",
+        "4:1 step [\"b\" : string; (\"a\", 1) : pair string nat]", "5:1 step [(\"a\", 1) : pair string nat; \"b\" : string]",
+        "6:1 step [(\"b\", 1) : pair string nat]", "7:1 step [[] : list operation; (\"b\", 1) : pair string nat]",
+        "7:1 step [([], (\"b\", 1)) : pair (list operation) string nat]"}},
+      {"macro_budget_one_short", kSetCar, "\"b\"", "(Pair \"a\" 1)", "24", "",
+       {"3:8 entry [(\"b\", (\"a\", 1)) : pair string string nat]",
+        "4:1 step [\"b\" : string; (\"a\", 1) : pair string nat]", "5:1 step [(\"a\", 1) : pair string nat; \"b\" : string]",
+        "6:1 step [(\"b\", 1) : pair string nat]", "7:1 step [[] : list operation; (\"b\", 1) : pair string nat]",
+        "7:1 exception [[] : list operation; (\"b\", 1) : pair string nat]"}},
+  };
+}
+
+TEST(StopOracle, WhereARunFailsOrEnds) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_end_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const EndRow& row : endRows()) {
+    const fs::path file = dir / (row.name + ".tz");
+    std::ofstream(file, std::ios::binary) << row.code;
+    const std::string launch = endRowLaunch(file.string(), row);
+    Stops d = walk::driveAdapter(launch, kMaxStops);
+    ASSERT_EQ(d.launchError, "") << row.name;
+    std::vector<std::string> got;
+    for (const Stop& s : d.stops) got.push_back(stopText(s));
+    EXPECT_EQ(got, row.stops) << row.name;
+    const bool failed = !row.stops.empty() && row.stops.back().find(" exception ") != std::string::npos;
+    EXPECT_EQ(d.ended, !failed) << row.name;
+    // and the plain run agrees
+    oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+    ASSERT_EQ(o.setupError, "") << row.name;
+    walk::Comparison c;
+    c.budgetEnds = true;
+    if (auto bad = walk::firstMismatch(o, d, c)) ADD_FAILURE() << row.name << ": " << *bad;
+  }
+  fs::remove_all(dir);
+}
+
+// A breakpoint on the last instruction of a code or a view is hit.
+TEST(StopOracle, ABreakpointOnTheLastInstructionIsHit) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_last_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<EndRow> rows = endRows();
+  auto rowNamed = [&](const std::string& n) {
+    for (const EndRow& r : rows)
+      if (r.name == n) return r;
+    return EndRow{};
+  };
+  for (const auto& [name, line] : std::vector<std::pair<std::string, int>>{{"empty_if_last", 8}, {"macro_last", 8}, {"view_macro_last", 8}}) {
+    const EndRow row = rowNamed(name);
+    const fs::path file = dir / (row.name + ".tz");
+    std::ofstream(file, std::ios::binary) << row.code;
+    walk::Session s;
+    s.ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+    s.exchange("launch", endRowLaunch(file.string(), row), [](const Json& j) { return walk::isEvent(j, "initialized"); });
+    Json set = s.ask("setBreakpoints", R"({"source":{"path":)" + jsonString(file.string()) + R"(},"breakpoints":[{"line":)" +
+                                           std::to_string(line) + "}]}");
+    EXPECT_EQ(walk::text(set, {"body", "breakpoints"}).find("\"verified\":true") != std::string::npos, true) << name;
+    auto stoppedOrEnd = [](const Json& j) { return walk::isEvent(j, "stopped") || walk::isEvent(j, "terminated"); };
+    s.exchange("configurationDone", "{}", stoppedOrEnd);
+    std::vector<Json> got = s.exchange("continue", R"({"threadId":1})", stoppedOrEnd);
+    EXPECT_EQ(walk::text(got.back(), {"body", "reason"}), "breakpoint") << name;
+    Json trace = s.ask("stackTrace", R"({"threadId":1,"levels":1})");
+    EXPECT_EQ(walk::text(trace, {"body", "stackFrames"}).find("\"line\":" + std::to_string(line)) != std::string::npos, true)
+        << name << ": " << walk::text(trace, {"body", "stackFrames"});
+    s.ask("disconnect", "{}");
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace stop_oracle_test
 }  // namespace
 }  // namespace tarvek::test::dap

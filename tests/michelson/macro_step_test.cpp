@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -99,6 +100,42 @@ TEST(MacroStep, TheScopeAndThePlainBlock) {
   ASSERT_EQ(block.op, ty::InstrOp::WithLoc);
   EXPECT_EQ(block.c1->op, ty::InstrOp::Nested);
   EXPECT_FALSE(holdsStepScope(block));
+}
+
+// A macro made of macros (ASSERT_CMPEQ holds IFCMPEQ and FAIL, placed at its own position) is one
+// step scope with nothing located inside: none of the macros it is made of is a step; a macro
+// with code of the source in it keeps that code's positions.
+TEST(MacroStep, AMacroOfMacrosIsOneScope) {
+  struct Case {
+    const char* type;
+    const char* code;
+    int locatedInside;
+  };
+  const Case cases[] = {
+      {"lambda (pair int int) int", "{ UNPAIR; ASSERT_CMPEQ; PUSH int 0 }", 0},
+      {"lambda (pair int int) int", "{ UNPAIR; CMPEQ; ASSERT; PUSH int 0 }", 0},
+      {"lambda int int", "{ DUP; PUSH int 0; ASSERT_CMPLT }", 0},
+      {"lambda (pair int int) (pair int int)", "{ MAP_CDR { PUSH int 1; ADD } }", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Lambdas l = lambdas(c.type, c.code);
+    int scopes = 0, inside = 0, located = 0;
+    std::function<void(const ty::Instr&, bool)> walk = [&](const ty::Instr& i, bool inScope) {
+      if (ty::isStepScope(i)) {
+        EXPECT_FALSE(inScope) << "a step scope inside another";
+        ++scopes;
+        inScope = true;
+      }
+      if (i.op == ty::InstrOp::WithLoc) (inScope ? inside : located)++;
+      if (i.c1) walk(*i.c1, inScope);
+      if (i.c2) walk(*i.c2, inScope);
+    };
+    walk(lambdaCode(*l.written), false);
+    EXPECT_GE(scopes, 1);
+    EXPECT_EQ(inside, c.locatedInside);
+    EXPECT_TRUE(ty::instrToOps(lambdaCode(*l.written)) == ty::instrToOps(lambdaCode(*l.fromMicheline)));
+  }
 }
 
 // ---- the fixture corpus ---------------------------------------------------------------------------

@@ -199,7 +199,6 @@ inline Run runOracle(const util::Json& arguments) {
 
   ti::InstrP code;
   ti::ValueP input;
-  bool throughRunner = true;
   if (const auto* e = std::get_if<dap::EntrypointName>(&nameType.value())) {
     auto call = ti::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
     if (!call) return r.setupError = "entrypoint not found", r;
@@ -216,14 +215,13 @@ inline Run runOracle(const util::Json& arguments) {
     if (!argument) return r.setupError = "view argument does not typecheck", r;
     input = ti::VPair(argument.value(), typedStorage.value());
     code = (*view)->vCode;
-    throughRunner = false;
   }
 
   StopHook hook;
   hook.out = &r.entries;
   mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
   mi::interp::Machine<StopHook> m(env, std::move(st), hook);
-  m.start(code, mi::push(input, nullptr), throughRunner);
+  m.start(code, mi::push(input, nullptr), true);  // the outermost node through the hook, as the debugger runs it
   m.run();
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);

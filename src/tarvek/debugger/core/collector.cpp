@@ -311,17 +311,31 @@ struct Collector {
     // instruction it runs inside; the innermost frame stands there too.
     const t::Instr* n = &i;
     while (n->op == InstrOp::Seq || n->op == InstrOp::Nested) n = n->c1.get();
-    if (n->op == InstrOp::WithLoc) front = locs->intern(*n);
-    else if (pending != kNoLoc) front = pending;
+    const bool starting = n->op == InstrOp::WithLoc;
+    if (starting) {
+      // As the location's enter would: a block whose body starts here has its snapshot first.
+      if (deferring()) emitDeferred(m);
+      front = locs->intern(*n);
+    } else if (pending != kNoLoc) {
+      front = pending;
+    }
     michelson::ErrorSrcPos at = m.errorSrcPos();
-    if (n->op == InstrOp::WithLoc || pending != kNoLoc) at = michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
-    failInput = visibleStack(m);
-    lastInput = failInput;
+    if (starting || pending != kNoLoc) at = michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
+    // The stack the instruction there starts with: inside one that has started (a macro), its
+    // input, where the snapshots are built whole.
+    if (starting || pending != kNoLoc || !capture) lastInput = visibleStack(m);
+    failInput = lastInput;
     if (m.state().isRemainingSteps.unRemainingSteps == 0)
       m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
     else
       m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerRecordingLimit{recordingLimit}}, at);
     return HookAction::Stop;
+  }
+  // The run has finished: a block still waiting for its body (an empty one, or a macro, last
+  // in the code) has its snapshot now.
+  void finished(CollectingMachine& m, MachineStatus st) {
+    if (st == MachineStatus::Finished && deferring()) emitDeferred(m);
+    dropDeferred();
   }
 
   // Most nodes are locations, sequences and plain located instructions: those are taken here,
@@ -329,8 +343,10 @@ struct Collector {
   [[gnu::always_inline]] HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
     const t::Instr& i = *ip;
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps <= stopAt) [[unlikely]]
-      return stop(m, i);
+    if (steps <= stopAt) [[unlikely]] {
+      if (!t::isStepScope(i)) return stop(m, i);
+      ++steps;  // a macro's mark is the collector's own: it costs nothing
+    }
     --steps;
     if (i.op == InstrOp::Seq) return HookAction::Run;  // neither real nor a nested block
     if (i.op == InstrOp::WithLoc) {
@@ -345,6 +361,7 @@ struct Collector {
     if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
     if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]] {
+      if (i.op == InstrOp::Meta && t::isStepScope(i)) ++steps;  // the macro's mark costs nothing
       if (k.block && !k.opens && out != outEnd) return enterBatchedBlock(m, ip, k, l);
       return enterBlock(m, ip, k, l);
     }
@@ -401,7 +418,7 @@ struct Collector {
     const t::Instr* block = ip->c1.get();
     const NodeClass k = classifyNode(*block);
     if (!k.block || k.opens || (!k.real && !k.nested)) return HookAction::Apart;
-    steps -= 2;
+    steps -= t::isStepScope(*block) ? 1 : 2;  // a macro's mark costs nothing
     const LocId l = locs->intern(*ip);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
     t::BorrowedInstrP b(block);
@@ -707,7 +724,7 @@ struct EagerRun {
       if (st == MachineStatus::Paused) continue;
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
-      run->hook.dropDeferred();
+      run->hook.finished(*run->machine, st);
       sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
       sink.out.push_back(finalPiece(run->hook, *run->machine, st));
     }
@@ -946,7 +963,7 @@ private:
     }
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
-    run_->hook.dropDeferred();
+    run_->hook.finished(m, st);
     ended_ = true;
     failInput_ = run_->hook.failInput;
     Piece p = finalPiece(run_->hook, m, st);
@@ -1028,6 +1045,7 @@ private:
         if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
         // The run's end: the last snapshot shows the output stack, or the failing instruction's input.
         ended = true;
+        c.finished(*cursor_->machine, st);
         // A recording that stopped on its own budget ran no further than where it stopped.
         sink.complete(st == MachineStatus::Failed ? c.lastInput : failInput_ ? failInput_ : cursor_->machine->stack());
         if (!sink.done) diverged(cursor_->next);

@@ -365,16 +365,7 @@ SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
   switch (s.issStatus.index()) {
     case 0: return std::get<0>(s.issStatus).iraStack;
     case 1: return std::get<1>(s.issStatus).itoaPrevStack;
-    default: {
-      // The failing instruction's input stack without its top, below the hidden cells.
-      const SomeStack& prev = std::get<2>(s.issStatus).ifaPrevStack;
-      std::size_t hidden = hiddenCells(s.issLastStackFrames).second;
-      std::vector<michelson::typed::ValueP> cells;
-      const michelson::StackNode* p = prev.get();
-      for (; p && cells.size() < hidden; p = p->rest.get()) cells.push_back(p->seValue);
-      if (!p) return prev;
-      return stackAppend(michelson::stackFromValues(cells), p->rest);
-    }
+    default: return std::get<2>(s.issStatus).ifaPrevStack;  // the failing instruction's input stack
   }
 }
 

@@ -236,7 +236,7 @@ bool isCallFrameName(std::string_view name);
 std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames);
 
 // The stack the snapshot shows: the one the next snapshot's instruction starts with, the hidden
-// cells on top; at a failure, that of the failing instruction without its top.
+// cells on top; at a failure, the one the failing instruction started with.
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s);
 // The stack as the user sees it and, for a named block, the position of the named cell with its
 // name.

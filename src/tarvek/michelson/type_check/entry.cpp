@@ -3,6 +3,7 @@
 #include "tarvek/michelson/type_check/ext.hpp"
 #include "tarvek/michelson/type_check/instr.hpp"
 #include "tarvek/michelson/type_check/value_impl.hpp"
+#include "tarvek/michelson/typed/util.hpp"
 
 namespace tarvek::michelson::type_check {
 
@@ -14,14 +15,28 @@ auto run(F&& f) -> TcResult<decltype(f())> {
 }  // namespace
 
 namespace {
-// A located block none of whose own ops is located: a macro's expansion. Nothing in it can be
-// stepped to, so it is typed as one step (typed::StepScope).
-bool isOneStepBlock(const ExpandedOp& op) {
+// A located block none of whose own ops is located elsewhere: a macro's expansion (a macro made
+// of macros places them at its own position). Nothing in it can be stepped to, so it is typed as
+// one step (typed::StepScope).
+bool isOneStepBlock(const ExpandedOp& op, const ErrorSrcPos& at) {
   const auto* q = std::get_if<untyped::SeqEx>(&op.v);
   if (q == nullptr || q->ops.empty()) return false;
   for (const ExpandedOp& x : q->ops)
-    if (std::holds_alternative<untyped::WithSrcEx>(x.v)) return false;
+    if (const auto* w = std::get_if<untyped::WithSrcEx>(&x.v); w && w->pos != at) return false;
   return true;
+}
+
+// A macro's typed block without the locations and step scopes that repeat the macro's own
+// position: the macros it is made of are no steps of their own.
+typed::InstrP withoutRepeatedPosition(const typed::InstrP& block, const ErrorSrcPos& at) {
+  typed::DfsSettings settings = typed::defaultDfsSettings();
+  return typed::modifyInstrDepthFirst(
+      settings,
+      [&](const typed::InstrP& i) -> typed::InstrP {
+        if (i->op != typed::InstrOp::WithLoc || i->srcPos() != at) return i;
+        return typed::isStepScope(*i->c1) ? i->c1->c1 : i->c1;
+      },
+      block);
 }
 
 // The op under its positions, wrapped in the innermost one. (One return of one result, so that the
@@ -37,8 +52,8 @@ TypeCheckedSeq<ExpandedOp> typeCheckPositioned(const untyped::WithSrcEx& outer, 
         : typeCheckExpandedOp(*w->op, s, ctx.withErrorPos(w->pos));
   // (A typed prefix of a failure keeps the plain form: it never runs.)
   auto* whole = std::get_if<WellTypedSeq<ExpandedOp>>(&r.v);
-  if (!p && whole && isOneStepBlock(*w->op))
-    whole->result.out.instr = typed::StepScope(w->pos, std::move(whole->result.out.instr));
+  if (!p && whole && isOneStepBlock(*w->op, w->pos))
+    whole->result.out.instr = typed::StepScope(w->pos, withoutRepeatedPosition(whole->result.out.instr, w->pos));
   else
     updateSeqInstr([&](SomeTcInstr& t) { wrapWithLocIn(w->pos, t); }, r);
   return r;
