@@ -47,9 +47,14 @@ struct Row {
 
 std::string jsonString(const std::string& s) { return util::encodeCompact(Json(s)); }
 
-// The debugger charges its budget for every node it runs, wrappers included, the plain interpreter
-// for instructions alone: a budget that neither run spends before the stops checked end.
+// A budget that lets most runs finish; each row runs again with a small one (see buildTable).
 constexpr const char* kEnv = R"({"now":"2020-01-01T00:00:00Z","instrLimit":200000})";
+
+// The same launch with another step budget.
+std::string withBudget(std::string launch, std::uint64_t steps) {
+  const std::string from = "\"instrLimit\":200000";
+  return launch.replace(launch.find(from), from.size(), "\"instrLimit\":" + std::to_string(steps));
+}
 
 std::string launchArgs(const std::string& program, const std::string& parameter, const std::string& storage,
                        const std::string& entrypoint = "") {
@@ -197,9 +202,12 @@ void traceRow(const oracle::Run& o, const Stops& d) {
     std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << "\n";
   if (o.final) std::cout << "  final " << listText(shownOf(*o.final)) << "\n";
   if (o.failure) std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << "\n";
+  if (o.cut) std::cout << "  the step budget cuts it at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops\n";
   std::cout << "adapter:\n";
-  for (const Stop& s : d.stops)
-    std::cout << "  " << s.line << ":" << s.column << " " << s.reason << " " << listText(s.stack) << "\n";
+  for (std::size_t k = 0; k < d.stops.size(); ++k) {
+    const Stop& s = d.stops[k];
+    std::cout << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << listText(s.stack) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+  }
 }
 
 struct Table {
@@ -238,6 +246,10 @@ Table buildTable(const fs::path& handDir) {
     }
     t.rows.push_back({name, launchArgs(f.string(), *p, *s), {}});
   }
+  // Every run again with a budget that cuts most of them short: where the debugger's count of
+  // steps ends a run, and the stops up to there.
+  const std::size_t whole = t.rows.size();
+  for (std::size_t k = 0; k < whole; ++k) t.rows.push_back({t.rows[k].name + " (60 steps)", withBudget(t.rows[k].launch, 60), {}});
   return t;
 }
 
@@ -439,6 +451,22 @@ std::vector<EndRow> endRows() {
        {"3:8 entry [((), 0) : pair unit int]", "4:1 step []", "7:1 step [<code> : lambda int int]",
         "8:1 step [7 : int; <code> : lambda int int]", "5:3 step [7 : int]", "6:1 step [1 : int; 7 : int]",
         "6:1 exception [1 : int; 7 : int]"}},
+      // A budget spent in a loop: 9 nodes to the loop's first turn, 3 for each turn after.
+      {"budget_in_a_loop", "parameter unit;\nstorage unit;\ncode { CDR;\nPUSH bool True;\nLOOP { PUSH bool True };\nNIL operation;\nPAIR }",
+       "Unit", "Unit", "15", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step [() : unit]", "5:1 step [True : bool; () : unit]", "5:8 step [() : unit]",
+        "5:1 step [True : bool; () : unit]", "5:8 step [() : unit]", "5:1 step [True : bool; () : unit]",
+        "5:1 exception [True : bool; () : unit]"}},
+      // A loop's turn in a branch runs again in the locations around it: spent there, the budget
+      // stops at the loop.
+      {"budget_at_a_turn_in_a_branch",
+       "parameter unit;\nstorage unit;\ncode { DROP;\nPUSH bool False;\nIF { UNIT }\n{ PUSH unit Unit;\nLEFT unit;\n"
+       "LOOP_LEFT { DROP;\nPUSH unit Unit;\nLEFT unit } };\nNIL operation;\nPAIR }",
+       "Unit", "Unit", "36", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step []", "5:1 step [False : bool]", "6:3 step []", "7:1 step [() : unit]",
+        "8:1 step [Left () : or unit unit]", "8:13 step [() : unit]", "9:1 step []", "10:1 step [() : unit]",
+        "8:1 step [Left () : or unit unit]", "8:13 step [() : unit]", "9:1 step []", "10:1 step [() : unit]",
+        "8:1 step [Left () : or unit unit]", "8:1 exception [Left () : or unit unit]"}},
       // A macro's mark costs no step: 25 steps run this contract, 24 do not.
       {"macro_costs_no_step", kSetCar, "\"b\"", "(Pair \"a\" 1)", "25", "",
        {"3:8 entry [(\"b\", (\"a\", 1)) : pair string string nat]",
@@ -470,9 +498,7 @@ TEST(StopOracle, WhereARunFailsOrEnds) {
     // and the plain run agrees
     oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
     ASSERT_EQ(o.setupError, "") << row.name;
-    walk::Comparison c;
-    c.budgetEnds = true;
-    if (auto bad = walk::firstMismatch(o, d, c)) ADD_FAILURE() << row.name << ": " << *bad;
+    if (auto bad = walk::firstMismatch(o, d)) ADD_FAILURE() << row.name << ": " << *bad;
   }
   fs::remove_all(dir);
 }

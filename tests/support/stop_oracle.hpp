@@ -2,8 +2,10 @@
 // What the debugger must show at its stops, found without the debugger: the launch's contract
 // run by the plain interpreter machine with a hook that keeps, for each located instruction the
 // run enters, its position and its input stack (with the cells the enclosing DIPs hide put back
-// on top, as far out as the innermost lambda or view call), plus the final stack or the failure.
-// Steps are charged as the plain runs charge them.
+// on top, as far out as the innermost lambda or view call) and what each enclosing call's caller
+// keeps, plus the final stack or the failure. Steps are charged as the plain runs charge them; a
+// second run counts the debugger's step budget (every node of the tree one step) to find where
+// that budget cuts the run.
 
 #include <cstdint>
 #include <map>
@@ -39,6 +41,39 @@ struct Entry {
   Cells stack;
   bool turn = false;  // a loop coming round to its own position again
   std::string what;   // the located node's content: its wrappers' ops and its op
+  // For each lambda or view call the entry runs inside, innermost first: what its caller shows,
+  // the cells the call left below it with those its caller's DIPs hide on top.
+  std::shared_ptr<const struct Caller> callers;
+};
+
+// The callers of a call, innermost first, shared by every entry inside it.
+struct Caller {
+  Cells shows;
+  mutable std::shared_ptr<const Caller> out;
+  Caller(Cells s, std::shared_ptr<const Caller> o) : shows(std::move(s)), out(std::move(o)) {}
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+  // Unlinked one by one: a deep recursion's callers would overflow the native stack.
+  ~Caller() {
+    std::shared_ptr<const Caller> next = std::move(out);
+    while (next && next.use_count() == 1) next = std::move(next->out);
+  }
+  // The n-th caller out (from 0), or none.
+  static const Caller* at(const std::shared_ptr<const Caller>& c, std::size_t n) {
+    const Caller* p = c.get();
+    for (; p && n > 0; --n) p = p->out.get();
+    return p;
+  }
+};
+
+// Where the debugger's step budget cuts the run.
+struct Cut {
+  std::size_t stopsBefore = 0;  // the stops before the failure's: the entries, with the one about to start
+  std::uint64_t line = 0, column = 0;
+  // Cut inside an instruction after code of the source in it ran (a macro's own code after the
+  // code written in it): the last stop before the failure's stands at the cut, showing what the
+  // stop before it shows.
+  bool inside = false;
 };
 
 struct Run {
@@ -47,7 +82,22 @@ struct Run {
   std::optional<Cells> final;           // the run finished with this stack
   std::optional<std::string> failure;   // or failed with this text
   std::uint64_t failLine = 0, failColumn = 0;
+  std::optional<Cut> cut;               // the debugger's budget ends the run first
 };
+
+// A located node's content, past the wrappers that are no instruction of the source.
+inline const ti::Instr* locatedContent(const ti::Instr& located) {
+  const ti::Instr* c = located.c1.get();
+  while (c->op == ti::InstrOp::Meta && !ti::isStepScope(*c)) c = c->c1.get();
+  return c;
+}
+// Whether a located node is an instruction a stop stands at: not a sequence or a braced block,
+// whose instructions have stops of their own, nor a location around another (a loop's turn
+// wrapped again in the locations it ran in).
+inline bool stopsAt(const ti::Instr& located) {
+  const ti::InstrOp op = locatedContent(located)->op;
+  return op != ti::InstrOp::Seq && op != ti::InstrOp::Nested && op != ti::InstrOp::WithLoc;
+}
 
 // The type of a value found from its parts where they tell it (pairs, options holding a value,
 // the side of an or that is there), its own type elsewhere: a part's new type shows even where
@@ -84,7 +134,13 @@ struct StopHook {
   struct Level {
     bool call = false;
     Cells hidden;
+    std::shared_ptr<const Caller> callers;  // a call's, its own caller first
   };
+  std::shared_ptr<const Caller> callers() const {
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
+      if (l->call) return l->callers;
+    return nullptr;
+  }
   std::vector<Level> levels;
   // The position of each located loop met so far, and the node its location has just entered.
   std::map<const ti::Instr*, std::pair<std::uint64_t, std::uint64_t>> loops;
@@ -103,19 +159,23 @@ struct StopHook {
     return w + std::string(ti::instrOpName(x->op));
   }
 
+  // The cells the DIPs since the innermost call hide, outermost first, then the stack.
+  Cells visible(const mi::StackNode* s) const {
+    Cells cells;
+    std::size_t from = levels.size();
+    while (from > 0 && !levels[from - 1].call) --from;
+    for (std::size_t k = from; k < levels.size(); ++k) cells.insert(cells.end(), levels[k].hidden.begin(), levels[k].hidden.end());
+    for (const mi::StackNode* n = s; n; n = n->rest.get()) cells.push_back(n->seValue);
+    return cells;
+  }
+
   void record(std::uint64_t line, std::uint64_t column, const mi::Stack& s, bool turn, const ti::Instr* content) {
     // A location right inside another at the same place (a macro made of one macro) starts
     // nothing new.
     if (!out->empty() && charged == 0 && out->back().line == line && out->back().column == column) return;
     charged = 0;
     if (out->size() >= cap) return;
-    Entry e{line, column, {}, turn, contentOf(content)};
-    std::size_t from = levels.size();
-    while (from > 0 && !levels[from - 1].call) --from;
-    for (std::size_t k = from; k < levels.size(); ++k)
-      e.stack.insert(e.stack.end(), levels[k].hidden.begin(), levels[k].hidden.end());
-    for (const mi::StackNode* n = s.get(); n; n = n->rest.get()) e.stack.push_back(n->seValue);
-    out->push_back(std::move(e));
+    out->push_back(Entry{line, column, visible(s.get()), turn, contentOf(content), callers()});
   }
 
   template <class M>
@@ -124,7 +184,7 @@ struct StopHook {
     const ti::Instr* node = i.get();
     if (node->op == InstrOp::WithLoc) {
       const ti::Instr* inner = node->c1.get();
-      if (inner->op != InstrOp::Seq) {
+      if (stopsAt(*node)) {
         const auto& p = node->srcPos().unErrorSrcPos;
         record(p.srcLine.unPos, p.srcCol.unPos, m.stack(), false, inner);
         if (isLoop(inner->op)) loops[inner] = {p.srcLine.unPos, p.srcCol.unPos};
@@ -154,9 +214,14 @@ struct StopHook {
         return mi::interp::HookAction::RunWithExit;
       }
       case InstrOp::AnnEXEC:
-      case InstrOp::AnnVIEW:
-        levels.push_back(Level{true, {}});
+      case InstrOp::AnnVIEW: {
+        // The call keeps what lies below its two arguments.
+        const mi::StackNode* below = m.stack().get();
+        for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
+        auto caller = std::make_shared<const Caller>(visible(below), callers());
+        levels.push_back(Level{true, {}, std::move(caller)});
         return mi::interp::HookAction::RunWithExit;
+      }
       default:
         return a;
     }
@@ -165,6 +230,59 @@ struct StopHook {
   void exit(M&, const InstrP&) {
     if (!levels.empty()) levels.pop_back();
   }
+};
+
+// The debugger's step budget counted on the plain machine: every node of the tree costs one step
+// (locations, sequences and blocks too, a loop's location at each turn), but the mark of a
+// macro's scope, which is the debugger's own; at none left, the run is cut at the located
+// instruction about to start, or at the one it runs inside. The located instructions entered
+// are counted as StopHook counts them.
+struct BudgetHook {
+  using Ext = mi::NoExt;
+  using InstrP = ti::InstrP;
+
+  std::uint64_t left = 0;
+  std::size_t entries = 0;
+  std::uint64_t charged = 0;  // as StopHook counts them
+  std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
+  std::optional<Cut> cut;
+
+  template <class M>
+  mi::interp::HookAction enter(M& m, const InstrP& ip) {
+    using ti::InstrOp;
+    const ti::Instr& i = *ip;
+    if (ti::isStepScope(i)) return mi::interp::HookAction::Run;
+    if (left == 0) {
+      // The located instruction about to start: a sequence's or a block's first, a loop's own
+      // inside the locations its turn is wrapped in.
+      const ti::Instr* n = &i;
+      while (n->op == InstrOp::Seq || n->op == InstrOp::Nested || (n->op == InstrOp::WithLoc && !stopsAt(*n)))
+        n = n->op == InstrOp::WithLoc ? locatedContent(*n) : n->c1.get();
+      const bool starting = n->op == InstrOp::WithLoc;
+      const mi::SrcPos& p = (starting ? n->srcPos() : m.errorSrcPos()).unErrorSrcPos;
+      // The stop before the failure's stands there: the instruction about to start has one of its
+      // own; inside one that has started, the stop after the last instruction entered stands
+      // there, unless that is the one the machine stands at.
+      const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
+      cut = Cut{entries + (starting || !atLast ? 1 : 0), p.srcLine.unPos, p.srcCol.unPos, !starting && !atLast};
+      m.fail(mi::MichelsonGasExhaustion{});
+      return mi::interp::HookAction::Stop;
+    }
+    --left;
+    if (i.op == InstrOp::WithLoc && stopsAt(i)) {
+      const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
+      if (!(entries > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
+        ++entries;
+        charged = 0;
+      }
+      lastLine = p.srcLine.unPos;
+      lastColumn = p.srcCol.unPos;
+    }
+    if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(i.op)]) ++charged;
+    return mi::interp::HookAction::Run;
+  }
+  template <class M>
+  void exit(M&, const InstrP&) {}
 };
 
 // Runs what a launch with these arguments (the launch request's "arguments") would run.
@@ -217,11 +335,21 @@ inline Run runOracle(const util::Json& arguments) {
     code = (*view)->vCode;
   }
 
+  // The outermost node goes through the hook, as the debugger runs it.
+  {
+    BudgetHook budget;
+    budget.left = env.envStepBudget.unRemainingSteps;
+    mi::InterpreterState st{mi::RemainingSteps{UINT64_MAX}, mi::GlobalCounter{}, mi::BigMapCounter{}};
+    mi::interp::Machine<BudgetHook> m(env, std::move(st), budget);
+    m.start(code, mi::push(input, nullptr), true);
+    m.run();
+    r.cut = budget.cut;
+  }
   StopHook hook;
   hook.out = &r.entries;
   mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
   mi::interp::Machine<StopHook> m(env, std::move(st), hook);
-  m.start(code, mi::push(input, nullptr), true);  // the outermost node through the hook, as the debugger runs it
+  m.start(code, mi::push(input, nullptr), true);
   m.run();
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);

@@ -137,11 +137,19 @@ struct Stop {
   std::int64_t line = 0, column = 0;  // 1-based
   std::string reason, text;  // the stopped event's
   Shown stack;
+  // The top frame's name, and the outer frames (the second on) as far as the walk reads them:
+  // their names and stacks.
+  std::string topName;
+  std::vector<std::string> outerNames;
+  std::vector<Shown> outerStacks;
 };
 
-// The stack scope of the top frame at the current stop.
-inline Shown shownStack(Session& s) {
-  Json scopes = s.ask("scopes", R"({"frameId":1})");
+// The outer frames a stop reads at most.
+constexpr std::int64_t kOuterFrames = 6;
+
+// The stack scope of a frame at the current stop.
+inline Shown shownStack(Session& s, std::int64_t frameId = 1) {
+  Json scopes = s.ask("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
   const Json* list = path(scopes, {"body", "scopes"});
   std::int64_t ref = -1;
   if (list && list->isArray())
@@ -196,11 +204,17 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
     Stop stop;
     stop.reason = text(last, {"body", "reason"});
     stop.text = text(last, {"body", "text"});
-    Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
+    Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":)" + std::to_string(kOuterFrames + 1) + "}");
     const Json* frames = path(trace, {"body", "stackFrames"});
     if (frames && frames->isArray() && !frames->asArray().empty()) {
-      stop.line = number(frames->asArray()[0], {"line"});
-      stop.column = number(frames->asArray()[0], {"column"});
+      const auto& list = frames->asArray();
+      stop.line = number(list[0], {"line"});
+      stop.column = number(list[0], {"column"});
+      stop.topName = text(list[0], {"name"});
+      for (std::size_t k = 1; k < list.size(); ++k) {
+        stop.outerNames.push_back(text(list[k], {"name"}));
+        stop.outerStacks.push_back(shownStack(s, number(list[k], {"id"})));
+      }
     }
     stop.stack = shownStack(s);
     r.stops.push_back(std::move(stop));
@@ -211,17 +225,17 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
   return r;
 }
 
-// Whether a run's failure text is one of the budgets the two runs charge differently: the steps
-// (the adapter charges every node it runs, the plain interpreter instructions alone) or the
-// adapter's recording.
-inline bool budgetFailure(std::string_view failure) {
-  auto starts = [&](std::string_view p) { return failure.substr(0, p.size()) == p; };
-  return starts("Gas limit exceeded on contract execution") || starts("Memory limit exceeded while recording the run");
+// Whether a run's failure text is the adapter's recording budget, which the oracle does not count.
+inline bool recordingBudgetFailure(std::string_view failure) {
+  return failure.substr(0, 45) == "Memory limit exceeded while recording the run";
+}
+inline bool stepBudgetFailure(std::string_view failure) {
+  return failure.substr(0, 40) == "Gas limit exceeded on contract execution";
 }
 
 struct Comparison {
-  // Whether a run that ends on a budget ends the check: the stops up to the first of the two
-  // ends are checked, none after.
+  // Whether a run that ends on the adapter's recording budget ends the check: the stops up to
+  // it are checked, none after.
   bool budgetEnds = false;
   // More to check at each stop, before the oracle's stack: the stop's number, the stop, and how
   // many stops stood at its position so far, itself included. A text is a mismatch.
@@ -233,49 +247,90 @@ inline std::string where(std::size_t k, const Stop& s) {
          (s.reason.empty() ? "" : " (" + s.reason + ")");
 }
 
-// Compares the adapter's stops with the oracle's run; the first mismatch, or nothing.
+inline bool isCallFrame(const std::string& name) { return name == "LAMBDA" || name == "VIEW"; }
+
+// The outer frames of a stop against the callers the oracle's entry runs inside: a frame outside
+// n calls shows what the n-th caller out shows; one outside none, the stop's own stack.
+inline std::optional<std::string> outerMismatch(std::size_t k, const Stop& s, const oracle::Entry& e) {
+  std::size_t calls = 0;
+  for (std::size_t f = 0; f < s.outerStacks.size(); ++f) {
+    if (isCallFrame(f == 0 ? s.topName : s.outerNames[f - 1])) ++calls;
+    const oracle::Caller* caller = calls == 0 ? nullptr : oracle::Caller::at(e.callers, calls - 1);
+    if (calls > 0 && !caller)
+      return where(k, s) + ": frame " + std::to_string(f + 2) + " lies outside " + std::to_string(calls) +
+             " calls, the oracle's entry inside fewer";
+    const Shown expected = caller ? shownOf(caller->shows) : s.stack;
+    if (s.outerStacks[f] != expected)
+      return where(k, s) + ": frame " + std::to_string(f + 2) + " (" + s.outerNames[f] + ") expected " + listText(expected) + ", shown " +
+             listText(s.outerStacks[f]);
+  }
+  return std::nullopt;
+}
+
+// Compares the adapter's stops with the oracle's run; the first mismatch, or nothing. The stops
+// are the oracle's entries one for one, in order (the entry stop is the first instruction's),
+// then the end stop with the final stack, or the exception stop at the failure with the stack the
+// failing instruction started with, the stop before it's.
 inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stops& d, const Comparison& c = {}) {
   if (!d.launchError.empty()) return "launch refused: " + d.launchError;
   if (d.stops.empty()) return "no stop";
-  // The oracle's run ended on a budget the adapter may not have spent yet.
-  const bool oracleCut = c.budgetEnds && o.failure && budgetFailure(*o.failure);
   std::map<std::pair<std::int64_t, std::int64_t>, int> seenAt;
-  std::size_t next = 0;  // the first oracle entry a later stop may match
+  // The stops before the failure's or the end's: one an entry, up to where the debugger's budget cuts the run.
+  const std::size_t entries = o.cut ? o.cut->stopsBefore : o.entries.size();
+  Shown previous;  // what the stop before shows
   for (std::size_t k = 0; k < d.stops.size(); ++k) {
     const Stop& s = d.stops[k];
     const int seen = ++seenAt[{s.line, s.column}];
     if (c.atStop)
       if (auto bad = c.atStop(k, s, seen)) return bad;
-    Shown expected;
+    const bool last = k + 1 == d.stops.size();
     if (s.reason == "exception") {
-      if (c.budgetEnds && (oracleCut || budgetFailure(s.text))) return std::nullopt;
-      // A failed run is checked up to its failure: the failure stop stands where the run failed.
-      if (!o.failure) return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
-      if (s.line != static_cast<std::int64_t>(o.failLine) + 1 || s.column != static_cast<std::int64_t>(o.failColumn) + 1)
-        return where(k, s) + ": the run fails at " + std::to_string(o.failLine + 1) + ":" + std::to_string(o.failColumn + 1);
+      if (c.budgetEnds && recordingBudgetFailure(s.text)) return std::nullopt;
+      if (!last) return where(k, s) + ": a stop after the exception's";
+      std::uint64_t line = o.failLine, column = o.failColumn;
+      if (o.cut) {
+        if (!stepBudgetFailure(s.text)) return where(k, s) + ": the step budget cuts the run, the adapter failed with " + s.text;
+        line = o.cut->line;
+        column = o.cut->column;
+      } else if (!o.failure) {
+        return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
+      }
+      if (k != entries) return where(k, s) + ": the failure after " + std::to_string(k) + " stops, the oracle's after " + std::to_string(entries);
+      if (s.line != static_cast<std::int64_t>(line) + 1 || s.column != static_cast<std::int64_t>(column) + 1)
+        return where(k, s) + ": the run fails at " + std::to_string(line + 1) + ":" + std::to_string(column + 1);
+      // The failing instruction's input, as the stop before it shows.
+      if (k > 0 && s.stack != previous)
+        return where(k, s) + ": shown " + listText(s.stack) + ", the failing instruction starts with " + listText(previous);
       continue;
-    } else if (d.ended && k + 1 == d.stops.size()) {
+    }
+    Shown expected;
+    if (d.ended && last) {
       // The end of a run that succeeded: the final stack, at a real position.
       if (s.line < 1 || s.column < 1) return where(k, s) + ": not a position";
-      if (oracleCut) return std::nullopt;
+      if (k != entries) return where(k, s) + ": the end after " + std::to_string(k) + " stops, the oracle's after " + std::to_string(entries);
+      if (o.cut) return where(k, s) + ": the adapter ends the run, the step budget cuts it";
       if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
       expected = shownOf(*o.final);
+    } else if (o.cut && o.cut->inside && k + 1 == entries) {
+      // At the cut, inside the instruction the machine stands at.
+      if (s.line != static_cast<std::int64_t>(o.cut->line) + 1 || s.column != static_cast<std::int64_t>(o.cut->column) + 1)
+        return where(k, s) + ": the step budget cuts the run at " + std::to_string(o.cut->line + 1) + ":" + std::to_string(o.cut->column + 1);
+      expected = previous;
     } else {
-      std::size_t j = next;
-      while (j < o.entries.size() &&
-             !(static_cast<std::int64_t>(o.entries[j].line) + 1 == s.line &&
-               static_cast<std::int64_t>(o.entries[j].column) + 1 == s.column))
-        ++j;
-      if (j == o.entries.size()) {
-        if (oracleCut) return std::nullopt;
-        return where(k, s) + ": no instruction starts there after oracle entry " + std::to_string(next) +
-               "; shown " + listText(s.stack);
+      if (k >= entries || k >= o.entries.size()) {
+        if (k < o.entries.size() || !d.capped) return where(k, s) + ": a stop past the oracle's " + std::to_string(entries) + " entries; shown " + listText(s.stack);
+        return std::nullopt;  // past the oracle's cap
       }
-      expected = shownOf(o.entries[j].stack);
-      next = j + 1;
+      const oracle::Entry& e = o.entries[k];
+      if (static_cast<std::int64_t>(e.line) + 1 != s.line || static_cast<std::int64_t>(e.column) + 1 != s.column)
+        return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
+               std::to_string(e.column + 1) + " " + e.what + "; shown " + listText(s.stack);
+      expected = shownOf(e.stack);
+      if (auto bad = outerMismatch(k, s, e)) return bad;
     }
     if (expected != s.stack)
       return where(k, s) + ": expected " + listText(expected) + ", shown " + listText(s.stack);
+    previous = std::move(expected);
   }
   if (!d.ended && d.stops.back().reason != "exception" && !d.capped) return "the session did not end";
   return std::nullopt;

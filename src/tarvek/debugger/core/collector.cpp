@@ -305,12 +305,27 @@ struct Collector {
     deferral = Deferral::None;
   }
 
+  // The located node a node starts with: past sequences and braced blocks to their first node,
+  // and past the locations a loop's next turn is wrapped in again to the loop's own.
+  static const t::Instr* firstLocated(const t::Instr* n) {
+    for (;;) {
+      if (n->op == InstrOp::Seq || n->op == InstrOp::Nested) {
+        n = n->c1.get();
+        continue;
+      }
+      if (n->op != InstrOp::WithLoc) return n;
+      const t::Instr* c = n->c1.get();
+      while (c->op == InstrOp::Meta && !t::isStepScope(*c)) c = c->c1.get();
+      if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) return n;
+      n = c;
+    }
+  }
+
   // The budget of steps or of the recording's bytes has run out.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
     // At the located instruction about to run (a sequence's first), or at that of the located
     // instruction it runs inside; the innermost frame stands there too.
-    const t::Instr* n = &i;
-    while (n->op == InstrOp::Seq || n->op == InstrOp::Nested) n = n->c1.get();
+    const t::Instr* n = firstLocated(&i);
     const bool starting = n->op == InstrOp::WithLoc;
     if (starting) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
@@ -318,9 +333,12 @@ struct Collector {
       front = locs->intern(*n);
     } else if (pending != kNoLoc) {
       front = pending;
+    } else {
+      // Inside the located instruction the machine stands at (a macro's own code, after code of
+      // the source in it ran).
+      front = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos));
     }
-    michelson::ErrorSrcPos at = m.errorSrcPos();
-    if (starting || pending != kNoLoc) at = michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
+    const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
     // The stack the instruction there starts with: inside one that has started (a macro), its
     // input, where the snapshots are built whole.
     if (starting || pending != kNoLoc || !capture) lastInput = visibleStack(m);
