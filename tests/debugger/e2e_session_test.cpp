@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "spine_support.hpp"
+#include "support/fixtures.hpp"
 
 namespace tarvek::test::dap {
 namespace {
@@ -353,12 +354,16 @@ TEST_F(E2eSession, SteppingGranularitiesOfTheProtocolStep) {
 // Commands the adapter does not support, known to the protocol or not, are answered as such.
 TEST_F(E2eSession, UnsupportedCommandsAreAnsweredAsSuch) {
   initialize();
-  for (const char* command : {"source", "loadedSources", "modules", "goto", "fooBar", "ParseValue"}) {
+  for (const char* command : {"loadedSources", "modules", "goto", "fooBar", "ParseValue"}) {
     Json r = ask(command, R"({"threadId":1,"targetId":1,"source":{"path":"a.tz"}})");
     EXPECT_FALSE(at(r, "success").asBool());
     EXPECT_EQ(str(r, "command"), command);
     EXPECT_EQ(str(r, "message"), std::string("The request '") + command + "' is not supported");
   }
+  // source answers the texts of a launched session.
+  Json r = ask("source", R"({"sourceReference":1})");
+  EXPECT_FALSE(at(r, "success").asBool());
+  EXPECT_EQ(str(r, "message"), "No contract is being debugged: launch one before 'source'");
 }
 
 // exceptionInfo at an exception stop names the failure's kind and gives the stop's text.
@@ -695,6 +700,105 @@ TEST_F(E2eSession, BreakpointsInsidePushedLambdas) {
   auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
   EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
   EXPECT_EQ(topLine(), 6);
+}
+
+// Code that came from a value (a lambda of the parameter or of the storage) stands in that value's
+// own text: its frames name a source of its own, whose text the source request answers, and no
+// breakpoint of the contract file stops inside it.
+TEST_F(E2eSession, CodeFromAValueStandsInASourceOfItsOwn) {
+  const std::string stored = write("stored.tz",
+                                   "parameter int;\n"                    // 1
+                                   "storage (lambda int int);\n"         // 2
+                                   "code { UNPAIR ;\n"                   // 3
+                                   "       DUP 2 ;\n"                    // 4
+                                   "       SWAP ;\n"                     // 5
+                                   "       EXEC ;\n"                     // 6
+                                   "       DROP ; NIL operation ; PAIR }\n");
+  struct Case {
+    std::string program;
+    std::string parameter, storage;  // as they stand in the launch's JSON
+    std::string origin;              // the value the code came from
+    std::string text;                // that value's text
+    std::int64_t valueLine;          // the line of the value's code in its own text
+    std::int64_t fileLine;           // a line of the file that the run passes
+  };
+  std::vector<Case> cases;
+  const std::string mapped = "(Pair { PUSH int 3 ; MUL } { 1 ; 2 ; 3 ; 4 })";
+  if (auto dir = fixturesDir())
+    cases.push_back({fs::absolute(*dir / "attic" / "reduce_map.tz").string(), mapped, "{}", "parameter", mapped, 1, 12});
+  // The stored lambda's PUSH stands at 3:8 of its own text, where the file has its UNPAIR.
+  cases.push_back({stored, "5", "{\\n\\n       PUSH int 1 ; ADD }", "storage", "{\n\n       PUSH int 1 ; ADD }", 3, 6});
+
+  auto stopOrEnd = [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); };
+  auto frames = [&]() -> std::vector<Json> {
+    const Json trace = ask("stackTrace", R"({"threadId":1})");
+    const Json& list = at(at(trace, "body"), "stackFrames");
+    return list.isArray() ? list.asArray() : std::vector<Json>{};
+  };
+  auto reference = [](const Json& frame) { return num(at(frame, "source"), "sourceReference"); };
+  auto breakpoints = [&](const Case& k) {
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + k.program + R"("},"breakpoints":[{"line":)" +
+                                         std::to_string(k.valueLine) + R"(},{"line":)" + std::to_string(k.fileLine) + "}]}");
+    for (const Json& b : at(at(bps, "body"), "breakpoints").asArray()) EXPECT_TRUE(at(b, "verified").asBool());
+  };
+  initialize();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.program);
+    const std::string args = launchArgs(k.program, k.parameter, k.storage);
+    ASSERT_TRUE(at(launch(args), "success").asBool());
+    breakpoints(k);
+    askUntil("configurationDone", "stopped");
+    std::vector<Json> shown = frames();
+    for (int n = 0; n < 100 && !shown.empty() && reference(shown.front()) <= 0; ++n) {
+      ASSERT_TRUE(isEvent(exchange("stepIn", R"({"threadId":1})", stopOrEnd).back(), "stopped"));
+      shown = frames();
+    }
+    ASSERT_GE(shown.size(), 2u);
+    const Json& inner = shown.front();
+    const std::int64_t ref = reference(inner);
+    ASSERT_GT(ref, 0) << "no stop inside the value's code";
+    EXPECT_EQ(str(at(inner, "source"), "name"), k.origin);
+    EXPECT_EQ(str(at(inner, "source"), "path"), "");
+    EXPECT_EQ(str(at(shown.back(), "source"), "path"), k.program);
+    EXPECT_EQ(reference(shown.back()), -1);
+
+    // The frame's position is one of the value's text, at the lambda's first instruction.
+    std::istringstream lines(k.text);
+    std::string line;
+    for (std::int64_t l = 0; l < num(inner, "line"); ++l) std::getline(lines, line);
+    EXPECT_EQ(num(inner, "line"), k.valueLine);
+    EXPECT_EQ(line.substr(static_cast<std::size_t>(num(inner, "column") - 1), 4), "PUSH");
+
+    for (const std::string& arguments :
+         {R"({"sourceReference":)" + std::to_string(ref) + "}",
+          R"({"source":)" + util::encodeCompact(at(inner, "source")) + R"(,"sourceReference":)" + std::to_string(ref) + "}"}) {
+      Json got = ask("source", arguments);
+      EXPECT_TRUE(at(got, "success").asBool()) << arguments;
+      EXPECT_EQ(str(at(got, "body"), "content"), k.text);
+    }
+    for (std::int64_t unknown : {std::int64_t{0}, ref + 100, std::int64_t{-1}}) {
+      Json refused = ask("source", R"({"sourceReference":)" + std::to_string(unknown) + "}");
+      EXPECT_FALSE(at(refused, "success").asBool());
+      EXPECT_EQ(errorFormat(refused), "Unknown source reference " + std::to_string(unknown));
+    }
+    // Breakpoints bind in the contract file alone.
+    Json inValue = ask("setBreakpoints", R"({"source":)" + util::encodeCompact(at(inner, "source")) +
+                                             R"(,"breakpoints":[{"line":)" + std::to_string(k.valueLine) + "}]}");
+    EXPECT_FALSE(at(at(at(inValue, "body"), "breakpoints").asArray().at(0), "verified").asBool());
+
+    // From the entry to the end, the breakpoints stop on the file's lines and never inside the value.
+    ASSERT_TRUE(at(launch(args), "success").asBool());
+    breakpoints(k);
+    askUntil("configurationDone", "stopped");
+    std::vector<std::int64_t> stoppedOn;
+    for (int n = 0; n < 50 && isEvent(exchange("continue", R"({"threadId":1})", stopOrEnd).back(), "stopped"); ++n) {
+      shown = frames();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(reference(shown.front()), -1) << util::encodeCompact(shown.front());
+      stoppedOn.push_back(num(shown.front(), "line"));
+    }
+    EXPECT_NE(std::find(stoppedOn.begin(), stoppedOn.end(), k.fileLine), stoppedOn.end());
+  }
 }
 
 // A run that runs out of steps before its first located instruction stops on the exception; a

@@ -64,7 +64,8 @@ TEST(EnvelopeRequestBase, Decoding) {
 const std::string kExpected =
     "expected it to be one of [initialize, disconnect, pause, terminate, launch, setBreakpoints, "
     "setFunctionBreakpoints, setExceptionBreakpoints, configurationDone, threads, stackTrace, scopes, variables, "
-    "continue, reverseContinue, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo]";
+    "continue, reverseContinue, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo, "
+    "source]";
 
 TEST(EnvelopeRequest, DecodingFailures) {
   TestLanguage language;
@@ -326,7 +327,7 @@ TEST(EnvelopeReadBack, ResponsesByCommandTag) {
   const std::string expected =
       "expected it to be one of [error, general, initialize, disconnect, terminate, launch, setBreakpointsRespon, "
       "setFunctionBreakpointsRespon, configurationDone, threads, stackTrace, continue, reverseContinue, scopes, "
-      "variables, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo]";
+      "variables, next, stepBack, stepIn, stepOut, evaluate, completions, restartFrame, exceptionInfo, source]";
   EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("[]")).error().text(),
             "Error in $: parsing Response failed, expected Object, but encountered Array");
   EXPECT_EQ(parseDAPSpecificResponse(refuse, parse("{}")).error().text(), "Error in $: No 'command' field, " + expected);

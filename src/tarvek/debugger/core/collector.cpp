@@ -10,6 +10,8 @@
 #include "tarvek/debugger/core/collector_classes.hpp"
 #include "tarvek/debugger/core/snapshots.hpp"
 #include "tarvek/michelson/interpret/machine.hpp"
+#include "tarvek/michelson/typed/util.hpp"
+#include "tarvek/michelson/typed/value_parts.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/limits.hpp"
 
@@ -55,16 +57,31 @@ namespace {
 using LocId = std::uint32_t;
 constexpr LocId kNoLoc = UINT32_MAX;
 
-struct SrcLocHash {
-  std::size_t operator()(const SrcLoc& l) const { return std::hash<std::uint64_t>()(l.slLine * 0x9E3779B97F4A7C15ull ^ l.slColumn); }
+// A position in one of the run's sources.
+struct SourcePos {
+  SrcLoc at;
+  std::uint32_t source;
+  friend bool operator==(const SourcePos&, const SourcePos&) = default;
+};
+struct SourcePosHash {
+  std::size_t operator()(const SourcePos& p) const {
+    return std::hash<std::uint64_t>()((p.at.slLine * 0x9E3779B97F4A7C15ull ^ p.at.slColumn) + p.source);
+  }
 };
 
 // The locations a run meets, numbered in the order it meets them; a recording and its rebuilds
 // share one table, so a position has one number in both.
 struct LocationTable {
-  SharedSource source;
+  // The run's sources: the code's own first, then one for each value whose code the run may
+  // enter.
+  std::vector<SharedSource> sources;
+  // The located nodes of the values' code, with their source; the code is kept alive here, so
+  // that no node of the run takes the memory of one of them.
+  std::unordered_map<const t::Instr*, std::uint32_t> valueNodes;
+  std::vector<t::InstrP> valueCode;
   std::vector<FrameList::Position> locs;  // shared with the frames; navigation points into them
-  std::unordered_map<SrcLoc, LocId, SrcLocHash> byPos;
+  std::vector<std::uint32_t> sourceOf;    // by location
+  std::unordered_map<SourcePos, LocId, SourcePosHash> byPos;
   struct Hit {
     const t::Instr* node = nullptr;
     SrcLoc at;
@@ -73,12 +90,18 @@ struct LocationTable {
   std::array<Hit, 512> recent{};  // by node, in front of the map (a node's memory may be reused)
 
   [[gnu::noinline]] LocId miss(Hit& h, const t::Instr& withLoc, const SrcLoc& at) {
-    h = Hit{&withLoc, at, intern(at)};
+    std::uint32_t source = 0;
+    if (!valueNodes.empty())
+      if (auto it = valueNodes.find(&withLoc); it != valueNodes.end()) source = it->second;
+    h = Hit{&withLoc, at, intern(at, source)};
     return h.id;
   }
-  [[gnu::noinline]] LocId intern(const SrcLoc& at) {
-    auto [it, added] = byPos.try_emplace(at, static_cast<LocId>(locs.size()));
-    if (added) locs.push_back(std::make_shared<const SourceLocation>(SourceLocation{source, at, at}));
+  [[gnu::noinline]] LocId intern(const SrcLoc& at, std::uint32_t source = 0) {
+    auto [it, added] = byPos.try_emplace(SourcePos{at, source}, static_cast<LocId>(locs.size()));
+    if (added) {
+      locs.push_back(std::make_shared<const SourceLocation>(SourceLocation{sources[source], at, at}));
+      sourceOf.push_back(source);
+    }
     return it->second;
   }
   [[gnu::always_inline]] LocId intern(const t::Instr& withLoc) {
@@ -88,6 +111,22 @@ struct LocationTable {
     if (h.node != &withLoc || ((h.at.slLine ^ p.srcLine.unPos) | (h.at.slColumn ^ p.srcCol.unPos)) != 0) [[unlikely]]
       return miss(h, withLoc, toSrcLoc(p));
     return h.id;
+  }
+  // Places the located nodes of the value's code (its lambdas, at any depth) in a source of
+  // their own.
+  void addValue(const MichelsonSource& source, const t::Value& value) {
+    const auto id = static_cast<std::uint32_t>(sources.size());
+    sources.emplace_back(source);
+    t::DfsSettings settings = t::defaultDfsSettings();
+    settings.dsEnterValues = true;
+    t::visitValueParts(value, [&](const t::Value& v) {
+      if (v.kind != t::ValueKind::VLam) return true;
+      valueCode.push_back(v.lambda().code);
+      t::visitInstrDepthFirst(
+          settings, [&](const t::Instr& i) { if (i.op == InstrOp::WithLoc) valueNodes.emplace(&i, id); },
+          v.lambda().code);
+      return false;
+    });
   }
   const SourceLocation& operator[](LocId i) const { return *locs[i]; }
   const FrameList::Position& position(LocId i) const { return locs[i]; }
@@ -682,11 +721,19 @@ struct Resumable {
   }
 };
 
+// A value the run starts with, whose code stands in a source of its own.
+struct ValueCode {
+  ValueOrigin origin;
+  t::ValueP value;
+};
+
 std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
-                                    const std::shared_ptr<const michelson::ContractEnv>& env, std::uint64_t recordingLimit) {
+                                    const std::shared_ptr<const michelson::ContractEnv>& env, std::uint64_t recordingLimit,
+                                    const std::vector<ValueCode>& values = {}) {
   auto r = std::make_unique<Resumable>();
   r->hook.locs = std::make_shared<LocationTable>();
-  r->hook.locs->source = source;
+  r->hook.locs->sources.emplace_back(source);
+  for (const ValueCode& v : values) r->hook.locs->addValue(valueSource(v.origin), *v.value);
   r->hook.openings = std::make_shared<FrameOpenings>();
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
@@ -814,12 +861,12 @@ public:
       n.location = &(*locs_)[r.loc];
       n.spanStart = n.location->_slStart;
       n.spanEnd = n.location->_slEnd;
-      n.source = 0;
+      n.source = locs_->sourceOf[r.loc];
     }
     return n;
   }
 
-  const MichelsonSource& source(std::uint32_t) const override { return locs_->source; }
+  const MichelsonSource& source(std::uint32_t i) const override { return locs_->sources[i]; }
 
   const NavBlock* block(std::size_t b) const override {
     return b < blocks_.size() && (b + 1) * NavBlock::kRecords <= records_.size() ? &blocks_[b] : nullptr;
@@ -827,13 +874,17 @@ public:
 
   LocationMask breakpointMask(const Sources& sources) const override {
     LocationMask mask{};
-    auto it = sources.find(locs_->source);
-    if (it == sources.end()) return mask;
-    const auto& bps = it->second._dsBreakpoints;
+    std::vector<const std::map<SrcLoc, BreakpointId>*> bySource;
+    for (const SharedSource& s : locs_->sources) {
+      auto it = sources.find(s);
+      bySource.push_back(it == sources.end() ? nullptr : &it->second._dsBreakpoints);
+    }
     for (LocId id = 0; id < locs_->locs.size(); ++id) {
+      const auto* bps = bySource[locs_->sourceOf[id]];
+      if (bps == nullptr) continue;
       const SourceLocation& l = (*locs_)[id];
-      auto b = bps.lower_bound(l._slStart);
-      if (b != bps.end() && b->first <= l._slEnd) mask[(id / 64) % 8] |= std::uint64_t{1} << (id % 64);
+      auto b = bps->lower_bound(l._slStart);
+      if (b != bps->end() && b->first <= l._slEnd) mask[(id / 64) % 8] |= std::uint64_t{1} << (id % 64);
     }
     return mask;
   }
@@ -1216,26 +1267,35 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::In
   return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });
 }
 
+namespace {
+Tape<SnapshotP> recordRun(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
+                          std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
+                          const std::vector<ValueCode>& values) {
+  auto start = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, values);
+  return tapeFromRecord<SnapshotP>(std::make_shared<LazyRun>(std::move(env), std::move(start), std::move(initial)));
+}
+}  // namespace
+
 Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
                                      std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
-  auto start = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
-  return tapeFromRecord<SnapshotP>(std::make_shared<LazyRun>(std::move(env), std::move(start), std::move(initial)));
+  return recordRun(source, std::move(code), std::move(initial), std::move(rootFrame), std::move(env), recordingLimit, {});
 }
 
 Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const t::Contract> contract,
                                          const t::EntrypointCallT& epc, t::ValueP argument, t::ValueP storage,
                                          std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
+  std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
   t::ValueP parameter = michelson::liftEntrypointArg(epc, std::move(argument));
   SomeStack initial = michelson::push(t::VPair(std::move(parameter), std::move(storage)), nullptr);
-  t::InstrP code = contract->cCode;
-  return collectCodeSnapshots(source, std::move(code), std::move(initial), "code", std::move(env), recordingLimit);
+  return recordRun(source, contract->cCode, std::move(initial), "code", std::move(env), recordingLimit, values);
 }
 
 Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_ptr<const t::View> view, t::ValueP argument,
                                      t::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env,
                                      std::uint64_t recordingLimit) {
+  std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
   SomeStack initial = michelson::push(t::VPair(std::move(argument), std::move(storage)), nullptr);
-  return collectCodeSnapshots(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit);
+  return recordRun(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit, values);
 }
 
 }  // namespace tarvek::debugger::core

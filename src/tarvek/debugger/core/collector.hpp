@@ -14,7 +14,8 @@
 namespace tarvek::debugger::core {
 
 // The recorded run as a tape, first snapshot current; the step budget is the environment's. A
-// run whose recording passes `recordingLimit` bytes fails at the step that passes it.
+// run whose recording passes `recordingLimit` bytes fails at the step that passes it. The code
+// of the argument and of the storage (their lambdas) stands in their own sources (valueSource).
 Tape<SnapshotP> collectContractSnapshots(const MichelsonSource& source, std::shared_ptr<const michelson::typed::Contract> contract,
                                          const michelson::typed::EntrypointCallT& epc, michelson::typed::ValueP argument,
                                          michelson::typed::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env,

@@ -52,4 +52,20 @@ std::string displaySourceLocation(const SourceLocation& l) {
 
 MichelsonSource draventSource() { return MichelsonSource(mp::MSName{"<dravent>"}); }
 
+namespace {
+constexpr const char* kValueSourceNames[] = {"parameter", "storage"};
+}  // namespace
+
+MichelsonSource valueSource(ValueOrigin origin) {
+  return MichelsonSource(mp::MSName{kValueSourceNames[static_cast<std::size_t>(origin) - 1]});
+}
+
+std::optional<ValueOrigin> valueOrigin(const MichelsonSource& source) {
+  const auto* n = std::get_if<mp::MSName>(&source.v);
+  if (n == nullptr) return std::nullopt;
+  for (std::size_t i = 0; i < std::size(kValueSourceNames); ++i)
+    if (n->name == kValueSourceNames[i]) return static_cast<ValueOrigin>(i + 1);
+  return std::nullopt;
+}
+
 }  // namespace tarvek::debugger::core

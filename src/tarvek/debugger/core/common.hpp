@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarvek/michelson/error_pos.hpp"
@@ -92,5 +93,12 @@ std::string displaySourceLocation(const SourceLocation& l);
 
 // A source name that nothing refers to.
 MichelsonSource draventSource();
+
+// Code that came from a value of a run (a lambda of its parameter or of its storage) has the
+// positions of that value's own text: it stands in a source of its own, named after the value.
+enum class ValueOrigin : std::uint8_t { Parameter = 1, Storage = 2 };
+MichelsonSource valueSource(ValueOrigin origin);
+// The value whose text a source is; none for other sources.
+std::optional<ValueOrigin> valueOrigin(const MichelsonSource& source);
 
 }  // namespace tarvek::debugger::core

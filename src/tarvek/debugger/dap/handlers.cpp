@@ -330,6 +330,8 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
       return session([&](HandlerContext& hc) { handleRestartFrame(language, hc, base, std::get<22>(request)); });
     case 23:
       return session([&](HandlerContext& hc) { language.handleExceptionInfoRequest(hc, std::get<23>(request)); });
+    case 24:
+      return session([&](HandlerContext& hc) { language.handleSourceRequest(hc, std::get<24>(request)); });
     default:  // pause, setFunctionBreakpoints, setExceptionBreakpoints, completions
       sendErrorResponse(ctx, base, plainMessage("The request '" + base.commandRequestBase + "' is not supported"));
       return false;
@@ -341,6 +343,11 @@ bool dispatch(const HasSpecificMessages& language, const RioContext& ctx, const 
 void HasSpecificMessages::handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& q) const {
   sendErrorResponse(hc, RequestBase{q.seqExceptionInfoRequest, q.commandExceptionInfoRequest},
                     plainMessage("The request '" + q.commandExceptionInfoRequest + "' is not supported"));
+}
+
+void HasSpecificMessages::handleSourceRequest(HandlerContext& hc, const own::SourceRequest& q) const {
+  sendErrorResponse(hc, RequestBase{q.seqSourceRequest, q.commandSourceRequest},
+                    plainMessage("The request '" + q.commandSourceRequest + "' is not supported"));
 }
 
 VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
@@ -364,6 +371,7 @@ lib::Source toDapSource(const core::MichelsonSource& source) {
     s.pathSource = f->path;
   } else {
     s.nameSource = michelson::parser::renderMichelsonSource(source);
+    if (auto origin = core::valueOrigin(source)) s.sourceReferenceSource = sourceReference(*origin);
   }
   return s;
 }

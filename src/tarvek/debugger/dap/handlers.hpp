@@ -21,8 +21,11 @@ VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l);
 // Coordinates below 1 or past 2^53 - 1 give nothing.
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column);
 // A file source: its last path component as the name, the path; other sources: their text as
-// the name, an empty path.
+// the name, an empty path. The text of a value (the source of code that came from it) has its
+// reference too, by which the source request answers the text.
 lib::Source toDapSource(const core::MichelsonSource& source);
+// The reference of a value's text, the same in every session.
+inline std::int64_t sourceReference(core::ValueOrigin origin) { return static_cast<std::int64_t>(origin); }
 
 // setBreakpoints: clears the source's breakpoints, then sets one at each requested position (two
 // that bind to one instruction share it). A source named by a relative path is looked up by its

@@ -321,7 +321,10 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   // The views the run may call: its own contract's, at its own address.
   std::vector<t::InstrP> views;
   for (const auto& [name, view] : typed->cViews) views.push_back(view->vCode);
-  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)));
+  // Code that came from the values stands in their own texts.
+  ValueTexts texts{{core::ValueOrigin::Parameter, *args.parameterTarvekLaunchRequestArguments},
+                   {core::ValueOrigin::Storage, *args.storageTarvekLaunchRequestArguments}};
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)), std::move(texts));
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {
@@ -370,6 +373,9 @@ StepOutcome MichelsonSpecificMessages::processStep(HandlerContext& hc, const Ste
 }
 void MichelsonSpecificMessages::handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& q) const {
   handleMichelsonExceptionInfo(hc, q);
+}
+void MichelsonSpecificMessages::handleSourceRequest(HandlerContext& hc, const own::SourceRequest& q) const {
+  handleMichelsonSource(hc, q);
 }
 core::Sources* MichelsonSpecificMessages::sessionSources(DAPSessionState& session) const {
   return &michelsonState(session)._dsSources;

@@ -31,6 +31,7 @@ public:
   core::Sources* sessionSources(DAPSessionState& session) const override;
   bool supportsExceptionInfoFlag() const override { return true; }
   void handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& request) const override;
+  void handleSourceRequest(HandlerContext& hc, const own::SourceRequest& request) const override;
   ExtensionRequestReaders requestReaders() const override;
 };
 

@@ -20,6 +20,13 @@ using Traversed = core::TraversedSnapshots<SnapshotP>;
 
 namespace {
 
+// What the session keeps of the language: the debugger state, and the texts of the launch's
+// values, which the copies of the session that requests work on share.
+struct MichelsonSession {
+  core::MichelsonDebuggerState state;
+  std::shared_ptr<const ValueTexts> texts;
+};
+
 // The stack shown at the stop the session left last; none before its first move.
 const std::vector<core::SomeStackElem>* prevStack(const DAPSessionState& s) {
   return std::any_cast<std::vector<core::SomeStackElem>>(&s.dssPrevStack);
@@ -211,12 +218,29 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
   return d;
 }
 
-DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state) {
-  return DAPSessionState{std::move(state), std::any(), VariablesMap{}};
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts) {
+  MichelsonSession session{std::move(state), std::make_shared<const ValueTexts>(std::move(texts))};
+  return DAPSessionState{std::move(session), std::any(), VariablesMap{}};
 }
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s) {
-  return *std::any_cast<core::MichelsonDebuggerState>(&s.dssDebuggerState);
+  return std::any_cast<MichelsonSession>(&s.dssDebuggerState)->state;
+}
+
+void handleMichelsonSource(HandlerContext& hc, const own::SourceRequest& q) {
+  const std::int64_t ref = q.argumentsSourceRequest.sourceReferenceSourceRequestArguments;
+  const ValueTexts& texts = *std::any_cast<MichelsonSession>(&hc.session->dssDebuggerState)->texts;
+  for (const auto& [origin, text] : texts) {
+    if (sourceReference(origin) != ref) continue;
+    own::SourceResponse r = own::defaultSourceResponse;
+    r.request_seqSourceResponse = q.seqSourceRequest;
+    r.successSourceResponse = true;
+    r.bodySourceResponse.contentSourceResponseBody = text;
+    sendResponse(hc, DAPSpecificResponse(std::move(r)));
+    return;
+  }
+  sendErrorResponse(hc, RequestBase{q.seqSourceRequest, q.commandSourceRequest},
+                    plainMessage("Unknown source reference " + std::to_string(ref)));
 }
 
 StepOutcome processMichelsonStep(HandlerContext& hc, const StepCommand<StepParameter>& command) {

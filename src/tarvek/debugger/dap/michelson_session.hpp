@@ -3,6 +3,7 @@
 // reports, the stack trace, the scopes and variables of the stack.
 
 #include <any>
+#include <map>
 #include <string>
 
 #include "tarvek/debugger/core/collector.hpp"
@@ -17,9 +18,11 @@ namespace tarvek::debugger::dap {
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<core::SnapshotP> run,
                                              const michelson::typed::InstrP& code,
                                              std::vector<michelson::typed::InstrP> reached = {});
+// The texts of the values whose code a run may enter: each is the content of its own source.
+using ValueTexts = std::map<core::ValueOrigin, std::string>;
 // The session state of a launch: the debugger state, no stop left yet (no remembered stack), no
-// variables.
-DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state);
+// variables, and the texts of the launch's values.
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts = {});
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s);
 
@@ -38,6 +41,8 @@ void rememberStackBeforeStep(HandlerContext& hc);
 void handleMichelsonExceptionInfo(HandlerContext& hc, const own::ExceptionInfoRequest& q);
 // The name of a failure's kind: "FAILWITH", "ArithmeticError", "StepLimit", ...
 std::string runFailureKind(const core::RunFailure& f);
+// source: the text of a value by its source's reference; an unknown reference is refused.
+void handleMichelsonSource(HandlerContext& hc, const own::SourceRequest& q);
 // Whether the stack trace of the current stop shows a frame under the id.
 bool michelsonStopHasFrame(HandlerContext& hc, std::int64_t frameId);
 

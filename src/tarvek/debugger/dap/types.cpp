@@ -38,21 +38,22 @@ util::Decoded<RequestBase> parseRequestBase(const Json& value) {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kRequestNames = {
+constexpr std::array<std::string_view, 25> kRequestNames = {
     "ExtraRequest", "InitializeRequest", "DisconnectRequest", "PauseRequest", "TerminateRequest",
     "LaunchRequest", "SetBreakpointsRequest", "SetFunctionBreakpointsRequest",
     "SetExceptionBreakpointsRequest", "ConfigurationDoneRequest", "ThreadsRequest",
     "StackTraceRequest", "ScopesRequest", "VariablesRequest", "ContinueRequest",
     "ReverseContinueRequest", "NextRequest", "StepBackRequest", "StepInRequest", "StepOutRequest",
-    "EvaluateRequest", "CompletionsRequest", "RestartFrameRequest", "ExceptionInfoRequest"};
+    "EvaluateRequest", "CompletionsRequest", "RestartFrameRequest", "ExceptionInfoRequest", "SourceRequest"};
 
-constexpr std::array<std::string_view, 24> kResponseNames = {
+constexpr std::array<std::string_view, 25> kResponseNames = {
     "ExtraResponse", "ErrorResponse", "GeneralResponse", "InitializeResponse", "DisconnectResponse",
     "TerminateResponse", "LaunchResponse", "SetBreakpointsResponseSource",
     "SetFunctionBreakpointsResponseSource", "ConfigurationDoneResponse", "ThreadsResponse",
     "StackTraceResponse", "ContinueResponse", "ReverseContinueResponse", "ScopesResponse",
     "VariablesResponse", "NextResponse", "StepBackResponse", "StepInResponse", "StepOutResponse",
-    "EvaluateResponse", "CompletionsResponse", "RestartFrameResponse", "ExceptionInfoResponse"};
+    "EvaluateResponse", "CompletionsResponse", "RestartFrameResponse", "ExceptionInfoResponse",
+    "SourceResponse"};
 
 constexpr std::array<std::string_view, 8> kEventNames = {
     "ExtraEvent", "OutputEvent", "InitializedEvent", "TerminatedEvent",

@@ -93,7 +93,7 @@ struct ExtraEvent {
   friend bool operator==(const ExtraEvent& a, const ExtraEvent& b) { return samePayload(a.payload, b.payload); }
 };
 
-// DAPSpecificRequest: 24 alternatives; the position is the variant index.
+// DAPSpecificRequest: 25 alternatives; the position is the variant index.
 using DAPSpecificRequest = std::variant<
     ExtraRequest, lib::InitializeRequest, lib::DisconnectRequest, lib::PauseRequest,
     lib::TerminateRequest, LaunchRequest, lib::SetBreakpointsRequest,
@@ -101,9 +101,10 @@ using DAPSpecificRequest = std::variant<
     lib::ConfigurationDoneRequest, lib::ThreadsRequest, lib::StackTraceRequest,
     lib::ScopesRequest, lib::VariablesRequest, lib::ContinueRequest, own::ReverseContinueRequest,
     own::NextRequest, own::StepBackRequest, own::StepInRequest, own::StepOutRequest,
-    lib::EvaluateRequest, lib::CompletionsRequest, own::RestartFrameRequest, own::ExceptionInfoRequest>;
+    lib::EvaluateRequest, lib::CompletionsRequest, own::RestartFrameRequest, own::ExceptionInfoRequest,
+    own::SourceRequest>;
 
-// DAPSpecificResponse: 24 alternatives. GeneralResponse carries the library's Response,
+// DAPSpecificResponse: 25 alternatives. GeneralResponse carries the library's Response,
 // SetBreakpointsResponseSource the adapter's own SetBreakpointsResponse.
 using DAPSpecificResponse = std::variant<
     ExtraResponse, own::ErrorResponse, lib::Response, own::InitializeResponse,
@@ -113,7 +114,7 @@ using DAPSpecificResponse = std::variant<
     lib::ContinueResponse, own::ReverseContinueResponse, lib::ScopesResponse,
     own::VariablesResponse, lib::NextResponse, own::StepBackResponse, lib::StepInResponse,
     own::StepOutResponse, lib::EvaluateResponse, lib::CompletionsResponse,
-    own::RestartFrameResponse, own::ExceptionInfoResponse>;
+    own::RestartFrameResponse, own::ExceptionInfoResponse, own::SourceResponse>;
 
 // DAPSpecificEvent: 8 alternatives.
 using DAPSpecificEvent =
@@ -277,7 +278,7 @@ util::Decoded<std::vector<DAPSpecificResponse>> parseDAPSpecificResponseList(con
 util::Decoded<std::vector<DAPSpecificEvent>> parseDAPSpecificEventList(const ExtensionReader& extraEvent,
                                                                        const Json& value);
 
-// The 23 response command tags in the order they are tried ("error" ... "restartFrame").
+// The 24 response command tags in the order they are tried ("error" ... "source").
 std::string_view responseCommandTag(std::size_t position);
 
 // ---- log texts and text forms ----
@@ -517,6 +518,9 @@ public:
   // current stop; by default it is refused as not supported.
   virtual bool supportsExceptionInfoFlag() const;
   virtual void handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& request) const;
+  // source: the text of a source the session holds by its reference; refused as not supported
+  // by default.
+  virtual void handleSourceRequest(HandlerContext& hc, const own::SourceRequest& request) const;
 
   // The JSON readers of the language's launch and extra requests.
   virtual ExtensionRequestReaders requestReaders() const = 0;

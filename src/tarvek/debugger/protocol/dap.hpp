@@ -167,6 +167,7 @@ inline const StepBackResponse defaultStepBackResponse{};
 inline const StepOutResponse defaultStepOutResponse{};
 inline const InitializeResponse defaultInitializeResponse{};
 inline const ExceptionInfoResponse defaultExceptionInfoResponse{};
+inline const SourceResponse defaultSourceResponse{};
 inline const InitializeResponseBody defaultInitializeResponseBody{};
 inline const ErrorResponse defaultErrorResponse{};
 inline const ErrorResponseBody defaultErrorResponseBody{};
