@@ -374,8 +374,9 @@ struct Collector {
       front = pending;
     } else {
       // Inside the located instruction the machine stands at (a macro's own code, after code of
-      // the source in it ran).
-      front = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos));
+      // the source in it ran), in the source of the code it runs.
+      const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
+      front = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
     }
     const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
     // The stack the instruction there starts with: inside one that has started (a macro), its
