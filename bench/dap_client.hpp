@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/dap_frames.hpp"
+#include "support/pipe_wait.hpp"
 #include "tarvek/util/json.hpp"
 
 extern char** environ;
@@ -77,7 +78,7 @@ public:
         }
       }
       char chunk[65536];
-      ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
+      ssize_t n = test::readRetrying(fromChild_, chunk, sizeof chunk);
       if (n <= 0) throw std::runtime_error("the adapter ended its output");
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
