@@ -630,6 +630,81 @@ TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
   EXPECT_TRUE(at(at(page(total, 20), "body"), "stackFrames").asArray().empty());
 }
 
+// The whole stack trace (no levels, as an editor asks it at every stop) is, byte for byte, the
+// document of every frame: members in key order, every frame naming its source.
+TEST_F(E2eSession, AWholeStackTraceIsWrittenExactly) {
+  std::string c = write("frames.tz",
+                        "parameter unit;\n"
+                        "storage nat;\n"
+                        "code { CDR;\n"
+                        "       LAMBDA nat nat\n"
+                        "         { PUSH nat 1;\n"
+                        "           ADD };\n"  // 6
+                        "       SWAP;\n"
+                        "       PUSH unit Unit;\n"
+                        "       DIP { EXEC };\n"  // 9
+                        "       DROP;\n"
+                        "       NIL operation;\n"
+                        "       PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "5")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":6}]})");
+  askUntil("configurationDone", "stopped");
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  const std::int64_t seq = ++seq_;
+  adapter().send(request(seq, "stackTrace", R"({"threadId":1})"));
+  auto f = adapter().next();
+  ASSERT_TRUE(f);
+  Json r = checked(*f);
+  const std::string source = R"("source":{"name":"frames.tz","path":")" + c + R"("})";
+  EXPECT_EQ(f->body,
+            R"({"body":{"stackFrames":[)"
+            R"({"canRestart":true,"column":12,"endColumn":12,"endLine":6,"id":1,"line":6,"name":"LAMBDA",)" + source + "},"
+            R"({"canRestart":true,"column":14,"endColumn":14,"endLine":9,"id":2,"line":9,"name":"DIP",)" + source + "},"
+            R"({"canRestart":true,"column":8,"endColumn":8,"endLine":9,"id":3,"line":9,"name":"code",)" + source + "}"
+            R"(],"totalFrames":3},"command":"stackTrace","message":"","request_seq":)" + std::to_string(seq) +
+                R"(,"seq":)" + std::to_string(num(r, "seq")) + R"(,"success":true,"type":"response"})");
+}
+
+// Deep in a recursion the whole stack trace has every frame, numbered from the innermost, the
+// same frames its pages have.
+TEST_F(E2eSession, ADeepRecursionsWholeStackTraceHasEveryFrame) {
+  std::string c = write("deep.tz",
+                        "parameter unit;\n"
+                        "storage nat;\n"
+                        "code { DROP;\n"
+                        "       PUSH nat 3000;\n"
+                        "       LAMBDA_REC nat nat\n"
+                        "         { DUP; INT; EQ;\n"
+                        "           IF { DROP 2;\n"
+                        "                PUSH nat 0 }\n"
+                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+                        "       SWAP; EXEC; NIL operation; PAIR }\n");
+  initialize();
+  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
+  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
+  askUntil("configurationDone", "stopped");
+  askUntil("continue", "stopped", R"({"threadId":1})");
+  Json whole = ask("stackTrace", R"({"threadId":1})");
+  const std::int64_t total = num(at(whole, "body"), "totalFrames");
+  EXPECT_EQ(total, 3002);  // the root, the lambda's first call and its 3000 calls of itself
+  const auto& frames = at(at(whole, "body"), "stackFrames").asArray();
+  ASSERT_EQ(static_cast<std::int64_t>(frames.size()), total);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(num(frames[i], "id"), static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(str(frames[i], "name"), i + 1 == frames.size() ? "code" : "LAMBDA") << i;
+    EXPECT_EQ(str(at(frames[i], "source"), "path"), c) << i;
+  }
+  EXPECT_EQ(num(frames.front(), "line"), 8);
+  std::vector<Json> paged;
+  for (std::int64_t start = 0; start < total; start += 1000) {
+    Json page = ask("stackTrace", R"({"threadId":1,"startFrame":)" + std::to_string(start) + R"(,"levels":1000})");
+    EXPECT_EQ(num(at(page, "body"), "totalFrames"), total);
+    for (const Json& f : at(at(page, "body"), "stackFrames").asArray()) paged.push_back(f);
+  }
+  EXPECT_TRUE(paged == std::vector<Json>(frames.begin(), frames.end()));
+}
+
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
 // state: its result is reported, not an exception.
 TEST_F(E2eSession, ARunEndingInsideAFrameSucceeds) {
