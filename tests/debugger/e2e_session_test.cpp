@@ -828,6 +828,38 @@ TEST_F(E2eSession, VotingPowersContentsMayBeAnEmptyArray) {
             "expected Object, but encountered Array");
 }
 
+// The storage a run ends with is written in a form that launches again as the same storage: a
+// timestamp outside the years RFC 3339 text holds as its seconds, the others as their date.
+TEST_F(E2eSession, AFinalTimestampStorageLaunchesAgain) {
+  std::string c = write("timestamp.tz", "parameter unit;\nstorage timestamp;\ncode { CDR; NIL operation; PAIR }\n");
+  initialize();
+  auto quoted = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('"', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+  };
+  auto finalStorage = [&](const std::string& storage) {
+    Json r = launch(launchArgs(c, "Unit", quoted(storage)));
+    EXPECT_TRUE(at(r, "success").asBool()) << storage << ": " << util::encodeCompact(r);
+    std::string out = outputAtTheEnd();
+    const std::string head = "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n";
+    EXPECT_EQ(out.substr(0, head.size()), head) << out;
+    return out.size() > head.size() ? out.substr(head.size(), out.size() - head.size() - 1) : "";
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"-62167219201", "-62167219201"},
+      {"-62167219200", "\"0-01-01T00:00:00Z\""},
+      {"253402300799", "\"9999-12-31T23:59:59Z\""},
+      {"253402300800", "253402300800"},
+      {"\"10000-01-01T00:00:00Z\"", "253402300800"},
+  };
+  for (const auto& [storage, written] : cases) {
+    SCOPED_TRACE(storage);
+    std::string first = finalStorage(storage);
+    EXPECT_EQ(first, written);
+    EXPECT_EQ(finalStorage(first), first);
+  }
+}
+
 // An endless loop under an endless step budget ends when its recording passes its memory budget.
 TEST_F(E2eSession, ARecordingLimitEndsAnEndlessRun) {
   std::string loop = write("loop.tz",
