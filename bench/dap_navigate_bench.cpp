@@ -127,6 +127,14 @@ std::int64_t stackTrace(Adapter& a) {
   return r.find("body")->find("totalFrames")->asNumber().toInt64().value();
 }
 
+// Initializes the adapter and launches the countdown of `depth` calls.
+void launch(Adapter& a, std::uint64_t depth) {
+  a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
+  a.response("initialize");
+  a.send(request("launch", launchArguments(depth)));
+  a.response("launch");
+}
+
 void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   const RunSize size = runSize(depth);
@@ -134,10 +142,7 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   for (auto _ : state) {
     try {
       Adapter a(exe);
-      a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
-      a.response("initialize");
-      a.send(request("launch", launchArguments(depth)));
-      a.response("launch");
+      launch(a, depth);
       const double idle = a.statusBytes("VmRSS");
       a.send(request("configurationDone"));
       a.event("stopped");
@@ -201,10 +206,7 @@ void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) 
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   try {
     Adapter a(exe);
-    a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
-    a.response("initialize");
-    a.send(request("launch", launchArguments(depth)));
-    a.response("launch");
+    launch(a, depth);
     a.send(request("configurationDone"));
     a.event("stopped");
     a.send(request("continue", kThread));

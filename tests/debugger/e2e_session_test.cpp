@@ -146,6 +146,36 @@ protected:
     return body;
   }
 
+  // Launches a countdown of 3000 calls of a LAMBDA_REC and stops at the breakpoint of its deepest
+  // call, on line 8; gives the contract's path.
+  std::string stopAtTheDeepestCall() {
+    std::string c = write("deep.tz",
+                          "parameter unit;\n"
+                          "storage nat;\n"
+                          "code { DROP;\n"
+                          "       PUSH nat 3000;\n"
+                          "       LAMBDA_REC nat nat\n"
+                          "         { DUP; INT; EQ;\n"
+                          "           IF { DROP 2;\n"
+                          "                PUSH nat 0 }\n"
+                          "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+                          "       SWAP; EXEC; NIL operation; PAIR }\n");
+    Json stop = stopAtBreakpoint(c, launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})"), 8);
+    EXPECT_EQ(str(at(stop, "body"), "reason"), "breakpoint");
+    return c;
+  }
+  // Launches, sets a breakpoint on the line of the contract and continues from the entry to the
+  // stop there; gives the stopped event.
+  Json stopAtBreakpoint(const std::string& contract, const std::string& launchArguments, int line) {
+    initialize();
+    EXPECT_TRUE(at(launch(launchArguments), "success").asBool());
+    ask("setBreakpoints",
+        R"({"source":{"path":")" + contract + R"("},"breakpoints":[{"line":)" + std::to_string(line) + "}]}");
+    askUntil("configurationDone", "stopped");
+    auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+    return hit.empty() ? Json() : hit.back();
+  }
+
   // The line of the top frame of the stack trace.
   std::int64_t topLine() {
     Json r = ask("stackTrace", R"({"threadId":1})");
@@ -587,23 +617,7 @@ TEST_F(E2eSession, ABudgetFailureNamesTheInstructionItStoppedAt) {
 // A deep recursion asks for its stack trace a page at a time: each page is small, and the count
 // names every frame.
 TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
-  std::string c = write("deep.tz",
-                        "parameter unit;\n"
-                        "storage nat;\n"
-                        "code { DROP;\n"
-                        "       PUSH nat 3000;\n"
-                        "       LAMBDA_REC nat nat\n"
-                        "         { DUP; INT; EQ;\n"
-                        "           IF { DROP 2;\n"
-                        "                PUSH nat 0 }\n"
-                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
-                        "       SWAP; EXEC; NIL operation; PAIR }\n");
-  initialize();
-  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
-  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
-  askUntil("configurationDone", "stopped");
-  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
-  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  stopAtTheDeepestCall();
   auto page = [&](std::int64_t start, std::int64_t levels) {
     std::int64_t seq = seq_ + 1;
     adapter().send(request(++seq_, "stackTrace",
@@ -646,11 +660,7 @@ TEST_F(E2eSession, AWholeStackTraceIsWrittenExactly) {
                         "       DROP;\n"
                         "       NIL operation;\n"
                         "       PAIR }\n");
-  initialize();
-  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "5")), "success").asBool());
-  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":6}]})");
-  askUntil("configurationDone", "stopped");
-  askUntil("continue", "stopped", R"({"threadId":1})");
+  stopAtBreakpoint(c, launchArgs(c, "Unit", "5"), 6);
   const std::int64_t seq = ++seq_;
   adapter().send(request(seq, "stackTrace", R"({"threadId":1})"));
   auto f = adapter().next();
@@ -669,22 +679,7 @@ TEST_F(E2eSession, AWholeStackTraceIsWrittenExactly) {
 // Deep in a recursion the whole stack trace has every frame, numbered from the innermost, the
 // same frames its pages have.
 TEST_F(E2eSession, ADeepRecursionsWholeStackTraceHasEveryFrame) {
-  std::string c = write("deep.tz",
-                        "parameter unit;\n"
-                        "storage nat;\n"
-                        "code { DROP;\n"
-                        "       PUSH nat 3000;\n"
-                        "       LAMBDA_REC nat nat\n"
-                        "         { DUP; INT; EQ;\n"
-                        "           IF { DROP 2;\n"
-                        "                PUSH nat 0 }\n"
-                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
-                        "       SWAP; EXEC; NIL operation; PAIR }\n");
-  initialize();
-  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
-  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
-  askUntil("configurationDone", "stopped");
-  askUntil("continue", "stopped", R"({"threadId":1})");
+  const std::string c = stopAtTheDeepestCall();
   Json whole = ask("stackTrace", R"({"threadId":1})");
   const std::int64_t total = num(at(whole, "body"), "totalFrames");
   EXPECT_EQ(total, 3002);  // the root, the lambda's first call and its 3000 calls of itself
