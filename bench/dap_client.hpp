@@ -11,9 +11,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/dap_frames.hpp"
+#include "support/pipe_wait.hpp"
 #include "tarvek/util/json.hpp"
 
 extern char** environ;
@@ -73,16 +75,27 @@ public:
             const auto* ok = frame->json.find("success");
             if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + frame->body);
           }
+          lastFrameBytes_ = frame->body.size();
           return std::move(frame->json);
         }
       }
-      char chunk[65536];
-      ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
-      if (n <= 0) throw std::runtime_error("the adapter ended its output");
-      buffer_.append(chunk, static_cast<std::size_t>(n));
+      readMore();
+    }
+  }
+  // Reads until the output holds the next message's bytes whole, without reading the message.
+  void waitWholeMessage() {
+    for (;;) {
+      const std::size_t end = buffer_.find("\r\n\r\n");
+      const std::size_t digits = std::string_view("Content-Length: ").size();
+      if (end != std::string::npos && end > digits &&
+          buffer_.size() - end - 4 >= std::stoull(buffer_.substr(digits, end - digits)))
+        return;
+      readMore();
     }
   }
   util::Json response(const char* command) { return waitFor("response", "command", command); }
+  // The body size of the message the last wait returned.
+  std::size_t lastFrameBytes() const { return lastFrameBytes_; }
   util::Json event(const char* name) { return waitFor("event", "event", name); }
 
   // A line of the process's /proc status ("VmRSS", "VmHWM"), in bytes; 0 when unknown.
@@ -105,10 +118,18 @@ public:
   }
 
 private:
+  void readMore() {
+    char chunk[65536];
+    ssize_t n = test::readRetrying(fromChild_, chunk, sizeof chunk);
+    if (n <= 0) throw std::runtime_error("the adapter ended its output");
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+
   pid_t pid_ = -1;
   int toChild_ = -1;
   int fromChild_ = -1;
   std::string buffer_;
+  std::size_t lastFrameBytes_ = 0;
 };
 
 // The adapters a bench drives: those listed in $TARVEK_DAP_EXE (separated by ':'), else the one

@@ -1,7 +1,8 @@
 // Time travel inside a deep recursion, over DAP as an editor does it: a LAMBDA_REC countdown of
 // N calls launched in a fresh tarvek-dap, run to its end, then a reverse continue to the deepest
 // call and a stack trace page of 20 frames there; then breakpoints on every instruction and
-// 2,000 reverse continues, each followed by a stack trace page of 20 frames. Wall times seen by
+// 2,000 reverse continues, each followed by a stack trace page of 20 frames; and the whole stack
+// trace at that depth. Wall times seen by
 // the client, and memory for each budget step of the run: the adapter's resident memory after
 // the run was recorded, at the end and at its peak (each less that after the launch), and the
 // heap the same recording holds when made in this process.
@@ -126,6 +127,14 @@ std::int64_t stackTrace(Adapter& a) {
   return r.find("body")->find("totalFrames")->asNumber().toInt64().value();
 }
 
+// Initializes the adapter and launches the countdown of `depth` calls.
+void launch(Adapter& a, std::uint64_t depth) {
+  a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
+  a.response("initialize");
+  a.send(request("launch", launchArguments(depth)));
+  a.response("launch");
+}
+
 void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   const RunSize size = runSize(depth);
@@ -133,10 +142,7 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   for (auto _ : state) {
     try {
       Adapter a(exe);
-      a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
-      a.response("initialize");
-      a.send(request("launch", launchArguments(depth)));
-      a.response("launch");
+      launch(a, depth);
       const double idle = a.statusBytes("VmRSS");
       a.send(request("configurationDone"));
       a.event("stopped");
@@ -193,11 +199,59 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   }
 }
 
+// The whole stack trace (no levels) as an editor asks it at every stop, at the deepest call of
+// the countdown and the stops next to it: each iteration steps back or forward to another stop
+// and times one stackTrace there, from its request's bytes written to its response's bytes read.
+void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) {
+  const auto depth = static_cast<std::uint64_t>(state.range(0));
+  try {
+    Adapter a(exe);
+    launch(a, depth);
+    a.send(request("configurationDone"));
+    a.event("stopped");
+    a.send(request("continue", kThread));
+    a.event("terminated");
+    a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine)));
+    a.response("setBreakpoints");
+    a.send(request("reverseContinue", kThread));
+    a.event("stopped");
+    std::int64_t frames = 0;
+    std::size_t bytes = 0;
+    bool back = true;
+    double firstMs = -1;  // the first answer of the adapter this large
+    for (auto _ : state) {
+      a.send(request(back ? "stepBack" : "stepIn", kThread));
+      a.event("stopped");
+      back = !back;
+      const std::string ask = request("stackTrace", kThread);
+      auto t = Clock::now();
+      a.send(ask);
+      a.waitWholeMessage();
+      const double ms = msSince(t);
+      state.SetIterationTime(ms / 1000);
+      if (firstMs < 0) firstMs = ms;
+      auto r = a.response("stackTrace");
+      frames = r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+      bytes = a.lastFrameBytes();
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["response_bytes"] = static_cast<double>(bytes);
+    state.counters["first_ms"] = firstMs;
+    a.closeInput();
+    a.waitExit();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 // Registered before main runs, as BENCHMARK() does.
 const bool kRegistered = [] {
   for (const auto& exe : tarvek::bench::adapterList())
     benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe)
         ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  for (const auto& exe : tarvek::bench::adapterList())
+    benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), BM_WholeStackTraceAtDepth, exe)
+        ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   return true;
 }();
 

@@ -12,7 +12,6 @@
 
 #include "fuzz.hpp"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/pipe_wait.hpp"
 #include "support/stop_oracle.hpp"
 #include "support/stop_walk.hpp"
 #include "tarvek/debugger/dap/framing.hpp"
@@ -169,10 +169,10 @@ public:
 private:
   bool readMore() {
     if (ended_) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, kAnswerTimeoutMs) == 0) f::fail("the adapter answers in time", transcript_);
+    if (!tarvek::test::waitReadable(fd_, std::chrono::milliseconds(kAnswerTimeoutMs)))
+      f::fail("the adapter answers in time", transcript_);
     char chunk[65536];
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const ssize_t n = tarvek::test::readRetrying(fd_, chunk, sizeof chunk);
     if (n <= 0) {
       ended_ = true;
       if (parser_.pending() != 0) f::fail("the output ends with a whole frame", transcript_);

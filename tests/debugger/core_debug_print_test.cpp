@@ -42,6 +42,8 @@ TEST(CoreDebugPrint, Notation) {
       {t::VMutez(tarvek::tezos::Mutez{7}), "7"},
       {t::VTimestamp(tarvek::tezos::secondsToTimestamp(-2208988801)), "-2208988801s"},
       {t::VTimestamp(tarvek::tezos::secondsToTimestamp(-2208988800)), "1900-01-01T00:00:00Z"},
+      {t::VTimestamp(tarvek::tezos::secondsToTimestamp(253402300799)), "9999-12-31T23:59:59Z"},
+      {t::VTimestamp(tarvek::tezos::secondsToTimestamp(253402300800)), "253402300800s"},
   };
   for (const auto& c : cases) EXPECT_EQ(show(c.v), c.text);
 }

@@ -147,6 +147,36 @@ protected:
     return body;
   }
 
+  // Launches a countdown of 3000 calls of a LAMBDA_REC and stops at the breakpoint of its deepest
+  // call, on line 8; gives the contract's path.
+  std::string stopAtTheDeepestCall() {
+    std::string c = write("deep.tz",
+                          "parameter unit;\n"
+                          "storage nat;\n"
+                          "code { DROP;\n"
+                          "       PUSH nat 3000;\n"
+                          "       LAMBDA_REC nat nat\n"
+                          "         { DUP; INT; EQ;\n"
+                          "           IF { DROP 2;\n"
+                          "                PUSH nat 0 }\n"
+                          "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
+                          "       SWAP; EXEC; NIL operation; PAIR }\n");
+    Json stop = stopAtBreakpoint(c, launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})"), 8);
+    EXPECT_EQ(str(at(stop, "body"), "reason"), "breakpoint");
+    return c;
+  }
+  // Launches, sets a breakpoint on the line of the contract and continues from the entry to the
+  // stop there; gives the stopped event.
+  Json stopAtBreakpoint(const std::string& contract, const std::string& launchArguments, int line) {
+    initialize();
+    EXPECT_TRUE(at(launch(launchArguments), "success").asBool());
+    ask("setBreakpoints",
+        R"({"source":{"path":")" + contract + R"("},"breakpoints":[{"line":)" + std::to_string(line) + "}]}");
+    askUntil("configurationDone", "stopped");
+    auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+    return hit.empty() ? Json() : hit.back();
+  }
+
   // The line of the top frame of the stack trace.
   std::int64_t topLine() {
     Json r = ask("stackTrace", R"({"threadId":1})");
@@ -592,23 +622,7 @@ TEST_F(E2eSession, ABudgetFailureNamesTheInstructionItStoppedAt) {
 // A deep recursion asks for its stack trace a page at a time: each page is small, and the count
 // names every frame.
 TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
-  std::string c = write("deep.tz",
-                        "parameter unit;\n"
-                        "storage nat;\n"
-                        "code { DROP;\n"
-                        "       PUSH nat 3000;\n"
-                        "       LAMBDA_REC nat nat\n"
-                        "         { DUP; INT; EQ;\n"
-                        "           IF { DROP 2;\n"
-                        "                PUSH nat 0 }\n"
-                        "              { PUSH nat 1; SWAP; SUB; ABS; EXEC; PUSH nat 1; ADD } };\n"
-                        "       SWAP; EXEC; NIL operation; PAIR }\n");
-  initialize();
-  EXPECT_TRUE(at(launch(launchArgs(c, "Unit", "0", R"(,"contractEnv":{"instrLimit":10000000})")), "success").asBool());
-  ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":8}]})");
-  askUntil("configurationDone", "stopped");
-  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
-  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  stopAtTheDeepestCall();
   auto page = [&](std::int64_t start, std::int64_t levels) {
     std::int64_t seq = seq_ + 1;
     adapter().send(request(++seq_, "stackTrace",
@@ -633,6 +647,62 @@ TEST_F(E2eSession, ADeepRecursionsStackTraceComesInPages) {
   ASSERT_EQ(bottom.size(), 1u);
   EXPECT_EQ(str(bottom[0], "name"), "code");
   EXPECT_TRUE(at(at(page(total, 20), "body"), "stackFrames").asArray().empty());
+}
+
+// The whole stack trace (no levels, as an editor asks it at every stop) is, byte for byte, the
+// document of every frame: members in key order, every frame naming its source.
+TEST_F(E2eSession, AWholeStackTraceIsWrittenExactly) {
+  std::string c = write("frames.tz",
+                        "parameter unit;\n"
+                        "storage nat;\n"
+                        "code { CDR;\n"
+                        "       LAMBDA nat nat\n"
+                        "         { PUSH nat 1;\n"
+                        "           ADD };\n"  // 6
+                        "       SWAP;\n"
+                        "       PUSH unit Unit;\n"
+                        "       DIP { EXEC };\n"  // 9
+                        "       DROP;\n"
+                        "       NIL operation;\n"
+                        "       PAIR }\n");
+  stopAtBreakpoint(c, launchArgs(c, "Unit", "5"), 6);
+  const std::int64_t seq = ++seq_;
+  adapter().send(request(seq, "stackTrace", R"({"threadId":1})"));
+  auto f = adapter().next();
+  ASSERT_TRUE(f);
+  Json r = checked(*f);
+  const std::string source = R"("source":{"name":"frames.tz","path":")" + c + R"("})";
+  EXPECT_EQ(f->body,
+            R"({"body":{"stackFrames":[)"
+            R"({"canRestart":true,"column":12,"endColumn":12,"endLine":6,"id":1,"line":6,"name":"LAMBDA",)" + source + "},"
+            R"({"canRestart":true,"column":14,"endColumn":14,"endLine":9,"id":2,"line":9,"name":"DIP",)" + source + "},"
+            R"({"canRestart":true,"column":8,"endColumn":8,"endLine":9,"id":3,"line":9,"name":"code",)" + source + "}"
+            R"(],"totalFrames":3},"command":"stackTrace","message":"","request_seq":)" + std::to_string(seq) +
+                R"(,"seq":)" + std::to_string(num(r, "seq")) + R"(,"success":true,"type":"response"})");
+}
+
+// Deep in a recursion the whole stack trace has every frame, numbered from the innermost, the
+// same frames its pages have.
+TEST_F(E2eSession, ADeepRecursionsWholeStackTraceHasEveryFrame) {
+  const std::string c = stopAtTheDeepestCall();
+  Json whole = ask("stackTrace", R"({"threadId":1})");
+  const std::int64_t total = num(at(whole, "body"), "totalFrames");
+  EXPECT_EQ(total, 3002);  // the root, the lambda's first call and its 3000 calls of itself
+  const auto& frames = at(at(whole, "body"), "stackFrames").asArray();
+  ASSERT_EQ(static_cast<std::int64_t>(frames.size()), total);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(num(frames[i], "id"), static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(str(frames[i], "name"), i + 1 == frames.size() ? "code" : "LAMBDA") << i;
+    EXPECT_EQ(str(at(frames[i], "source"), "path"), c) << i;
+  }
+  EXPECT_EQ(num(frames.front(), "line"), 8);
+  std::vector<Json> paged;
+  for (std::int64_t start = 0; start < total; start += 1000) {
+    Json page = ask("stackTrace", R"({"threadId":1,"startFrame":)" + std::to_string(start) + R"(,"levels":1000})");
+    EXPECT_EQ(num(at(page, "body"), "totalFrames"), total);
+    for (const Json& f : at(at(page, "body"), "stackFrames").asArray()) paged.push_back(f);
+  }
+  EXPECT_TRUE(paged == std::vector<Json>(frames.begin(), frames.end()));
 }
 
 // A run whose last instruction opens a frame (DIP, DIP n, EXEC) ends with the frames of the final
@@ -855,6 +925,38 @@ TEST_F(E2eSession, VotingPowersContentsMayBeAnEmptyArray) {
   EXPECT_EQ(errorFormat(r),
             "Error in launch.json configuration: Error in $.contractEnv.votingPowers.contents: parsing Map failed, "
             "expected Object, but encountered Array");
+}
+
+// The storage a run ends with is written in a form that launches again as the same storage: a
+// timestamp outside the years RFC 3339 text holds as its seconds, the others as their date.
+TEST_F(E2eSession, AFinalTimestampStorageLaunchesAgain) {
+  std::string c = write("timestamp.tz", "parameter unit;\nstorage timestamp;\ncode { CDR; NIL operation; PAIR }\n");
+  initialize();
+  auto quoted = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('"', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+  };
+  auto finalStorage = [&](const std::string& storage) {
+    Json r = launch(launchArgs(c, "Unit", quoted(storage)));
+    EXPECT_TRUE(at(r, "success").asBool()) << storage << ": " << util::encodeCompact(r);
+    std::string out = outputAtTheEnd();
+    const std::string head = "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n";
+    EXPECT_EQ(out.substr(0, head.size()), head) << out;
+    return out.size() > head.size() ? out.substr(head.size(), out.size() - head.size() - 1) : "";
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"-62167219201", "-62167219201"},
+      {"-62167219200", "\"0-01-01T00:00:00Z\""},
+      {"253402300799", "\"9999-12-31T23:59:59Z\""},
+      {"253402300800", "253402300800"},
+      {"\"10000-01-01T00:00:00Z\"", "253402300800"},
+  };
+  for (const auto& [storage, written] : cases) {
+    SCOPED_TRACE(storage);
+    std::string first = finalStorage(storage);
+    EXPECT_EQ(first, written);
+    EXPECT_EQ(finalStorage(first), first);
+  }
 }
 
 // An endless loop under an endless step budget ends when its recording passes its memory budget.

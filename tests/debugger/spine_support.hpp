@@ -4,7 +4,6 @@
 // against the DAP schema.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 
 #include "support/bounds.hpp"
 #include "support/dap_frames.hpp"
+#include "support/pipe_wait.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace tarvek::test::dap {
@@ -48,8 +48,7 @@ inline std::string drain(int fd) {
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = readRetrying(fd, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -107,16 +106,12 @@ inline ChildRun runAdapter(const std::string& exe, const std::string& input,
   char buf[65536];
   bool killed = false;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (!waitReadable(out[0], deadline)) {
       ::kill(pid, SIGKILL);
       killed = true;
       break;
     }
-    pollfd p{out[0], POLLIN, 0};
-    int rc = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (rc <= 0) continue;
-    ssize_t n = ::read(out[0], buf, sizeof buf);
+    ssize_t n = readRetrying(out[0], buf, sizeof buf);
     if (n <= 0) break;
     run.out.append(buf, static_cast<std::size_t>(n));
   }
@@ -320,12 +315,9 @@ public:
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       if (auto f = cut()) return f;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      if (!waitReadable(out_, deadline)) return std::nullopt;
       char buf[65536];
-      ssize_t n = ::read(out_, buf, sizeof buf);
+      ssize_t n = readRetrying(out_, buf, sizeof buf);
       if (n <= 0) return std::nullopt;
       pending_.append(buf, static_cast<std::size_t>(n));
     }

@@ -61,6 +61,7 @@ TEST(TypedUntype, ValuesUnderTheThreeModes) {
   const ValueP leftNested = VPair(VPair(nat(1), nat(2)), nat(3));
   const ValueP ts = VTimestamp(tz::secondsToTimestamp(mpz_class(1564142952)));
   const ValueP halfTs = VTimestamp(tz::Timestamp{mpz_class("2500000000000")});  // 2.5 s
+  auto secondsTs = [](long n) { return VTimestamp(tz::secondsToTimestamp(mpz_class(n))); };
   const ValueP kt = addr(contractAddr(7));
   const ValueP ktEp = addr(contractAddr(7), "foo");
   const ValueP ktDefault = addr(contractAddr(7), "default");
@@ -82,6 +83,11 @@ TEST(TypedUntype, ValuesUnderTheThreeModes) {
        u::ValueSeq<Op>({u::ValueSeq<Op>({ui(1), ui(2)}), ui(3)}), u::ValuePair<Op>(u::ValuePair<Op>(ui(1), ui(2)), ui(3))},
       {"timestamp", ts, us("2019-07-26T12:09:12Z"), ui(1564142952), ui(1564142952)},
       {"half second to even", halfTs, us("1970-01-01T00:00:02Z"), ui(2), ui(2)},
+      // Outside the years RFC 3339 text holds the readable form is the seconds, as on the chain.
+      {"first date of year 0", secondsTs(-62167219200), us("0-01-01T00:00:00Z"), ui(-62167219200), ui(-62167219200)},
+      {"before year 0", secondsTs(-62167219201), ui(-62167219201), ui(-62167219201), ui(-62167219201)},
+      {"last date of year 9999", secondsTs(253402300799), us("9999-12-31T23:59:59Z"), ui(253402300799), ui(253402300799)},
+      {"after year 9999", secondsTs(253402300800), ui(253402300800), ui(253402300800), ui(253402300800)},
       {"contract address", kt, us(ktText), ub(ktRaw), ub(ktRaw)},
       {"entrypoint", ktEp, us(ktText + "%foo"), ub(cat(ktRaw, {'f', 'o', 'o'})), ub(cat(ktRaw, {'f', 'o', 'o'}))},
       {"default entrypoint", ktDefault, us(ktText), ub(ktRaw), ub(ktRaw)},
@@ -196,6 +202,7 @@ TEST(TypedUntype, TextsOfValuesAndInstructions) {
   using tarvek::michelson::printTypedValue;
   EXPECT_EQ(printTypedValue(true, *VPair(nat(1), str("a"))), "Pair 1 \"a\"");
   EXPECT_EQ(printTypedValue(false, *VTimestamp(tz::secondsToTimestamp(mpz_class(0)))), "\"1970-01-01T00:00:00Z\"");
+  EXPECT_EQ(printTypedValue(false, *VTimestamp(tz::secondsToTimestamp(mpz_class(-62167219201)))), "-62167219201");
   EXPECT_EQ(buildTypedValue(*VList(TNat(), std::vector<ValueP>{nat(1), nat(2)})), "{ 1; 2 }");
   EXPECT_EQ(buildTypedInstr(*Nop()), "[]");
   EXPECT_EQ(buildTypedInstr(*Seq(DROP(), SWAP())), "[DROP, SWAP]");

@@ -3,7 +3,6 @@
 // stepIn to the end, reading the top frame and the stack scope at every stop), and the check of
 // its stops against the oracle's run of the same launch. No GoogleTest here: failures throw.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "support/dap_frames.hpp"
+#include "support/pipe_wait.hpp"
 #include "support/stop_oracle.hpp"
 #include "tarvek/debugger/dap/output.hpp"
 
@@ -103,10 +103,9 @@ public:
 
 private:
   bool read() {
-    pollfd p{out_[0], POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) throw std::runtime_error("the adapter does not answer in time");
+    if (!waitReadable(out_[0], std::chrono::seconds(60))) throw std::runtime_error("the adapter does not answer in time");
     char buf[65536];
-    ssize_t n = ::read(out_[0], buf, sizeof buf);
+    ssize_t n = readRetrying(out_[0], buf, sizeof buf);
     if (n <= 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
     return true;

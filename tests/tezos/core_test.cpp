@@ -246,15 +246,31 @@ TEST(Timestamp, Format) {
       {"-62135596800", "1-01-01T00:00:00Z"},
       {"-62135596801", "0-12-31T23:59:59Z"},
       {"-62167219200", "0-01-01T00:00:00Z"},
-      {"-62167219201", "-1-12-31T23:59:59Z"},
-      {"-62198755200", "-1-01-01T00:00:00Z"},
+      {"-62167219199.5", "0-01-01T00:00:00Z"},
       {"253402300799", "9999-12-31T23:59:59Z"},
-      {"253402300800", "10000-01-01T00:00:00Z"},
+      {"253402300799.999999999999", "9999-12-31T23:59:59Z"},
+      // Outside the years RFC 3339 text holds: the whole seconds, as the chain writes them.
+      {"-62167219201", "-62167219201"},
+      {"-62167219200.5", "-62167219201"},
+      {"-62198755200", "-62198755200"},
+      {"253402300800", "253402300800"},
   };
   for (const auto& [secs, text] : cases) EXPECT_EQ(formatTimestamp(ts(secs)), text) << secs;
   // Far beyond 64-bit picoseconds.
-  EXPECT_EQ(formatTimestamp(secondsToTimestamp(mpz_class("31556952000000000"))),
-            "1000001970-01-01T00:00:00Z");
+  EXPECT_EQ(formatTimestamp(secondsToTimestamp(mpz_class("31556952000000000"))), "31556952000000000");
+  std::string built = "at ";
+  buildTimestamp(built, ts("-62167219201"));
+  EXPECT_EQ(built, "at -62167219201");
+}
+
+TEST(Timestamp, Rfc3339Years) {
+  const std::pair<const char*, bool> cases[] = {
+      {"-62167219201", false}, {"-62167219200.5", false}, {"-62167219200", true}, {"0", true},
+      {"253402300799.5", true}, {"253402300800", false}, {"-31556952000000000", false},
+  };
+  for (const auto& [secs, holds] : cases) EXPECT_EQ(timestampHasRfc3339Text(ts(secs)), holds) << secs;
+  EXPECT_EQ(timestampFloorSeconds(ts("-0.5")), -1);
+  EXPECT_EQ(timestampFloorSeconds(ts("2.75")), 2);
 }
 
 TEST(Timestamp, WholeSeconds) {
@@ -367,7 +383,7 @@ TEST(Timestamp, LiteralsOfSecondsOrText) {
 }
 
 TEST(Timestamp, PrintedFormsReadBack) {
-  for (const char* secs : {"-0.5", "0", "1550768052.9", "253402300800", "-62167219200"}) {
+  for (const char* secs : {"-0.5", "0", "1550768052.9", "-62167219200", "253402300799", "-62135596801", "-30610224001"}) {
     auto back = timestampFromText(formatTimestamp(ts(secs)));
     ASSERT_TRUE(back.has_value()) << secs;
     Timestamp t = ts(secs);
@@ -375,7 +391,12 @@ TEST(Timestamp, PrintedFormsReadBack) {
     mpz_fdiv_q(floorSecs.get_mpz_t(), t.unTimestamp.get_mpz_t(), picosPerSecond().get_mpz_t());
     EXPECT_EQ(*back, secondsToTimestamp(floorSecs)) << secs;
   }
-  EXPECT_FALSE(timestampFromText(formatTimestamp(ts("-62167219201"))).has_value());
+  // Every printed form, date or seconds, reads back as a Michelson timestamp literal.
+  for (const char* secs : {"-62167219201", "-62167219200", "253402300799", "253402300800", "-98765432109876543210", "0"}) {
+    auto back = timestampFromLiteral(formatTimestamp(ts(secs)));
+    ASSERT_TRUE(back.has_value()) << secs;
+    EXPECT_EQ(*back, ts(secs)) << secs;
+  }
 }
 
 // ---- chain identifiers (without base58) ----

@@ -445,7 +445,23 @@ Timestamp timestampOfUtcTime(const UTCTime& u) {
   return Timestamp{(u.day - 40587) * picosPerDay() + u.dayTime};
 }
 
+mpz_class timestampFloorSeconds(const Timestamp& t) {
+  mpz_class secs;
+  mpz_fdiv_q(secs.get_mpz_t(), t.unTimestamp.get_mpz_t(), picosPerSecond().get_mpz_t());
+  return secs;
+}
+
+bool timestampHasRfc3339Text(const Timestamp& t) {
+  static const mpz_class first("-62167219200"), last("253402300799");  // 0000-01-01T00:00:00Z, 9999-12-31T23:59:59Z
+  const mpz_class secs = timestampFloorSeconds(t);
+  return secs >= first && secs <= last;
+}
+
 void buildTimestamp(std::string& out, const Timestamp& t) {
+  if (!timestampHasRfc3339Text(t)) {
+    out += timestampFloorSeconds(t).get_str();
+    return;
+  }
   UTCTime u = utcTimeOfTimestamp(t);
   CivilDate date = civilFromDays(u.day - 40587);
   mpz_class secsOfDay = u.dayTime / picosPerSecond();  // floor: dayTime is non-negative

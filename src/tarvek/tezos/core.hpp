@@ -169,7 +169,14 @@ Timestamp epochTimestamp();
 Timestamp distantTimestamp();
 Timestamp getCurrentTime();
 
-// "YYYY-MM-DDThh:mm:ssZ" with the year unpadded and the fraction of the second dropped.
+// Whole seconds since the epoch, the fraction dropped (rounded down).
+mpz_class timestampFloorSeconds(const Timestamp& t);
+// Whether the timestamp lies in 0000-01-01T00:00:00Z .. 9999-12-31T23:59:59Z, the years RFC 3339
+// text can hold.
+bool timestampHasRfc3339Text(const Timestamp& t);
+// "YYYY-MM-DDThh:mm:ssZ" with the year unpadded and the fraction of the second dropped; outside
+// the years RFC 3339 text holds, the whole seconds since the epoch in decimal, as the chain
+// writes them (both read back as a timestamp literal).
 std::string formatTimestamp(const Timestamp& t);
 void buildTimestamp(std::string& out, const Timestamp& t);
 // RFC 3339 and its looser variants; nothing for a refused text.

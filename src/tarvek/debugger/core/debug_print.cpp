@@ -37,13 +37,12 @@ void hexBytes(std::string& out, const std::vector<std::uint8_t>& b) {
   }
 }
 
-// Timestamps before 1900 show as seconds since the epoch.
+// Timestamps before 1900, and those past the years RFC 3339 text holds, show as seconds since
+// the epoch.
 void renderTimestamp(std::string& out, const tezos::Timestamp& ts) {
   static const mpz_class boundary = mpz_class("-2208988800000000000000");  // picoseconds
-  if (ts.unTimestamp < boundary) {
-    mpz_class seconds;
-    mpz_fdiv_q(seconds.get_mpz_t(), ts.unTimestamp.get_mpz_t(), mpz_class("1000000000000").get_mpz_t());
-    out += seconds.get_str() + "s";
+  if (ts.unTimestamp < boundary || !tezos::timestampHasRfc3339Text(ts)) {
+    out += tezos::timestampFloorSeconds(ts).get_str() + "s";
     return;
   }
   tezos::buildTimestamp(out, ts);

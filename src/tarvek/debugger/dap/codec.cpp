@@ -1,5 +1,7 @@
 #include "tarvek/debugger/dap/codec.hpp"
 
+#include <charconv>
+
 namespace tarvek::debugger::dap {
 
 using protocol::FieldDesc;
@@ -41,12 +43,23 @@ util::Json toJSONValue(const Kind& kind, const void* v) {
   return util::Json();
 }
 
-// ---- direct form ----
+// ---- text forms ----
 
-void writeValue(std::string& out, const Kind& kind, const void* v) {
+// The direct form (records as toEncodingRecord writes them) or the document form as compact
+// text (records in key order, as the JSON value's writer gives them).
+enum class TextForm : std::uint8_t { Direct, Document };
+
+void writeDocumentRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set);
+
+void writeInt(std::string& out, protocol::Int n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+void writeValue(std::string& out, const Kind& kind, const void* v, TextForm form) {
   switch (kind.tag) {
     case KindTag::Int:
-      out += std::to_string(*static_cast<const protocol::Int*>(v));
+      writeInt(out, *static_cast<const protocol::Int*>(v));
       return;
     case KindTag::Flag:
       out += *static_cast<const bool*>(v) ? "true" : "false";
@@ -70,7 +83,7 @@ void writeValue(std::string& out, const Kind& kind, const void* v) {
     }
     case KindTag::Optional:
       if (kind.has(v))
-        writeValue(out, *kind.inner, kind.get(v));
+        writeValue(out, *kind.inner, kind.get(v), form);
       else
         out += "null";  // only inside lists; a field that is absent is left out
       return;
@@ -79,15 +92,49 @@ void writeValue(std::string& out, const Kind& kind, const void* v) {
       std::size_t n = kind.size(v);
       for (std::size_t i = 0; i < n; ++i) {
         if (i) out += ',';
-        writeValue(out, *kind.inner, kind.at(v, i));
+        writeValue(out, *kind.inner, kind.at(v, i), form);
       }
       out += ']';
       return;
     }
     case KindTag::Record:
-      toEncodingRecord(out, kind.record(), v);
+      if (form == TextForm::Direct)
+        toEncodingRecord(out, kind.record(), v);
+      else
+        writeDocumentRecord(out, kind.record(), v, nullptr);
       return;
   }
+}
+
+void writeDocumentRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set) {
+  out += '{';
+  bool first = true;
+  auto comma = [&] {
+    if (!first) out += ',';
+    first = false;
+  };
+  auto writeSet = [&] {
+    comma();
+    util::writeJsonString(out, set->key);
+    out += ':';
+    writeInt(out, set->value);
+    set = nullptr;
+  };
+  for (std::size_t j = 0; j < desc.count; ++j) {
+    const FieldDesc& f = desc.fields[desc.keyOrder[j]];
+    if (set && std::string_view(f.key) >= set->key) {
+      const bool replaced = std::string_view(f.key) == set->key;
+      writeSet();
+      if (replaced) continue;
+    }
+    const void* v = f.cref(record);
+    if (isOptional(f) && !f.kind->has(v)) continue;
+    comma();
+    out += f.quotedKey;
+    writeValue(out, *f.kind, v, TextForm::Document);
+  }
+  if (set) writeSet();
+  out += '}';
 }
 
 // ---- decoding ----
@@ -166,7 +213,7 @@ void toEncodingRecord(std::string& out, const RecordDesc& desc, const void* reco
     if (!first) out += ',';
     first = false;
     out += f.quotedKey;
-    writeValue(out, *f.kind, v);
+    writeValue(out, *f.kind, v, TextForm::Direct);
   };
   // Present optional members first, then the required ones.
   for (std::size_t i = 0; i < desc.count; ++i) {
@@ -178,6 +225,10 @@ void toEncodingRecord(std::string& out, const RecordDesc& desc, const void* reco
     if (!isOptional(f)) member(f, f.cref(record));
   }
   out += '}';
+}
+
+void toDocumentTextRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set) {
+  writeDocumentRecord(out, desc, record, set);
 }
 
 util::Decoded<void> parseRecordInto(const RecordDesc& desc, const util::JsonCursor& c, void* out) {

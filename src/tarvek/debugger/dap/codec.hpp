@@ -11,6 +11,7 @@
 // and the list forms toJSONList, toEncodingList and parseJSONList<R>.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvek/debugger/protocol/dap.hpp"
@@ -25,6 +26,15 @@ using protocol::DapRecord;
 
 util::Json toJSONRecord(const protocol::RecordDesc& desc, const void* record);
 void toEncodingRecord(std::string& out, const protocol::RecordDesc& desc, const void* record);
+// The document form as compact text, the bytes util::encodeCompact(toJSONRecord(...)) gives,
+// written without building the JSON value. `set`, when given, is an integer member of the
+// outer object that takes the place of the record's member of that key, or joins in key order.
+struct IntMember {
+  std::string_view key;
+  protocol::Int value;
+};
+void toDocumentTextRecord(std::string& out, const protocol::RecordDesc& desc, const void* record,
+                          const IntMember* set = nullptr);
 // Decodes into a default-constructed record of the description's type.
 util::Decoded<void> parseRecordInto(const protocol::RecordDesc& desc, const util::JsonCursor& c, void* out);
 

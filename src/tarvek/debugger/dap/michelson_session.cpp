@@ -305,12 +305,20 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
   // Only the frames of the page are read; the others are counted.
   core::FrameList::PositionedPage positioned = s.issLastStackFrames.positionedPage(start, count);
   page.total = static_cast<std::int64_t>(positioned.total);
+  frames.reserve(positioned.frames.size());
+  // Frames share their sources: each is made once for a run of frames in it.
+  const core::MichelsonSource* lastSource = nullptr;
+  lib::Source source;
   for (const core::FrameList::FrameRef& f : positioned.frames) {
     const core::SourceLocation& l = *f.position;
-    own::StackFrame d = own::defaultStackFrame;
+    if (&l._slPath.get() != lastSource) {
+      lastSource = &l._slPath.get();
+      source = toDapSource(*lastSource);
+    }
+    own::StackFrame& d = frames.emplace_back(own::defaultStackFrame);
     d.idStackFrame = static_cast<std::int64_t>(f.index) + 1;
     d.nameStackFrame = *f.name;
-    d.sourceStackFrame = toDapSource(l._slPath);
+    d.sourceStackFrame = source;
     d.canRestartStackFrame = true;
     VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart), end = toVSCodeSrcLoc(l._slEnd);
     if (ok) {
@@ -323,7 +331,6 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
       d.endLineStackFrame = end.line;
       d.endColumnStackFrame = end.column;
     }
-    frames.push_back(std::move(d));
   }
   return page;
 }

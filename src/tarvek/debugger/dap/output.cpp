@@ -8,16 +8,31 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
+#include "tarvek/debugger/dap/codec.hpp"
 #include "tarvek/debugger/dap/handlers.hpp"
 #include "tarvek/debugger/dap/server.hpp"
 
 namespace tarvek::debugger::dap {
 
+namespace {
+
+constexpr std::string_view kLengthHeader = "Content-Length: ";
+// The longest header: its text, twenty digits, the blank line.
+constexpr std::size_t kHeaderRoom = kLengthHeader.size() + 20 + 4;
+
+std::string frameHeader(std::size_t bodySize) {
+  std::string header(kLengthHeader);
+  header += std::to_string(bodySize);
+  header += "\r\n\r\n";
+  return header;
+}
+
+}  // namespace
+
 std::string frameBody(std::string_view body) {
-  std::string frame = "Content-Length: ";
-  frame += std::to_string(body.size());
-  frame += "\r\n\r\n";
+  std::string frame = frameHeader(body.size());
   frame += body;
   return frame;
 }
@@ -30,6 +45,21 @@ Json withSeq(const Json& document, std::int64_t n) {
     if (m.first != "seq") members.push_back(m);
   members.emplace_back("seq", Json(n));
   return Json::object(std::move(members));
+}
+
+void appendOutputMessageText(std::string& out, const DAPOutputMessage& message, std::int64_t n) {
+  const IntMember seq{"seq", n};
+  auto write = [&](const auto& m) {
+    using M = std::decay_t<decltype(m)>;
+    if constexpr (std::is_same_v<M, ExtraResponse> || std::is_same_v<M, ExtraEvent>)
+      util::encodeCompact(out, withSeq(m.payload->toJson(), n));
+    else
+      toDocumentTextRecord(out, protocol::describe<M>(), &m, &seq);
+  };
+  if (const auto* r = std::get_if<DAPResponse>(&message))
+    std::visit(write, r->response);
+  else
+    std::visit(write, std::get<DAPEvent>(message).event);
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -45,11 +75,20 @@ void writeAll(int fd, std::string_view bytes) {
 
 void writeOutputMessage(const RioContext& ctx, int outputFd) {
   std::atomic<std::int64_t> counter{0};
+  // Kept from message to message: a large answer asked again at every stop (a deep stack
+  // trace) is written into memory already in place.
+  std::string frame;
   while (auto message = ctx.rcOutputChan->take()) {
     std::int64_t n = counter.fetch_add(1);
     logMessageWith(ctx, [&] { return "Writing response: " + logText(*message) + "\n"; });
-    std::string body = util::encodeCompact(withSeq(dapOutputMessageToJson(*message), n));
-    writeAll(outputFd, frameBody(body));
+    // The body goes after room for the longest header, and its header right before it: the
+    // frame is made and written in one buffer.
+    frame.assign(kHeaderRoom, ' ');
+    appendOutputMessageText(frame, *message, n);
+    const std::string header = frameHeader(frame.size() - kHeaderRoom);
+    const std::size_t start = kHeaderRoom - header.size();
+    frame.replace(start, header.size(), header);
+    writeAll(outputFd, std::string_view(frame).substr(start));
   }
 }
 

@@ -41,6 +41,9 @@ struct ServerIo {
 std::string frameBody(std::string_view body);
 // The document with its "seq" member set to n (added or replaced); other values unchanged.
 Json withSeq(const Json& document, std::int64_t n);
+// Appends the message's body as the writer sends it: the text of its document form with "seq"
+// set to n, the bytes util::encodeCompact(withSeq(dapOutputMessageToJson(message), n)) gives.
+void appendOutputMessageText(std::string& out, const DAPOutputMessage& message, std::int64_t n);
 // Writes all bytes with as few writes as the descriptor allows; throws std::system_error.
 void writeAll(int fd, std::string_view bytes);
 

@@ -1,6 +1,9 @@
 #include "tarvek/debugger/protocol/dap.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <numeric>
+#include <string_view>
 
 #include "tarvek/debugger/protocol/kinds.hpp"
 
@@ -11,6 +14,15 @@ Message mkMessage(std::string_view title, std::string_view detail) {
   m.formatMessage.reserve(title.size() + 2 + detail.size());
   m.formatMessage.append(title).append(": ").append(detail);
   return m;
+}
+
+std::vector<std::size_t> fieldsByKey(const FieldDesc* fields, std::size_t count) {
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // UTF-8 bytes compared as unsigned: code point order.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return std::string_view(fields[a].key) < std::string_view(fields[b].key); });
+  return order;
 }
 
 // One description per record, from the tables.
@@ -28,8 +40,9 @@ Message mkMessage(std::string_view title, std::string_view detail) {
 #define DAP_END(R)                                                          \
   }                                                                         \
   ;                                                                         \
+  static const std::vector<std::size_t> byKey = fieldsByKey(fields, std::size(fields)); \
   static const RecordDesc desc{#R,     constructor, DAP_MODULE #R, fields, \
-                               std::size(fields), &kinds::KindOf<Rec>::get}; \
+                               std::size(fields), &kinds::KindOf<Rec>::get, byKey.data()}; \
   return desc;                                                              \
   }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace tarvek::debugger::protocol {
 
@@ -40,7 +42,7 @@ struct Kind {
 struct FieldDesc {
   const char* name;   // full field name, as the text form and the log show it
   const char* key;    // JSON key
-  const char* quotedKey;  // the key as the direct JSON encoding writes it: "key":
+  std::string_view quotedKey;  // the key as the JSON encodings write it: "key":
   const Kind* kind;
   void* (*ref)(void* record);
   bool mayBeAbsent = false;  // a decoded record keeps the default when the key is absent
@@ -55,7 +57,11 @@ struct RecordDesc {
   const FieldDesc* fields;
   std::size_t count;
   const Kind& (*kind)();     // the Record kind of this record
+  const std::size_t* keyOrder;  // the fields' indices by key, as the document form writes them
 };
+
+// The indices of the fields ordered by key (code point order).
+std::vector<std::size_t> fieldsByKey(const FieldDesc* fields, std::size_t count);
 
 // The description of record R; specialised for every record of the tables.
 template <class R>

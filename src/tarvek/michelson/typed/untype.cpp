@@ -140,8 +140,10 @@ void requireNoOp(T t) {
     case VK::VKeyHash:
       return readable ? u::ValueString<Op>(hashToMText(v.keyHash())) : bytesValue(rawKeyHashBytes(v.keyHash()));
     case VK::VTimestamp:
-      return readable ? textValue(tezos::formatTimestamp(v.timestamp()))
-                      : u::ValueInt<Op>(tezos::timestampToWholeSeconds(v.timestamp()));
+      // A date RFC 3339 text cannot hold is written as its seconds, as the chain writes it.
+      if (readable && tezos::timestampHasRfc3339Text(v.timestamp())) return textValue(tezos::formatTimestamp(v.timestamp()));
+      return u::ValueInt<Op>(readable ? tezos::timestampFloorSeconds(v.timestamp())
+                                      : tezos::timestampToWholeSeconds(v.timestamp()));
     case VK::VAddress: {
       const EpAddress& a = v.address();
       return readable ? textValue(epAddressText(a.eaAddress, a.eaEntrypoint))
