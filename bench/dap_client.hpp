@@ -55,12 +55,7 @@ public:
 
   void send(const std::string& body) {
     std::string bytes = test::dap::frame(body);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      ssize_t w = ::write(toChild_, rest.data(), rest.size());
-      if (w <= 0) throw std::runtime_error("writing to the adapter");
-      rest.remove_prefix(static_cast<std::size_t>(w));
-    }
+    if (!test::writeAll(toChild_, bytes.data(), bytes.size())) throw std::runtime_error("writing to the adapter");
   }
 
   // Reads messages until one has the type, and the command or event, given; a failed response

@@ -250,11 +250,7 @@ void checkStops(const u::Json& arguments) {
 }
 
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) f::fail("the adapter takes its input");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!tarvek::test::writeAll(fd, bytes.data(), bytes.size())) f::fail("the adapter takes its input");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "support/pipe_wait.hpp"
 #include "support/stop_walk.hpp"
@@ -103,6 +105,30 @@ TEST(SignalWait, ReadEndIsSeenAsReadable) {
   ASSERT_TRUE(waitReadable(p.fd[0], std::chrono::seconds(5)));
   char b = 0;
   EXPECT_EQ(readRetrying(p.fd[0], &b, 1), 0);
+}
+
+// A write into a full pipe blocks until the reader drains it; signals meanwhile do not cut it.
+TEST(SignalWait, AnInterruptedWriteGoesOnUntilAllIsWritten) {
+  Pipe p;
+  const std::string bytes(1 << 20, 'x');  // far more than a pipe holds
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (got.size() < bytes.size()) {
+      ssize_t n = readRetrying(p.fd[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+      if (got.size() % (1 << 16) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  {
+    AlarmTimer timer(std::chrono::microseconds(500));
+    EXPECT_TRUE(writeAll(p.fd[1], bytes.data(), bytes.size()));
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_GT(alarms.load(), 0);
 }
 
 // A countdown of 40 turns: a few hundred stops, each a wait on the adapter's answer.

@@ -33,12 +33,7 @@ using util::Json;
 // Writes input to a descriptor from a thread, then closes it.
 inline std::thread feeder(int fd, std::string input, bool closeAfter = true) {
   return std::thread([fd, input = std::move(input), closeAfter] {
-    std::size_t off = 0;
-    while (off < input.size()) {
-      ssize_t w = ::write(fd, input.data() + off, input.size() - off);
-      if (w <= 0) break;
-      off += static_cast<std::size_t>(w);
-    }
+    writeAll(fd, input.data(), input.size());
     if (closeAfter) ::close(fd);
   });
 }
@@ -302,12 +297,7 @@ public:
   }
 
   void send(const std::string& bytes) {
-    std::size_t off = 0;
-    while (off < bytes.size()) {
-      ssize_t w = ::write(in_, bytes.data() + off, bytes.size() - off);
-      if (w <= 0) throw std::runtime_error("write to the adapter failed");
-      off += static_cast<std::size_t>(w);
-    }
+    if (!writeAll(in_, bytes.data(), bytes.size())) throw std::runtime_error("write to the adapter failed");
   }
 
   // The next frame, or nothing when the adapter ends or stays silent for the timeout.

@@ -1,7 +1,7 @@
 #pragma once
-// Waits and reads on a pipe that a signal does not end: a poll or read interrupted by a signal
-// (a fuzzer's timeout alarm, a profiler's timer) is taken up again, the wait keeping its first
-// deadline. No GoogleTest here.
+// Waits, reads and writes on a pipe that a signal does not end: a poll, read or write interrupted
+// by a signal (a fuzzer's timeout alarm, a profiler's timer) is taken up again, the wait keeping
+// its first deadline. No GoogleTest here.
 
 #include <poll.h>
 #include <unistd.h>
@@ -35,6 +35,19 @@ inline ssize_t readRetrying(int fd, void* buf, std::size_t size) {
     ssize_t n = ::read(fd, buf, size);
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+// Writes all the bytes, taken up again when a signal interrupts a write; false when a write fails
+// otherwise (the reader has gone).
+inline bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t w = ::write(fd, data, size);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    size -= static_cast<std::size_t>(w);
+  }
+  return true;
 }
 
 }  // namespace tarvek::test

@@ -76,11 +76,7 @@ public:
                              const std::function<bool(const Json&)>& last = {}) {
     const std::int64_t seq = ++seq_;
     const std::string bytes = tarvek::test::dap::request(seq, command, arguments);
-    for (std::size_t off = 0; off < bytes.size();) {
-      ssize_t w = ::write(in_[1], bytes.data() + off, bytes.size() - off);
-      if (w <= 0) throw std::runtime_error("write");
-      off += static_cast<std::size_t>(w);
-    }
+    if (!writeAll(in_[1], bytes.data(), bytes.size())) throw std::runtime_error("write");
     std::vector<Json> got;
     bool answered = false;
     for (;;) {
