@@ -503,6 +503,41 @@ TEST(StopOracle, WhereARunFailsOrEnds) {
   fs::remove_all(dir);
 }
 
+// The exception stop shows what the stop before it shows, the cell that stop names too (the
+// lambda's argument, where a budget runs out at the lambda's first instruction).
+TEST(StopOracle, TheExceptionStopNamesTheCellsTheStopBeforeNames) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_names_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "lambda.tz";
+  std::ofstream(file, std::ios::binary) << kLambda;
+  walk::Session s;
+  s.ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
+  s.exchange("launch", endRowLaunch(file.string(), EndRow{"lambda", kLambda, "Unit", "0", "12", "", {}}),
+             [](const Json& j) { return walk::isEvent(j, "initialized"); });
+  auto stoppedOrEnd = [](const Json& j) { return walk::isEvent(j, "stopped") || walk::isEvent(j, "terminated"); };
+  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnd);
+  std::vector<std::pair<std::string, std::string>> stops;  // reason, the stack's cells as "name=value"
+  while (!walk::isEvent(got.back(), "terminated") && stops.size() < 20) {
+    Json scopes = s.ask("scopes", R"({"frameId":1})");
+    const Json* list = walk::path(scopes, {"body", "scopes"});
+    std::string cells;
+    if (list && list->isArray() && !list->asArray().empty()) {
+      Json vars = s.ask("variables", R"({"variablesReference":)" + std::to_string(walk::number(list->asArray()[0], {"variablesReference"})) + "}");
+      if (const Json* vs = walk::path(vars, {"body", "variables"}); vs && vs->isArray())
+        for (const Json& v : vs->asArray()) cells += walk::text(v, {"name"}) + "=" + walk::text(v, {"value"}) + ";";
+    }
+    stops.emplace_back(walk::text(got.back(), {"body", "reason"}), cells);
+    if (stops.back().first == "exception") break;
+    got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnd);
+  }
+  s.ask("disconnect", "{}");
+  fs::remove_all(dir);
+  ASSERT_GE(stops.size(), 2u);
+  EXPECT_EQ(stops.back().first, "exception");
+  EXPECT_EQ(stops[stops.size() - 2].second, "Exec=7;");
+  EXPECT_EQ(stops.back().second, "Exec=7;");
+}
+
 // A breakpoint on the last instruction of a code or a view is hit.
 TEST(StopOracle, ABreakpointOnTheLastInstructionIsHit) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_last_" + std::to_string(::getpid()));

@@ -792,7 +792,10 @@ struct EagerRun {
       finished = true;
       run->hook.finished(*run->machine, st);
       sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
-      sink.out.push_back(finalPiece(run->hook, *run->machine, st));
+      Piece last = finalPiece(run->hook, *run->machine, st);
+      // A failure shows what the stop before it shows, its named cell too.
+      if (st == MachineStatus::Failed && !sink.out.empty()) last.name = sink.out.back().name;
+      sink.out.push_back(std::move(last));
     }
     Piece p = std::move(sink.out.front());
     sink.out.pop_front();
@@ -1038,9 +1041,14 @@ private:
     failInput_ = run_->hook.failInput;
     Piece p = finalPiece(run_->hook, m, st);
     // A failure keeps the stack the failing instruction started with: the one the snapshot
-    // before it shows, rebuilt.
+    // before it shows, rebuilt, with its named cell.
     std::size_t last = records_.size() - 1;
-    SomeStack failedAt = st == MachineStatus::Failed && last > 0 ? snapshotCurrentStack(*snapshot(last)) : first_ ? snapshotCurrentStack(*first_) : nullptr;
+    SomeStack failedAt = first_ ? snapshotCurrentStack(*first_) : nullptr;
+    if (st == MachineStatus::Failed && last > 0) {
+      SnapshotP before = snapshot(last);
+      failedAt = snapshotCurrentStack(*before);
+      p.name = before->issNamedInstr;
+    }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
     final_ = buildSnapshot(std::move(p), records_.size() - 1, *locs_, failedAt);
