@@ -49,8 +49,6 @@ util::Json toJSONValue(const Kind& kind, const void* v) {
 // text (records in key order, as the JSON value's writer gives them).
 enum class TextForm : std::uint8_t { Direct, Document };
 
-void writeDocumentRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set);
-
 void writeInt(std::string& out, protocol::Int n) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
@@ -101,12 +99,14 @@ void writeValue(std::string& out, const Kind& kind, const void* v, TextForm form
       if (form == TextForm::Direct)
         toEncodingRecord(out, kind.record(), v);
       else
-        writeDocumentRecord(out, kind.record(), v, nullptr);
+        toDocumentTextRecord(out, kind.record(), v, nullptr);
       return;
   }
 }
 
-void writeDocumentRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set) {
+}  // namespace
+
+void toDocumentTextRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set) {
   out += '{';
   bool first = true;
   auto comma = [&] {
@@ -136,6 +136,8 @@ void writeDocumentRecord(std::string& out, const RecordDesc& desc, const void* r
   if (set) writeSet();
   out += '}';
 }
+
+namespace {
 
 // ---- decoding ----
 
@@ -225,10 +227,6 @@ void toEncodingRecord(std::string& out, const RecordDesc& desc, const void* reco
     if (!isOptional(f)) member(f, f.cref(record));
   }
   out += '}';
-}
-
-void toDocumentTextRecord(std::string& out, const RecordDesc& desc, const void* record, const IntMember* set) {
-  writeDocumentRecord(out, desc, record, set);
 }
 
 util::Decoded<void> parseRecordInto(const RecordDesc& desc, const util::JsonCursor& c, void* out) {
