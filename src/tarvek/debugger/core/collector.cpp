@@ -300,6 +300,12 @@ struct Collector {
   Record* outEnd = nullptr;
 
   FrameList currentFrames() const { return front == kNoLoc ? frames : frames.withFrontPosition(locs->position(front)); }
+  // The innermost frame has opened, and no located instruction in it has started yet (what runs
+  // first has no position: the code APPLY puts in front of a lambda's body, a lambda made by
+  // UNPACK): the run still stands at the instruction that opened it.
+  bool frameUnentered() const { return front == kNoLoc && frames.size() > 1; }
+  // The frames a failure shows: those of the instruction the run stands at.
+  FrameList failureFrames() const { return frameUnentered() ? frames.popped() : currentFrames(); }
 
   inline bool wantsWhole() const;
   // After the bytes recorded or the budget have changed. The records of a batch are counted as
@@ -372,6 +378,14 @@ struct Collector {
       front = locs->intern(*n);
     } else if (pending != kNoLoc) {
       front = pending;
+    } else if (frameUnentered()) {
+      // At the instruction that opened the frame (its recording, the last one open); the failure
+      // shows the frames outside it.
+      if (recordings.empty()) loadRecordings();
+      const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[recordings.back().loc]._slStart)};
+      if (!capture) lastInput = visibleStack(m);
+      failInput = lastInput;
+      return fail(m, at);
     } else {
       // Inside the located instruction the machine stands at (a macro's own code, after code of
       // the source in it ran), in the source of the code it runs.
@@ -383,6 +397,10 @@ struct Collector {
     // input, where the snapshots are built whole.
     if (starting || pending != kNoLoc || !capture) lastInput = visibleStack(m);
     failInput = lastInput;
+    return fail(m, at);
+  }
+  // Which budget has run out, at `at`.
+  HookAction fail(CollectingMachine& m, const michelson::ErrorSrcPos& at) {
     if (m.state().isRemainingSteps.unRemainingSteps == 0)
       m.fail(michelson::MichelsonExt<DebuggerFailure>{DebuggerInfiniteLoop{}}, at);
     else
@@ -513,6 +531,8 @@ struct Collector {
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
+      // A call whose code has no position has returned by now: the argument it named is gone.
+      if (b.name && isExecBlockName(*b.name) && !frameUnentered()) b.name.reset();
       emitBlock(m, std::move(b));
     }
   }
@@ -682,9 +702,9 @@ SnapshotP buildSnapshot(Piece p, std::uint64_t n, const LocationTable& locs, con
 Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus st) {
   Piece p;
   p.state = m.state();
-  p.frames = c.currentFrames();
+  p.frames = st == MachineStatus::Failed ? c.failureFrames() : c.currentFrames();
   p.end = InterpretTerminatedOkArg{m.stack()};
-  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}};
+  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}};
   return p;
 }
 
@@ -794,7 +814,11 @@ struct EagerRun {
       sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
       Piece last = finalPiece(run->hook, *run->machine, st);
       // A failure shows what the stop before it shows, its named cell too.
-      if (st == MachineStatus::Failed && !sink.out.empty()) last.name = sink.out.back().name;
+      if (st == MachineStatus::Failed && !sink.out.empty()) {
+        const Piece& before = sink.out.back();
+        last.name = before.name;
+        std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before.name, before.frames);
+      }
       sink.out.push_back(std::move(last));
     }
     Piece p = std::move(sink.out.front());
@@ -1048,6 +1072,7 @@ private:
       SnapshotP before = snapshot(last);
       failedAt = snapshotCurrentStack(*before);
       p.name = before->issNamedInstr;
+      std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
@@ -1243,8 +1268,9 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   mark = x;
   level -= r.raisedLevels;
   if (r.pushedFrame) {
+    // Back at the instruction that opened it.
     frames = frames.popped();
-    front = kNoLoc;
+    front = r.loc;
   }
   if (r.raisedLevels != 0 || r.pushedFrame) levelsChanged();
   if (r.block) return;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "tarvek/debugger/core/snapshots.hpp"
 #include "tarvek/util/internal_error.hpp"
 #include "tarvek/util/overloaded.hpp"
 #include "tarvek/util/show.hpp"
@@ -369,12 +370,16 @@ SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
   }
 }
 
-std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
-    const InterpretSnapshot& s) {
-  SomeStack k = snapshotCurrentStack(s);
-  if (!s.issNamedInstr) return {k, std::nullopt};
-  if (*s.issNamedInstr == "Exec") return {k, std::pair<std::size_t, std::string>{0, "Exec"}};
-  return {k, std::pair<std::size_t, std::string>{hiddenCells(s.issLastStackFrames).second, *s.issNamedInstr}};
+NamedCell namedCell(const NamedInstr& name, const FrameList& frames) {
+  if (!name) return std::nullopt;
+  if (isExecBlockName(*name)) return std::pair<std::size_t, std::string>{0, "Exec"};
+  return std::pair<std::size_t, std::string>{hiddenCells(frames).second, *name};
+}
+
+std::pair<SomeStack, NamedCell> snapshotVisibleStack(const InterpretSnapshot& s) {
+  // A failure shows the stack the stop before it shows, with the cell that stop names.
+  if (const auto* f = std::get_if<InterpretFailedArg>(&s.issStatus)) return {f->ifaPrevStack, f->ifaPrevNamed};
+  return {snapshotCurrentStack(s), namedCell(s.issNamedInstr, s.issLastStackFrames)};
 }
 
 }  // namespace tarvek::debugger::core

@@ -177,9 +177,14 @@ struct InterpretRunningArg {
 struct InterpretTerminatedOkArg {
   SomeStack itoaPrevStack;  // the run's output stack
 };
+// The cell a stop names in the stack it shows (a block's bound value): its index from the top
+// and its name.
+using NamedCell = std::optional<std::pair<std::size_t, std::string>>;
+
 struct InterpretFailedArg {
   RunFailure ifaError;
   SomeStack ifaPrevStack;
+  NamedCell ifaPrevNamed;  // the cell the stop before names in that stack
 };
 using InterpretStatus = std::variant<InterpretRunningArg, InterpretTerminatedOkArg, InterpretFailedArg>;
 
@@ -240,7 +245,9 @@ std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames);
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s);
 // The stack as the user sees it and, for a named block, the position of the named cell with its
 // name.
-std::pair<SomeStack, std::optional<std::pair<std::size_t, std::string>>> snapshotVisibleStack(
+// The cell a snapshot of these frames names, for the block name it has.
+NamedCell namedCell(const NamedInstr& name, const FrameList& frames);
+std::pair<SomeStack, NamedCell> snapshotVisibleStack(
     const InterpretSnapshot& s);
 
 }  // namespace tarvek::debugger::core
