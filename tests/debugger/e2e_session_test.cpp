@@ -361,6 +361,45 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
   EXPECT_EQ(topLine(), 4);
 }
 
+// A breakpoint in the text of a value, named by the reference the adapter gives that text, is
+// answered unverified with why: the code came in that value, and only the file binds. A reference
+// decides over the path; an unknown one is answered as the source request answers it.
+TEST_F(E2eSession, BreakpointsInAValuesTextSayWhyTheyDoNotBind) {
+  std::string c = write("lam.tz",
+                        "parameter (lambda int int);\nstorage int;\ncode { UNPAIR;\n       SWAP;\n       EXEC;\n"
+                        "       NIL operation; PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "{ PUSH int 1 ; ADD }", "5")), "success").asBool());
+  const std::string unbound = " value: breakpoints bind only in the launched program's file";
+  struct Case {
+    std::string source;
+    std::string message;  // empty: verified
+  };
+  const Case cases[] = {
+      {R"({"name":"parameter","path":"","sourceReference":1})", "Code from the parameter" + unbound},
+      {R"({"name":"storage","path":"","sourceReference":2})", "Code from the storage" + unbound},
+      {R"({"name":"parameter","sourceReference":1})", "Code from the parameter" + unbound},
+      {R"({"path":")" + c + R"(","sourceReference":2})", "Code from the storage" + unbound},
+      {R"({"name":"x","path":"","sourceReference":7})", "Unknown source reference 7"},
+      {R"({"path":")" + c + R"(","sourceReference":0})", ""},
+      {R"({"name":"parameter","path":""})", "No such file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    Json bps = ask("setBreakpoints", R"({"source":)" + k.source + R"(,"breakpoints":[{"line":5}]})");
+    ASSERT_TRUE(at(bps, "success").asBool());
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(at(placed[0], "verified").asBool(), k.message.empty());
+    EXPECT_EQ(str(placed[0], "message"), k.message);
+  }
+  // The file's own breakpoint is kept by the requests that named a value's text.
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 5);
+}
+
 // The protocol's granularities take the one step there is (clients send them unasked); another
 // value is refused without moving.
 TEST_F(E2eSession, SteppingGranularitiesOfTheProtocolStep) {
@@ -855,6 +894,8 @@ TEST_F(E2eSession, CodeFromAValueStandsInASourceOfItsOwn) {
     Json inValue = ask("setBreakpoints", R"({"source":)" + util::encodeCompact(at(inner, "source")) +
                                              R"(,"breakpoints":[{"line":)" + std::to_string(k.valueLine) + "}]}");
     EXPECT_FALSE(at(at(at(inValue, "body"), "breakpoints").asArray().at(0), "verified").asBool());
+    EXPECT_EQ(str(at(at(inValue, "body"), "breakpoints").asArray().at(0), "message"),
+              "Code from the " + k.origin + " value: breakpoints bind only in the launched program's file");
 
     // From the entry to the end, the breakpoints stop on the file's lines and never inside the value.
     ASSERT_TRUE(at(launch(args), "success").asBool());
