@@ -1077,8 +1077,8 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
       {R"({"storage":"5","parameter":"3"})", R"(Required configuration option "program" not found in launch.json.)"},
       {launchArgs(dir_.string() + "/none.tz", "3", "5"), "Contract file not found: " + dir_.string() + "/none.tz"},
       {launchArgs(bad, "3", "5"), "Could not parse contract: " + bad + ":4:"},
-      {launchArgs(add, "3 3", "5"), "Could not parse parameter: " + add + ":1:"},
-      {launchArgs(add, "3", "{"), "Could not parse storage: " + add + ":1:"},
+      {launchArgs(add, "3 3", "5"), "Could not parse parameter: parameter:1:"},
+      {launchArgs(add, "3", "{"), "Could not parse storage: storage:1:"},
       {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"default,entrypoint")"), "Could not parse entrypoint: "},
       {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"a!b,on-chain view")"), "Could not parse on-chain view: "},
       {launchArgs(illTyped, "3", "5"), "Could not typecheck contract: "},
@@ -1101,6 +1101,44 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
   // Named entrypoints and views that exist run.
   EXPECT_TRUE(at(launch(launchArgs(eps, "\\\"s\\\"", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")")), "success").asBool());
   EXPECT_TRUE(at(launch(launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")")), "success").asBool());
+}
+
+// The errors of the parameter's and the storage's texts name the text they are in, as the frames of
+// code from those texts do, never the contract file.
+TEST_F(E2eSession, ValueErrorsNameTheValuesText) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  std::string view = write("view.tz", "parameter unit;\nstorage nat;\ncode { CDR; NIL operation; PAIR };\nview \"v\" nat nat { CAR }\n");
+  struct Case {
+    std::string arguments;
+    std::string format;  // the whole message, or (ending in "...") its start
+  } cases[] = {
+      {launchArgs(add, "(Pair 3", "5"),
+       "Could not parse parameter: parameter:1:8:\n  |\n1 | (Pair 3\n  |        ^\nunexpected end of input\n..."},
+      {launchArgs(lam, "{ PUSH int 1 ;\\n  ADD ; FOO }", "5"),
+       "Could not parse parameter: parameter:2:9:\n  |\n2 |   ADD ; FOO }\n  |         ^\nunexpected 'F'\nexpecting value\n"},
+      {launchArgs(add, "3", "{ 1 ;\\n  2 ]"), "Could not parse storage: storage:2:5:\n..."},
+      {launchArgs(add, "3", "\\\"x\\\""),
+       "Storage does not typecheck: Error at storage\nError checking value\n\"x\" against type nat: unknown value "
+       "Error occurred on line 1 char 1."},
+      {launchArgs(lam, "{ PUSH int 1 ;\\n  FAILWITH ; UNIT }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[UNIT]. Error occurred on line 2 char 14."},
+      {launchArgs(view, "Unit", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")"),
+       "View argument does not typecheck: Error at parameter\nError checking value\nUnit against type nat: unknown value "
+       "Error occurred on line 1 char 1."},
+  };
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Json r = launch(c.arguments);
+    EXPECT_FALSE(at(r, "success").asBool());
+    const std::string got = errorFormat(r);
+    if (c.format.size() > 3 && c.format.compare(c.format.size() - 3, 3, "...") == 0)
+      EXPECT_EQ(got.rfind(c.format.substr(0, c.format.size() - 3), 0), 0u) << got;
+    else
+      EXPECT_EQ(got, c.format);
+    EXPECT_EQ(got.find(dir_.string()), std::string::npos) << got;
+  }
 }
 
 // A parse error on a long line quotes a window of the line around the error, marked where it is
