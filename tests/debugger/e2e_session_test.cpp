@@ -361,6 +361,45 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
   EXPECT_EQ(topLine(), 4);
 }
 
+// A breakpoint in the text of a value, named by the reference the adapter gives that text, is
+// answered unverified with why: the code came in that value, and only the file binds. A reference
+// decides over the path; an unknown one is answered as the source request answers it.
+TEST_F(E2eSession, BreakpointsInAValuesTextSayWhyTheyDoNotBind) {
+  std::string c = write("lam.tz",
+                        "parameter (lambda int int);\nstorage int;\ncode { UNPAIR;\n       SWAP;\n       EXEC;\n"
+                        "       NIL operation; PAIR }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(c, "{ PUSH int 1 ; ADD }", "5")), "success").asBool());
+  const std::string unbound = " value: breakpoints bind only in the launched program's file";
+  struct Case {
+    std::string source;
+    std::string message;  // empty: verified
+  };
+  const Case cases[] = {
+      {R"({"name":"parameter","path":"","sourceReference":1})", "Code from the parameter" + unbound},
+      {R"({"name":"storage","path":"","sourceReference":2})", "Code from the storage" + unbound},
+      {R"({"name":"parameter","sourceReference":1})", "Code from the parameter" + unbound},
+      {R"({"path":")" + c + R"(","sourceReference":2})", "Code from the storage" + unbound},
+      {R"({"name":"x","path":"","sourceReference":7})", "Unknown source reference 7"},
+      {R"({"path":")" + c + R"(","sourceReference":0})", ""},
+      {R"({"name":"parameter","path":""})", "No such file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    Json bps = ask("setBreakpoints", R"({"source":)" + k.source + R"(,"breakpoints":[{"line":5}]})");
+    ASSERT_TRUE(at(bps, "success").asBool());
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(at(placed[0], "verified").asBool(), k.message.empty());
+    EXPECT_EQ(str(placed[0], "message"), k.message);
+  }
+  // The file's own breakpoint is kept by the requests that named a value's text.
+  askUntil("configurationDone", "stopped");
+  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
+  EXPECT_EQ(topLine(), 5);
+}
+
 // The protocol's granularities take the one step there is (clients send them unasked); another
 // value is refused without moving.
 TEST_F(E2eSession, SteppingGranularitiesOfTheProtocolStep) {
@@ -855,6 +894,8 @@ TEST_F(E2eSession, CodeFromAValueStandsInASourceOfItsOwn) {
     Json inValue = ask("setBreakpoints", R"({"source":)" + util::encodeCompact(at(inner, "source")) +
                                              R"(,"breakpoints":[{"line":)" + std::to_string(k.valueLine) + "}]}");
     EXPECT_FALSE(at(at(at(inValue, "body"), "breakpoints").asArray().at(0), "verified").asBool());
+    EXPECT_EQ(str(at(at(inValue, "body"), "breakpoints").asArray().at(0), "message"),
+              "Code from the " + k.origin + " value: breakpoints bind only in the launched program's file");
 
     // From the entry to the end, the breakpoints stop on the file's lines and never inside the value.
     ASSERT_TRUE(at(launch(args), "success").asBool());
@@ -1036,8 +1077,8 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
       {R"({"storage":"5","parameter":"3"})", R"(Required configuration option "program" not found in launch.json.)"},
       {launchArgs(dir_.string() + "/none.tz", "3", "5"), "Contract file not found: " + dir_.string() + "/none.tz"},
       {launchArgs(bad, "3", "5"), "Could not parse contract: " + bad + ":4:"},
-      {launchArgs(add, "3 3", "5"), "Could not parse parameter: " + add + ":1:"},
-      {launchArgs(add, "3", "{"), "Could not parse storage: " + add + ":1:"},
+      {launchArgs(add, "3 3", "5"), "Could not parse parameter: parameter:1:"},
+      {launchArgs(add, "3", "{"), "Could not parse storage: storage:1:"},
       {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"default,entrypoint")"), "Could not parse entrypoint: "},
       {launchArgs(add, "3", "5", R"(,"entrypointOrOnChainView":"a!b,on-chain view")"), "Could not parse on-chain view: "},
       {launchArgs(illTyped, "3", "5"), "Could not typecheck contract: "},
@@ -1060,6 +1101,44 @@ TEST_F(E2eSession, LaunchFailuresAreReportedInOrder) {
   // Named entrypoints and views that exist run.
   EXPECT_TRUE(at(launch(launchArgs(eps, "\\\"s\\\"", "5", R"(,"entrypointOrOnChainView":"b,entrypoint")")), "success").asBool());
   EXPECT_TRUE(at(launch(launchArgs(eps, "3", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")")), "success").asBool());
+}
+
+// The errors of the parameter's and the storage's texts name the text they are in, as the frames of
+// code from those texts do, never the contract file.
+TEST_F(E2eSession, ValueErrorsNameTheValuesText) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  std::string view = write("view.tz", "parameter unit;\nstorage nat;\ncode { CDR; NIL operation; PAIR };\nview \"v\" nat nat { CAR }\n");
+  struct Case {
+    std::string arguments;
+    std::string format;  // the whole message, or (ending in "...") its start
+  } cases[] = {
+      {launchArgs(add, "(Pair 3", "5"),
+       "Could not parse parameter: parameter:1:8:\n  |\n1 | (Pair 3\n  |        ^\nunexpected end of input\n..."},
+      {launchArgs(lam, "{ PUSH int 1 ;\\n  ADD ; FOO }", "5"),
+       "Could not parse parameter: parameter:2:9:\n  |\n2 |   ADD ; FOO }\n  |         ^\nunexpected 'F'\nexpecting value\n"},
+      {launchArgs(add, "3", "{ 1 ;\\n  2 ]"), "Could not parse storage: storage:2:5:\n..."},
+      {launchArgs(add, "3", "\\\"x\\\""),
+       "Storage does not typecheck: Error at storage\nError checking value\n\"x\" against type nat: unknown value "
+       "Error occurred on line 1 char 1."},
+      {launchArgs(lam, "{ PUSH int 1 ;\\n  FAILWITH ; UNIT }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[UNIT]. Error occurred on line 2 char 14."},
+      {launchArgs(view, "Unit", "5", R"(,"entrypointOrOnChainView":"v,on-chain view")"),
+       "View argument does not typecheck: Error at parameter\nError checking value\nUnit against type nat: unknown value "
+       "Error occurred on line 1 char 1."},
+  };
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Json r = launch(c.arguments);
+    EXPECT_FALSE(at(r, "success").asBool());
+    const std::string got = errorFormat(r);
+    if (c.format.size() > 3 && c.format.compare(c.format.size() - 3, 3, "...") == 0)
+      EXPECT_EQ(got.rfind(c.format.substr(0, c.format.size() - 3), 0), 0u) << got;
+    else
+      EXPECT_EQ(got, c.format);
+    EXPECT_EQ(got.find(dir_.string()), std::string::npos) << got;
+  }
 }
 
 // A parse error on a long line quotes a window of the line around the error, marked where it is

@@ -78,15 +78,16 @@ TEST(ParserContract, Failures) {
   EXPECT_NE(parse("view \"a\" unit unit {}; view \"a\" unit unit {}")
                 .find("Duplicate contract field: view \"a\""),
             std::string::npos);
-  EXPECT_NE(parse("parameter unit; storage unit").find("Duplicate contract field: [parameter,storage]"),
-            std::string::npos);
-  EXPECT_NE(parse("").find("Duplicate contract field: []"), std::string::npos);
+  EXPECT_NE(parse("parameter unit; storage unit").find("Missing contract field: code"), std::string::npos);
+  EXPECT_NE(parse("").find("Missing contract field: parameter"), std::string::npos);
+  // No block is missing there: the ";" is.
   EXPECT_EQ(parse("parameter unit storage unit"),
             "c.tz:1:16:\n"
             "  |\n"
             "1 | parameter unit storage unit\n"
             "  |                ^\n"
-            "Duplicate contract field: [parameter]\n");
+            "unexpected 's'\n"
+            "expecting '%', ':', or ';'\n");
   EXPECT_EQ(parse("{ { parameter unit } }").substr(0, 9), "c.tz:1:3:");
   EXPECT_EQ(parse("codex {}"),
             "c.tz:1:5:\n"
@@ -96,6 +97,108 @@ TEST(ParserContract, Failures) {
             "unexpected 'x'\n"
             "expecting '{'\n");
   EXPECT_NE(parse("view x\"a\" unit unit {}").find("1:6:"), std::string::npos);
+}
+
+// A block that is not there is named; text that is no block is reported as what it is, where it
+// stands; a repeated block keeps its message.
+TEST(ParserContract, MissingBlocksAndTextThatIsNoBlock) {
+  struct Case {
+    std::string text;
+    std::string report;  // the whole report, or its header and its last line
+  };
+  auto missing = [](std::string at, std::string line, std::string caret, const char* block) {
+    return "c.tz:" + at + ":\n  |\n" + line + "\n  | " + caret + "^\nMissing contract field: " + block + "\n";
+  };
+  const Case cases[] = {
+      {"parameter int; code {}\n", missing("2:1", "2 | <empty line>", "", "storage")},
+      {"code {}; storage int", missing("1:21", "1 | code {}; storage int", std::string(20, ' '), "parameter")},
+      {"parameter int; storage int;", missing("1:28", "1 | parameter int; storage int;", std::string(27, ' '), "code")},
+      {"", missing("1:1", "1 | <empty line>", "", "parameter")},
+      {"  # a comment alone\n\n", missing("3:1", "3 | <empty line>", "", "parameter")},
+      {"{ }", missing("1:4", "1 | { }", "   ", "parameter")},
+      {"{ parameter unit ; storage unit }", missing("1:34", "1 | { parameter unit ; storage unit }",
+                                                    std::string(33, ' '), "code")},
+      {"parameter unit; }", missing("1:17", "1 | parameter unit; }", std::string(16, ' '), "storage")},
+      // A byte order mark, a binary byte, a misspelt block: what the reading found there.
+      {"\xEF\xBB\xBFparameter unit; storage unit; code {}",
+       "c.tz:1:1:\n  |\n1 | \xEF\xBB\xBFparameter unit; storage unit; code {}\n  | ^^^^^^^^^\n"
+       "unexpected \"\xEF\xBB\xBFparamete\"\nexpecting \"code\", \"parameter\", \"storage\", \"view\", or '{'\n"},
+      {std::string("\x7F" "ELF\x02\x01", 6), "c.tz:1:1:|unexpected \"<delete>ELF<start of text><start of heading>\""},
+      {"paramter unit; storage unit; code {}", "c.tz:1:1:|unexpected \"paramter \""},
+      {"parameter unit; storage unit; cod {}", "c.tz:1:31:|unexpected \"cod {}\""},
+      {"  \x01", "c.tz:1:3:|unexpected start of heading"},
+      // With every block there, text after them is what the end of the input does not expect.
+      {"parameter unit; storage unit; code {} x", "c.tz:1:39:|unexpected 'x'\nexpecting ';' or end of input"},
+      {"parameter unit; parameter unit", "c.tz:1:31:|Duplicate contract field: parameter"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::string got = parse(k.text);
+    const auto bar = k.report.find('|');
+    if (bar == std::string::npos || k.report.find('\n') < bar) {
+      EXPECT_EQ(got, k.report);
+      continue;
+    }
+    EXPECT_EQ(got.rfind(k.report.substr(0, bar), 0), 0u) << got;
+    EXPECT_NE(got.find("\n" + k.report.substr(bar + 1) + "\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("contract field: []"), std::string::npos) << got;
+  }
+  // CREATE_CONTRACT reads its contract the same way.
+  struct Inner {
+    const char* contract;
+    const char* last;  // the report's last line
+  };
+  const Inner inner[] = {
+      {"{}", "Missing contract field: parameter"},
+      {"parameter unit; code {}", "Missing contract field: storage"},
+      {"parameter unit; storage unit; code {}; storage unit", "Duplicate contract field: storage"},
+      {"\xEF\xBB\xBFparameter unit", "unexpected \"\xEF\xBB\xBFparamete\""},
+  };
+  for (const Inner& k : inner) {
+    const std::string text =
+        std::string("parameter unit; storage unit; code { CREATE_CONTRACT { ") + k.contract + " } }";
+    SCOPED_TRACE(text);
+    auto r = m::parseUntypedContract(p::MSFile{"c.tz"}, text);
+    ASSERT_FALSE(r);
+    const std::string got = p::buildParserException(r.error());
+    EXPECT_NE(got.find("\n" + std::string(k.last) + "\n"), std::string::npos) << got;
+  }
+}
+
+// The list of blocks given to the assembly: a missing block named, a repeated one kept in the
+// list's message.
+TEST(ParserContract, AssemblyOfAListOfBlocks) {
+  using B = u::ContractBlock<COp>;
+  const B param = u::CBParam<COp>{u::ParameterType{}};
+  const B storage = u::CBStorage<COp>{u::Ty{}};
+  const B code = u::CBCode<COp>{{}};
+  struct Case {
+    std::vector<B> blocks;
+    std::string message;  // empty: assembled
+  };
+  const Case cases[] = {
+      {{}, "Missing contract field: parameter"},
+      {{code, storage}, "Missing contract field: parameter"},
+      {{param, code}, "Missing contract field: storage"},
+      {{storage, param}, "Missing contract field: code"},
+      {{param, param}, "Duplicate contract field: [parameter,parameter]"},
+      {{param, storage, code, code}, "Duplicate contract field: [parameter,storage,code,code]"},
+      {{code, storage, param}, ""},
+  };
+  for (const Case& k : cases) {
+    std::vector<B> blocks = k.blocks;
+    SCOPED_TRACE(k.message);
+    p::Ctx c(U"");
+    u::Contract<COp> out;
+    const bool ok = m::contractFromBlocksOrFail<COp>(c, blocks, out);
+    EXPECT_EQ(ok, k.message.empty());
+    if (!ok) {
+      ASSERT_TRUE(c.err.fancy);
+      ASSERT_EQ(c.err.messages.size(), 1u);
+      ASSERT_TRUE(c.err.messages.front().isMessage());
+      EXPECT_EQ(std::get<0>(c.err.messages.front().item), tarvek::util::decodeUtf8(k.message));
+    }
+  }
 }
 
 // The code may be a single instruction without braces; it keeps its own position.

@@ -165,6 +165,26 @@ bool sameBlock(const untyped::ContractBlock<Op>& a, const untyped::ContractBlock
   return std::get<3>(a).view.viewName == std::get<3>(b).view.viewName;
 }
 
+// The first of "parameter", "storage" and "code" that no block is; none when every one is there.
+template <class Op>
+const char32_t* firstMissingKind(const std::vector<untyped::ContractBlock<Op>>& blocks) {
+  static constexpr const char32_t* kKinds[] = {U"parameter", U"storage", U"code"};
+  bool seen[3] = {false, false, false};
+  for (const auto& b : blocks)
+    if (b.index() < 3) seen[b.index()] = true;
+  for (std::size_t kind = 0; kind < 3; ++kind)
+    if (!seen[kind]) return kKinds[kind];
+  return nullptr;
+}
+
+template <class Op>
+bool anyRepeated(const std::vector<untyped::ContractBlock<Op>>& blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (sameBlock(blocks[j], blocks[i])) return true;
+  return false;
+}
+
 }  // namespace contract_detail
 
 // Refuses a block whose kind (for a view: whose name) was read before.
@@ -178,8 +198,10 @@ bool ensureNewBlock(parser::Ctx& c, const std::vector<untyped::ContractBlock<Op>
   return true;
 }
 
-// The contract of the blocks, or "Duplicate contract field: [..]". The code moves into the
-// contract: the blocks are assembled while the code block is set aside.
+// The contract of the blocks. A block kind that is there twice gives "Duplicate contract field:
+// [..]" (the whole list); otherwise the first of parameter, storage and code that is missing
+// gives "Missing contract field: <block>". The code moves into the contract: the blocks are
+// assembled while the code block is set aside.
 template <class Op>
 bool contractFromBlocksOrFail(parser::Ctx& c, std::vector<untyped::ContractBlock<Op>>& blocks,
                               untyped::Contract<Op>& out) {
@@ -192,6 +214,8 @@ bool contractFromBlocksOrFail(parser::Ctx& c, std::vector<untyped::ContractBlock
   if (code) code->swap(aside);
   if (k && code) k->contractCode = std::move(*code);
   if (!k) {
+    const char32_t* missing = contract_detail::anyRepeated(blocks) ? nullptr : contract_detail::firstMissingKind(blocks);
+    if (missing) return c.failMessage(std::u32string(U"Missing contract field: ") + missing);
     std::string list = "[";
     for (std::size_t i = 0; i < blocks.size(); ++i)
       list += (i ? "," : "") + untyped::buildContractBlock(blocks[i]);
@@ -203,11 +227,20 @@ bool contractFromBlocksOrFail(parser::Ctx& c, std::vector<untyped::ContractBlock
   return true;
 }
 
-// Blocks separated by ";" (a final ";" allowed), in source order; possibly none.
+// Blocks separated by ";" (a final ";" allowed), in source order; possibly none. Not in braces
+// (`bare`), blocks that make no contract yet and stop where the text goes on (neither at its end
+// nor at a "}") fail there as the reading failed, saying what stands there: no block is missing
+// from such a text, it holds something that is no block.
 template <class Op, class OpsP>
-bool contractBlockList(parser::Ctx& c, const OpsP& ops,
-                       std::vector<untyped::ContractBlock<Op>>& out) {
+bool contractBlockList(parser::Ctx& c, const OpsP& ops, std::vector<untyped::ContractBlock<Op>>& out,
+                       bool bare = false) {
   namespace k = parser::kernel;
+  auto stop = [&] {
+    if (!bare || c.atEnd() || c.input[c.offset] == U'}' || !contract_detail::firstMissingKind(out)) return true;
+    c.withHints(c.hints);
+    c.hints.clear();
+    return false;
+  };
   c.hints.clear();
   for (;;) {
     untyped::ContractBlock<Op> b;
@@ -218,13 +251,13 @@ bool contractBlockList(parser::Ctx& c, const OpsP& ops,
         },
         b);
     if (r == k::Attempt::Failed) return false;
-    if (r == k::Attempt::Empty) return true;
+    if (r == k::Attempt::Empty) return stop();
     if (!ensureNewBlock(c, out, b)) return false;
     out.push_back(std::move(b));
     parser::Unit u;
     auto s = k::attempt(c, [](parser::Ctx& cc, parser::Unit&) { return parser::semicolon(cc); }, u);
     if (s == k::Attempt::Failed) return false;
-    if (s == k::Attempt::Empty) return true;
+    if (s == k::Attempt::Empty) return stop();
   }
 }
 
@@ -232,9 +265,12 @@ bool contractBlockList(parser::Ctx& c, const OpsP& ops,
 template <class Op, class OpsP>
 bool contractBody(parser::Ctx& c, const OpsP& ops, std::vector<untyped::ContractBlock<Op>>& out) {
   using L = std::vector<untyped::ContractBlock<Op>>;
-  auto list = [&ops](parser::Ctx& cc, L& o) { return contractBlockList<Op>(cc, ops, o); };
   return parser::kernel::alt(
-      c, out, [&](parser::Ctx& cc, L& o) { return parser::braces(cc, list, o); }, list);
+      c, out,
+      [&ops](parser::Ctx& cc, L& o) {
+        return parser::braces(cc, [&ops](parser::Ctx& c2, L& x) { return contractBlockList<Op>(c2, ops, x); }, o);
+      },
+      [&ops](parser::Ctx& cc, L& o) { return contractBlockList<Op>(cc, ops, o, true); });
 }
 
 // White space and comments, the blocks, then the assembly.

@@ -382,14 +382,24 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
   core::Sources* sources = hc.session ? language.sessionSources(*hc.session) : nullptr;
   core::Sources none;
   core::Sources& target = sources ? *sources : none;
+  // A source given by its reference is a text of the adapter's own, whatever its path.
+  const std::optional<std::int64_t>& reference = args.sourceSetBreakpointsRequestArguments.sourceReferenceSource;
+  const bool byReference = reference && *reference > 0;
   // The session names its files by absolute paths; the client may name one relatively.
   core::MichelsonSource name(michelson::parser::MSFile{path});
-  if (target.find(name) == target.end()) name = core::MichelsonSource(michelson::parser::MSFile{util::absolutePathText(path)});
-  auto known = target.find(name);
+  if (!byReference && target.find(name) == target.end())
+    name = core::MichelsonSource(michelson::parser::MSFile{util::absolutePathText(path)});
+  auto known = byReference ? target.end() : target.find(name);
   if (known != target.end()) known->second._dsBreakpoints.clear();
   // Why no breakpoint of the file can bind, if none can.
   std::string unboundFile;
-  if (known == target.end()) {
+  if (byReference) {
+    unboundFile = "Unknown source reference " + std::to_string(*reference);
+    for (core::ValueOrigin origin : {core::ValueOrigin::Parameter, core::ValueOrigin::Storage})
+      if (sourceReference(origin) == *reference)
+        unboundFile = "Code from the " + michelson::parser::renderMichelsonSource(core::valueSource(origin)) +
+                      " value: breakpoints bind only in the launched program's file";
+  } else if (known == target.end()) {
     std::error_code ec;
     bool exists = util::isWholePathText(path) && std::filesystem::exists(path, ec);
     unboundFile = exists ? "Not the launched program" : "No such file";

@@ -30,7 +30,7 @@ inline std::int64_t sourceReference(core::ValueOrigin origin) { return static_ca
 // setBreakpoints: clears the source's breakpoints, then sets one at each requested position (two
 // that bind to one instruction share it). A source named by a relative path is looked up by its
 // absolute one. A request that cannot bind (no such file, not the launched program, no line
-// there) is answered unverified with the reason.
+// there, a value's text given by its reference) is answered unverified with the reason.
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q);
 
 // The initialized event: sent once a launch has succeeded, so that the client configures a

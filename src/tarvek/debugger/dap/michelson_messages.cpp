@@ -183,6 +183,16 @@ util::Expected<X, own::Message> orFail(util::Expected<X, std::string> r, std::st
   return std::move(r).value();
 }
 
+// A value's typecheck failure, led by the line "Error at <the value's text>": its positions are
+// in that text.
+template <class X>
+util::Expected<X, own::Message> valueCheckedOrFail(util::Expected<X, std::string> r, std::string_view summary,
+                                                   const michelson::MichelsonSource& text) {
+  if (!r) return util::makeUnexpected(own::mkMessage(summary, "Error at " + michelson::parser::renderMichelsonSource(text) +
+                                                                  "\n" + r.error()));
+  return std::move(r).value();
+}
+
 template <class X>
 util::Expected<X, own::Message> parsedOrFail(util::Expected<X, michelson::ParserException> r, std::string_view summary) {
   if (!r) return util::makeUnexpected(own::mkMessage(summary, michelson::parser::buildParserException(r.error())));
@@ -264,10 +274,13 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   auto contract = parsedOrFail(michelson::parseExpandContract(source, readContractFile(path)), "Could not parse contract");
   if (!contract) return util::makeUnexpected(std::move(contract).error());
   for (const auto& op : contract.value().contractCode) logMessageWith(rio, [&] { return u::buildExpandedOp(op); });
-  auto parameter = parsedOrFail(michelson::parseExpandValue(source, *args.parameterTarvekLaunchRequestArguments),
+  // The values' errors name their own texts, as the frames of code from them do.
+  const michelson::MichelsonSource parameterSource = core::valueSource(core::ValueOrigin::Parameter);
+  const michelson::MichelsonSource storageSource = core::valueSource(core::ValueOrigin::Storage);
+  auto parameter = parsedOrFail(michelson::parseExpandValue(parameterSource, *args.parameterTarvekLaunchRequestArguments),
                                 "Could not parse parameter");
   if (!parameter) return util::makeUnexpected(std::move(parameter).error());
-  auto storage = parsedOrFail(michelson::parseExpandValue(source, *args.storageTarvekLaunchRequestArguments),
+  auto storage = parsedOrFail(michelson::parseExpandValue(storageSource, *args.storageTarvekLaunchRequestArguments),
                               "Could not parse storage");
   if (!storage) return util::makeUnexpected(std::move(storage).error());
   auto nameType = tv::parseNameType(args.entrypointOrOnChainViewTarvekLaunchRequestArguments);
@@ -278,10 +291,10 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   if (!checked) return util::makeUnexpected(std::move(checked).error());
   std::shared_ptr<const t::Contract> typed = checked.value();
   logMessageWith(rio, [&] { return t::buildTypedInstr(*typed->cCode); });
-  auto typedStorage = orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
-                               return tc::typeCheckValue(typed->storageScope.sing, storage.value(), o);
-                             }),
-                             "Storage does not typecheck");
+  auto typedStorage = valueCheckedOrFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
+                                           return tc::typeCheckValue(typed->storageScope.sing, storage.value(), o);
+                                         }),
+                                         "Storage does not typecheck", storageSource);
   if (!typedStorage) return util::makeUnexpected(std::move(typedStorage).error());
   michelson::ContractEnv built = buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value());
   built.envInterrupt = &rio.rcInterrupt->flag();
@@ -292,10 +305,10 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
 
   const tc::OriginatedContracts none;
   auto argumentOf = [&](t::T type, std::string_view summary) {
-    return orFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
-                    return tc::typeCheckValueWithContracts(&none, type, parameter.value(), o);
-                  }),
-                  summary);
+    return valueCheckedOrFail(core::typeCheckForDebugger([&](tc::TypeCheckOptions o) {
+                                return tc::typeCheckValueWithContracts(&none, type, parameter.value(), o);
+                              }),
+                              summary, parameterSource);
   };
   // The code whose instructions the run goes through: the breakpoints bind in it.
   t::InstrP located = typed->cCode;
