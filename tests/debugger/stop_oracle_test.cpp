@@ -198,6 +198,17 @@ std::vector<HandContract> handContracts() {
        "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 3;\nDIP { LAMBDA int int { PUSH int 2;\nMUL };\nSWAP;\nEXEC };\n"
        "ADD;\nNIL operation;\nPAIR }",
        "Unit", "4", {{9, 1, 1, {"3 : int", "8 : int"}}}},
+      // A view called from a lambda fails: the lambda's frame keeps 3 below the call, the code's 10.
+      {"view_fails_in_a_lambda",
+       "parameter nat;\nstorage nat;\ncode { UNPAIR;\nLAMBDA nat (option nat)\n{ PUSH nat 3;\nSWAP;\nSELF_ADDRESS;\nSWAP;\n"
+       "VIEW \"check\" nat;\nDIP { DROP } };\nSWAP;\nEXEC;\nASSERT_SOME;\nADD;\nNIL operation;\nPAIR };\n"
+       "view \"check\" nat nat { CAR;\nDUP;\nPUSH nat 3;\nASSERT_CMPLT }",
+       "1", "10", {{20, 1, 1, {"3 : nat", "1 : nat", "1 : nat"}}}},
+      // The parameter's lambda, with a macro whose own code runs after the code written in it.
+      {"parameter_lambda_map_cdr",
+       "parameter (lambda (pair int (list int)) (pair int (list int)));\nstorage (pair int (list int));\ncode { UNPAIR;\nSWAP;\n"
+       "EXEC;\nNIL operation;\nPAIR }",
+       "{ MAP_CDR { MAP { PUSH int 1 ; ADD } } }", "(Pair 0 { 1 ; 2 })", {{1, 19, 2, {"2 : int", "(0, [1, 2]) : pair int (list int)"}}}},
   };
 }
 
