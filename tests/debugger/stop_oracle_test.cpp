@@ -1,8 +1,9 @@
 // The stacks the adapter shows at its stops, against what the plain interpreter says each
 // instruction starts with: every contract of the fixtures and the examples with small values
-// of its types, and hand rows for each kind of block. The adapter is driven in this process as
-// an editor drives it: launch, configurationDone, then stepIn to the end, reading the top frame
-// and the stack scope at every stop.
+// of its types, hand rows for each kind of block, and each hand contract with every budget up
+// to its end. The adapter is driven in this process as an editor drives it: launch,
+// configurationDone, then stepIn to the end, reading at every stop the stack trace, each
+// frame's stack scope and source, and the cells' names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -819,7 +820,9 @@ TEST(StopOracle, AnExceptionStopInADipNamesTheCellsAsTheStopBefore) {
     };
     const Stop& before = d.stops[d.stops.size() - 2];
     EXPECT_EQ(d.stops.back().reason, "exception") << row.name;
-    if (!row.cells.empty()) EXPECT_EQ(cells(before), row.cells) << row.name << ": the stop before the exception";
+    if (!row.cells.empty()) {
+      EXPECT_EQ(cells(before), row.cells) << row.name << ": the stop before the exception";
+    }
     EXPECT_EQ(cells(d.stops.back()), cells(before)) << row.name << ": the exception stop";
     oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
     if (auto bad = walk::firstMismatch(o, d)) ADD_FAILURE() << row.name << ": " << *bad;
