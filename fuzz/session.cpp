@@ -6,7 +6,8 @@
 // A getContractMetadata's log folder is the target's own temporary folder, never the input's.
 // Every launch the adapter took is walked again in a session of its own (stepIn from the entry,
 // a few hundred stops at most), and each stop shows what the plain interpreter's run of the same
-// launch says: the input stack of the instruction there, the final stack, the failure's place.
+// launch says: the input stack of the instruction there, the final stack, the failure's place,
+// the frames there with their stacks and sources, the exception stop's cells named as before it.
 // A run that ends on a step or recording budget is checked up to the first of the two ends: the
 // adapter charges every node it runs, the plain interpreter instructions alone.
 

@@ -1,14 +1,19 @@
 // The stacks the adapter shows at its stops, against what the plain interpreter says each
 // instruction starts with: every contract of the fixtures and the examples with small values
-// of its types, and hand rows for each kind of block. The adapter is driven in this process as
-// an editor drives it: launch, configurationDone, then stepIn to the end, reading the top frame
-// and the stack scope at every stop.
+// of its types, hand rows for each kind of block, and each hand contract with every budget up
+// to its end. The adapter is driven in this process as an editor drives it: launch,
+// configurationDone, then stepIn to the end, reading at every stop the stack trace, each
+// frame's stack scope and source, and the cells' names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -43,6 +48,7 @@ struct Row {
   std::string name;
   std::string launch;  // the launch arguments
   std::vector<Expect> expects;
+  bool hand = false;  // a hand row: the launch must be taken
 };
 
 std::string jsonString(const std::string& s) { return util::encodeCompact(Json(s)); }
@@ -170,8 +176,8 @@ std::vector<HandContract> handContracts() {
        "(Right (Some 4))", "{}", {}},
       {"loops",
        "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH nat 3;\nPUSH bool True;\nLOOP { DIP { PUSH nat 1;\nADD };\n"
-       "PUSH nat 1;\nSWAP;\nSUB;\nISNAT;\nIF_NONE { PUSH nat 0;\nPUSH bool False } { DUP;\nNEQ } };\nDROP;\n"
-       "LEFT nat;\nLOOP_LEFT { PUSH nat 2;\nSWAP;\nEDIV;\nIF_NONE { PUSH nat 0 } { CAR };\nDUP;\nNEQ;\n"
+       "PUSH nat 1;\nSWAP;\nSUB;\nISNAT;\nIF_NONE { PUSH nat 0;\nPUSH bool False } { DUP;\nINT;\nNEQ } };\nDROP;\n"
+       "LEFT nat;\nLOOP_LEFT { PUSH nat 2;\nSWAP;\nEDIV;\nIF_NONE { PUSH nat 0 } { CAR };\nDUP;\nINT;\nNEQ;\n"
        "IF { LEFT nat } { RIGHT nat } };\nNIL operation;\nPAIR }",
        "Unit", "12", {}},
       {"iter_dipn",
@@ -179,11 +185,11 @@ std::vector<HandContract> handContracts() {
        "ITER { DIP 2 { PUSH int 10 };\nDIG 2;\nADD;\nADD };\nADD;\nNIL operation;\nPAIR }",
        "Unit", "100", {}},
       {"lambda_rec",
-       "parameter nat;\nstorage nat;\ncode { CAR;\nLAMBDA_REC nat nat { DUP;\nEQ;\nIF { DROP 2;\nPUSH nat 0 }\n"
+       "parameter nat;\nstorage nat;\ncode { CAR;\nLAMBDA_REC nat nat { DUP;\nINT;\nEQ;\nIF { DROP 2;\nPUSH nat 0 }\n"
        "{ PUSH nat 1;\nSWAP;\nSUB;\nABS;\nEXEC;\nPUSH nat 2;\nADD } };\nSWAP;\nEXEC;\nNIL operation;\nPAIR }",
        "3", "0", {}},
       {"failwith_in_dip",
-       "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH string \"x\";\nDIP { PUSH string \"no\";\nFAILWITH };\n"
+       "parameter unit;\nstorage nat;\ncode { CDR;\nPUSH string \"x\";\nDIP { PUSH string \"no\";\nPUSH bool True;\nIF { FAILWITH } { DROP } };\n"
        "DROP;\nNIL operation;\nPAIR }",
        "Unit", "1", {}},
       {"assert_some_last_in_dip",
@@ -193,20 +199,36 @@ std::vector<HandContract> handContracts() {
        "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 3;\nDIP { LAMBDA int int { PUSH int 2;\nMUL };\nSWAP;\nEXEC };\n"
        "ADD;\nNIL operation;\nPAIR }",
        "Unit", "4", {{9, 1, 1, {"3 : int", "8 : int"}}}},
+      // A view called from a lambda fails: the lambda's frame keeps 3 below the call, the code's 10.
+      {"view_fails_in_a_lambda",
+       "parameter nat;\nstorage nat;\ncode { UNPAIR;\nLAMBDA nat (option nat)\n{ PUSH nat 3;\nSWAP;\nSELF_ADDRESS;\nSWAP;\n"
+       "VIEW \"check\" nat;\nDIP { DROP } };\nSWAP;\nEXEC;\nASSERT_SOME;\nADD;\nNIL operation;\nPAIR };\n"
+       "view \"check\" nat nat { CAR;\nDUP;\nPUSH nat 3;\nASSERT_CMPLT }",
+       "1", "10", {{20, 1, 1, {"3 : nat", "1 : nat", "1 : nat"}}}},
+      // The parameter's lambda, with a macro whose own code runs after the code written in it.
+      {"parameter_lambda_map_cdr",
+       "parameter (lambda (pair int (list int)) (pair int (list int)));\nstorage (pair int (list int));\ncode { UNPAIR;\nSWAP;\n"
+       "EXEC;\nNIL operation;\nPAIR }",
+       "{ MAP_CDR { MAP { PUSH int 1 ; ADD } } }", "(Pair 0 { 1 ; 2 })", {{1, 19, 2, {"2 : int", "(0, [1, 2]) : pair int (list int)"}}}},
   };
 }
 
 void traceRow(const oracle::Run& o, const Stops& d) {
   std::cout << "oracle:\n";
   for (const oracle::Entry& e : o.entries)
-    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << "\n";
+    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << " "
+              << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened.get())) << "\n";
   if (o.final) std::cout << "  final " << listText(shownOf(*o.final)) << "\n";
-  if (o.failure) std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << "\n";
-  if (o.cut) std::cout << "  the step budget cuts it at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops\n";
+  if (o.failure)
+    std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << " " << walk::framesText(o.failAround.frames) << "\n";
+  if (o.cut)
+    std::cout << "  the step budget cuts it at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops"
+              << (o.cut->inside ? ", inside " : " ") << walk::framesText(o.cut->around.frames) << "\n";
   std::cout << "adapter:\n";
   for (std::size_t k = 0; k < d.stops.size(); ++k) {
     const Stop& s = d.stops[k];
-    std::cout << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << listText(s.stack) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+    std::cout << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << listText(s.stack) << " "
+              << walk::namesText(s.names) << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
   }
 }
 
@@ -222,7 +244,7 @@ Table buildTable(const fs::path& handDir) {
   for (const HandContract& h : handContracts()) {
     fs::path file = handDir / (h.name + ".tz");
     std::ofstream(file, std::ios::binary) << h.code;
-    t.rows.push_back({h.name, launchArgs(file.string(), h.parameter, h.storage), h.expects});
+    t.rows.push_back({h.name, launchArgs(file.string(), h.parameter, h.storage), h.expects, true});
   }
   if (auto root = fixturesDir()) {
     const fs::path comb = *root / "opcodes" / "comb-set-2.tz";
@@ -249,7 +271,7 @@ Table buildTable(const fs::path& handDir) {
   // Every run again with a budget that cuts most of them short: where the debugger's count of
   // steps ends a run, and the stops up to there.
   const std::size_t whole = t.rows.size();
-  for (std::size_t k = 0; k < whole; ++k) t.rows.push_back({t.rows[k].name + " (60 steps)", withBudget(t.rows[k].launch, 60), {}});
+  for (std::size_t k = 0; k < whole; ++k) t.rows.push_back({t.rows[k].name + " (60 steps)", withBudget(t.rows[k].launch, 60), {}, t.rows[k].hand});
   return t;
 }
 
@@ -268,7 +290,7 @@ TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
     oracle::Run o = oracle::runOracle(launch.value());
     if (!o.setupError.empty()) {
       // Values the contract refuses (a contract it cannot find, a value out of its domain).
-      EXPECT_TRUE(row.expects.empty()) << row.name << ": " << o.setupError;
+      EXPECT_TRUE(row.expects.empty() && !row.hand) << row.name << ": " << o.setupError;
       ++refused;
       continue;
     }
@@ -382,6 +404,8 @@ const char* const kOverflows =
 const char* const kLambda =
     "parameter unit;\nstorage int;\ncode { DROP;\nLAMBDA int int\n{ PUSH int 1;\nADD };\nPUSH int 7;\nEXEC;\n"
     "NIL operation;\nPAIR }";
+const char* const kAssertCmpeq =
+    "parameter unit;\nstorage unit;\ncode { DROP;\nPUSH int 1;\nPUSH int 1;\nASSERT_CMPEQ;\nUNIT;\nNIL operation;\nPAIR }";
 const char* const kSetCar = "parameter string;\nstorage (pair string nat);\ncode { UNPAIR;\nSWAP;\nSET_CAR;\nNIL operation;\nPAIR }";
 
 std::vector<EndRow> endRows() {
@@ -478,6 +502,17 @@ std::vector<EndRow> endRows() {
         "4:1 step [\"b\" : string; (\"a\", 1) : pair string nat]", "5:1 step [(\"a\", 1) : pair string nat; \"b\" : string]",
         "6:1 step [(\"b\", 1) : pair string nat]", "7:1 step [[] : list operation; (\"b\", 1) : pair string nat]",
         "7:1 exception [[] : list operation; (\"b\", 1) : pair string nat]"}},
+      // A passing assertion made of macros (a comparison macro and FAIL) is one step for its
+      // mark, counted by hand: the root sequence 1, each of the other six instructions 2 (its
+      // location and itself) and the sequence before each of the last five 1, 18; ASSERT_CMPEQ
+      // its location 1, its mark none, then Nested, Nested, Seq, COMPARE, Seq, EQ, IF and the
+      // empty branch's Nop 8, 9. 27 steps run it, 26 do not.
+      {"assert_cmpeq_passes", kAssertCmpeq, "Unit", "Unit", "27", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step []", "5:1 step [1 : int]", "6:1 step [1 : int; 1 : int]", "7:1 step []",
+        "8:1 step [() : unit]", "9:1 step [[] : list operation; () : unit]", "9:1 step [([], ()) : pair (list operation) unit]"}},
+      {"assert_cmpeq_one_short", kAssertCmpeq, "Unit", "Unit", "26", "",
+       {"3:8 entry [" + pairUnit + "]", "4:1 step []", "5:1 step [1 : int]", "6:1 step [1 : int; 1 : int]", "7:1 step []",
+        "8:1 step [() : unit]", "9:1 step [[] : list operation; () : unit]", "9:1 exception [[] : list operation; () : unit]"}},
   };
 }
 
@@ -566,6 +601,231 @@ TEST(StopOracle, ABreakpointOnTheLastInstructionIsHit) {
     EXPECT_EQ(walk::text(trace, {"body", "stackFrames"}).find("\"line\":" + std::to_string(line)) != std::string::npos, true)
         << name << ": " << walk::text(trace, {"body", "stackFrames"});
     s.ask("disconnect", "{}");
+  }
+  fs::remove_all(dir);
+}
+
+// ---- every budget of the hand contracts ----
+
+struct Swept {
+  std::string name, code, parameter, storage, entrypoint;
+};
+
+// The contracts of the hand rows and of the end rows, each once.
+std::vector<Swept> sweptContracts() {
+  std::vector<Swept> out;
+  std::set<std::vector<std::string>> seen;
+  auto add = [&](Swept c) {
+    if (seen.insert({c.code, c.parameter, c.storage, c.entrypoint}).second) out.push_back(std::move(c));
+  };
+  for (const HandContract& h : handContracts()) add({h.name, h.code, h.parameter, h.storage, ""});
+  for (const EndRow& r : endRows()) add({r.name, r.code, r.parameter, r.storage, r.entrypoint});
+  return out;
+}
+
+// The budgets a run that never ends is walked with, from 1.
+constexpr std::uint64_t kEndlessBudgets = 120;
+
+std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64_t steps) {
+  return endRowLaunch(program, EndRow{c.name, c.code, c.parameter, c.storage, std::to_string(steps), c.entrypoint, {}});
+}
+
+// Each hand contract walked with every budget from 1 step to the one at which its run ends (the
+// debugger's count of its steps, on the plain machine): wherever the budget runs out, the stops
+// up to there and the exception stop are the plain run's. The runs go on a few threads.
+TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<Swept> contracts = sweptContracts();
+  struct Job {
+    std::size_t contract;
+    std::uint64_t steps, end;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t c = 0; c < contracts.size(); ++c) {
+    const fs::path file = dir / (contracts[c].name + ".tz");
+    std::ofstream(file, std::ios::binary) << contracts[c].code;
+    oracle::Run whole = oracle::runOracle(util::parseJson(budgetLaunch(file.string(), contracts[c], 200000)).value());
+    ASSERT_EQ(whole.setupError, "") << contracts[c].name;
+    // A run that never ends (a loop without end) is walked up to a budget that turns it many times.
+    const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
+    ASSERT_TRUE(whole.cut || end > 0) << contracts[c].name;
+    for (std::uint64_t steps = 1; steps <= (end ? end : kEndlessBudgets); ++steps) jobs.push_back({c, steps, end});
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> next{0}, stops{0};
+  std::mutex lock;
+  std::vector<std::string> failures;
+  auto work = [&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const Job& job = jobs[j];
+      const Swept& c = contracts[job.contract];
+      const std::string launch = budgetLaunch((dir / (c.name + ".tz")).string(), c, job.steps);
+      std::optional<std::string> bad;
+      try {
+        oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+        Stops d = walk::driveAdapter(launch, kMaxStops);
+        stops += d.stops.size();
+        // The budget at which the run ends lets it end; one step less cuts it.
+        if (job.steps == job.end && o.cut) bad = "the oracle cuts the run at its own count of steps";
+        else if (job.steps + 1 == job.end && !o.cut) bad = "the oracle's run ends a step short of its count";
+        else bad = walk::firstMismatch(o, d);
+      } catch (const std::exception& e) {
+        bad = std::string("the walk failed: ") + e.what();
+      }
+      if (bad) {
+        std::lock_guard<std::mutex> g(lock);
+        failures.push_back(c.name + " (" + std::to_string(job.steps) + " of " + (job.end ? std::to_string(job.end) : std::string("endless")) +
+                           " steps): " + *bad);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  fs::remove_all(dir);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "budget sweep: " << contracts.size() << " contracts, " << jobs.size() << " runs, " << stops << " stops, " << failures.size()
+            << " failed, " << seconds << " s\n";
+  std::sort(failures.begin(), failures.end());
+  std::string report;
+  for (std::size_t k = 0; k < failures.size() && k < 40; ++k) report += "  " + failures[k] + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+}
+
+// ---- the frames where a run ends inside a call ----
+
+std::string frameText(const walk::ShownFrame& f) {
+  return f.name + " " + std::to_string(f.line) + ":" + std::to_string(f.column) + (f.sourceReference > 0 ? " in " + f.sourceName : "");
+}
+std::vector<std::string> framesOf(const Stop& s) {
+  std::vector<std::string> out;
+  for (const walk::ShownFrame& f : s.frames) out.push_back(frameText(f));
+  return out;
+}
+
+// A run cut while the code in front of a lambda's body runs (what APPLY puts there, without a
+// position) or inside a body that has none (a lambda made by UNPACK) is still at the EXEC: the
+// stop before the failure and the exception stop stand there, in the caller's frame alone with
+// the EXEC's input. One step more (where given), the run stands inside the lambda's code.
+struct CallRow {
+  std::string name, code, parameter, storage;
+  std::uint64_t from, to;  // the budgets cut there
+  std::string at;          // the EXEC, "line:column"
+  Shown stack;             // its input
+  std::vector<std::string> after;  // the frames one step more shows, or nothing
+};
+
+const char* const kApply =
+    "parameter unit;\nstorage int;\ncode { DROP;\nLAMBDA (pair int int) int\n{ UNPAIR;\nADD };\nPUSH int 1;\nAPPLY;\nPUSH int 2;\n"
+    "EXEC;\nNIL operation;\nPAIR }";
+
+std::vector<CallRow> callRows() {
+  // 17 steps run each contract up to its EXEC's node, the 18th that node; APPLY puts 4 nodes in
+  // front of the body. The unpacked lambda: 22 steps to the EXEC, the 23rd its node, and 3 more
+  // nodes for its body (a sequence of PUSH and ADD).
+  return {
+      {"apply", kApply, "Unit", "0", 15, 21, "10:1", {"2 : int", "<code> : lambda int int"}, {"LAMBDA 5:3", "code 10:1"}},
+      {"apply_storage_lambda",
+       "parameter int;\nstorage (lambda (pair int int) int);\ncode { UNPAIR;\nDUP 2;\nSWAP;\nAPPLY;\nPUSH int 3;\nEXEC;\nDROP;\n"
+       "NIL operation;\nPAIR }",
+       "4", "{ UNPAIR ; ADD }", 15, 21, "8:1",
+       {"3 : int", "<code> : lambda int int", "<code> : lambda (pair int int) int"}, {"LAMBDA 1:3 in storage", "code 8:1"}},
+      {"unpacked_lambda",
+       "parameter unit;\nstorage int;\ncode { DROP;\nLAMBDA int int\n{ PUSH int 1;\nADD };\nPACK;\nUNPACK (lambda int int);\n"
+       "ASSERT_SOME;\nPUSH int 2;\nEXEC;\nNIL operation;\nPAIR }",
+       "Unit", "0", 21, 25, "11:1", {"2 : int", "<code> : lambda int int"}, {}},
+  };
+}
+
+TEST(StopOracle, ACallStandsAtItsExecUntilCodeWithAPositionStarts) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_calls_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const CallRow& row : callRows()) {
+    const fs::path file = dir / (row.name + ".tz");
+    std::ofstream(file, std::ios::binary) << row.code;
+    for (std::uint64_t steps = row.from; steps <= row.to + (row.after.empty() ? 0 : 1); ++steps) {
+      const std::string launch = endRowLaunch(file.string(), EndRow{row.name, row.code, row.parameter, row.storage, std::to_string(steps), "", {}});
+      Stops d = walk::driveAdapter(launch, kMaxStops);
+      const std::string name = row.name + " (" + std::to_string(steps) + " steps)";
+      ASSERT_EQ(d.launchError, "") << name;
+      ASSERT_GE(d.stops.size(), 2u) << name;
+      const Stop& before = d.stops[d.stops.size() - 2];
+      const Stop& failed = d.stops.back();
+      EXPECT_EQ(failed.reason, "exception") << name;
+      if (steps <= row.to) {
+        for (const Stop* s : {&before, &failed}) {
+          EXPECT_EQ(std::to_string(s->line) + ":" + std::to_string(s->column), row.at) << name << " " << s->reason;
+          EXPECT_EQ(framesOf(*s), std::vector<std::string>{"code " + row.at}) << name << " " << s->reason;
+          EXPECT_EQ(listText(s->stack), listText(row.stack)) << name << " " << s->reason;
+        }
+      } else {
+        EXPECT_EQ(framesOf(failed), row.after) << name;
+      }
+      oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+      if (auto bad = walk::firstMismatch(o, d)) ADD_FAILURE() << name << ": " << *bad;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// ---- the names at an exception stop in a DIP ----
+
+// The exception stop shows the cells the stop before it shows, named as there: a FAILWITH after
+// a DIP whose assertion named a cell, an overflow there, a budget spent there, and the same
+// inside the DIP.
+struct NamesRow {
+  std::string name, code, parameter, storage, limit;
+  std::vector<std::string> cells;  // "name = value", at the stop before the exception and at the exception stop
+};
+
+const char* const kDipAssert =
+    "parameter int;\nstorage (big_map nat int);\ncode { UNPAIR; DIP { DUP; PUSH nat 1; GET; ASSERT_SOME }; FAILWITH }";
+
+std::vector<NamesRow> namesRows() {
+  const char* const overflowAfter =
+      "parameter mutez;\nstorage (big_map nat mutez);\ncode { UNPAIR; DIP { DUP; PUSH nat 1; GET; ASSERT_SOME }; ADD;\n"
+      "DROP; NIL operation; PAIR }";
+  const char* const overflowIn =
+      "parameter mutez;\nstorage (big_map nat mutez);\ncode { UNPAIR; DIP { DUP; PUSH nat 1; GET; ASSERT_SOME;\n"
+      "PUSH mutez 9223372036854775807; ADD }; FAILWITH }";
+  return {
+      {"failwith_after_the_dip", kDipAssert, "3", "{ Elt 1 10 }", "", {"Cell 2 = 3", "Some = 10", "Cell 0 = {1 -> 10}"}},
+      {"overflow_after_the_dip", overflowAfter, "9223372036854775807", "{ Elt 1 1 }", "", {}},
+      // 20 steps run up to FAILWITH's location (the assertion's passing branch is a Nop), 21 the
+      // location too.
+      {"budget_at_the_failwith_after_the_dip", kDipAssert, "3", "{ Elt 1 10 }", "20", {}},
+      {"budget_at_the_failwith_node_after_the_dip", kDipAssert, "3", "{ Elt 1 10 }", "21", {}},
+      {"overflow_in_the_dip", overflowIn, "3", "{ Elt 1 10 }", "", {}},
+      // 16 steps run up to ASSERT_SOME's location, 17 the location too.
+      {"budget_at_the_assertion_in_the_dip", kDipAssert, "3", "{ Elt 1 10 }", "16", {}},
+      {"budget_inside_the_assertion_in_the_dip", kDipAssert, "3", "{ Elt 1 10 }", "17", {}},
+  };
+}
+
+TEST(StopOracle, AnExceptionStopInADipNamesTheCellsAsTheStopBefore) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_dip_names_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const NamesRow& row : namesRows()) {
+    const fs::path file = dir / (row.name + ".tz");
+    std::ofstream(file, std::ios::binary) << row.code;
+    const std::string launch = endRowLaunch(file.string(), EndRow{row.name, row.code, row.parameter, row.storage, row.limit, "", {}});
+    Stops d = walk::driveAdapter(launch, kMaxStops);
+    ASSERT_EQ(d.launchError, "") << row.name;
+    ASSERT_GE(d.stops.size(), 2u) << row.name;
+    auto cells = [](const Stop& s) {
+      std::vector<std::string> out;
+      for (std::size_t k = 0; k < s.stack.size() && k < s.names.size(); ++k) out.push_back(s.names[k] + " = " + s.stack[k].substr(0, s.stack[k].rfind(" : ")));
+      return out;
+    };
+    const Stop& before = d.stops[d.stops.size() - 2];
+    EXPECT_EQ(d.stops.back().reason, "exception") << row.name;
+    if (!row.cells.empty()) {
+      EXPECT_EQ(cells(before), row.cells) << row.name << ": the stop before the exception";
+    }
+    EXPECT_EQ(cells(d.stops.back()), cells(before)) << row.name << ": the exception stop";
+    oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+    if (auto bad = walk::firstMismatch(o, d)) ADD_FAILURE() << row.name << ": " << *bad;
   }
   fs::remove_all(dir);
 }

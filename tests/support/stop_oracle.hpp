@@ -5,13 +5,16 @@
 // on top, as far out as the innermost lambda or view call) and what each enclosing call's caller
 // keeps, plus the final stack or the failure. Steps are charged as the plain runs charge them; a
 // second run counts the debugger's step budget (every node of the tree one step) to find where
-// that budget cuts the run.
+// that budget cuts the run. Both keep the frames the located DIPs and calls open, and which
+// source each located instruction stands in: the contract file, or the text of the parameter or
+// of the storage (found from the lambdas of the typed values).
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,7 +29,10 @@
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/michelson/typed/entrypoints.hpp"
 #include "tarvek/michelson/typed/t.hpp"
+#include "tarvek/michelson/typed/util.hpp"
+#include "tarvek/michelson/typed/value_parts.hpp"
 #include "tarvek/util/json.hpp"
+#include "tarvek/util/path_text.hpp"
 
 namespace tarvek::test::oracle {
 
@@ -36,6 +42,49 @@ namespace ti = tarvek::michelson::typed;
 // A stack, top first.
 using Cells = std::vector<ti::ValueP>;
 
+// The source an instruction stands in.
+enum class Origin : std::uint8_t { File, Parameter, Storage };
+inline const char* originName(Origin o) {
+  return o == Origin::File ? "the file" : o == Origin::Parameter ? "parameter" : "storage";
+}
+
+// A frame of a stack trace as the run has it: its name ("code" or "view" at the root, "DIP",
+// "DIP n", "LAMBDA", "VIEW") and where it stands.
+struct Frame {
+  std::string name;
+  std::uint64_t line = 0, column = 0;  // 0-based
+  Origin origin = Origin::File;
+};
+using Frames = std::vector<Frame>;  // innermost first, the root last
+
+// A frame opened by a located DIP or call, innermost first, shared by every entry inside it: the
+// name of the frame it opens, and the opener's place, where the frame around it stands.
+struct Opened {
+  std::string name;
+  std::uint64_t line, column;
+  Origin origin;
+  mutable std::shared_ptr<const Opened> out;
+  Opened(std::string n, std::uint64_t l, std::uint64_t c, Origin o, std::shared_ptr<const Opened> x)
+      : name(std::move(n)), line(l), column(c), origin(o), out(std::move(x)) {}
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  ~Opened() {
+    std::shared_ptr<const Opened> next = std::move(out);
+    while (next && next.use_count() == 1) next = std::move(next->out);
+  }
+};
+
+// The frames of an instruction at a place inside the frames opened around it.
+inline Frames framesAt(const std::string& root, std::uint64_t line, std::uint64_t column, Origin origin, const Opened* opened) {
+  Frames f;
+  for (const Opened* o = opened; o; o = o->out.get()) {
+    f.push_back({o->name, line, column, origin});
+    line = o->line, column = o->column, origin = o->origin;
+  }
+  f.push_back({root, line, column, origin});
+  return f;
+}
+
 struct Entry {
   std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
   Cells stack;
@@ -44,6 +93,8 @@ struct Entry {
   // For each lambda or view call the entry runs inside, innermost first: what its caller shows,
   // the cells the call left below it with those its caller's DIPs hide on top.
   std::shared_ptr<const struct Caller> callers;
+  Origin origin = Origin::File;
+  std::shared_ptr<const Opened> opened;  // the frames open around it
 };
 
 // The callers of a call, innermost first, shared by every entry inside it.
@@ -66,6 +117,13 @@ struct Caller {
   }
 };
 
+// What a stop where the run ends shows around its innermost stack: the frames, and the callers
+// of the calls among them.
+struct Around {
+  Frames frames;
+  std::shared_ptr<const Caller> callers;
+};
+
 // Where the debugger's step budget cuts the run.
 struct Cut {
   std::size_t stopsBefore = 0;  // the stops before the failure's: the entries, with the one about to start
@@ -74,6 +132,7 @@ struct Cut {
   // code written in it): the last stop before the failure's stands at the cut, showing what the
   // stop before it shows.
   bool inside = false;
+  Around around;  // at the cut: the stop there (inside) and the failure's
 };
 
 struct Run {
@@ -83,6 +142,12 @@ struct Run {
   std::optional<std::string> failure;   // or failed with this text
   std::uint64_t failLine = 0, failColumn = 0;
   std::optional<Cut> cut;               // the debugger's budget ends the run first
+  Around failAround;                    // at the failure
+  std::uint64_t rootLine = 0;           // the line the root frame stands at when the run finishes
+  std::uint64_t debuggerSteps = 0;      // the debugger's steps the run takes, when it is not cut
+  std::string root = "code";            // the root frame's name
+  std::string program;                  // the contract file's absolute path
+  std::string parameterText, storageText;
 };
 
 // A located node's content, past the wrappers that are no instruction of the source.
@@ -122,6 +187,151 @@ inline std::string cellValue(const ti::ValueP& v) {
 }
 inline std::string cellType(const ti::ValueP& v) { return ti::buildT(typeOfParts(*v)); }
 
+// The located nodes of the values' code (their lambdas, at any depth), with the source they stand in.
+using Origins = std::unordered_map<const ti::Instr*, Origin>;
+inline void addOrigins(Origins& out, const ti::Value& value, Origin origin) {
+  ti::DfsSettings settings = ti::defaultDfsSettings();
+  settings.dsEnterValues = true;
+  ti::visitValueParts(value, [&](const ti::Value& v) {
+    if (v.kind != ti::ValueKind::VLam) return true;
+    ti::visitInstrDepthFirst(
+        settings, [&](const ti::Instr& i) { if (i.op == ti::InstrOp::WithLoc) out.emplace(&i, origin); }, v.lambda().code);
+    return false;
+  });
+}
+
+// What both hooks keep of where the run stands: the cells each enclosing DIP hides, the calls
+// and their callers, the frames the located DIPs and calls open, and the sources.
+struct Tracker {
+  const Origins* origins = nullptr;
+  std::string root = "code";
+  // The cells each enclosing DIP hides (top first), innermost last; a call starts a new level.
+  struct Level {
+    bool call = false;
+    Cells hidden;
+    std::shared_ptr<const Caller> callers;  // a call's, its own caller first
+    std::shared_ptr<const Opened> opens;    // the frame a located DIP or call opens
+    bool started = false;                   // a location has been entered inside it
+    Origin origin = Origin::File;           // a call's: the source its code stands in, once started
+  };
+  std::vector<Level> levels;
+  std::shared_ptr<const Opened> opened;  // the frames open now, innermost first
+  // The node the last location that stops entered, and that location's place.
+  const ti::Instr* enteredByLocation = nullptr;
+  std::uint64_t locLine = 0, locColumn = 0;
+  Origin locOrigin = Origin::File;
+  std::uint64_t rootLine = 0;  // the last located instruction's line while no frame was open
+
+  Origin originOf(const ti::Instr& withLoc) const {
+    if (!origins) return Origin::File;
+    auto it = origins->find(&withLoc);
+    return it == origins->end() ? Origin::File : it->second;
+  }
+  std::shared_ptr<const Caller> callers() const {
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
+      if (l->call) return l->callers;
+    return nullptr;
+  }
+  // The cells the DIPs since the innermost call hide, outermost first, then the stack.
+  Cells visible(const mi::StackNode* s) const {
+    Cells cells;
+    std::size_t from = levels.size();
+    while (from > 0 && !levels[from - 1].call) --from;
+    for (std::size_t k = from; k < levels.size(); ++k) cells.insert(cells.end(), levels[k].hidden.begin(), levels[k].hidden.end());
+    for (const mi::StackNode* n = s; n; n = n->rest.get()) cells.push_back(n->seValue);
+    return cells;
+  }
+
+  // A location entered: the levels around it have started, the innermost call in its source.
+  Origin located(const ti::Instr& withLoc) {
+    const Origin o = originOf(withLoc);
+    bool call = false;
+    for (auto l = levels.rbegin(); l != levels.rend() && !l->started; ++l) {
+      l->started = true;
+      if (l->call && !call) l->origin = o, call = true;
+    }
+    const ti::InstrOp op = locatedContent(withLoc)->op;
+    if (!opened && op != ti::InstrOp::Seq && op != ti::InstrOp::WithLoc) rootLine = withLoc.srcPos().unErrorSrcPos.srcLine.unPos;
+    if (stopsAt(withLoc)) {
+      const mi::SrcPos& p = withLoc.srcPos().unErrorSrcPos;
+      enteredByLocation = withLoc.c1.get();
+      locLine = p.srcLine.unPos, locColumn = p.srcCol.unPos, locOrigin = o;
+    }
+    return o;
+  }
+
+  // A DIP or a call starts its level; `located` when it is the content of a location.
+  template <class M>
+  bool open(M& m, const ti::Instr& node, bool located) {
+    using ti::InstrOp;
+    Level l;
+    std::string name;
+    switch (node.op) {
+      case InstrOp::DIP:
+      case InstrOp::DIPN: {
+        // A DIP the source writes hides its cells; one a macro expands to shows none.
+        const std::uint64_t n = !located ? 0 : node.op == InstrOp::DIP ? 1 : node.n;
+        const mi::StackNode* c = m.stack().get();
+        for (std::uint64_t k = 0; k < n && c; ++k, c = c->rest.get()) l.hidden.push_back(c->seValue);
+        name = node.op == InstrOp::DIP ? "DIP" : "DIP " + std::to_string(node.n);
+        break;
+      }
+      case InstrOp::AnnEXEC:
+      case InstrOp::AnnVIEW: {
+        // The call keeps what lies below its two arguments.
+        const mi::StackNode* below = m.stack().get();
+        for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
+        l.call = true;
+        l.callers = std::make_shared<const Caller>(visible(below), callers());
+        name = node.op == InstrOp::AnnEXEC ? "LAMBDA" : "VIEW";
+        break;
+      }
+      default: return false;
+    }
+    if (located) {
+      l.opens = std::make_shared<const Opened>(std::move(name), locLine, locColumn, locOrigin, opened);
+      opened = l.opens;
+    }
+    levels.push_back(std::move(l));
+    return true;
+  }
+  void close() {
+    if (levels.empty()) return;
+    if (levels.back().opens) opened = levels.back().opens->out;
+    levels.pop_back();
+  }
+
+  // The frames and callers where the run ends at a place: with `at`, that of a located
+  // instruction about to start; without, inside what has started, where the frames no location
+  // has been entered in are not open yet (a call still at the caller's instruction while the
+  // code in front of a lambda's body runs, or a body without positions).
+  Around around(std::uint64_t line, std::uint64_t column, std::optional<Origin> at) const {
+    std::size_t top = levels.size();
+    if (!at)
+      while (top > 0 && !levels[top - 1].started) --top;
+    Origin origin = Origin::File;
+    if (at) {
+      origin = *at;
+    } else {
+      for (std::size_t k = top; k-- > 0;)
+        if (levels[k].call) {
+          origin = levels[k].origin;
+          break;
+        }
+    }
+    Around a;
+    for (std::size_t k = top; k-- > 0;) {
+      if (levels[k].call && !a.callers) a.callers = levels[k].callers;
+      if (const Opened* o = levels[k].opens.get()) {
+        a.frames.push_back({o->name, line, column, origin});
+        line = o->line, column = o->column, origin = o->origin;
+      }
+    }
+    a.frames.push_back({root, line, column, origin});
+    return a;
+  }
+};
+
 // The plain machine's hook: the step meter's charges, and the record of the located nodes.
 struct StopHook {
   using Ext = mi::NoExt;
@@ -130,21 +340,13 @@ struct StopHook {
 
   mi::interp::StepMeter meter;
   std::vector<Entry>* out = nullptr;
-  // The cells each enclosing DIP hides (top first), innermost last; a call starts a new level.
-  struct Level {
-    bool call = false;
-    Cells hidden;
-    std::shared_ptr<const Caller> callers;  // a call's, its own caller first
+  Tracker track;
+  // The place of each located loop met so far.
+  struct Place {
+    std::uint64_t line, column;
+    Origin origin;
   };
-  std::shared_ptr<const Caller> callers() const {
-    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
-      if (l->call) return l->callers;
-    return nullptr;
-  }
-  std::vector<Level> levels;
-  // The position of each located loop met so far, and the node its location has just entered.
-  std::map<const ti::Instr*, std::pair<std::uint64_t, std::uint64_t>> loops;
-  const ti::Instr* enteredByLocation = nullptr;
+  std::map<const ti::Instr*, Place> loops;
   std::uint64_t charged = 0;  // the nodes that took a step since the last record
   std::size_t cap = 200000;
 
@@ -159,23 +361,13 @@ struct StopHook {
     return w + std::string(ti::instrOpName(x->op));
   }
 
-  // The cells the DIPs since the innermost call hide, outermost first, then the stack.
-  Cells visible(const mi::StackNode* s) const {
-    Cells cells;
-    std::size_t from = levels.size();
-    while (from > 0 && !levels[from - 1].call) --from;
-    for (std::size_t k = from; k < levels.size(); ++k) cells.insert(cells.end(), levels[k].hidden.begin(), levels[k].hidden.end());
-    for (const mi::StackNode* n = s; n; n = n->rest.get()) cells.push_back(n->seValue);
-    return cells;
-  }
-
-  void record(std::uint64_t line, std::uint64_t column, const mi::Stack& s, bool turn, const ti::Instr* content) {
+  void record(std::uint64_t line, std::uint64_t column, Origin origin, const mi::Stack& s, bool turn, const ti::Instr* content) {
     // A location right inside another at the same place (a macro made of one macro) starts
     // nothing new.
     if (!out->empty() && charged == 0 && out->back().line == line && out->back().column == column) return;
     charged = 0;
     if (out->size() >= cap) return;
-    out->push_back(Entry{line, column, visible(s.get()), turn, contentOf(content), callers()});
+    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), track.callers(), origin, track.opened});
   }
 
   template <class M>
@@ -184,51 +376,28 @@ struct StopHook {
     const ti::Instr* node = i.get();
     if (node->op == InstrOp::WithLoc) {
       const ti::Instr* inner = node->c1.get();
+      const Origin o = track.located(*node);
       if (stopsAt(*node)) {
-        const auto& p = node->srcPos().unErrorSrcPos;
-        record(p.srcLine.unPos, p.srcCol.unPos, m.stack(), false, inner);
-        if (isLoop(inner->op)) loops[inner] = {p.srcLine.unPos, p.srcCol.unPos};
-        enteredByLocation = inner;
+        record(track.locLine, track.locColumn, o, m.stack(), false, inner);
+        if (isLoop(inner->op)) loops[inner] = {track.locLine, track.locColumn, o};
       }
       return meter.enter(m, i);
     }
     // A loop entered again without its location: its next turn.
-    if (isLoop(node->op) && node != enteredByLocation) {
+    if (isLoop(node->op) && node != track.enteredByLocation) {
       auto it = loops.find(node);
-      if (it != loops.end()) record(it->second.first, it->second.second, m.stack(), true, node);
+      if (it != loops.end()) record(it->second.line, it->second.column, it->second.origin, m.stack(), true, node);
     }
-    const bool located = node == enteredByLocation;
-    enteredByLocation = nullptr;
+    const bool located = node == track.enteredByLocation;
+    track.enteredByLocation = nullptr;
     mi::interp::HookAction a = meter.enter(m, i);
     if (a != mi::interp::HookAction::Run) return a;
     if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(node->op)]) ++charged;
-    switch (node->op) {
-      case InstrOp::DIP:
-      case InstrOp::DIPN: {
-        // A DIP the source writes hides its cells; one a macro expands to shows none.
-        Level l;
-        const std::uint64_t n = !located ? 0 : node->op == InstrOp::DIP ? 1 : node->n;
-        const mi::StackNode* c = m.stack().get();
-        for (std::uint64_t k = 0; k < n && c; ++k, c = c->rest.get()) l.hidden.push_back(c->seValue);
-        levels.push_back(std::move(l));
-        return mi::interp::HookAction::RunWithExit;
-      }
-      case InstrOp::AnnEXEC:
-      case InstrOp::AnnVIEW: {
-        // The call keeps what lies below its two arguments.
-        const mi::StackNode* below = m.stack().get();
-        for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
-        auto caller = std::make_shared<const Caller>(visible(below), callers());
-        levels.push_back(Level{true, {}, std::move(caller)});
-        return mi::interp::HookAction::RunWithExit;
-      }
-      default:
-        return a;
-    }
+    return track.open(m, *node, located) ? mi::interp::HookAction::RunWithExit : a;
   }
   template <class M>
   void exit(M&, const InstrP&) {
-    if (!levels.empty()) levels.pop_back();
+    track.close();
   }
 };
 
@@ -246,6 +415,7 @@ struct BudgetHook {
   std::uint64_t charged = 0;  // as StopHook counts them
   std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::optional<Cut> cut;
+  Tracker track;
 
   template <class M>
   mi::interp::HookAction enter(M& m, const InstrP& ip) {
@@ -264,25 +434,34 @@ struct BudgetHook {
       // own; inside one that has started, the stop after the last instruction entered stands
       // there, unless that is the one the machine stands at.
       const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
-      cut = Cut{entries + (starting || !atLast ? 1 : 0), p.srcLine.unPos, p.srcCol.unPos, !starting && !atLast};
+      cut = Cut{entries + (starting || !atLast ? 1 : 0), p.srcLine.unPos, p.srcCol.unPos, !starting && !atLast,
+                track.around(p.srcLine.unPos, p.srcCol.unPos, starting ? std::optional<Origin>(track.originOf(*n)) : std::nullopt)};
       m.fail(mi::MichelsonGasExhaustion{});
       return mi::interp::HookAction::Stop;
     }
     --left;
-    if (i.op == InstrOp::WithLoc && stopsAt(i)) {
-      const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
-      if (!(entries > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
-        ++entries;
-        charged = 0;
+    if (i.op == InstrOp::WithLoc) {
+      track.located(i);
+      if (stopsAt(i)) {
+        const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
+        if (!(entries > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
+          ++entries;
+          charged = 0;
+        }
+        lastLine = p.srcLine.unPos;
+        lastColumn = p.srcCol.unPos;
       }
-      lastLine = p.srcLine.unPos;
-      lastColumn = p.srcCol.unPos;
+      return mi::interp::HookAction::Run;
     }
+    const bool located = &i == track.enteredByLocation;
+    track.enteredByLocation = nullptr;
     if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(i.op)]) ++charged;
-    return mi::interp::HookAction::Run;
+    return track.open(m, i, located) ? mi::interp::HookAction::RunWithExit : mi::interp::HookAction::Run;
   }
   template <class M>
-  void exit(M&, const InstrP&) {}
+  void exit(M&, const InstrP&) {
+    track.close();
+  }
 };
 
 // Runs what a launch with these arguments (the launch request's "arguments") would run.
@@ -315,13 +494,19 @@ inline Run runOracle(const util::Json& arguments) {
   mi::ContractEnv env = dap::buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value());
   const tc::OriginatedContracts none;
 
+  r.program = util::absolutePathText(path);
+  r.parameterText = *args.parameterTarvekLaunchRequestArguments;
+  r.storageText = *args.storageTarvekLaunchRequestArguments;
   ti::InstrP code;
   ti::ValueP input;
+  Origins origins;
+  addOrigins(origins, *typedStorage.value(), Origin::Storage);
   if (const auto* e = std::get_if<dap::EntrypointName>(&nameType.value())) {
     auto call = ti::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
     if (!call) return r.setupError = "entrypoint not found", r;
     auto argument = tc::typeCheckValueWithContracts(&none, call->argScope.sing, parameter.value(), core::debuggerTypeCheckOptions);
     if (!argument) return r.setupError = "parameter does not typecheck", r;
+    addOrigins(origins, *argument.value(), Origin::Parameter);
     input = ti::VPair(mi::liftEntrypointArg(call->call, argument.value()), typedStorage.value());
     code = typed->cCode;
   } else {
@@ -331,30 +516,39 @@ inline Run runOracle(const util::Json& arguments) {
     auto argument = tc::typeCheckValueWithContracts(&none, ti::notesToT((*view)->vArgument), parameter.value(),
                                                     core::debuggerTypeCheckOptions);
     if (!argument) return r.setupError = "view argument does not typecheck", r;
+    addOrigins(origins, *argument.value(), Origin::Parameter);
     input = ti::VPair(argument.value(), typedStorage.value());
     code = (*view)->vCode;
+    r.root = "view";
   }
 
   // The outermost node goes through the hook, as the debugger runs it.
   {
     BudgetHook budget;
     budget.left = env.envStepBudget.unRemainingSteps;
+    budget.track.origins = &origins;
+    budget.track.root = r.root;
     mi::InterpreterState st{mi::RemainingSteps{UINT64_MAX}, mi::GlobalCounter{}, mi::BigMapCounter{}};
     mi::interp::Machine<BudgetHook> m(env, std::move(st), budget);
     m.start(code, mi::push(input, nullptr), true);
     m.run();
     r.cut = budget.cut;
+    if (!r.cut) r.debuggerSteps = env.envStepBudget.unRemainingSteps - budget.left;
   }
   StopHook hook;
   hook.out = &r.entries;
+  hook.track.origins = &origins;
+  hook.track.root = r.root;
   mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
   mi::interp::Machine<StopHook> m(env, std::move(st), hook);
   m.start(code, mi::push(input, nullptr), true);
   m.run();
+  r.rootLine = hook.track.rootLine;
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
     r.failLine = f->mfwsErrorSrcPos.unErrorSrcPos.srcLine.unPos;
     r.failColumn = f->mfwsErrorSrcPos.unErrorSrcPos.srcCol.unPos;
+    r.failAround = hook.track.around(r.failLine, r.failColumn, std::nullopt);
     return r;
   }
   Cells final;
