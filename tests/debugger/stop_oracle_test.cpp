@@ -769,6 +769,33 @@ TEST(StopOracle, ACallStandsAtItsExecUntilCodeWithAPositionStarts) {
   fs::remove_all(dir);
 }
 
+// A call whose code has no position runs as part of its EXEC: the stop after it shows the
+// lambda's result, which is no longer the argument the EXEC names.
+TEST(StopOracle, TheResultOfACallWithoutPositionsIsNotNamedItsArgument) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_unnamed_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const CallRow row = callRows().back();
+  ASSERT_EQ(row.name, "unpacked_lambda");
+  const fs::path file = dir / (row.name + ".tz");
+  std::ofstream(file, std::ios::binary) << row.code;
+  const std::string launch = endRowLaunch(file.string(), EndRow{row.name, row.code, row.parameter, row.storage, "", "", {}});
+  Stops d = walk::driveAdapter(launch, kMaxStops);
+  oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+  fs::remove_all(dir);
+  ASSERT_EQ(d.launchError, "");
+  ASSERT_TRUE(d.ended);
+  bool seen = false;
+  for (const Stop& s : d.stops)
+    if (s.line == 12 && s.column == 1) {  // NIL, right after the EXEC
+      seen = true;
+      EXPECT_EQ(listText(s.stack), "[3 : int]");
+      EXPECT_EQ(s.names, std::vector<std::string>{"Cell 0"});
+    }
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(o.setupError, "");
+  if (auto bad = walk::firstMismatch(o, d)) ADD_FAILURE() << *bad;
+}
+
 // ---- the names at an exception stop in a DIP ----
 
 // The exception stop shows the cells the stop before it shows, named as there: a FAILWITH after
