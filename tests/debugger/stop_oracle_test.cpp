@@ -199,6 +199,12 @@ std::vector<HandContract> handContracts() {
        "parameter unit;\nstorage int;\ncode { CDR;\nPUSH int 3;\nDIP { LAMBDA int int { PUSH int 2;\nMUL };\nSWAP;\nEXEC };\n"
        "ADD;\nNIL operation;\nPAIR }",
        "Unit", "4", {{9, 1, 1, {"3 : int", "8 : int"}}}},
+      // A MAP over lambdas applied in its turns: each call runs APPLY's code of no position
+      // before the body's first instruction (every budget of it is walked by the sweep).
+      {"map_of_applied_lambdas",
+       "parameter unit;\nstorage (list int);\ncode { CDR;\nLAMBDA (pair int int) int { UNPAIR;\nADD };\nSWAP;\n"
+       "MAP { DUP 2;\nSWAP;\nAPPLY;\nPUSH int 10;\nEXEC };\nDIP { DROP };\nNIL operation;\nPAIR }",
+       "Unit", "{ 1 ; 2 ; 3 }", {{12, 1, 1, {"[11, 12, 13] : list int", "<code> : lambda (pair int int) int"}}}},
       // A view called from a lambda fails: the lambda's frame keeps 3 below the call, the code's 10.
       {"view_fails_in_a_lambda",
        "parameter nat;\nstorage nat;\ncode { UNPAIR;\nLAMBDA nat (option nat)\n{ PUSH nat 3;\nSWAP;\nSELF_ADDRESS;\nSWAP;\n"
