@@ -42,6 +42,13 @@ namespace ti = tarvek::michelson::typed;
 // A stack, top first.
 using Cells = std::vector<ti::ValueP>;
 
+// Unlinks a chain of shared links one by one, from `next` out: a deep recursion's chain would
+// overflow the native stack if each link's destructor freed the next.
+template <class Link>
+void unlinkChain(std::shared_ptr<const Link> next) {
+  while (next && next.use_count() == 1) next = std::move(next->out);
+}
+
 // The source an instruction stands in.
 enum class Origin : std::uint8_t { File, Parameter, Storage };
 inline const char* originName(Origin o) {
@@ -68,10 +75,7 @@ struct Opened {
       : name(std::move(n)), line(l), column(c), origin(o), out(std::move(x)) {}
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
-  ~Opened() {
-    std::shared_ptr<const Opened> next = std::move(out);
-    while (next && next.use_count() == 1) next = std::move(next->out);
-  }
+  ~Opened() { unlinkChain(std::move(out)); }
 };
 
 // The frames of an instruction at a place inside the frames opened around it.
@@ -104,11 +108,7 @@ struct Caller {
   Caller(Cells s, std::shared_ptr<const Caller> o) : shows(std::move(s)), out(std::move(o)) {}
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
-  // Unlinked one by one: a deep recursion's callers would overflow the native stack.
-  ~Caller() {
-    std::shared_ptr<const Caller> next = std::move(out);
-    while (next && next.use_count() == 1) next = std::move(next->out);
-  }
+  ~Caller() { unlinkChain(std::move(out)); }
   // The n-th caller out (from 0), or none.
   static const Caller* at(const std::shared_ptr<const Caller>& c, std::size_t n) {
     const Caller* p = c.get();

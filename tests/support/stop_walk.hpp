@@ -180,23 +180,31 @@ struct Stop {
   std::int64_t totalFrames = -1;
 };
 
-// The stack scope of a frame at the current stop, and its cells' names.
-inline Shown shownStack(Session& s, std::int64_t frameId = 1, std::vector<std::string>* names = nullptr) {
-  Json scopes = s.ask("scopes", R"({"frameId":)" + std::to_string(frameId) + "}");
-  const Json* list = path(scopes, {"body", "scopes"});
+// The variables reference of the stack scope in a scopes response, or -1.
+inline std::int64_t stackReference(const Json& scopes) {
   std::int64_t ref = -1;
-  if (list && list->isArray())
+  if (const Json* list = path(scopes, {"body", "scopes"}); list && list->isArray())
     for (const Json& sc : list->asArray())
       if (text(sc, {"name"}) == "stack") ref = number(sc, {"variablesReference"});
-  Shown out;
-  if (ref < 0) return {"<no stack scope>"};
-  Json vars = s.ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
-  const Json* cells = path(vars, {"body", "variables"});
-  if (!cells || !cells->isArray()) return {"<no variables>"};
-  for (const Json& v : cells->asArray()) {
-    out.push_back(cellText(text(v, {"value"}), text(v, {"type"})));
-    if (names) names->push_back(text(v, {"name"}));
+  return ref;
+}
+// The cells of a variables response, with their names; false when it holds none.
+inline bool readCells(const Json& variables, Shown& cells, std::vector<std::string>& names) {
+  const Json* vars = path(variables, {"body", "variables"});
+  if (!vars || !vars->isArray()) return false;
+  for (const Json& v : vars->asArray()) {
+    cells.push_back(cellText(text(v, {"value"}), text(v, {"type"})));
+    names.push_back(text(v, {"name"}));
   }
+  return true;
+}
+
+// The stack scope of a frame at the current stop, and its cells' names.
+inline Shown shownStack(Session& s, std::int64_t frameId, std::vector<std::string>& names) {
+  const std::int64_t ref = stackReference(s.ask("scopes", R"({"frameId":)" + std::to_string(frameId) + "}"));
+  if (ref < 0) return {"<no stack scope>"};
+  Shown out;
+  if (!readCells(s.ask("variables", R"({"variablesReference":)" + std::to_string(ref) + "}"), out, names)) return {"<no variables>"};
   return out;
 }
 
@@ -270,13 +278,8 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
     for (const auto& [index, f] : listed) asked.emplace_back("scopes", R"({"frameId":)" + std::to_string(number(f, {"id"})) + "}");
     std::vector<Json> scopes = s.askAll(asked);
     asked.clear();
-    for (const Json& answer : scopes) {
-      std::int64_t ref = -1;
-      if (const Json* list = path(answer, {"body", "scopes"}); list && list->isArray())
-        for (const Json& sc : list->asArray())
-          if (text(sc, {"name"}) == "stack") ref = number(sc, {"variablesReference"});
-      asked.emplace_back("variables", R"({"variablesReference":)" + std::to_string(ref) + "}");
-    }
+    for (const Json& answer : scopes)
+      asked.emplace_back("variables", R"({"variablesReference":)" + std::to_string(stackReference(answer)) + "}");
     std::vector<Json> cells = s.askAll(asked);
     for (std::size_t j = 0; j < listed.size(); ++j) {
       const Json& f = listed[j].second;
@@ -288,14 +291,7 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
       shown.sourceName = text(f, {"source", "name"});
       shown.sourcePath = text(f, {"source", "path"});
       shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
-      if (const Json* vars = path(cells[j], {"body", "variables"}); vars && vars->isArray()) {
-        for (const Json& v : vars->asArray()) {
-          shown.stack.push_back(cellText(text(v, {"value"}), text(v, {"type"})));
-          shown.names.push_back(text(v, {"name"}));
-        }
-      } else {
-        shown.stack = {"<no stack scope>"};
-      }
+      if (!readCells(cells[j], shown.stack, shown.names)) shown.stack = {"<no stack scope>"};
       if (shown.index == 0) {
         stop.stack = shown.stack;
         stop.names = shown.names;
@@ -307,7 +303,7 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
       }
       stop.frames.push_back(std::move(shown));
     }
-    if (stop.frames.empty()) stop.stack = shownStack(s, 1, &stop.names);
+    if (stop.frames.empty()) stop.stack = shownStack(s, 1, stop.names);
     if (!stop.frames.empty()) {
       stop.line = stop.frames.front().line;
       stop.column = stop.frames.front().column;
@@ -362,9 +358,11 @@ inline std::string framesText(const oracle::Frames& frames) {
     if (frames.size() > kFramesRead && i == kFramesRead / 2) {
       out += "; ...";
       i = frames.size() - kFramesRead / 2 - 1;
-    } else
-    out += (i ? "; " : "") + frames[i].name + " " + placeText(static_cast<std::int64_t>(frames[i].line) + 1, static_cast<std::int64_t>(frames[i].column) + 1) +
-           " in " + oracle::originName(frames[i].origin);
+    } else {
+      out += (i ? "; " : "") + frames[i].name + " " +
+             placeText(static_cast<std::int64_t>(frames[i].line) + 1, static_cast<std::int64_t>(frames[i].column) + 1) + " in " +
+             oracle::originName(frames[i].origin);
+    }
   return out + "]";
 }
 
