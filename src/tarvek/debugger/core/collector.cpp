@@ -195,6 +195,7 @@ struct Recording {
   bool block;
   bool pushedFrame;
   bool nested;
+  bool bareCaller = false;  // a frame's: the frame below it runs code with no position (see Collector::bare)
 };
 
 // A block's snapshot, taken when its body starts.
@@ -224,6 +225,9 @@ struct Piece {
   SomeStack input;      // the stack its own node started with, hidden cells on top
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
+  // The first snapshot inside a call made by code with no position: the one before it, the
+  // sink's held one, names the call's argument, as an EXEC's own snapshot does.
+  bool namesArgumentBefore = false;
 };
 
 // What navigation records of a snapshot, compared between a recording and its rebuilds.
@@ -262,6 +266,15 @@ struct Collector {
   std::uint64_t stopAt = 0;
   FrameList frames;            // the innermost frame at the position it had when it opened
   LocId front = kNoLoc;        // the innermost frame's position since, when it has moved
+  // The innermost frame runs code with no position (a lambda made by UNPACK): it has run a loop
+  // or made a call before any located instruction of its own. Its loops' next turns are wrapped
+  // in the locations of the instruction that runs it, which are none of its own.
+  bool bare = false;
+  // The depth of the frame of an EXEC made by code with no position, until its first snapshot.
+  std::size_t argumentDepth = 0;
+  // The run failed in code with no position after code it called had snapshots (see
+  // InterpretFailedArg::ifaAtCall).
+  bool failedAtCall = false;
   std::int64_t level = 0;
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
@@ -304,8 +317,29 @@ struct Collector {
   // first has no position: the code APPLY puts in front of a lambda's body, a lambda made by
   // UNPACK): the run still stands at the instruction that opened it.
   bool frameUnentered() const { return front == kNoLoc && frames.size() > 1; }
-  // The frames a failure shows: those of the instruction the run stands at.
-  FrameList failureFrames() const { return frameUnentered() ? frames.popped() : currentFrames(); }
+  // The frames a failure shows: those of the instruction the run stands at, outside the frames
+  // no located instruction of which has started (a call opens its frame with no position).
+  FrameList failureFrames() const {
+    if (!frameUnentered()) return currentFrames();
+    FrameList f = frames.popped();
+    while (f.size() > 1 && !f.frontPosition()) f = f.popped();
+    return f;
+  }
+  // The level there: that of the call that opened the outermost of those frames.
+  std::int64_t failureLevel() const {
+    if (!frameUnentered()) return level;
+    std::size_t popped = frames.size() - failureFrames().size();
+    std::int64_t l = level;
+    auto take = [&](const Recording& r) {
+      if (!r.pushedFrame) return;
+      l = r.level;
+      --popped;
+    };
+    for (auto r = recordings.rbegin(); r != recordings.rend() && popped > 0; ++r) take(*r);
+    for (const auto* b = recordingsBelow.get(); b && popped > 0; b = b->below.get())
+      for (std::size_t k = b->count; k-- > 0 && popped > 0;) take((*b->items)[k]);
+    return l;
+  }
 
   inline bool wantsWhole() const;
   // After the bytes recorded or the budget have changed. The records of a batch are counted as
@@ -371,7 +405,7 @@ struct Collector {
     // At the located instruction about to run (a sequence's first), or at that of the located
     // instruction it runs inside; the innermost frame stands there too.
     const t::Instr* n = firstLocated(&i);
-    const bool starting = n->op == InstrOp::WithLoc;
+    const bool starting = n->op == InstrOp::WithLoc && !bare;
     if (starting) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
       if (deferring()) emitDeferred(m);
@@ -379,10 +413,9 @@ struct Collector {
     } else if (pending != kNoLoc) {
       front = pending;
     } else if (frameUnentered()) {
-      // At the instruction that opened the frame (its recording, the last one open); the failure
-      // shows the frames outside it.
-      if (recordings.empty()) loadRecordings();
-      const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[recordings.back().loc]._slStart)};
+      // At the located instruction that runs the frames no located instruction of which has
+      // started; the failure shows the frames outside them.
+      const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>(failureFrames().frontPosition()->_slStart)};
       if (!capture) lastInput = visibleStack(m);
       failInput = lastInput;
       return fail(m, at);
@@ -411,6 +444,9 @@ struct Collector {
   // in the code) has its snapshot now.
   void finished(CollectingMachine& m, MachineStatus st) {
     if (st == MachineStatus::Finished && deferring()) emitDeferred(m);
+    // Failed in code with no position: unless the call that runs it still waits for its
+    // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
+    failedAtCall = st == MachineStatus::Failed && frameUnentered() && !frames.frontPosition() && !deferring();
     dropDeferred();
   }
 
@@ -426,6 +462,8 @@ struct Collector {
     --steps;
     if (i.op == InstrOp::Seq) return HookAction::Run;  // neither real nor a nested block
     if (i.op == InstrOp::WithLoc) {
+      if (bare) [[unlikely]]
+        return HookAction::Run;  // a loop's next turn in code with no position
       pending = locs->intern(i);
       if (deferring()) [[unlikely]]
         emitDeferred(m);
@@ -434,7 +472,8 @@ struct Collector {
     const NodeClass k = classifyNode(i);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
     const LocId l = pending;
-    if (l == kNoLoc || (!k.real && !k.nested)) return HookAction::Run;
+    if (l == kNoLoc) return k.opens || k.loopLike ? enterUnlocated(m, ip) : HookAction::Run;
+    if (!k.real && !k.nested) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
     if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]] {
       if (i.op == InstrOp::Meta && t::isStepScope(i)) ++steps;  // the macro's mark costs nothing
@@ -489,7 +528,7 @@ struct Collector {
   // takes them one after the other; left to `enter` where that could stop or emit.
   [[gnu::always_inline]] HookAction enterLocatedBlock(CollectingMachine& m, const t::InstrP& ip) {
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps <= (stopAt | 1) || deferring() || out == outEnd) [[unlikely]]
+    if (steps <= (stopAt | 1) || deferring() || out == outEnd || bare) [[unlikely]]
       return HookAction::Apart;
     const t::Instr* block = ip->c1.get();
     const NodeClass k = classifyNode(*block);
@@ -505,7 +544,7 @@ struct Collector {
   // one after the other, when the turn folds into the last one; left to `enter` otherwise.
   [[gnu::always_inline]] HookAction enterLoopTurn(CollectingMachine& m, const t::InstrP& ip) {
     auto& steps = m.state().isRemainingSteps.unRemainingSteps;
-    if (steps <= (stopAt | 1) || deferring() || !foldLoops || out == outEnd) [[unlikely]]
+    if (steps <= (stopAt | 1) || deferring() || !foldLoops || out == outEnd || bare) [[unlikely]]
       return HookAction::Apart;
     const t::Instr* loop = ip->c1.get();
     const NodeClass k = classifyNode(*loop);
@@ -532,7 +571,9 @@ struct Collector {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
       // A call whose code has no position has returned by now: the argument it named is gone.
-      if (b.name && isExecBlockName(*b.name) && !frameUnentered()) b.name.reset();
+      // Or the located code starting now is inside a call that code made: the argument shown is
+      // that call's (named again when the call is an EXEC, see argumentDepth).
+      if (b.name && isExecBlockName(*b.name) && (!frameUnentered() || frames.size() > b.frames.size() + 1)) b.name.reset();
       emitBlock(m, std::move(b));
     }
   }
@@ -569,9 +610,13 @@ struct Collector {
     // Execute: open the frame, raise the level, start a fresh scope mark.
     Recording r{logsBase + m.logs().size(), d, l, 0, mark, block, false, k.nested};
     if (opening) {
-      frames = currentFrames().pushed(opening->name, locs->position(l), opening->keepsRest ? cellsBelow(m.stack(), 2) : std::move(outer));
+      // A call's frame has no position until a located instruction of its code starts; a DIP's
+      // stands at the DIP until then.
+      frames = opening->keepsRest ? currentFrames().pushed(opening->name, nullptr, cellsBelow(m.stack(), 2))
+                                  : currentFrames().pushed(opening->name, locs->position(l), std::move(outer));
       front = kNoLoc;
       r.pushedFrame = true;
+      r.bareCaller = std::exchange(bare, false);
     }
     if (k.loopLike) {
       ++level;
@@ -580,6 +625,26 @@ struct Collector {
     if (opening || k.loopLike) levelsChanged();
     mark = ConsiderableInstr::NoInstr;
     recordings.push_back(r);
+    return HookAction::RunWithExit;
+  }
+
+  // A loop or a call with no position. In a call's frame no located instruction of which has
+  // started, it shows that the frame's code has none (what APPLY puts in front of a lambda's body
+  // is neither). A call opens its frame all the same, with no stop of its own: the callee's
+  // code stands in it.
+  [[gnu::noinline]] HookAction enterUnlocated(CollectingMachine& m, const t::InstrP& ip) {
+    if (frameUnentered() && !frames.frontPosition()) bare = true;
+    const t::Instr& b = withoutMeta(*ip);
+    if (b.op != InstrOp::AnnEXEC && b.op != InstrOp::AnnVIEW) return HookAction::Run;
+    const FrameOpenings::Opening& opening = openings->of(*ip);
+    recordings.push_back(Recording{logsBase + m.logs().size(), level, kNoLoc, 1, mark, true, true, false, bare});
+    frames = currentFrames().pushed(opening.name, nullptr, cellsBelow(m.stack(), 2));
+    front = kNoLoc;
+    bare = false;
+    ++level;
+    levelsChanged();
+    mark = ConsiderableInstr::NoInstr;
+    if (b.op == InstrOp::AnnEXEC) argumentDepth = frames.size();
     return HookAction::RunWithExit;
   }
 
@@ -680,7 +745,10 @@ public:
 
 Record pieceRecord(const Piece& p) {
   std::uint8_t end = 0;
-  if (p.end) end = std::holds_alternative<InterpretFailedArg>(*p.end) ? 2 : 1;
+  if (p.end) {
+    const auto* failed = std::get_if<InterpretFailedArg>(&*p.end);
+    end = !failed ? 1 : failed->ifaAtCall ? 3 : 2;
+  }
   return makeRecord(p.loc, p.level, p.frames.size(), !p.logs.unTarvekLogs.empty(), end);
 }
 
@@ -703,8 +771,9 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
   Piece p;
   p.state = m.state();
   p.frames = st == MachineStatus::Failed ? c.failureFrames() : c.currentFrames();
+  p.level = st == MachineStatus::Failed ? c.failureLevel() : c.level;
   p.end = InterpretTerminatedOkArg{m.stack()};
-  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}};
+  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, c.failedAtCall};
   return p;
 }
 
@@ -765,6 +834,16 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   return r;
 }
 
+// The snapshot whose stop a failure passing over the one before it shows (see
+// InterpretFailedArg::ifaAtCall): the stop at the located call the run stands at, the last one
+// before the snapshots inside the frames opened since; `frames(i)` is the frame count of snapshot i.
+template <class Frames>
+std::size_t stopAtCall(std::size_t last, std::size_t failureFrames, Frames frames) {
+  std::size_t j = last;
+  while (j > 0 && frames(j) > failureFrames) --j;
+  return j > 0 ? j - 1 : 0;
+}
+
 // ---- the eager collection: every snapshot held ----
 
 // What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
@@ -784,6 +863,7 @@ public:
     std::uint64_t logBytes = 0;
     for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
     c.grow(kSnapshotBytes + logBytes);
+    if (p.namesArgumentBefore && held) held->name = std::string(execBlockName);
     complete(p.input);
     held = std::move(p);
   }
@@ -802,6 +882,8 @@ struct EagerRun {
   std::unique_ptr<Resumable> run;
   HoldSink sink;
   bool finished = false;
+  std::vector<SnapshotP> pulled;  // every snapshot handed over (the tape holds them all too)
+  SomeStack failedAt;             // a failure's: the stack the stop it shows shows
 
   std::optional<SnapshotP> pull() {
     while (sink.out.empty()) {
@@ -812,18 +894,35 @@ struct EagerRun {
       finished = true;
       run->hook.finished(*run->machine, st);
       sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
+      failedAt = run->hook.lastInput;
       Piece last = finalPiece(run->hook, *run->machine, st);
-      // A failure shows what the stop before it shows, its named cell too.
-      if (st == MachineStatus::Failed && !sink.out.empty()) {
-        const Piece& before = sink.out.back();
-        last.name = before.name;
-        std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before.name, before.frames);
+      // A failure shows what the stop before it shows, its named cell too; one that passes that
+      // over, the stop at the call the run stands at.
+      const std::size_t count = pulled.size() + sink.out.size();
+      if (st == MachineStatus::Failed && count > 0) {
+        std::size_t shown = count - 1;
+        auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
+        if (run->hook.failedAtCall)
+          shown = stopAtCall(shown, last.frames.size(), [&](std::size_t i) {
+            const Piece* q = piece(i);
+            return q ? q->frames.size() : pulled[i]->issLastStackFrames.size();
+          });
+        if (const Piece* before = piece(shown)) {
+          last.name = before->name;
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames);
+          failedAt = before->stack;
+        } else {
+          last.name = pulled[shown]->issNamedInstr;
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[shown]).second;
+          failedAt = snapshotCurrentStack(*pulled[shown]);
+        }
       }
       sink.out.push_back(std::move(last));
     }
     Piece p = std::move(sink.out.front());
     sink.out.pop_front();
-    return buildSnapshot(std::move(p), run->next++, *run->hook.locs, run->hook.lastInput);
+    pulled.push_back(buildSnapshot(std::move(p), run->next++, *run->hook.locs, failedAt));
+    return pulled.back();
   }
 };
 
@@ -1069,7 +1168,10 @@ private:
     std::size_t last = records_.size() - 1;
     SomeStack failedAt = first_ ? snapshotCurrentStack(*first_) : nullptr;
     if (st == MachineStatus::Failed && last > 0) {
-      SnapshotP before = snapshot(last);
+      // One that passes the stop before it over shows the stop at the call the run stands at.
+      const std::size_t shown =
+          run_->hook.failedAtCall ? stopAtCall(last, p.frames.size(), [&](std::size_t i) { return std::size_t{records_[i].frames()}; }) : last;
+      SnapshotP before = snapshot(shown);
       failedAt = snapshotCurrentStack(*before);
       p.name = before->issNamedInstr;
       std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
@@ -1216,6 +1318,7 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
     return;
   }
   if (!(pieceRecord(p) == run->recordAt(n))) LazyRun::diverged(n);
+  if (p.namesArgumentBefore && at->held) at->held->second.name = std::string(execBlockName);
   complete(p.input);
   at->held.emplace(n, std::move(p));
 }
@@ -1239,6 +1342,10 @@ void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
   p.input = lastInput;
+  if (argumentDepth != 0 && p.frames.size() == argumentDepth) {
+    p.namesArgumentBefore = true;
+    argumentDepth = 0;
+  }
   sink->take(*this, m, std::move(p));
   m.pause();
 }
@@ -1268,9 +1375,14 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   mark = x;
   level -= r.raisedLevels;
   if (r.pushedFrame) {
+    // A call made by code with no position returns into it: the last instruction of the callee
+    // has its snapshot now, as at the end of the run.
+    if (r.loc == kNoLoc && deferring()) emitDeferred(m);
+    if (frames.size() == argumentDepth) argumentDepth = 0;
     // Back at the instruction that opened it.
     frames = frames.popped();
     front = r.loc;
+    bare = r.bareCaller;
   }
   if (r.raisedLevels != 0 || r.pushedFrame) levelsChanged();
   if (r.block) return;

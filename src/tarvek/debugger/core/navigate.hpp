@@ -75,7 +75,9 @@ std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLe
 // What navigation reads of a snapshot, kept beside it in one contiguous table so that long
 // moves do not visit every snapshot's own memory.
 struct NavInfo {
-  std::uint8_t end = 0;  // 0 the run goes on, 1 it ended normally, 2 it failed
+  // 0 the run goes on, 1 it ended normally, 2 it failed, 3 it failed where no stop stands: the
+  // snapshot before this one is passed over (see InterpretFailedArg::ifaAtCall)
+  std::uint8_t end = 0;
   std::int64_t level = 0;
   std::int64_t frames = 0;
   const SourceLocation* location = nullptr;
@@ -226,6 +228,8 @@ private:
     NavInfo n;
     auto status = Nav::edgeStatus(x);
     if (status.index() == 1) n.end = std::get<1>(status).failure ? 2 : 1;
+    if constexpr (requires { Nav::passesStopBefore(x); })
+      if (n.end == 2 && Nav::passesStopBefore(x)) n.end = 3;
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
     n.location = Nav::lastLocation(x);
@@ -650,10 +654,12 @@ public:
 
   Frozen<S> frozen() const { return Frozen<S>{state_}; }
 
-  // The one operation that changes the tape; records nothing.
+  // The one operation that changes the tape; records nothing. A snapshot that is no stop (the one
+  // before a failure that passes it over) is passed in either direction.
   Result<Unit> move(Direction d) {
     Tape<S>& tape = state_._dsSnapshots;
     if (!(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
+    if (passedOver(tape) && !(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
     std::uint8_t end = tape.currentInfo().end;
     if (end == 0) return MovedSuccessfully<Unit>{};
     if (end == 1) return ReachedTerminatedOk{};
@@ -700,8 +706,13 @@ public:
   }
 
   // Step over: passes over deeper method blocks; one step more when the instruction about to
-  // run has not changed.
+  // run has not changed. Back from an exception stop, the move is the one from the stop it
+  // shows.
   Result<Unit> navigateNext(Direction d) {
+    if (d == Direction::Backward && state_._dsSnapshots.currentInfo().end >= 2 && !state_._dsSnapshots.nextInfo()) {
+      Result<Unit> r = backToShownStop();
+      if (!movedSuccessfully(r)) return r;
+    }
     std::int64_t level = frozen().nextMethodBlockLevel();
     std::optional<SourceLocation> before = nextLocation(state_);
     Result<Unit> r = moveTill(
@@ -730,13 +741,15 @@ public:
   Result<Unit> navigateRestartFrame(FrameDeleteAmt k) {
     std::int64_t depth = frozen().nextFrameCount();
     std::int64_t target = depth - k - 1;
+    // Back to where the frame's call was about to run: the last stop outside it (the frames a
+    // call made by code with no position opens around it have no stop).
     Result<Unit> r = moveTillFromHere(
         Direction::Backward,
-        [depth, k](const Frozen<S>& f) -> std::optional<Unit> {
-          if (depth - f.nextFrameCount() == k + 1) return Unit{};
+        [target](const Frozen<S>& f) -> std::optional<Unit> {
+          if (f.nextFrameCount() <= target) return Unit{};
           return std::nullopt;
         },
-        [target](const NavBlock& b) { return b.minFrames > target || b.maxFrames < target; });
+        [target](const NavBlock& b) { return b.minFrames > target; });
     if (depth != k + 1) return navigateStepIn(Direction::Forward);
     return r;
   }
@@ -794,6 +807,28 @@ public:
   }
 
 private:
+  // Whether the tape stands at a snapshot that is no stop: the one before a failure that passes it over.
+  static bool passedOver(const Tape<S>& tape) {
+    std::optional<NavInfo> n = tape.nextInfo();
+    return n && n->end == 3;
+  }
+
+  // From an exception stop to the stop it shows: the one before it, or where the failure passes
+  // that over, the stop at the located call the run stands at (the last one outside the frames
+  // opened since).
+  Result<Unit> backToShownStop() {
+    Tape<S>& tape = state_._dsSnapshots;
+    const NavInfo at = tape.currentInfo();
+    Result<Unit> r = navigateStepIn(Direction::Backward);
+    if (at.end != 3 || !movedSuccessfully(r)) return r;
+    for (;;) {
+      std::optional<NavInfo> n = tape.nextInfo();
+      if (n && n->frames <= at.frames) return r;
+      r = navigateStepIn(Direction::Backward);
+      if (!movedSuccessfully(r)) return r;
+    }
+  }
+
   template <class T>
   static Result<T> passOn(const Result<Unit>& r) {
     return mapMovement(r, [](const Unit&) { return T{}; });

@@ -130,6 +130,8 @@ public:
   bool empty() const { return !head_; }
   std::size_t size() const { return head_ ? head_->size : 0; }
   StackFrame front() const { return frameAt(head_.get(), front_); }
+  // The innermost frame's position; none while it has none (its code has not reached one yet).
+  const Position& frontPosition() const { return front_; }
   // The frame i places below the innermost one (linear in i).
   StackFrame operator[](std::size_t i) const;
   iterator begin() const { return iterator(head_.get(), &front_); }
@@ -185,6 +187,9 @@ struct InterpretFailedArg {
   RunFailure ifaError;
   SomeStack ifaPrevStack;
   NamedCell ifaPrevNamed;  // the cell the stop before names in that stack
+  // The run failed in code with no position after code it called had stops: it stands at the
+  // located call that runs that code, and the snapshot before this one is no stop of its own.
+  bool ifaAtCall = false;
 };
 using InterpretStatus = std::variant<InterpretRunningArg, InterpretTerminatedOkArg, InterpretFailedArg>;
 
@@ -269,6 +274,10 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
   static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
   static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }
+  static bool passesStopBefore(const SnapshotP& s) {
+    const auto* f = std::get_if<InterpretFailedArg>(&s->issStatus);
+    return f && f->ifaAtCall;
+  }
 };
 
 namespace tarvek::debugger::core {

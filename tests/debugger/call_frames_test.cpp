@@ -1,0 +1,360 @@
+// Calls made by code with no position (a lambda made by UNPACK), and the moves from an exception
+// stop, driven through the adapter's server loop as an editor drives it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/stop_walk.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+namespace call_frames_test {
+
+namespace fs = std::filesystem;
+using util::Json;
+using walk::number;
+using walk::text;
+
+// A contract written to a file of its own for the test's run.
+class ContractFile {
+public:
+  ContractFile(const std::string& name, const std::string& code) {
+    dir_ = fs::path(::testing::TempDir()) / ("tarvek_call_frames_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    path_ = (dir_ / (name + ".tz")).string();
+    std::ofstream(path_, std::ios::binary) << code;
+  }
+  ~ContractFile() { fs::remove(path_); }
+  const std::string& path() const { return path_; }
+
+private:
+  fs::path dir_;
+  std::string path_;
+};
+
+std::string launchArgs(const std::string& program, const std::string& parameter, const std::string& storage, std::uint64_t budget = 0) {
+  std::string env = R"({"now":"2020-01-01T00:00:00Z")";
+  if (budget > 0) env += R"(,"instrLimit":)" + std::to_string(budget);
+  return R"({"program":)" + util::encodeCompact(Json(program)) + R"(,"parameter":)" + util::encodeCompact(Json(parameter)) +
+         R"(,"storage":)" + util::encodeCompact(Json(storage)) + R"(,"contractEnv":)" + env + "}}";
+}
+
+// A stop in one line: "exception" for an exception stop, then each frame innermost first
+// ("LAMBDA 6:38", a value's source after "@"), then the innermost frame's cells, "name=value".
+std::string stopText(const walk::Stop& s) {
+  std::string out = s.reason == "exception" ? "exception " : "";
+  for (std::size_t k = 0; k < s.frames.size(); ++k) {
+    const walk::ShownFrame& f = s.frames[k];
+    out += (k ? " < " : "") + f.name + " " + std::to_string(f.line) + ":" + std::to_string(f.column);
+    if (f.sourceReference > 0) out += "@" + f.sourceName;
+  }
+  out += " |";
+  for (std::size_t k = 0; k < s.stack.size() && k < s.names.size(); ++k)
+    out += " " + s.names[k] + "=" + s.stack[k].substr(0, s.stack[k].rfind(" : "));
+  return out;
+}
+
+std::vector<std::string> stopTexts(const walk::Stops& d) {
+  std::vector<std::string> out;
+  for (const walk::Stop& s : d.stops) out.push_back(stopText(s));
+  return out;
+}
+
+std::vector<std::string> lastStops(const walk::Stops& d, std::size_t n) {
+  std::vector<std::string> all = stopTexts(d);
+  return std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+}
+
+// The unpacked lambda `unpacked` of type (lambda (lambda int int) int) applied to a lambda
+// written in the file that doubles its argument (MUL at 6:38, its PUSH at 6:25); the EXEC at 7:8.
+std::string unpackedCalling(const std::string& unpacked) {
+  return "parameter unit;\n"
+         "storage int;\n"
+         "code { DROP;\n"
+         "       PUSH (lambda (lambda int int) int) " + unpacked + ";\n"
+         "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+         "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+         "       EXEC;\n"
+         "       NIL operation; PAIR }";
+}
+
+constexpr std::size_t kMaxStops = 400;
+
+walk::Stops drive(const ContractFile& f, const std::string& parameter, const std::string& storage, std::uint64_t budget = 0) {
+  walk::Stops d = walk::driveAdapter(launchArgs(f.path(), parameter, storage, budget), kMaxStops);
+  EXPECT_EQ(d.launchError, "");
+  EXPECT_FALSE(d.capped);
+  return d;
+}
+
+const char* const kAtTheExec = "code 7:8 | Cell 1=<code> Cell 0=<code>";
+
+// Once the call it made has returned, the unpacked code stands at the EXEC that runs it: no stop
+// of its own, and a failure there is the EXEC's, with the EXEC's input and names.
+TEST(CallFrames, AFailureAfterACallStandsAtTheInstructionThatRunsTheCode) {
+  struct Row {
+    const char* name;
+    std::string unpacked;
+    std::uint64_t budget;
+    const char* exceptionId;
+  };
+  const std::vector<Row> rows = {
+      {"failwith", "{ PUSH int 1 ; EXEC ; FAILWITH }", 0, "FAILWITH"},
+      {"overflow", "{ PUSH int 1 ; EXEC ; DROP ; PUSH mutez 9223372036854775807 ; PUSH mutez 1 ; ADD ; DROP ; PUSH int 0 }", 0,
+       "ArithmeticError"},
+      // The budget spent in the unpacked code after the call: at its PUSH, its ADD, after it.
+      {"budget 32", "{ PUSH int 1 ; EXEC ; PUSH int 0 ; ADD }", 32, "StepLimit"},
+      {"budget 33", "{ PUSH int 1 ; EXEC ; PUSH int 0 ; ADD }", 33, "StepLimit"},
+      {"budget 34", "{ PUSH int 1 ; EXEC ; PUSH int 0 ; ADD }", 34, "StepLimit"},
+  };
+  for (const Row& row : rows) {
+    ContractFile f(std::string("fails_after_a_call_") + row.name[0], unpackedCalling(row.unpacked));
+    walk::Stops d = drive(f, "Unit", "0", row.budget);
+    EXPECT_EQ(lastStops(d, 4), (std::vector<std::string>{"code 7:8 | Cell 1=<code> Cell 0=<code>", "LAMBDA 6:25 < code 7:8 | Exec=1",
+                                                         "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=1", std::string("exception ") + kAtTheExec}))
+        << row.name;
+    EXPECT_EQ(d.stops.size(), 10u) << row.name;
+    if (row.budget > 0) {
+      // The whole run's stops up to the MUL, then the exception.
+      ContractFile whole("whole_run", unpackedCalling(row.unpacked));
+      std::vector<std::string> all = stopTexts(drive(whole, "Unit", "0"));
+      std::vector<std::string> cut = stopTexts(d);
+      cut.pop_back();
+      ASSERT_GE(all.size(), cut.size()) << row.name;
+      EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut.size())), cut) << row.name;
+    }
+  }
+}
+
+// Each call the unpacked code makes opens a frame of its own and names its argument as the first
+// call does, through loops too; between two calls the unpacked code has no stop.
+TEST(CallFrames, EachCallOfCodeWithNoPositionIsAFrameOfItsOwn) {
+  struct Row {
+    const char* name;
+    std::string unpacked;
+    std::vector<std::string> stops;  // from the EXEC's stop on
+  };
+  const std::string call1 = "LAMBDA 6:25 < code 7:8 | Exec=1", mul1 = "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=1";
+  const std::string call2 = "LAMBDA 6:25 < code 7:8 | Exec=2", mul2 = "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=2";
+  const std::string call3 = "LAMBDA 6:25 < code 7:8 | Exec=3", mul3 = "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=3";
+  const std::vector<Row> rows = {
+      {"two calls", "{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }",
+       {kAtTheExec, call1, mul1, call3, mul3, "code 8:8 | Cell 0=8"}},
+      {"iter", "{ PUSH int 0 ; PUSH (list int) { 1 ; 2 } ; ITER { DIP 2 { DUP } ; DIG 2 ; SWAP ; EXEC ; ADD } ; DIP { DROP } }",
+       {kAtTheExec, call1, mul1, call2, mul2, "code 8:8 | Cell 0=6"}},
+      {"loop", "{ PUSH int 2 ; PUSH bool True ; LOOP { DIP { DUP } ; EXEC ; DUP ; PUSH int 8 ; COMPARE ; GT } ; SWAP ; DROP }",
+       {kAtTheExec, call2, mul2, "LAMBDA 6:25 < code 7:8 | Exec=4", "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=4", "code 8:8 | Cell 0=8"}},
+      {"loop_left", "{ PUSH int 1 ; LEFT int ; LOOP_LEFT { DIP { DUP } ; EXEC ; DUP ; PUSH int 4 ; COMPARE ; GT ; IF { LEFT int } { RIGHT int } } ; SWAP ; DROP }",
+       {kAtTheExec, call1, mul1, call2, mul2, "code 8:8 | Cell 0=4"}},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("calls", unpackedCalling(row.unpacked));
+    walk::Stops d = drive(f, "Unit", "0");
+    ASSERT_TRUE(d.ended) << row.name;
+    std::vector<std::string> all = stopTexts(d);
+    ASSERT_EQ(all.size(), 6 + row.stops.size() + 2) << row.name;  // the stops before the EXEC; NIL and PAIR after
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 6, all.end() - 2), row.stops) << row.name;
+  }
+}
+
+// A view called by code with no position is a VIEW frame, its input unnamed as when located code
+// calls it; code that came from the storage stands in the storage's text, the unpacked code it
+// runs at the storage lambda's EXEC.
+TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
+  {
+    ContractFile f("view",
+                   "parameter unit;\nstorage int;\ncode { DROP;\n"
+                   "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; PUSH int 1 ; ADD };\n"
+                   "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+                   "       PUSH int 4; EXEC;\n"
+                   "       NIL operation; PAIR };\n"
+                   "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };");
+    walk::Stops d = drive(f, "Unit", "0");
+    std::vector<std::string> all = stopTexts(d);
+    ASSERT_GE(all.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 7, all.begin() + 11),
+              (std::vector<std::string>{"VIEW 8:22 < code 6:20 | Cell 0=(4, 0)", "VIEW 8:28 < code 6:20 | Cell 0=4",
+                                        "VIEW 8:41 < code 6:20 | Cell 1=2 Cell 0=4", "code 7:8 | Cell 0=9"}));
+  }
+  {
+    ContractFile f("storage_lambda",
+                   "parameter unit;\n"
+                   "storage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\n"
+                   "code { CDR; UNPAIR;\n"
+                   "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
+                   "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+                   "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+                   "       PAIR; DIP { DUP }; EXEC;\n"
+                   "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }");
+    const char* const storage = "(Pair { UNPAIR ; EXEC } 0)";
+    for (std::uint64_t budget : {48, 49}) {
+      walk::Stops d = drive(f, "Unit", storage, budget);
+      EXPECT_EQ(lastStops(d, 3),
+                (std::vector<std::string>{"LAMBDA 6:25 < LAMBDA 1:18@storage < code 7:27 | Exec=1",
+                                          "LAMBDA 6:38 < LAMBDA 1:18@storage < code 7:27 | Cell 1=2 Cell 0=1",
+                                          "exception LAMBDA 1:18@storage < code 7:27 | Cell 1=<code> Cell 0=<code>"}))
+          << budget;
+    }
+  }
+  {
+    // The doubling lambda given as the parameter.
+    ContractFile f("parameter_lambda",
+                   "parameter (lambda int int);\nstorage int;\ncode { CAR;\n"
+                   "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
+                   "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+                   "       SWAP; EXEC;\n"
+                   "       NIL operation; PAIR }");
+    walk::Stops whole = drive(f, "{ PUSH int 2 ; MUL }", "0");
+    std::vector<std::string> all = stopTexts(whole);
+    ASSERT_GE(all.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 7, all.begin() + 10),
+              (std::vector<std::string>{"LAMBDA 1:3@parameter < code 6:14 | Exec=1", "LAMBDA 1:16@parameter < code 6:14 | Cell 1=2 Cell 0=1",
+                                        "code 7:8 | Cell 0=2"}));
+    walk::Stops cut = drive(f, "{ PUSH int 2 ; MUL }", "0", 33);  // in the unpacked code after the call
+    EXPECT_EQ(lastStops(cut, 2), (std::vector<std::string>{"LAMBDA 1:16@parameter < code 6:14 | Cell 1=2 Cell 0=1",
+                                                           "exception code 6:14 | Cell 1=<code> Cell 0=<code>"}));
+  }
+}
+
+// ---- moves from an exception stop ----
+
+// The adapter driven by hand: each move's stop read as stopText reads a walk's.
+class Driver {
+public:
+  explicit Driver(const std::string& launch) {
+    s_.ask("initialize", R"({"adapterID":"tarvek"})");
+    s_.exchange("launch", launch, [](const Json& j) { return walk::isEvent(j, "initialized") || text(j, {"success"}) == "false"; });
+    last_ = s_.exchange("configurationDone", "{}", stopped).back();
+  }
+  ~Driver() { s_.ask("disconnect", "{}"); }
+  // Sends a move; gives its stop.
+  std::string move(const std::string& command, const std::string& arguments = R"({"threadId":1})") {
+    last_ = s_.exchange(command, arguments, stopped).back();
+    return stop();
+  }
+  std::string stop() {
+    if (walk::isEvent(last_, "terminated")) return "terminated";
+    walk::Stop st;
+    st.reason = text(last_, {"body", "reason"});
+    Json trace = s_.ask("stackTrace", R"({"threadId":1})");
+    if (const Json* frames = walk::path(trace, {"body", "stackFrames"}); frames && frames->isArray())
+      for (const Json& f : frames->asArray()) {
+        walk::ShownFrame shown;
+        shown.name = text(f, {"name"});
+        shown.line = number(f, {"line"});
+        shown.column = number(f, {"column"});
+        shown.sourceName = text(f, {"source", "name"});
+        shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
+        st.frames.push_back(shown);
+      }
+    st.stack = walk::shownStack(s_, 1, st.names);
+    return stopText(st);
+  }
+  std::string frameId(std::size_t k) {
+    Json trace = s_.ask("stackTrace", R"({"threadId":1})");
+    const Json* frames = walk::path(trace, {"body", "stackFrames"});
+    return std::to_string(number(frames->asArray()[k], {"id"}));
+  }
+
+private:
+  static bool stopped(const Json& j) { return walk::isEvent(j, "stopped") || walk::isEvent(j, "terminated"); }
+  walk::Session s_;
+  Json last_;
+};
+
+// stepBack from an exception stop lands where it lands from the stop the exception stop shows:
+// the failing instruction's stop, or, where the failure stands at the call that runs code with no
+// position, that call's stop.
+TEST(CallFrames, StepBackFromAnExceptionStopMovesAsFromTheStopItShows) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::size_t shownStop;   // the stepIns that reach the stop the exception stop shows
+    std::size_t exception;   // those that reach the exception stop
+    std::string landing;     // where stepBack lands from both
+  };
+  const std::vector<Row> rows = {
+      {"failwith after a call",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n       PUSH int 1;\n       EXEC;\n"
+       "       FAILWITH }",
+       6, 7, "code 6:8 | Cell 1=1 Cell 0=<code>"},
+      {"failwith in a call",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; FAILWITH };\n       PUSH int 1;\n       EXEC;\n"
+       "       FAILWITH }",
+       5, 6, "LAMBDA 4:25 < code 6:8 | Exec=1"},
+      {"failure after a call made by code with no position", unpackedCalling("{ PUSH int 1 ; EXEC ; FAILWITH }"), 6, 9,
+       "code 6:8 | Some=<code>"},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("step_back", row.code);
+    const std::string launch = launchArgs(f.path(), "Unit", "0");
+    std::string fromShown, fromException, shown, exception;
+    {
+      Driver d(launch);
+      for (std::size_t k = 0; k < row.shownStop; ++k) shown = d.move("stepIn");
+      fromShown = d.move("stepBack");
+    }
+    {
+      Driver d(launch);
+      for (std::size_t k = 0; k < row.exception; ++k) exception = d.move("stepIn");
+      ASSERT_EQ(exception.substr(0, 10), "exception ") << row.name;
+      EXPECT_EQ(exception.substr(10), shown) << row.name;
+      fromException = d.move("stepBack");
+      // And forward again to the same exception stop.
+      std::string again;
+      for (std::size_t k = 0; k < 10 && again.substr(0, 10) != "exception "; ++k) again = d.move("stepIn");
+      EXPECT_EQ(again, exception) << row.name;
+    }
+    EXPECT_EQ(fromShown, row.landing) << row.name;
+    EXPECT_EQ(fromException, row.landing) << row.name;
+  }
+}
+
+// The same at every budget of a recursion, each cut a failure of its own.
+TEST(CallFrames, StepBackFromEveryBudgetsExceptionStopMovesAsFromTheStopBefore) {
+  ContractFile f("fact",
+                 "parameter nat;\nstorage nat;\ncode { CAR;\n"
+                 "       LAMBDA_REC nat nat { DUP; PUSH nat 0; COMPARE; EQ; IF { DROP 2; PUSH nat 1 } { DUP; PUSH nat 1; SWAP; SUB; ABS; DIG 2; SWAP; EXEC; MUL } };\n"
+                 "       SWAP; EXEC; NIL operation; PAIR }");
+  std::size_t checked = 0;
+  for (std::uint64_t budget = 1; budget <= 90; ++budget) {
+    const std::string launch = launchArgs(f.path(), "3", "0", budget);
+    std::size_t n = 0;  // the stepIns to the exception stop
+    std::string fromBefore, fromException;
+    {
+      Driver drv(launch);
+      std::string at;
+      while (at != "terminated" && at.substr(0, 10) != "exception ") at = drv.move("stepIn"), ++n;
+      if (at == "terminated") break;  // the budget suffices
+      fromException = drv.move("stepBack");
+    }
+    if (n < 2) continue;
+    {
+      Driver drv(launch);
+      for (std::size_t k = 0; k + 1 < n; ++k) drv.move("stepIn");
+      fromBefore = drv.move("stepBack");
+    }
+    EXPECT_EQ(fromException, fromBefore) << "budget " << budget;
+    ++checked;
+  }
+  EXPECT_GT(checked, 40u);
+}
+
+// Restarting the frame of a call made by code with no position goes back to where the code that
+// made it was run: the first stop inside the located EXEC that runs it, not the run's start.
+TEST(CallFrames, RestartingAFrameOpenedByCodeWithNoPosition) {
+  ContractFile f("restart", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"));
+  Driver d(launchArgs(f.path(), "Unit", "0"));
+  std::string at;
+  for (int k = 0; k < 10; ++k) at = d.move("stepIn");
+  ASSERT_EQ(at, "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=3");  // the second call's MUL
+  EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), "LAMBDA 6:25 < code 7:8 | Exec=1");
+}
+
+}  // namespace call_frames_test
+}  // namespace
+}  // namespace tarvek::test::dap
