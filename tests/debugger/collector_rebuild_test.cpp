@@ -96,6 +96,17 @@ const char* kGrowing =
     "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; DIP { PUSH string \"ab\"; CONCAT }; LEFT nat } };\n"
     "       DROP; NIL operation; PAIR }\n";
 
+// A lambda made by UNPACK calls a lambda written in the file n times, then fails: the failure
+// stands at the EXEC that runs it.
+const char* kUnpackedCallsThenFails =
+    "parameter nat; storage int;\n"
+    "code { CAR;\n"
+    "  PUSH (lambda (pair nat (lambda int int)) int) { UNPAIR ; PUSH bool True ;\n"
+    "    LOOP { DIP { DUP } ; SWAP ; PUSH int 1 ; EXEC ; DROP ; PUSH nat 1 ; SWAP ; SUB ; ISNAT ;\n"
+    "           IF_NONE { PUSH nat 0 ; PUSH bool False } { PUSH bool True } } ; FAILWITH };\n"
+    "  PACK ; UNPACK (lambda (pair nat (lambda int int)) int) ; ASSERT_SOME ;\n"
+    "  SWAP ; LAMBDA int int { PUSH int 2 ; MUL } ; SWAP ; PAIR ; EXEC ; NIL operation ; PAIR }";
+
 struct Program {
   t::InstrP code;
   SomeStack initial;
@@ -180,6 +191,8 @@ const std::vector<Case> kRebuildCases = {
   {"a view's own code", [] { return contractRun(kViews, "150", "Unit", 100000, tarvek::util::limits::kDefaultMaxRunBytes, "down"); }},
   {"a growing value cut by the value budget", [] { return contractRun(kGrowing, "100000", "\"ab\"", 100000, 400000); }},
   {"log lines every turn", [] { return printingRun(500); }},
+  {"calls made by unpacked code, then its failure", [] { return contractRun(kUnpackedCallsThenFails, "1200", "0", 1000000); }},
+  {"calls made by unpacked code cut by the step budget", [] { return contractRun(kUnpackedCallsThenFails, "1200", "0", 30000); }},
 };
 
 class CollectorRebuildRuns : public ::testing::TestWithParam<Case> {};

@@ -225,9 +225,6 @@ struct Piece {
   SomeStack input;      // the stack its own node started with, hidden cells on top
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
-  // The first snapshot inside a call made by code with no position: the one before it, the
-  // sink's held one, names the call's argument, as an EXEC's own snapshot does.
-  bool namesArgumentBefore = false;
 };
 
 // What navigation records of a snapshot, compared between a recording and its rebuilds.
@@ -270,16 +267,17 @@ struct Collector {
   // or made a call before any located instruction of its own. Its loops' next turns are wrapped
   // in the locations of the instruction that runs it, which are none of its own.
   bool bare = false;
-  // The depth of the frame of an EXEC made by code with no position, until its first snapshot.
-  std::size_t argumentDepth = 0;
   // The run failed in code with no position after code it called had snapshots (see
   // InterpretFailedArg::ifaAtCall).
   bool failedAtCall = false;
   std::int64_t level = 0;
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
-  // The block's snapshot waiting for its body, whole or as its record.
-  enum class Deferral : std::uint8_t { None, Whole, Record } deferral = Deferral::None;
+  // The block's snapshot waiting for its body, whole or as its record. Or, after an EXEC made by
+  // code with no position, which has no snapshot of its own, the name of its argument waiting for
+  // the first located instruction of its code: the snapshot before that names it, as an EXEC's
+  // own snapshot does.
+  enum class Deferral : std::uint8_t { None, Whole, Record, Argument } deferral = Deferral::None;
   std::optional<Deferred> deferredWhole;
   DeferredRecord deferredRecord{};
   std::vector<Recording> recordings;
@@ -342,6 +340,7 @@ struct Collector {
   }
 
   inline bool wantsWhole() const;
+  inline void nameHeld(std::string name);
   // After the bytes recorded or the budget have changed. The records of a batch are counted as
   // they are put, and a batch ends at the latest with the record that passes the budget (see
   // openBatch): `counted` runs when it is committed.
@@ -379,6 +378,7 @@ struct Collector {
   inline void emitBlock(CollectingMachine& m, Deferred&& d);
   // Whether a block's snapshot waits for its body.
   bool deferring() const { return deferral != Deferral::None; }
+  bool blockDeferred() const { return deferral == Deferral::Whole || deferral == Deferral::Record; }
   void dropDeferred() {
     if (deferral == Deferral::Whole) deferredWhole.reset();
     deferral = Deferral::None;
@@ -443,10 +443,10 @@ struct Collector {
   // The run has finished: a block still waiting for its body (an empty one, or a macro, last
   // in the code) has its snapshot now.
   void finished(CollectingMachine& m, MachineStatus st) {
-    if (st == MachineStatus::Finished && deferring()) emitDeferred(m);
+    if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m);
     // Failed in code with no position: unless the call that runs it still waits for its
     // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
-    failedAtCall = st == MachineStatus::Failed && frameUnentered() && !frames.frontPosition() && !deferring();
+    failedAtCall = st == MachineStatus::Failed && frameUnentered() && !frames.frontPosition() && !blockDeferred();
     dropDeferred();
   }
 
@@ -567,13 +567,17 @@ struct Collector {
   [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
     if (deferral == Deferral::Record) {
       put(m, takeDeferredRecord());
+    } else if (deferral == Deferral::Argument) {
+      dropDeferred();
+      nameHeld(std::string(execBlockName));
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
       // A call whose code has no position has returned by now: the argument it named is gone.
-      // Or the located code starting now is inside a call that code made: the argument shown is
-      // that call's (named again when the call is an EXEC, see argumentDepth).
-      if (b.name && isExecBlockName(*b.name) && (!frameUnentered() || frames.size() > b.frames.size() + 1)) b.name.reset();
+      // Or the located code starting now is inside a view that code called: its input is unnamed.
+      if (b.name && isExecBlockName(*b.name) &&
+          (!frameUnentered() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA")))
+        b.name.reset();
       emitBlock(m, std::move(b));
     }
   }
@@ -644,7 +648,7 @@ struct Collector {
     ++level;
     levelsChanged();
     mark = ConsiderableInstr::NoInstr;
-    if (b.op == InstrOp::AnnEXEC) argumentDepth = frames.size();
+    if (!blockDeferred()) deferral = b.op == InstrOp::AnnEXEC ? Deferral::Argument : Deferral::None;
     return HookAction::RunWithExit;
   }
 
@@ -737,6 +741,8 @@ public:
   virtual bool wantsWhole() const = 0;
   virtual void take(Collector& c, CollectingMachine& m, Piece&& p) = 0;
   virtual void record(Collector& c, CollectingMachine& m, const Record& r) = 0;
+  // The snapshot taken last, waiting for the next one's input stack, names that stack's top.
+  virtual void nameHeld(std::string) {}
   // The room the sink gave the collector is full.
   virtual void full(Collector&, CollectingMachine&) { util::internalError("a sink gave no room for records"); }
 };
@@ -859,12 +865,14 @@ public:
   void record(Collector&, CollectingMachine&, const Record&) override {
     util::internalError("the eager collection takes whole snapshots");
   }
+  void nameHeld(std::string name) override {
+    if (held) held->name = std::move(name);
+  }
   void take(Collector& c, CollectingMachine&, Piece&& p) override {
     std::uint64_t logBytes = 0;
     for (const std::string& line : p.logs.unTarvekLogs) logBytes += sizeof(std::string) + line.size();
     c.grow(kSnapshotBytes + logBytes);
-    if (p.namesArgumentBefore && held) held->name = std::string(execBlockName);
-    complete(p.input);
+      complete(p.input);
     held = std::move(p);
   }
   void complete(SomeStack shown) {
@@ -953,6 +961,9 @@ public:
   bool wantsWhole() const override { return at->next >= lo; }
   void take(Collector& c, CollectingMachine& m, Piece&& p) override;
   void record(Collector& c, CollectingMachine& m, const Record& r) override;
+  void nameHeld(std::string name) override {
+    if (at->held) at->held->second.name = std::move(name);
+  }
   // The held snapshot shows `shown`: built when it is one of those asked for.
   void complete(SomeStack shown);
 };
@@ -1318,7 +1329,6 @@ void RebuildSink::take(Collector&, CollectingMachine&, Piece&& p) {
     return;
   }
   if (!(pieceRecord(p) == run->recordAt(n))) LazyRun::diverged(n);
-  if (p.namesArgumentBefore && at->held) at->held->second.name = std::string(execBlockName);
   complete(p.input);
   at->held.emplace(n, std::move(p));
 }
@@ -1336,16 +1346,14 @@ void RebuildSink::complete(SomeStack shown) {
 
 bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 
+void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
+
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
   emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}});
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
   p.input = lastInput;
-  if (argumentDepth != 0 && p.frames.size() == argumentDepth) {
-    p.namesArgumentBefore = true;
-    argumentDepth = 0;
-  }
   sink->take(*this, m, std::move(p));
   m.pause();
 }
@@ -1377,8 +1385,10 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   if (r.pushedFrame) {
     // A call made by code with no position returns into it: the last instruction of the callee
     // has its snapshot now, as at the end of the run.
-    if (r.loc == kNoLoc && deferring()) emitDeferred(m);
-    if (frames.size() == argumentDepth) argumentDepth = 0;
+    if (r.loc == kNoLoc) {
+      if (blockDeferred()) emitDeferred(m);
+      else dropDeferred();  // a call that ran no located code
+    }
     // Back at the instruction that opened it.
     frames = frames.popped();
     front = r.loc;
