@@ -415,7 +415,8 @@ struct Collector {
     } else if (frameUnentered()) {
       // At the located instruction that runs the frames no located instruction of which has
       // started; the failure shows the frames outside them.
-      const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>(failureFrames().frontPosition()->_slStart)};
+      const FrameList::Position shown = failureFrames().frontPosition();
+      const michelson::ErrorSrcPos at = shown ? michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>(shown->_slStart)} : m.errorSrcPos();
       if (!capture) lastInput = visibleStack(m);
       failInput = lastInput;
       return fail(m, at);
@@ -1001,6 +1002,7 @@ public:
       n.spanEnd = n.location->_slEnd;
       n.source = locs_->sourceOf[r.loc];
     }
+    n.passed = i == passed_;
     return n;
   }
 
@@ -1188,6 +1190,7 @@ private:
       std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
+    if (run_->hook.failedAtCall) passed_ = last;
     add(pieceRecord(p));
     final_ = buildSnapshot(std::move(p), records_.size() - 1, *locs_, failedAt);
     run_.reset();
@@ -1286,6 +1289,7 @@ private:
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
+  std::size_t passed_ = SIZE_MAX;   // the snapshot that is no stop (see NavInfo::passed)
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows

@@ -85,6 +85,7 @@ struct NavInfo {
   SrcLoc spanStart, spanEnd;
   std::uint32_t source = UINT32_MAX;
   bool output = false;  // the snapshot carries output of its own (log lines)
+  bool passed = false;  // no stop: the snapshot before a failure that passes it over (end 3)
 };
 
 // An append-only sequence in large fixed blocks: elements never move, and neighbours share
@@ -105,6 +106,7 @@ public:
   // Keeps the next k elements, written at `room()`.
   void commit(std::size_t k) { size_ += k; }
   const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& at(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
   const T& back() const { return (*this)[size_ - 1]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -229,7 +231,10 @@ private:
     auto status = Nav::edgeStatus(x);
     if (status.index() == 1) n.end = std::get<1>(status).failure ? 2 : 1;
     if constexpr (requires { Nav::passesStopBefore(x); })
-      if (n.end == 2 && Nav::passesStopBefore(x)) n.end = 3;
+      if (n.end == 2 && Nav::passesStopBefore(x)) {
+        n.end = 3;
+        if (!info_.empty()) info_.at(info_.size() - 1).passed = true;
+      }
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
     n.location = Nav::lastLocation(x);
@@ -659,8 +664,12 @@ public:
   Result<Unit> move(Direction d) {
     Tape<S>& tape = state_._dsSnapshots;
     if (!(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
-    if (passedOver(tape) && !(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
-    std::uint8_t end = tape.currentInfo().end;
+    NavInfo at = tape.currentInfo();
+    if (at.passed) {
+      if (!(d == Direction::Forward ? tape.forward() : tape.backward())) return HitBoundary{};
+      at = tape.currentInfo();
+    }
+    std::uint8_t end = at.end;
     if (end == 0) return MovedSuccessfully<Unit>{};
     if (end == 1) return ReachedTerminatedOk{};
     if (d == Direction::Backward) return MovedSuccessfully<Unit>{};
@@ -807,12 +816,6 @@ public:
   }
 
 private:
-  // Whether the tape stands at a snapshot that is no stop: the one before a failure that passes it over.
-  static bool passedOver(const Tape<S>& tape) {
-    std::optional<NavInfo> n = tape.nextInfo();
-    return n && n->end == 3;
-  }
-
   // From an exception stop to the stop it shows: the one before it, or where the failure passes
   // that over, the stop at the located call the run stands at (the last one outside the frames
   // opened since).
