@@ -1,8 +1,11 @@
 // Debugging sessions with tarvek-dap as a child process over a real pipe: every message it
 // writes is checked against the DAP schema and numbered from 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,8 +70,8 @@ protected:
     return path;
   }
 
-  Adapter& adapter(std::size_t memoryCap = 0) {
-    if (!adapter_) adapter_.emplace(exe_, memoryCap);
+  Adapter& adapter(std::size_t memoryCap = 0, std::optional<uid_t> user = std::nullopt) {
+    if (!adapter_) adapter_.emplace(exe_, memoryCap, user);
     return *adapter_;
   }
 
@@ -1363,6 +1366,49 @@ TEST_F(E2eSession, AHugeContractFileIsRefusedUnread) {
   Json meta = ask("getContractMetadata", R"({"file":")" + huge + R"("})");
   EXPECT_EQ(errorFormat(meta), refused);
   fs::remove(huge);
+}
+
+// A program that is no readable contract file is refused, by the launch and by getContractMetadata
+// alike, with what stands at the path or the system's reason; a FIFO is refused unopened.
+TEST_F(E2eSession, AContractFileThatCannotBeReadSaysWhy) {
+  std::string locked = write("locked.tz", kAdd);
+  fs::permissions(locked, fs::perms::none);
+  std::string fifo = (dir_ / "pipe.tz").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string folder = (dir_ / "folder.tz").string();
+  fs::create_directory(folder);
+  std::string loop = (dir_ / "loop.tz").string();
+  fs::create_symlink(loop, loop);
+  const std::string unreadable = "Could not read contract file: ";
+  const std::string irregular = "Contract file is not a regular file: ";
+  struct Case {
+    std::string program, launch, metadata;
+  } cases[] = {
+      {locked, unreadable + locked + ": " + std::strerror(EACCES), ""},
+      // Opens, but fails at the first read.
+      {"/proc/self/mem", unreadable + "/proc/self/mem: " + std::strerror(EIO), ""},
+      {loop, unreadable + loop + ": " + std::strerror(ELOOP), ""},
+      {folder, irregular + folder + " is a directory", ""},
+      {fifo, irregular + fifo + " is a FIFO", ""},
+      {"/dev/null", irregular + "/dev/null is a character device", ""},
+      {(dir_ / "none.tz").string(), "Contract file not found: " + (dir_ / "none.tz").string(), ""},
+      {locked + "/x.tz", "Contract file not found: " + locked + "/x.tz", ""},
+      {"", "No contract file given: the launch's program is empty",
+       "No contract file given: getContractMetadata's file is empty"},
+  };
+  // Root reads any file: the adapter runs as nobody then.
+  adapter(0, ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt);
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    Json launched = launch(launchArgs(c.program, "3", "5"));
+    EXPECT_FALSE(at(launched, "success").asBool());
+    EXPECT_EQ(errorFormat(launched), c.launch);
+    Json meta = ask("getContractMetadata", "{\"file\":" + util::jsonString(c.program) + "}");
+    EXPECT_FALSE(at(meta, "success").asBool());
+    EXPECT_EQ(errorFormat(meta), c.metadata.empty() ? c.launch : c.metadata);
+  }
+  EXPECT_EQ(errorFormat(ask("threads")), "No contract is being debugged: launch one before 'threads'");
 }
 
 // A log file that fails never changes an answer nor ends the adapter; it is reported once.
