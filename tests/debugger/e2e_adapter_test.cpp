@@ -64,6 +64,32 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
   EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 5);
 }
 
+// Lines and columns are counted from 1 and sources named by their paths, both ways: a client
+// that asks otherwise is refused at initialize, and may initialize again.
+TEST_F(E2eAdapter, InitializeRefusesConventionsTheAdapterDoesNotKeep) {
+  struct Case {
+    std::string arguments, format;
+  } cases[] = {
+      {R"({"adapterID":"a","linesStartAt1":false})", "Only 1-based lines are supported: linesStartAt1 must be true"},
+      {R"({"adapterID":"a","columnsStartAt1":false,"linesStartAt1":true})",
+       "Only 1-based columns are supported: columnsStartAt1 must be true"},
+      {R"({"adapterID":"a","linesStartAt1":false,"columnsStartAt1":false})",
+       "Only 1-based lines are supported: linesStartAt1 must be true"},
+      {R"({"adapterID":"a","pathFormat":"uri"})", "Only file paths are supported: pathFormat must be \"path\", not \"uri\""},
+      {R"({"adapterID":"a","pathFormat":""})", "Only file paths are supported: pathFormat must be \"path\", not \"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    auto frames = run(request(1, "initialize", c.arguments) + request(2, "initialize", R"({"adapterID":"a"})"));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_FALSE(frames[0].json.find("success")->asBool());
+    EXPECT_EQ(text(frames[0].json, "command"), "initialize");
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
+    EXPECT_EQ(errorFormat(frames[0].json), c.format);
+    EXPECT_TRUE(frames[1].json.find("success")->asBool());
+  }
+}
+
 TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
   ChildRun r = runAdapter(exe_, frame("[]"));
   EXPECT_EQ(r.out,
