@@ -16,10 +16,11 @@ namespace e2e_adapter_test {
 
 class E2eAdapter : public AdapterProcessTest {
 protected:
-  // Runs the adapter, checks the framing, the numbering from 0 and the schema of every frame.
-  std::vector<Frame> run(const std::string& input) {
+  // Runs the adapter, checks its exit status, the framing, the numbering from 0 and the schema
+  // of every frame.
+  std::vector<Frame> run(const std::string& input, int status = 0) {
     ChildRun r = runAdapter(exe_, input);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, status) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<Frame> frames;
     try {
@@ -149,7 +150,7 @@ TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
 
 TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
   std::string init = request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
-  auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init);
+  auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init, 1);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
   EXPECT_EQ(errorFormat(frames[1].json),
@@ -157,13 +158,21 @@ TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
             "expecting \"Content-Length: \" in []");
 }
 
+// Input that is no frame is answered once; the adapter then ends with a failure.
 TEST_F(E2eAdapter, OtherBadHeadersAreAnsweredOnce) {
   for (std::string input : {std::string("content-length: 2\r\n\r\n{}"), std::string("Content-Length:2\r\n\r\n{}"),
-                            std::string("Content-Length: 2\r\nX: y\r\n\r\n{}"), std::string("garbage")}) {
-    auto frames = run(input + request(1, "threads"));
-    ASSERT_EQ(frames.size(), 1u) << input;
+                            std::string("Content-Length: 2\r\nX: y\r\n\r\n{}"), std::string("garbage"),
+                            std::string("Content-Length: 2\n\n{}"), std::string("Content-Length: -2\r\n\r\n{}"),
+                            std::string("Content-Length: 99999999999999999999\r\n\r\n{}")}) {
+    SCOPED_TRACE(input);
+    auto frames = run(input + request(1, "threads"), 1);
+    ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(errorFormat(frames[0].json).rfind("Internal error in communication with adapter: Could not parse input: ", 0), 0u);
   }
+  // A session that ended before the bad bytes ended well.
+  auto frames = run(request(1, "disconnect") + "garbage");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(text(frames[0].json, "command"), "disconnect");
 }
 
 TEST_F(E2eAdapter, ABodyDeclaredButNotSentIsDropped) {
