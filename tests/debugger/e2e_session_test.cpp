@@ -1144,6 +1144,43 @@ TEST_F(E2eSession, ValueErrorsNameTheValuesText) {
   }
 }
 
+// A value's text may start, as it may end, with blanks and comments; later errors still point at
+// the line and column of the text as given.
+TEST_F(E2eSession, AValuesTextMayStartWithBlanksAndComments) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  initialize();
+  for (const char* parameter : {" 3", "\\n3", "\\t\\n 3 ", "# c\\n3", "/* c */ 3", "# a\\n  # b\\n/* c\\n */ 3 # d"}) {
+    SCOPED_TRACE(parameter);
+    ASSERT_TRUE(at(launch(launchArgs(add, parameter, parameter)), "success").asBool());
+    EXPECT_EQ(outputAtTheEnd(), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n6\n");
+  }
+  struct Case {
+    std::string arguments, format;
+  } cases[] = {
+      {launchArgs(add, "# c\\n(Pair 3", "5"),
+       "Could not parse parameter: parameter:2:8:\n  |\n2 | (Pair 3\n  |        ^\nunexpected end of input\n"},
+      {launchArgs(lam, "# c\\n{ PUSH int 1 ;\\n  FAILWITH ; UNIT }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[UNIT]. Error occurred on line 3 char 14."},
+      {launchArgs(add, "/* c */", "5"),
+       "Could not parse parameter: parameter:1:8:\n  |\n1 | /* c */\n  |        ^\nunexpected end of input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Json r = launch(c.arguments);
+    EXPECT_FALSE(at(r, "success").asBool());
+    EXPECT_EQ(errorFormat(r).substr(0, c.format.size()), c.format);
+  }
+  // What parseValue says of a value's text, the launch says too.
+  adapter().send(request(++seq_, "getContractMetadata", R"({"file":")" + add + R"("})"));
+  auto meta = adapter().next();
+  ASSERT_TRUE(meta);
+  checked(*meta);
+  Json checkedValue = ask("parseValue", R"({"value":"# c\n 5","category":"storage"})");
+  EXPECT_TRUE(at(checkedValue, "success").asBool());
+  EXPECT_EQ(str(checkedValue, "message"), "");
+}
+
 // A parse error on a long line quotes a window of the line around the error, marked where it is
 // cut, with the caret under the character the error is at and the line:column header kept.
 TEST_F(E2eSession, AnErrorOnALongLineQuotesAWindowOfIt) {
