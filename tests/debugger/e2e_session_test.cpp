@@ -1181,6 +1181,38 @@ TEST_F(E2eSession, AValuesTextMayStartWithBlanksAndComments) {
   EXPECT_EQ(str(checkedValue, "message"), "");
 }
 
+// A huge value or instruction in a refusal is quoted by its start: the reason after it stays.
+TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  const std::string big(1100000, 'a');
+  std::string list = "{";
+  for (int i = 0; i < 300000; ++i) list += " 1 ;";
+  list += " 1 }";
+  struct Case {
+    std::string arguments, head, tail;
+  } cases[] = {
+      {launchArgs(add, "\\\"" + big + "\\\"", "5"),
+       "Parameter does not typecheck: Error at parameter\nError checking value\n\"aaaa",
+       "a\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(add, "3", "\\\"" + big + "\\\""), "Storage does not typecheck: Error at storage\nError checking value\n\"aaaa",
+       "a\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(add, "3", list), "Storage does not typecheck: Error at storage\nError checking value\n{ 1; 1; 1; ",
+       "\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(lam, "{ FAILWITH ; PUSH string \\\"" + big + "\\\" }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[PUSH string \"aaaa",
+       "a\u2026]. Error occurred on line 1 char 14."},
+  };
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    std::string got = errorFormat(launch(c.arguments));
+    EXPECT_LT(got.size(), 2300u);
+    EXPECT_EQ(got.substr(0, c.head.size()), c.head);
+    EXPECT_EQ(got.substr(got.size() - std::min(got.size(), c.tail.size())), c.tail);
+  }
+}
+
 // A parse error on a long line quotes a window of the line around the error, marked where it is
 // cut, with the caret under the character the error is at and the line:column header kept.
 TEST_F(E2eSession, AnErrorOnALongLineQuotesAWindowOfIt) {
