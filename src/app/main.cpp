@@ -134,8 +134,8 @@ int main() {
     // Once the server's threads run: a thread faulting in pages would hold up their creation.
     io.running = prefault;
 #endif
-    tarvek::debugger::dap::runDapServer(language, io);
-    return 0;
+    // Input that is no frame was answered; the session broke off there.
+    return tarvek::debugger::dap::runDapServer(language, io) == tarvek::debugger::dap::ServerEnd::Finished ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarvek-dap: %s\n", e.what());
     return 1;

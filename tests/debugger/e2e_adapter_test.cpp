@@ -16,10 +16,11 @@ namespace e2e_adapter_test {
 
 class E2eAdapter : public AdapterProcessTest {
 protected:
-  // Runs the adapter, checks the framing, the numbering from 0 and the schema of every frame.
-  std::vector<Frame> run(const std::string& input) {
+  // Runs the adapter, checks its exit status, the framing, the numbering from 0 and the schema
+  // of every frame.
+  std::vector<Frame> run(const std::string& input, int status = 0) {
     ChildRun r = runAdapter(exe_, input);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, status) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<Frame> frames;
     try {
@@ -62,6 +63,32 @@ TEST_F(E2eAdapter, InitializeIsAnsweredAndNumberedFromZero) {
   EXPECT_EQ(frames[3].json.find("request_seq")->asNumber().toInt64(), 4);
   EXPECT_EQ(text(frames[4].json, "command"), "disconnect");
   EXPECT_EQ(frames[4].json.find("request_seq")->asNumber().toInt64(), 5);
+}
+
+// Lines and columns are counted from 1 and sources named by their paths, both ways: a client
+// that asks otherwise is refused at initialize, and may initialize again.
+TEST_F(E2eAdapter, InitializeRefusesConventionsTheAdapterDoesNotKeep) {
+  struct Case {
+    std::string arguments, format;
+  } cases[] = {
+      {R"({"adapterID":"a","linesStartAt1":false})", "Only 1-based lines are supported: linesStartAt1 must be true"},
+      {R"({"adapterID":"a","columnsStartAt1":false,"linesStartAt1":true})",
+       "Only 1-based columns are supported: columnsStartAt1 must be true"},
+      {R"({"adapterID":"a","linesStartAt1":false,"columnsStartAt1":false})",
+       "Only 1-based lines are supported: linesStartAt1 must be true"},
+      {R"({"adapterID":"a","pathFormat":"uri"})", "Only file paths are supported: pathFormat must be \"path\", not \"uri\""},
+      {R"({"adapterID":"a","pathFormat":""})", "Only file paths are supported: pathFormat must be \"path\", not \"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    auto frames = run(request(1, "initialize", c.arguments) + request(2, "initialize", R"({"adapterID":"a"})"));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_FALSE(frames[0].json.find("success")->asBool());
+    EXPECT_EQ(text(frames[0].json, "command"), "initialize");
+    EXPECT_EQ(frames[0].json.find("request_seq")->asNumber().toInt64(), 1);
+    EXPECT_EQ(errorFormat(frames[0].json), c.format);
+    EXPECT_TRUE(frames[1].json.find("success")->asBool());
+  }
 }
 
 TEST_F(E2eAdapter, ErrorResponseIsByteExact) {
@@ -123,7 +150,7 @@ TEST_F(E2eAdapter, MalformedArgumentsOfAKnownCommandAreAnswered) {
 
 TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
   std::string init = request(1, "initialize", R"({"adapterID":"a","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
-  auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init);
+  auto frames = run(init + "Content-Type: text/json\r\n\r\n{}" + init, 1);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(text(frames[0].json, "command"), "initialize");
   EXPECT_EQ(errorFormat(frames[1].json),
@@ -131,13 +158,21 @@ TEST_F(E2eAdapter, ABadHeaderStopsReadingAfterWhatCameBefore) {
             "expecting \"Content-Length: \" in []");
 }
 
+// Input that is no frame is answered once; the adapter then ends with a failure.
 TEST_F(E2eAdapter, OtherBadHeadersAreAnsweredOnce) {
   for (std::string input : {std::string("content-length: 2\r\n\r\n{}"), std::string("Content-Length:2\r\n\r\n{}"),
-                            std::string("Content-Length: 2\r\nX: y\r\n\r\n{}"), std::string("garbage")}) {
-    auto frames = run(input + request(1, "threads"));
-    ASSERT_EQ(frames.size(), 1u) << input;
+                            std::string("Content-Length: 2\r\nX: y\r\n\r\n{}"), std::string("garbage"),
+                            std::string("Content-Length: 2\n\n{}"), std::string("Content-Length: -2\r\n\r\n{}"),
+                            std::string("Content-Length: 99999999999999999999\r\n\r\n{}")}) {
+    SCOPED_TRACE(input);
+    auto frames = run(input + request(1, "threads"), 1);
+    ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(errorFormat(frames[0].json).rfind("Internal error in communication with adapter: Could not parse input: ", 0), 0u);
   }
+  // A session that ended before the bad bytes ended well.
+  auto frames = run(request(1, "disconnect") + "garbage");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(text(frames[0].json, "command"), "disconnect");
 }
 
 TEST_F(E2eAdapter, ABodyDeclaredButNotSentIsDropped) {
@@ -295,7 +330,9 @@ TEST_F(E2eAdapter, LaunchChecksItsConfigurationInOrder) {
       {R"({"program":"x.tz","storage":"Unit"})", R"(Required configuration option "parameter" not found in launch.json.)"},
       {R"({"program":"/no/such/x.tz","storage":"Unit","parameter":"Unit","noDebug":true})",
        "Contract file not found: /no/such/x.tz"},
-      {R"({"program":")" + dir + R"(","storage":"Unit","parameter":"Unit"})", "Contract file not found: " + dir},
+      {R"({"program":")" + dir + R"(","storage":"Unit","parameter":"Unit"})",
+       "Contract file is not a regular file: " + dir + " is a directory"},
+      {R"({"program":"","storage":"Unit","parameter":"Unit"})", "No contract file given: the launch's program is empty"},
       {R"({"program":7})", "Error in launch.json configuration: Error in $.program: parsing Text failed, expected String, but encountered Number"},
       {R"({"program":"x.tz","contractEnv":{"level":1.5}})",
        "Error in launch.json configuration: Error in $.contractEnv.level: Expected string or integer value"},

@@ -1,8 +1,11 @@
 // Debugging sessions with tarvek-dap as a child process over a real pipe: every message it
 // writes is checked against the DAP schema and numbered from 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,8 +70,8 @@ protected:
     return path;
   }
 
-  Adapter& adapter(std::size_t memoryCap = 0) {
-    if (!adapter_) adapter_.emplace(exe_, memoryCap);
+  Adapter& adapter(std::size_t memoryCap = 0, std::optional<uid_t> user = std::nullopt) {
+    if (!adapter_) adapter_.emplace(exe_, memoryCap, user);
     return *adapter_;
   }
 
@@ -1141,6 +1144,75 @@ TEST_F(E2eSession, ValueErrorsNameTheValuesText) {
   }
 }
 
+// A value's text may start, as it may end, with blanks and comments; later errors still point at
+// the line and column of the text as given.
+TEST_F(E2eSession, AValuesTextMayStartWithBlanksAndComments) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  initialize();
+  for (const char* parameter : {" 3", "\\n3", "\\t\\n 3 ", "# c\\n3", "/* c */ 3", "# a\\n  # b\\n/* c\\n */ 3 # d"}) {
+    SCOPED_TRACE(parameter);
+    ASSERT_TRUE(at(launch(launchArgs(add, parameter, parameter)), "success").asBool());
+    EXPECT_EQ(outputAtTheEnd(), "Execution completed successfully.\n\nOperations:\n[]\n\nStorage:\n6\n");
+  }
+  struct Case {
+    std::string arguments, format;
+  } cases[] = {
+      {launchArgs(add, "# c\\n(Pair 3", "5"),
+       "Could not parse parameter: parameter:2:8:\n  |\n2 | (Pair 3\n  |        ^\nunexpected end of input\n"},
+      {launchArgs(lam, "# c\\n{ PUSH int 1 ;\\n  FAILWITH ; UNIT }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[UNIT]. Error occurred on line 3 char 14."},
+      {launchArgs(add, "/* c */", "5"),
+       "Could not parse parameter: parameter:1:8:\n  |\n1 | /* c */\n  |        ^\nunexpected end of input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Json r = launch(c.arguments);
+    EXPECT_FALSE(at(r, "success").asBool());
+    EXPECT_EQ(errorFormat(r).substr(0, c.format.size()), c.format);
+  }
+  // What parseValue says of a value's text, the launch says too.
+  adapter().send(request(++seq_, "getContractMetadata", R"({"file":")" + add + R"("})"));
+  auto meta = adapter().next();
+  ASSERT_TRUE(meta);
+  checked(*meta);
+  Json checkedValue = ask("parseValue", R"({"value":"# c\n 5","category":"storage"})");
+  EXPECT_TRUE(at(checkedValue, "success").asBool());
+  EXPECT_EQ(str(checkedValue, "message"), "");
+}
+
+// A huge value or instruction in a refusal is quoted by its start: the reason after it stays.
+TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
+  std::string add = write("add.tz", kAdd);
+  std::string lam = write("lam.tz", "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n");
+  const std::string big(1100000, 'a');
+  std::string list = "{";
+  for (int i = 0; i < 300000; ++i) list += " 1 ;";
+  list += " 1 }";
+  struct Case {
+    std::string arguments, head, tail;
+  } cases[] = {
+      {launchArgs(add, "\\\"" + big + "\\\"", "5"),
+       "Parameter does not typecheck: Error at parameter\nError checking value\n\"aaaa",
+       "a\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(add, "3", "\\\"" + big + "\\\""), "Storage does not typecheck: Error at storage\nError checking value\n\"aaaa",
+       "a\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(add, "3", list), "Storage does not typecheck: Error at storage\nError checking value\n{ 1; 1; 1; ",
+       "\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
+      {launchArgs(lam, "{ FAILWITH ; PUSH string \\\"" + big + "\\\" }", "5"),
+       "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[PUSH string \"aaaa",
+       "a\u2026]. Error occurred on line 1 char 14."},
+  };
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    std::string got = errorFormat(launch(c.arguments));
+    EXPECT_LT(got.size(), 2300u);
+    EXPECT_EQ(got.substr(0, c.head.size()), c.head);
+    EXPECT_EQ(got.substr(got.size() - std::min(got.size(), c.tail.size())), c.tail);
+  }
+}
+
 // A parse error on a long line quotes a window of the line around the error, marked where it is
 // cut, with the caret under the character the error is at and the line:column header kept.
 TEST_F(E2eSession, AnErrorOnALongLineQuotesAWindowOfIt) {
@@ -1363,6 +1435,49 @@ TEST_F(E2eSession, AHugeContractFileIsRefusedUnread) {
   Json meta = ask("getContractMetadata", R"({"file":")" + huge + R"("})");
   EXPECT_EQ(errorFormat(meta), refused);
   fs::remove(huge);
+}
+
+// A program that is no readable contract file is refused, by the launch and by getContractMetadata
+// alike, with what stands at the path or the system's reason; a FIFO is refused unopened.
+TEST_F(E2eSession, AContractFileThatCannotBeReadSaysWhy) {
+  std::string locked = write("locked.tz", kAdd);
+  fs::permissions(locked, fs::perms::none);
+  std::string fifo = (dir_ / "pipe.tz").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string folder = (dir_ / "folder.tz").string();
+  fs::create_directory(folder);
+  std::string loop = (dir_ / "loop.tz").string();
+  fs::create_symlink(loop, loop);
+  const std::string unreadable = "Could not read contract file: ";
+  const std::string irregular = "Contract file is not a regular file: ";
+  struct Case {
+    std::string program, launch, metadata;
+  } cases[] = {
+      {locked, unreadable + locked + ": " + std::strerror(EACCES), ""},
+      // Opens, but fails at the first read.
+      {"/proc/self/mem", unreadable + "/proc/self/mem: " + std::strerror(EIO), ""},
+      {loop, unreadable + loop + ": " + std::strerror(ELOOP), ""},
+      {folder, irregular + folder + " is a directory", ""},
+      {fifo, irregular + fifo + " is a FIFO", ""},
+      {"/dev/null", irregular + "/dev/null is a character device", ""},
+      {(dir_ / "none.tz").string(), "Contract file not found: " + (dir_ / "none.tz").string(), ""},
+      {locked + "/x.tz", "Contract file not found: " + locked + "/x.tz", ""},
+      {"", "No contract file given: the launch's program is empty",
+       "No contract file given: getContractMetadata's file is empty"},
+  };
+  // Root reads any file: the adapter runs as nobody then.
+  adapter(0, ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt);
+  initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    Json launched = launch(launchArgs(c.program, "3", "5"));
+    EXPECT_FALSE(at(launched, "success").asBool());
+    EXPECT_EQ(errorFormat(launched), c.launch);
+    Json meta = ask("getContractMetadata", "{\"file\":" + util::jsonString(c.program) + "}");
+    EXPECT_FALSE(at(meta, "success").asBool());
+    EXPECT_EQ(errorFormat(meta), c.metadata.empty() ? c.launch : c.metadata);
+  }
+  EXPECT_EQ(errorFormat(ask("threads")), "No contract is being debugged: launch one before 'threads'");
 }
 
 // A log file that fails never changes an answer nor ends the adapter; it is reported once.

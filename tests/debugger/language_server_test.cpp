@@ -65,7 +65,7 @@ TEST(LanguageServer, Loading) {
   EXPECT_EQ(missing.error().formatMessage, "Contract file not found: no/such/file.tz");
   auto directory = initLanguageServerState(dir);
   ASSERT_FALSE(directory);
-  EXPECT_EQ(directory.error().formatMessage, "Contract file not found: " + dir);
+  EXPECT_EQ(directory.error().formatMessage, "Contract file is not a regular file: " + dir + " is a directory");
 
   std::string bad = writeTemp("ls_bad.tz", "parameter nat;\nstorage nat;\ncode { ADD ;\n");
   auto unparsed = initLanguageServerState(bad);

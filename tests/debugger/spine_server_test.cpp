@@ -16,13 +16,14 @@ namespace tarvek::test::dap {
 namespace {
 namespace spine_server_test {
 
-// Runs the adapter on the input and returns its frames (checked byte-exact).
-std::vector<Frame> serve(const std::string& input, std::function<void()> running = {}) {
+// Runs the adapter on the input and returns its frames (checked byte-exact), and how it ended.
+std::vector<Frame> serve(const std::string& input, std::function<void()> running = {}, ServerEnd* ended = nullptr) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
   TestLanguage language;
   std::thread server([&] {
-    runDapServer(language, ServerIo{in[0], out[1], std::move(running)});
+    ServerEnd end = runDapServer(language, ServerIo{in[0], out[1], std::move(running)});
+    if (ended) *ended = end;
     ::close(out[1]);
   });
   auto feed = feeder(in[1], input);
@@ -191,7 +192,14 @@ TEST(SpineServer, SetBreakpointsSnapsToInstructionsAndKeepsCountingIds) {
 }
 
 TEST(SpineServer, InputErrorsAreAnsweredInOrder) {
-  auto frames = serve(request(1, "echo") + frame("{}") + request(2, "nope") + "Content-Length 3\r\n\r\n" + request(3, "echo"));
+  ServerEnd end = ServerEnd::Finished;
+  auto frames = serve(request(1, "echo") + frame("{}") + request(2, "nope") + "Content-Length 3\r\n\r\n" + request(3, "echo"),
+                      {}, &end);
+  // Only the input that is no frame ends the server with a failure.
+  EXPECT_EQ(end, ServerEnd::UnframedInput);
+  end = ServerEnd::UnframedInput;
+  serve(request(1, "echo") + frame("{}") + request(2, "nope"), {}, &end);
+  EXPECT_EQ(end, ServerEnd::Finished);
   EXPECT_EQ(labels(frames),
             (std::vector<std::string>{
                 "response:echo", "error:Internal error in communication with adapter: No base fields for request",

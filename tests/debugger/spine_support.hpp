@@ -4,6 +4,7 @@
 // against the DAP schema.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -269,13 +270,15 @@ inline std::string errorFormat(const Json& v) {
 // A running adapter: requests go in one at a time, frames come back as they are written.
 class Adapter {
 public:
-  // With memoryCap the adapter's address space is capped at that many bytes.
-  explicit Adapter(const std::string& exe, std::size_t memoryCap = 0) {
+  // With memoryCap the adapter's address space is capped at that many bytes; with a user it
+  // runs as that user (and group of the same number), without supplementary groups.
+  explicit Adapter(const std::string& exe, std::size_t memoryCap = 0, std::optional<uid_t> user = std::nullopt) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
       capMemory(memoryCap);
+      if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));

@@ -201,6 +201,25 @@ TEST(ParserRunner, TypesToTheEnd) {
   EXPECT_FALSE(p::parserExceptionFromException(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
+// Blanks and comments before a value are skipped as before a contract's first block; positions
+// stay those of the text as given.
+TEST(ParserRunner, AValueTextMayStartWithBlanksAndComments) {
+  auto bare = m::parseUntypedValue(p::MSName{"v"}, "Pair 1 { 2 }");
+  ASSERT_TRUE(bare);
+  for (const char* text : {" Pair 1 { 2 }", "\n\tPair 1 { 2 }", "# c\nPair 1 { 2 }", "/* c */Pair 1 { 2 }",
+                           "# a\n /* b\n */ ; Pair 1 { 2 } # d"}) {
+    auto v = m::parseUntypedValue(p::MSName{"v"}, text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(show(*v), show(*bare)) << text;
+  }
+  auto bad = m::parseUntypedValue(p::MSName{"v"}, "# c\n  (Pair 1");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(p::buildParserException(bad.error()).substr(0, 6), "v:2:10");
+  auto empty = m::parseUntypedValue(p::MSName{"v"}, "  # c");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(p::buildParserException(empty.error()).substr(0, 5), "v:1:6");
+}
+
 TEST(ParserRunner, SourcePositionsAreZeroBased) {
   std::u32string in = U"a\nb\n  \tz";
   p::Ctx c(in);

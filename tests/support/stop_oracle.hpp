@@ -478,7 +478,9 @@ inline Run runOracle(const util::Json& arguments) {
   const auto& args = prepared.value();
   const std::string& path = *args.programTarvekLaunchRequestArguments;
   const mi::MichelsonSource source{mi::parser::MSFile{path}};
-  auto contract = mi::parseExpandContract(source, dap::readContractFile(path));
+  auto text = dap::readContractFile(path);
+  if (!text) return r.setupError = "contract file unread", r;
+  auto contract = mi::parseExpandContract(source, text.value());
   if (!contract) return r.setupError = "contract does not parse", r;
   auto parameter = mi::parseExpandValue(source, *args.parameterTarvekLaunchRequestArguments);
   if (!parameter) return r.setupError = "parameter does not parse", r;

@@ -177,6 +177,17 @@ TEST(DocRender, AppendsToExistingText) {
   EXPECT_EQ(out, "> ab c");
 }
 
+// A prefix is the one-line text cut one byte past the limit, or all of it when shorter.
+TEST(DocRender, AOneLinePrefixStopsOneBytePastItsLimit) {
+  const Doc d = group(vsep({text("Pair"), text(rep("a", 50)), nest(4, catBreak(text("{"), text("}")))}));
+  const std::string whole = renderOneLine(d);
+  for (std::size_t limit : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{30},
+                            whole.size() - 1, whole.size(), whole.size() + 10}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(renderOneLinePrefix(d, limit), whole.substr(0, limit + 1));
+  }
+}
+
 TEST(DocRender, CharacterEncodesUtf8) {
   Doc d = character(U'a') + character(U'\u00e9') + character(U'\u20ac') + character(U'\U0001F600');
   EXPECT_EQ(renderPretty(d), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");

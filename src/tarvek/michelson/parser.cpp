@@ -351,6 +351,11 @@ bool valueParser(Ctx& c, untyped::Value<ParsedOp>& out) {
   return parser::valueLiteralParser<ParsedOp>(c, opParser, out);
 }
 
+bool valueText(Ctx& c, untyped::Value<ParsedOp>& out) {
+  parser::kernel::Seq s(c);
+  return s(parser::skipSpaceAndComments) && s(valueParser, out);
+}
+
 bool contractText(Ctx& c, untyped::Contract<ParsedOp>& out) {
   parser::kernel::Seq s(c);
   return s(parser::skipSpaceAndComments) &&
@@ -379,7 +384,7 @@ ParserException expansionTooDeep(const MichelsonSource& src, std::string_view te
 
 util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const MichelsonSource& src,
                                                                          std::string_view text) {
-  return parseFromSource<untyped::Value<ParsedOp>>(valueParser, src, text);
+  return parseFromSource<untyped::Value<ParsedOp>>(valueText, src, text);
 }
 
 util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(

@@ -330,11 +330,14 @@ bool opParserFullChoice(parser::Ctx& c, ParsedOp& out);
 
 // One value literal whose lambdas are read with `opParser`.
 bool valueParser(parser::Ctx& c, untyped::Value<ParsedOp>& out);
+// The space consumer, then `valueParser`: a value's whole text, as a person writes it.
+bool valueText(parser::Ctx& c, untyped::Value<ParsedOp>& out);
 // The space consumer, then `contractParser`.
 bool contractText(parser::Ctx& c, untyped::Contract<ParsedOp>& out);
 
 // ---- entry points --------------------------------------------------------------------------
 
+// A value text to its end (`valueText`, then the end of input).
 util::Expected<untyped::Value<ParsedOp>, ParseErrorBundle> parseRawValue(const MichelsonSource& src,
                                                                          std::string_view text);
 util::Expected<untyped::Value<ParsedOp>, ParserException> parseUntypedValue(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -562,7 +563,9 @@ std::string renderPretty(const Doc& d, int width, double ribbon) {
   return out;
 }
 
-void renderOneLineTo(std::string& out, const Doc& d) {
+namespace {
+// Writes the one-line text of d until `out` holds more than `limit` bytes.
+void renderOneLineUpTo(std::string& out, const Doc& d, std::size_t limit) {
   if (d.isEmpty()) return;
   std::vector<const Node*> stack{d.node()};
   std::vector<Doc> made;
@@ -570,13 +573,13 @@ void renderOneLineTo(std::string& out, const Doc& d) {
   auto push = [&](const Node* n) {
     if (n) stack.push_back(n);
   };
-  while (!stack.empty()) {
+  while (!stack.empty() && out.size() <= limit) {
     const Node* n = stack.back();
     stack.pop_back();
     switch (n->kind) {
       case Kind::Text: {
         auto* t = static_cast<const detail::TextNode*>(n);
-        out += t->str;
+        out.append(t->str, 0, std::min(t->str.size(), limit + 1 - out.size()));
         col += t->width;
         break;
       }
@@ -616,10 +619,21 @@ void renderOneLineTo(std::string& out, const Doc& d) {
     }
   }
 }
+}  // namespace
+
+void renderOneLineTo(std::string& out, const Doc& d) {
+  renderOneLineUpTo(out, d, std::numeric_limits<std::size_t>::max() - 1);
+}
 
 std::string renderOneLine(const Doc& d) {
   std::string out;
   renderOneLineTo(out, d);
+  return out;
+}
+
+std::string renderOneLinePrefix(const Doc& d, std::size_t limit) {
+  std::string out;
+  renderOneLineUpTo(out, d, limit);
   return out;
 }
 

@@ -158,6 +158,9 @@ void renderPrettyTo(std::string& out, const Doc& d, int width = 80, double ribbo
 // nesting is 0 and columns are the true output columns.
 std::string renderOneLine(const Doc& d);
 void renderOneLineTo(std::string& out, const Doc& d);
+// The first bytes of renderOneLine(d), `limit` of them and one more when it is longer, so that
+// a cut text tells itself apart; nothing past them is written.
+std::string renderOneLinePrefix(const Doc& d, std::size_t limit);
 
 // Number of code points of UTF-8 text (continuation bytes are not counted).
 int codePointWidth(std::string_view s) noexcept;

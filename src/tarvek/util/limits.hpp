@@ -16,6 +16,9 @@ inline constexpr const char* kElision = "\u2026";
 // Bytes of any one text built from a value or a type for a message, an output event or a
 // variable; the building stops there (a shared value can stand for far more text than memory).
 inline constexpr std::size_t kMaxShownText = std::size_t{1} << 20;
+// Bytes of a value or an instruction quoted in a type error; a longer one shows its start and
+// the elision, so the reason written after it stays in view.
+inline constexpr std::size_t kMaxQuotedCodeText = 2048;
 // Type-variable names written out in an expected `pair 'a1 ... 'an` text; a longer comb shows its
 // first names, the elision and the last name, so a huge count costs nothing to describe.
 inline constexpr std::uint64_t kPairTypeTextNames = 16;

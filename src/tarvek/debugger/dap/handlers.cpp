@@ -142,7 +142,24 @@ void handleStepCommand(const HasSpecificMessages& language, HandlerContext& hc, 
 
 namespace {
 
+// Why the client's conventions are not the adapter's: lines and columns counted from 1 and
+// sources named by their paths, in requests and in answers alike.
+std::optional<own::Message> refusedConventions(const lib::InitializeRequestArguments& a) {
+  if (!a.linesStartAt1InitializeRequestArguments)
+    return own::mkMessage("Only 1-based lines are supported", "linesStartAt1 must be true");
+  if (!a.columnsStartAt1InitializeRequestArguments)
+    return own::mkMessage("Only 1-based columns are supported", "columnsStartAt1 must be true");
+  if (const std::string& f = a.pathFormatInitializeRequestArguments; f != "path")
+    return own::mkMessage("Only file paths are supported",
+                          "pathFormat must be \"path\", not " + util::jsonString(f));
+  return std::nullopt;
+}
+
 void handleInitialize(const HasSpecificMessages& language, HandlerContext& hc, const lib::InitializeRequest& q) {
+  if (auto refused = refusedConventions(q.argumentsInitializeRequest)) {
+    sendErrorResponse(hc, RequestBase{q.seqInitializeRequest, q.commandInitializeRequest}, *refused);
+    return;
+  }
   own::InitializeResponse r = own::defaultInitializeResponse;
   r.request_seqInitializeResponse = q.seqInitializeRequest;
   r.successInitializeResponse = true;

@@ -1,6 +1,6 @@
 #include "tarvek/debugger/dap/language_server.hpp"
 
-#include <stdexcept>
+#include <system_error>
 
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/michelson/untyped/entrypoints.hpp"
@@ -12,21 +12,26 @@ namespace tarvek::debugger::dap {
 
 namespace u = michelson::untyped;
 
-std::string readContractFile(const std::string& path) {
+util::Expected<std::string, own::Message> readContractFile(const std::string& path) {
   util::FileText file = util::readFileText(path, util::limits::kMaxContractFileBytes);
   switch (file.failure) {
     case util::FileText::Failure::None: return std::move(file.text);
-    case util::FileText::Failure::Open: throw std::runtime_error(path + ": cannot open the file");
-    case util::FileText::Failure::TooLarge: throw std::runtime_error(path + ": the file is too large");
+    case util::FileText::Failure::TooLarge:
+      return util::makeUnexpected(own::mkMessage(
+          "Contract file too large",
+          path + " holds more than the limit of " + std::to_string(util::limits::kMaxContractFileBytes) + " bytes"));
+    case util::FileText::Failure::Open:
     case util::FileText::Failure::Read: break;
   }
-  throw std::runtime_error(path + ": cannot read the file");
+  const std::string reason = std::error_code(file.error, std::generic_category()).message();
+  return util::makeUnexpected(own::mkMessage("Could not read contract file", path + ": " + reason));
 }
 
 util::Expected<LanguageServerState, own::Message> initLanguageServerState(const std::string& path) {
-  if (auto missing = checkContractFile(path)) return util::makeUnexpected(std::move(*missing));
-  std::string text = readContractFile(path);
-  auto parsed = michelson::parseExpandContract(michelson::MichelsonSource(michelson::parser::MSFile{path}), text);
+  if (auto refused = checkContractFile(path, "getContractMetadata's file")) return util::makeUnexpected(std::move(*refused));
+  auto text = readContractFile(path);
+  if (!text) return util::makeUnexpected(std::move(text).error());
+  auto parsed = michelson::parseExpandContract(michelson::MichelsonSource(michelson::parser::MSFile{path}), text.value());
   if (!parsed)
     return util::makeUnexpected(own::mkMessage("Could not parse contract", michelson::parser::buildParserException(parsed.error())));
   return LanguageServerState{std::move(parsed).value(), path};

@@ -16,11 +16,11 @@ struct LanguageServerState {
   std::string lsContractFile;
 };
 
-// The whole file as text. A file that cannot be read raises an exception (it is not one of the
-// launch's or the metadata request's own failures).
-std::string readContractFile(const std::string& path);
+// The whole file as text, or "Could not read contract file: <path>: <the system's reason>" (and
+// "Contract file too large" for a file that grew past the limit since it was checked).
+util::Expected<std::string, own::Message> readContractFile(const std::string& path);
 
-// "Contract file not found: <path>" or "Could not parse contract: <report>".
+// A refusal of checkContractFile or readContractFile, or "Could not parse contract: <report>".
 util::Expected<LanguageServerState, own::Message> initLanguageServerState(const std::string& path);
 
 // A value written to JSON as the string of its text; responses are never read back, so reading

@@ -199,6 +199,13 @@ util::Expected<X, own::Message> parsedOrFail(util::Expected<X, michelson::Parser
   return std::move(r).value();
 }
 
+// The contract file read and parsed; its text is freed once parsed.
+util::Expected<u::Contract<u::ExpandedOp>, own::Message> parsedContract(const michelson::MichelsonSource& source,
+                                                                       const std::string& path) {
+  auto text = readContractFile(path);
+  if (!text) return util::makeUnexpected(std::move(text).error());
+  return parsedOrFail(michelson::parseExpandContract(source, text.value()), "Could not parse contract");
+}
 
 }  // namespace
 
@@ -212,10 +219,31 @@ std::optional<own::Message> checkPathText(const std::string& path) {
   return own::mkMessage("Path with a NUL character refused", util::jsonString(path));
 }
 
-std::optional<own::Message> checkContractFile(const std::string& path) {
+namespace {
+// What stands at a path instead of a regular file.
+std::string_view fileKindText(std::filesystem::file_type t) {
+  using K = std::filesystem::file_type;
+  switch (t) {
+    case K::directory: return "a directory";
+    case K::fifo: return "a FIFO";
+    case K::character: return "a character device";
+    case K::block: return "a block device";
+    case K::socket: return "a socket";
+    default: return "no regular file";
+  }
+}
+}  // namespace
+
+std::optional<own::Message> checkContractFile(const std::string& path, std::string_view member) {
+  if (path.empty()) return own::mkMessage("No contract file given", std::string(member) + " is empty");
   if (auto bad = checkPathText(path)) return bad;
+  // Looked at, never opened: opening a FIFO would wait for a writer.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return own::mkMessage("Contract file not found", path);
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return own::mkMessage("Contract file not found", path);
+  if (ec) return own::mkMessage("Could not read contract file", path + ": " + ec.message());
+  if (st.type() != std::filesystem::file_type::regular)
+    return own::mkMessage("Contract file is not a regular file", path + " is " + std::string(fileKindText(st.type())));
   std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec && size > util::limits::kMaxContractFileBytes)
     return own::mkMessage("Contract file too large",
@@ -257,8 +285,8 @@ util::Expected<tv::TarvekLaunchRequestArguments, own::Message> prepareLaunch(con
     auto checked = tv::checkRequiredOption(key, *value);
     if (!checked) return util::makeUnexpected(std::move(checked).error());
   }
-  if (auto missing = checkContractFile(*args.programTarvekLaunchRequestArguments))
-    return util::makeUnexpected(std::move(*missing));
+  if (auto refused = checkContractFile(*args.programTarvekLaunchRequestArguments, "the launch's program"))
+    return util::makeUnexpected(std::move(*refused));
   return std::move(decoded).value();
 }
 
@@ -271,7 +299,7 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   // Frames and breakpoints name the file by its absolute path, whatever directory the client is in.
   const michelson::MichelsonSource source{michelson::parser::MSFile{util::absolutePathText(path)}};
 
-  auto contract = parsedOrFail(michelson::parseExpandContract(source, readContractFile(path)), "Could not parse contract");
+  auto contract = parsedContract(source, path);
   if (!contract) return util::makeUnexpected(std::move(contract).error());
   for (const auto& op : contract.value().contractCode) logMessageWith(rio, [&] { return u::buildExpandedOp(op); });
   // The values' errors name their own texts, as the frames of code from them do.

@@ -58,8 +58,10 @@ std::string contractLogPath(const std::string& dir, const std::string& contractF
 // The refusal of a path text holding a NUL character, which the system would cut short.
 std::optional<own::Message> checkPathText(const std::string& path);
 
-// Why the contract file at the path cannot be read: a refused path, "Contract file not found"
-// when no regular file stands there, or a file above the size limit.
-std::optional<own::Message> checkContractFile(const std::string& path);
+// Why the contract file at the path cannot be read, before it is opened: an empty path (the
+// request member `member` names it), a refused path, "Contract file not found" when nothing
+// stands there, what does when it is no regular file, the system's reason when the path cannot
+// be looked up, or a file above the size limit.
+std::optional<own::Message> checkContractFile(const std::string& path, std::string_view member);
 
 }  // namespace tarvek::debugger::dap

@@ -92,11 +92,12 @@ void writeOutputMessage(const RioContext& ctx, int outputFd) {
   }
 }
 
-void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests) {
+ServerEnd serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests) {
+  ServerEnd end = ServerEnd::Finished;
   while (auto entry = requests.take()) {
     if (std::holds_alternative<EndOfInput>(*entry)) {
       logMessage(ctx, "Finishing debug adapter");
-      return;
+      return end;
     }
     if (auto* error = std::get_if<InputError>(&*entry); error && error->unsupported && error->base) {
       sendErrorResponse(ctx, error->base, plainMessage("The request '" + error->base->commandRequestBase + "' is not supported"));
@@ -104,14 +105,16 @@ void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, R
     }
     if (auto* error = std::get_if<InputError>(&*entry)) {
       sendErrorResponse(ctx, error->base, own::mkMessage("Internal error in communication with adapter", error->text));
+      if (error->unframed) end = ServerEnd::UnframedInput;
       continue;
     }
     auto& request = std::get<IncomingRequest>(*entry);
     logMessageWith(ctx, [&] { return "Accepted request: " + logText(request.request) + "\n"; });
     bool stop = handleRequest(language, ctx, request.base, request.request);
     if (stopsTheRun(request.request.drSpecific)) ctx.rcInterrupt->stopServed();
-    if (stop) return;
+    if (stop) return ServerEnd::Finished;
   }
+  return end;
 }
 
 namespace {
@@ -164,7 +167,7 @@ constexpr std::size_t kRequestLoopStack = std::size_t{512} << 20;
 
 }  // namespace
 
-void runDapServer(const HasSpecificMessages& language, ServerIo io) {
+ServerEnd runDapServer(const HasSpecificMessages& language, ServerIo io) {
   RequestChannel requests;
   RioContext ctx = newRioContext();
   InputCanceller canceller;
@@ -182,7 +185,8 @@ void runDapServer(const HasSpecificMessages& language, ServerIo io) {
                   }
                 });
   // The reader is stopped once the loop has ended: nothing reads its requests any more.
-  Worker loop(kRequestLoopStack, [&] { serveRequests(language, ctx, requests); },
+  ServerEnd end = ServerEnd::Finished;
+  Worker loop(kRequestLoopStack, [&] { end = serveRequests(language, ctx, requests); },
               [&](std::exception_ptr) {
                 ctx.rcOutputChan->close();
                 canceller.cancel();
@@ -198,6 +202,7 @@ void runDapServer(const HasSpecificMessages& language, ServerIo io) {
   reader.join();
   for (auto* w : {&loop, &writer, &reader})
     if (w->failure()) std::rethrow_exception(w->failure());
+  return end;
 }
 
 }  // namespace tarvek::debugger::dap

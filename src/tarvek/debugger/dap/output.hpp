@@ -21,6 +21,8 @@ struct InputError {
   std::optional<RequestBase> base;
   // A well-formed request of a command the adapter does not support.
   bool unsupported = false;
+  // Input that is no frame: nothing after it is read, and the adapter ends with a failure.
+  bool unframed = false;
 };
 struct IncomingRequest {
   RequestBase base;
@@ -51,11 +53,15 @@ void writeAll(int fd, std::string_view bytes);
 // when the output channel has been closed and drained; throws when writing fails.
 void writeOutputMessage(const RioContext& ctx, int outputFd);
 
+// How the adapter's work ended: at the end of its input or a disconnect, or after answering
+// input that is no frame.
+enum class ServerEnd { Finished, UnframedInput };
+
 // The request loop: takes the entries one at a time until the end marker or a stop.
-void serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests);
+ServerEnd serveRequests(const HasSpecificMessages& language, const RioContext& ctx, RequestChannel& requests);
 
 // Runs the adapter until the request loop and the input reader have finished; raises the
 // exception that escapes one of the three threads after stopping the other two.
-void runDapServer(const HasSpecificMessages& language, ServerIo io = {});
+ServerEnd runDapServer(const HasSpecificMessages& language, ServerIo io = {});
 
 }  // namespace tarvek::debugger::dap

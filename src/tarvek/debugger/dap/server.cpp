@@ -106,7 +106,7 @@ void readRequests(const ExtensionRequestReaders& readers, RequestChannel& reques
       continue;
     }
     if (auto* failed = std::get_if<RequestParser::Failed>(&step)) {
-      requests.put(InputError{"Could not parse input: " + failed->message + " in []", std::nullopt});
+      requests.put(InputError{"Could not parse input: " + failed->message + " in []", std::nullopt, false, true});
       break;
     }
     if (auto* large = std::get_if<RequestParser::TooLarge>(&step)) {

@@ -23,11 +23,11 @@ private:
 inline constexpr std::size_t kInputChunkSize = 32752;
 
 // Puts one entry per framed message on the channel (the request, or an input error text),
-// and the end marker at the end of input or after a framing failure. Returns early, without
-// the end marker, when cancelled. Bad input never makes it raise. A terminate or disconnect
-// raises the interrupt as it is read (when one is given). With an output descriptor, a closed
-// output (nobody reads the answers) raises it too: that is watched until cancelled, the end of
-// input included.
+// and the end marker at the end of input or after a framing failure (whose entry is marked
+// unframed). Returns early, without the end marker, when cancelled. Bad input never makes it
+// raise. A terminate or disconnect raises the interrupt as it is read (when one is given). With
+// an output descriptor, a closed output (nobody reads the answers) raises it too: that is
+// watched until cancelled, the end of input included.
 void readRequests(const ExtensionRequestReaders& readers, RequestChannel& requests, int inputFd,
                   const InputCanceller& canceller, RunInterrupt* interrupt = nullptr, int outputFd = -1);
 

@@ -75,6 +75,12 @@ Doc indentedBlock(Doc d) {
 
 Doc positionText(const ErrorSrcPos& p) { return toDoc(util::parensNotNeeded, p); }
 
+Doc quotedCode(Doc d) {
+  std::string head = util::renderOneLinePrefix(d, util::limits::kMaxQuotedCodeText);
+  if (head.size() <= util::limits::kMaxQuotedCodeText) return d;
+  return util::text(util::elided(std::move(head), util::limits::kMaxQuotedCodeText));
+}
+
 Doc typeDoc(util::RenderContext ctx, T t) { return typed::toDoc(ctx, t); }
 
 Doc enclosedOps(const std::vector<Doc>& ds) {

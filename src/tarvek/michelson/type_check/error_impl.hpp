@@ -16,6 +16,9 @@ namespace detail {
 util::Doc renderText(const std::string& t);
 util::Doc indentedBlock(util::Doc d);
 util::Doc positionText(const ErrorSrcPos& p);
+// A value or instruction as a report quotes it: whole, or on one line up to the bound and the
+// elision.
+util::Doc quotedCode(util::Doc d);
 util::Doc lit(std::string_view s);
 util::Doc typeDoc(util::RenderContext ctx, T t);
 util::Doc enclosedOps(const std::vector<util::Doc>& ds);
@@ -49,7 +52,7 @@ struct TcErrorDoc {
       causePart = util::catBreak(util::catSpace(lit(":"), renderTcTypeError(ctx, *x.err) + lit(".")),
                                  util::line());
     return util::line() + lit("Error checking expression:") +
-           indentedBlock(untyped::renderInstrAbstract(util::AdlRender{}, x.instr)) +
+           indentedBlock(quotedCode(untyped::renderInstrAbstract(util::AdlRender{}, x.instr))) +
            lit("against input stack type:") + indentedBlock(renderHST(ctx, x.stack.hst)) + ctxPart +
            causePart + positionText(x.pos);
   }
@@ -58,7 +61,7 @@ struct TcErrorDoc {
     Doc custom = x.message.empty() ? lit(".") : util::catSpace(lit(":"), renderText(x.message));
     Doc te = x.err ? util::line() + renderTcTypeError(ctx, *x.err) + util::line() : Doc();
     Doc body = util::catSpace(
-        untyped::renderValue(util::AdlRender{}, ctx.rcNeedsParens, x.value),
+        quotedCode(untyped::renderValue(util::AdlRender{}, ctx.rcNeedsParens, x.value)),
         util::catSpace(lit("against type"),
                        typeDoc(ctx, x.type) +
                            util::catSpace(custom, util::catSpace(te, positionText(x.pos)))));
@@ -79,7 +82,7 @@ struct TcErrorDoc {
   util::Doc operator()(const TcUnreachableCode<Op>& x) const {
     std::vector<util::Doc> shown;
     std::size_t n = std::min<std::size_t>(x.ops.size(), 3);
-    for (std::size_t i = 0; i < n; ++i) shown.push_back(util::AdlRender{}.toDoc(ctx, x.ops[i]));
+    for (std::size_t i = 0; i < n; ++i) shown.push_back(quotedCode(util::AdlRender{}.toDoc(ctx, x.ops[i])));
     util::Doc marker = x.ops.size() > 3 ? lit(" ...") : util::Doc();
     return util::catBreak(lit("Unreachable code:"),
                           (enclosedOps(shown) + marker) + util::catSpace(lit("."), positionText(x.pos)));
