@@ -1465,8 +1465,11 @@ TEST_F(E2eSession, AContractFileThatCannotBeReadSaysWhy) {
       {"", "No contract file given: the launch's program is empty",
        "No contract file given: getContractMetadata's file is empty"},
   };
-  // Root reads any file: the adapter runs as nobody then.
-  adapter(0, ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt);
+  // Root reads any file: the adapter runs as nobody then, where nobody may run it (the build
+  // folder may lie below a folder only root enters).
+  constexpr uid_t kNobody = 65534;
+  if (::getuid() == 0 && !runnableBy(kNobody, exe_)) GTEST_SKIP() << "user " << kNobody << " cannot run " << exe_;
+  adapter(0, ::getuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt);
   initialize();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -265,6 +267,21 @@ inline std::string errorFormat(const Json& v) {
   const Json* body = v.find("body");
   const Json* err = body ? body->find("error") : nullptr;
   return err ? jsonText(*err, "format") : "<none>";
+}
+
+// Whether the user (and the group of the same number) may run the program: asked in a child
+// that takes that user on.
+inline bool runnableBy(uid_t user, const std::string& program) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0 && ::access(program.c_str(), X_OK) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A running adapter: requests go in one at a time, frames come back as they are written.
