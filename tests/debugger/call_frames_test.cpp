@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,6 +63,14 @@ std::vector<std::string> stopTexts(const walk::Stops& d) {
   std::vector<std::string> out;
   for (const walk::Stop& s : d.stops) out.push_back(stopText(s));
   return out;
+}
+
+// The stops from the `from`-th (from 0), `n` of them, or all there are past it.
+std::vector<std::string> stopsFrom(const walk::Stops& d, std::size_t from, std::size_t n) {
+  std::vector<std::string> all = stopTexts(d);
+  from = std::min(from, all.size());
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                  all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + n)));
 }
 
 std::vector<std::string> lastStops(const walk::Stops& d, std::size_t n) {
@@ -173,10 +182,7 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
                    "       PUSH int 4; EXEC;\n"
                    "       NIL operation; PAIR };\n"
                    "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };");
-    walk::Stops d = drive(f, "Unit", "0");
-    std::vector<std::string> all = stopTexts(d);
-    ASSERT_GE(all.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 7, all.begin() + 11),
+    EXPECT_EQ(stopsFrom(drive(f, "Unit", "0"), 7, 4),
               (std::vector<std::string>{"VIEW 8:22 < code 6:20 | Cell 0=(4, 0)", "VIEW 8:28 < code 6:20 | Cell 0=4",
                                         "VIEW 8:41 < code 6:20 | Cell 1=2 Cell 0=4", "code 7:8 | Cell 0=9"}));
   }
@@ -208,10 +214,7 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
                    "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
                    "       SWAP; EXEC;\n"
                    "       NIL operation; PAIR }");
-    walk::Stops whole = drive(f, "{ PUSH int 2 ; MUL }", "0");
-    std::vector<std::string> all = stopTexts(whole);
-    ASSERT_GE(all.size(), 9u);
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 7, all.begin() + 10),
+    EXPECT_EQ(stopsFrom(drive(f, "{ PUSH int 2 ; MUL }", "0"), 7, 3),
               (std::vector<std::string>{"LAMBDA 1:3@parameter < code 6:14 | Exec=1", "LAMBDA 1:16@parameter < code 6:14 | Cell 1=2 Cell 0=1",
                                         "code 7:8 | Cell 0=2"}));
     walk::Stops cut = drive(f, "{ PUSH int 2 ; MUL }", "0", 33);  // in the unpacked code after the call
