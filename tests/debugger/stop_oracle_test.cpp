@@ -223,7 +223,7 @@ void traceRow(const oracle::Run& o, const Stops& d) {
   std::cout << "oracle:\n";
   for (const oracle::Entry& e : o.entries)
     std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << listText(shownOf(e.stack)) << " "
-              << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened.get())) << "\n";
+              << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << "\n";
   if (o.final) std::cout << "  final " << listText(shownOf(*o.final)) << "\n";
   if (o.failure)
     std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << ": " << *o.failure << " " << walk::framesText(o.failAround.frames) << "\n";

@@ -2,12 +2,15 @@
 // What the debugger must show at its stops, found without the debugger: the launch's contract
 // run by the plain interpreter machine with a hook that keeps, for each located instruction the
 // run enters, its position and its input stack (with the cells the enclosing DIPs hide put back
-// on top, as far out as the innermost lambda or view call) and what each enclosing call's caller
-// keeps, plus the final stack or the failure. Steps are charged as the plain runs charge them; a
-// second run counts the debugger's step budget (every node of the tree one step) to find where
-// that budget cuts the run. Both keep the frames the located DIPs and calls open, and which
-// source each located instruction stands in: the contract file, or the text of the parameter or
-// of the storage (found from the lambdas of the typed values).
+// on top, as far out as the innermost lambda or view call), the frames open around it and what
+// each call's caller keeps below it, and the names its cells get where that can be told; plus the
+// final stack or the failure. Steps are charged as the plain runs charge them; a second run counts
+// the debugger's step budget (every node of the tree one step) to find where that budget cuts the
+// run. Every call opens a frame, and a located DIP does; a frame shows once a located instruction
+// of its own code has started, so code without a position (a lambda made by UNPACK, what APPLY
+// puts in front of a body) shows nowhere: while it runs, the run stands at the located instruction
+// that runs it. Each located instruction stands in a source: the contract file, or the text of the
+// parameter or of the storage (found from the lambdas of the typed values).
 
 #include <cstdint>
 #include <map>
@@ -55,73 +58,100 @@ inline const char* originName(Origin o) {
   return o == Origin::File ? "the file" : o == Origin::Parameter ? "parameter" : "storage";
 }
 
+// A located instruction the run stands at: its place, and the number of its stop (from 0).
+struct Place {
+  std::uint64_t line = 0, column = 0;  // 0-based
+  Origin origin = Origin::File;
+  std::size_t stop = 0;
+};
+
 // A frame of a stack trace as the run has it: its name ("code" or "view" at the root, "DIP",
-// "DIP n", "LAMBDA", "VIEW") and where it stands.
+// "DIP n", "LAMBDA", "VIEW"), where it stands, and what its stack scope shows: the cells a call's
+// caller keeps below it, or (none) the stop's own stack.
 struct Frame {
   std::string name;
   std::uint64_t line = 0, column = 0;  // 0-based
   Origin origin = Origin::File;
+  const Cells* shows = nullptr;
 };
 using Frames = std::vector<Frame>;  // innermost first, the root last
 
-// A frame opened by a located DIP or call, innermost first, shared by every entry inside it: the
-// name of the frame it opens, and the opener's place, where the frame around it stands.
+// A frame opened by a located DIP or by a call (located or not), innermost first, shared by every
+// entry inside it.
 struct Opened {
   std::string name;
-  std::uint64_t line, column;
-  Origin origin;
+  bool call = false;
+  // Where the frame around it stands while it is open: the place of the located instruction that
+  // opened it; none when code without a position made the call.
+  std::optional<Place> around;
+  // A call's: what the frame around keeps below the call, the cells its DIPs hide on top.
+  Cells shows;
+  // Whether a located instruction of its own code has started (code of the calls made from it
+  // does not count), and in which source that code stands. A frame that has not started shows in
+  // no stack trace. (A frame starts before any call it makes runs located code.)
+  mutable bool started = false;
+  mutable Origin origin = Origin::File;
   mutable std::shared_ptr<const Opened> out;
-  Opened(std::string n, std::uint64_t l, std::uint64_t c, Origin o, std::shared_ptr<const Opened> x)
-      : name(std::move(n)), line(l), column(c), origin(o), out(std::move(x)) {}
+  Opened(std::string n, bool c, std::optional<Place> a, Cells s, std::shared_ptr<const Opened> x)
+      : name(std::move(n)), call(c), around(a), shows(std::move(s)), out(std::move(x)) {}
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
   ~Opened() { unlinkChain(std::move(out)); }
 };
 
-// The frames of an instruction at a place inside the frames opened around it.
-inline Frames framesAt(const std::string& root, std::uint64_t line, std::uint64_t column, Origin origin, const Opened* opened) {
-  Frames f;
-  for (const Opened* o = opened; o; o = o->out.get()) {
-    f.push_back({o->name, line, column, origin});
-    line = o->line, column = o->column, origin = o->origin;
+// What a stop shows where the run stands: the frames that have started, each at the located
+// instruction in it that runs (directly or through frames that never show) the frame inside it,
+// and that place of the innermost one.
+struct Around {
+  Frames frames;
+  Place at;
+  std::shared_ptr<const Opened> opened;  // what the frames' stacks point into
+};
+// The frames at a located place inside the frames opened around it; without a place, where code
+// that has no stop of its own runs (the innermost frames have not started): the run stands where
+// the innermost frame that has started stands.
+inline Around aroundOf(const std::string& root, std::optional<Place> at, const std::shared_ptr<const Opened>& opened) {
+  Around a;
+  a.opened = opened;
+  bool placed = false;
+  const Cells* shows = nullptr;
+  auto add = [&](const std::string& name) {
+    // No place: a frame opened by code without a position that has started (the oracle cannot
+    // tell where it stands); shown as no position at all.
+    const Place p = at.value_or(Place{UINT64_MAX - 1, UINT64_MAX - 1, Origin::File, 0});
+    a.frames.push_back({name, p.line, p.column, p.origin, shows});
+    if (!placed) a.at = p, placed = true;
+  };
+  for (const Opened* o = opened.get(); o; o = o->out.get()) {
+    if (o->started) add(o->name);
+    // The innermost frame that shows, shows the stop's own stack; each outside a call, what its
+    // caller keeps below the call.
+    if (o->call && placed) shows = &o->shows;
+    at = o->around;
   }
-  f.push_back({root, line, column, origin});
-  return f;
+  add(root);
+  return a;
 }
+// The frames of an entry; their stacks point into its frames.
+inline Frames framesAt(const std::string& root, std::uint64_t line, std::uint64_t column, Origin origin,
+                       const std::shared_ptr<const Opened>& opened) {
+  return aroundOf(root, Place{line, column, origin, 0}, opened).frames;
+}
+
+// The names a stop gives its cells, where the oracle can tell them: every cell "Cell n" counting
+// from the bottom; at a lambda's first stop, its argument on top "Exec" and the others so; or
+// at least none named "Exec" (a call has returned since the stop before, and a block that names
+// a cell has run too).
+enum class Names : std::uint8_t { Unknown, Cells, Exec, NotExec };
 
 struct Entry {
   std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
   Cells stack;
   bool turn = false;  // a loop coming round to its own position again
   std::string what;   // the located node's content: its wrappers' ops and its op
-  // For each lambda or view call the entry runs inside, innermost first: what its caller shows,
-  // the cells the call left below it with those its caller's DIPs hide on top.
-  std::shared_ptr<const struct Caller> callers;
   Origin origin = Origin::File;
   std::shared_ptr<const Opened> opened;  // the frames open around it
-};
-
-// The callers of a call, innermost first, shared by every entry inside it.
-struct Caller {
-  Cells shows;
-  mutable std::shared_ptr<const Caller> out;
-  Caller(Cells s, std::shared_ptr<const Caller> o) : shows(std::move(s)), out(std::move(o)) {}
-  Caller(const Caller&) = delete;
-  Caller& operator=(const Caller&) = delete;
-  ~Caller() { unlinkChain(std::move(out)); }
-  // The n-th caller out (from 0), or none.
-  static const Caller* at(const std::shared_ptr<const Caller>& c, std::size_t n) {
-    const Caller* p = c.get();
-    for (; p && n > 0; --n) p = p->out.get();
-    return p;
-  }
-};
-
-// What a stop where the run ends shows around its innermost stack: the frames, and the callers
-// of the calls among them.
-struct Around {
-  Frames frames;
-  std::shared_ptr<const Caller> callers;
+  Names names = Names::Unknown;
 };
 
 // Where the debugger's step budget cuts the run.
@@ -138,18 +168,26 @@ struct Cut {
 struct Run {
   std::string setupError;  // the launch would be refused (parse, typecheck, unknown entrypoint)
   std::vector<Entry> entries;
-  std::optional<Cells> final;           // the run finished with this stack
-  std::optional<std::string> failure;   // or failed with this text
-  std::uint64_t failLine = 0, failColumn = 0;
-  std::optional<Cut> cut;               // the debugger's budget ends the run first
-  Around failAround;                    // at the failure
-  std::uint64_t rootLine = 0;           // the line the root frame stands at when the run finishes
-  std::uint64_t debuggerSteps = 0;      // the debugger's steps the run takes, when it is not cut
-  std::string root = "code";            // the root frame's name
-  std::string program;                  // the contract file's absolute path
+  std::optional<Cells> final;  // the run finished with this stack
+  std::optional<std::string> failure;            // or failed with this text
+  std::uint64_t failLine = 0, failColumn = 0;    // where the failure's stop stands
+  std::optional<Cut> cut;                        // the debugger's budget ends the run first
+  Around failAround;                             // at the failure
+  std::uint64_t rootLine = 0;       // the line the root frame stands at when the run finishes
+  std::uint64_t debuggerSteps = 0;  // the debugger's steps the run takes, when it is not cut
+  std::string root = "code";        // the root frame's name
+  std::string program;              // the contract file's absolute path
+  std::string programText;          // and its text
   std::string parameterText, storageText;
+  // The stop that the exception stop shows (the stack, the names and the frames of): the
+  // failing instruction's, or, where code without a position fails or spends the budget, that of
+  // the located instruction that runs it.
+  std::optional<std::size_t> mirrored() const {
+    if (cut) return cut->around.at.stop;
+    if (failure) return failAround.at.stop;
+    return std::nullopt;
+  }
 };
-
 // A located node's content, past the wrappers that are no instruction of the source.
 inline const ti::Instr* locatedContent(const ti::Instr& located) {
   const ti::Instr* c = located.c1.get();
@@ -200,8 +238,16 @@ inline void addOrigins(Origins& out, const ti::Value& value, Origin origin) {
   });
 }
 
-// What both hooks keep of where the run stands: the cells each enclosing DIP hides, the calls
-// and their callers, the frames the located DIPs and calls open, and the sources.
+// Whether a node is a block that names a cell when its body starts (the option's value, a side
+// of an or, a list's head, an element).
+inline bool namesACell(ti::InstrOp op) {
+  using ti::InstrOp;
+  return op == InstrOp::IF_NONE || op == InstrOp::IF_LEFT || op == InstrOp::IF_CONS || op == InstrOp::ITER ||
+         op == InstrOp::LOOP_LEFT || op == InstrOp::AnnMAP;
+}
+
+// What both hooks keep of where the run stands: the cells each enclosing DIP hides, the frames
+// the located DIPs and the calls open, the sources, and what happened since the last stop.
 struct Tracker {
   const Origins* origins = nullptr;
   std::string root = "code";
@@ -209,28 +255,25 @@ struct Tracker {
   struct Level {
     bool call = false;
     Cells hidden;
-    std::shared_ptr<const Caller> callers;  // a call's, its own caller first
-    std::shared_ptr<const Opened> opens;    // the frame a located DIP or call opens
-    bool started = false;                   // a location has been entered inside it
-    Origin origin = Origin::File;           // a call's: the source its code stands in, once started
+    std::shared_ptr<const Opened> opens;  // the frame a located DIP or a call opens
   };
   std::vector<Level> levels;
   std::shared_ptr<const Opened> opened;  // the frames open now, innermost first
+  std::size_t stops = 0;                 // the stops so far
   // The node the last location that stops entered, and that location's place.
   const ti::Instr* enteredByLocation = nullptr;
   std::uint64_t locLine = 0, locColumn = 0;
   Origin locOrigin = Origin::File;
   std::uint64_t rootLine = 0;  // the last located instruction's line while no frame was open
+  // Since the last stop: a call has started its code (with the name of its frame), a call has
+  // returned, a block that names a cell has run.
+  const std::string* callStarted = nullptr;
+  bool returned = false, named = false;
 
   Origin originOf(const ti::Instr& withLoc) const {
     if (!origins) return Origin::File;
     auto it = origins->find(&withLoc);
     return it == origins->end() ? Origin::File : it->second;
-  }
-  std::shared_ptr<const Caller> callers() const {
-    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
-      if (l->call) return l->callers;
-    return nullptr;
   }
   // The cells the DIPs since the innermost call hide, outermost first, then the stack.
   Cells visible(const mi::StackNode* s) const {
@@ -241,14 +284,23 @@ struct Tracker {
     for (const mi::StackNode* n = s; n; n = n->rest.get()) cells.push_back(n->seValue);
     return cells;
   }
+  // The innermost frame has not started: code without a position runs (a lambda made by UNPACK,
+  // what APPLY puts in front of a body), or a located DIP or call before its first instruction.
+  bool hidden() const { return opened && !opened->started; }
+  // The source the innermost frame's code stands in.
+  Origin frameOrigin() const { return opened ? opened->origin : Origin::File; }
+  Place place() const { return Place{locLine, locColumn, locOrigin, stops > 0 ? stops - 1 : 0}; }
 
-  // A location entered: the levels around it have started, the innermost call in its source.
+  // A location entered: the frames open inside the innermost call, and that call's, have started.
   Origin located(const ti::Instr& withLoc) {
     const Origin o = originOf(withLoc);
-    bool call = false;
-    for (auto l = levels.rbegin(); l != levels.rend() && !l->started; ++l) {
-      l->started = true;
-      if (l->call && !call) l->origin = o, call = true;
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
+      if (l->opens && !l->opens->started) {
+        l->opens->started = true;
+        l->opens->origin = o;
+        if (l->call) callStarted = &l->opens->name;
+      }
+      if (l->call) break;
     }
     const ti::InstrOp op = locatedContent(withLoc)->op;
     if (!opened && op != ti::InstrOp::Seq && op != ti::InstrOp::WithLoc) rootLine = withLoc.srcPos().unErrorSrcPos.srcLine.unPos;
@@ -259,21 +311,36 @@ struct Tracker {
     }
     return o;
   }
+  // A stop is made: the names its cells get, and what happened since is forgotten.
+  Names stopped() {
+    ++stops;
+    Names n = Names::Cells;
+    if (callStarted) n = *callStarted == "LAMBDA" ? Names::Exec : Names::Cells;
+    else if (named) n = returned ? Names::NotExec : Names::Unknown;
+    callStarted = nullptr;
+    returned = named = false;
+    return n;
+  }
 
   // A DIP or a call starts its level; `located` when it is the content of a location.
   template <class M>
   bool open(M& m, const ti::Instr& node, bool located) {
     using ti::InstrOp;
+    if (namesACell(node.op)) named = true;
     Level l;
     std::string name;
+    std::optional<Place> around;
+    Cells shows;
     switch (node.op) {
       case InstrOp::DIP:
       case InstrOp::DIPN: {
-        // A DIP the source writes hides its cells; one a macro expands to shows none.
-        const std::uint64_t n = !located ? 0 : node.op == InstrOp::DIP ? 1 : node.n;
+        // A DIP the source writes hides its cells and opens a frame; one a macro expands to, neither.
+        if (!located) break;
+        const std::uint64_t n = node.op == InstrOp::DIP ? 1 : node.n;
         const mi::StackNode* c = m.stack().get();
         for (std::uint64_t k = 0; k < n && c; ++k, c = c->rest.get()) l.hidden.push_back(c->seValue);
         name = node.op == InstrOp::DIP ? "DIP" : "DIP " + std::to_string(node.n);
+        around = place();
         break;
       }
       case InstrOp::AnnEXEC:
@@ -282,14 +349,16 @@ struct Tracker {
         const mi::StackNode* below = m.stack().get();
         for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
         l.call = true;
-        l.callers = std::make_shared<const Caller>(visible(below), callers());
+        shows = visible(below);
         name = node.op == InstrOp::AnnEXEC ? "LAMBDA" : "VIEW";
+        // Made by code without a position: where the frame around stands, if it shows.
+        if (located || !hidden()) around = place();
         break;
       }
       default: return false;
     }
-    if (located) {
-      l.opens = std::make_shared<const Opened>(std::move(name), locLine, locColumn, locOrigin, opened);
+    if (!name.empty()) {
+      l.opens = std::make_shared<const Opened>(std::move(name), l.call, around, std::move(shows), opened);
       opened = l.opens;
     }
     levels.push_back(std::move(l));
@@ -298,37 +367,15 @@ struct Tracker {
   void close() {
     if (levels.empty()) return;
     if (levels.back().opens) opened = levels.back().opens->out;
+    if (levels.back().call) returned = true;
     levels.pop_back();
   }
-
-  // The frames and callers where the run ends at a place: with `at`, that of a located
-  // instruction about to start; without, inside what has started, where the frames no location
-  // has been entered in are not open yet (a call still at the caller's instruction while the
-  // code in front of a lambda's body runs, or a body without positions).
-  Around around(std::uint64_t line, std::uint64_t column, std::optional<Origin> at) const {
-    std::size_t top = levels.size();
-    if (!at)
-      while (top > 0 && !levels[top - 1].started) --top;
-    Origin origin = Origin::File;
-    if (at) {
-      origin = *at;
-    } else {
-      for (std::size_t k = top; k-- > 0;)
-        if (levels[k].call) {
-          origin = levels[k].origin;
-          break;
-        }
-    }
-    Around a;
-    for (std::size_t k = top; k-- > 0;) {
-      if (levels[k].call && !a.callers) a.callers = levels[k].callers;
-      if (const Opened* o = levels[k].opens.get()) {
-        a.frames.push_back({o->name, line, column, origin});
-        line = o->line, column = o->column, origin = o->origin;
-      }
-    }
-    a.frames.push_back({root, line, column, origin});
-    return a;
+  // Where the run stands when it ends inside what has started, at `line:column` of the innermost
+  // frame's source, the stop there being `stop`; inside code that has no stop of its own, where
+  // the located instruction that runs it stands.
+  Around endsAt(std::uint64_t line, std::uint64_t column, std::size_t stop) const {
+    if (hidden()) return aroundOf(root, std::nullopt, opened);
+    return aroundOf(root, Place{line, column, frameOrigin(), stop}, opened);
   }
 };
 
@@ -342,12 +389,13 @@ struct StopHook {
   std::vector<Entry>* out = nullptr;
   Tracker track;
   // The place of each located loop met so far.
-  struct Place {
+  struct Spot {
     std::uint64_t line, column;
     Origin origin;
   };
-  std::map<const ti::Instr*, Place> loops;
+  std::map<const ti::Instr*, Spot> loops;
   std::uint64_t charged = 0;  // the nodes that took a step since the last record
+  std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::size_t cap = 200000;
 
   static bool isLoop(ti::InstrOp op) {
@@ -364,10 +412,12 @@ struct StopHook {
   void record(std::uint64_t line, std::uint64_t column, Origin origin, const mi::Stack& s, bool turn, const ti::Instr* content) {
     // A location right inside another at the same place (a macro made of one macro) starts
     // nothing new.
-    if (!out->empty() && charged == 0 && out->back().line == line && out->back().column == column) return;
+    if (track.stops > 0 && charged == 0 && lastLine == line && lastColumn == column) return;
     charged = 0;
+    lastLine = line, lastColumn = column;
+    const Names names = track.stopped();
     if (out->size() >= cap) return;
-    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), track.callers(), origin, track.opened});
+    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), origin, track.opened, names});
   }
 
   template <class M>
@@ -411,7 +461,6 @@ struct BudgetHook {
   using InstrP = ti::InstrP;
 
   std::uint64_t left = 0;
-  std::size_t entries = 0;
   std::uint64_t charged = 0;  // as StopHook counts them
   std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::optional<Cut> cut;
@@ -428,14 +477,25 @@ struct BudgetHook {
       const ti::Instr* n = &i;
       while (n->op == InstrOp::Seq || n->op == InstrOp::Nested || (n->op == InstrOp::WithLoc && !stopsAt(*n)))
         n = n->op == InstrOp::WithLoc ? locatedContent(*n) : n->c1.get();
-      const bool starting = n->op == InstrOp::WithLoc;
-      const mi::SrcPos& p = (starting ? n->srcPos() : m.errorSrcPos()).unErrorSrcPos;
-      // The stop before the failure's stands there: the instruction about to start has one of its
-      // own; inside one that has started, the stop after the last instruction entered stands
-      // there, unless that is the one the machine stands at.
-      const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
-      cut = Cut{entries + (starting || !atLast ? 1 : 0), p.srcLine.unPos, p.srcCol.unPos, !starting && !atLast,
-                track.around(p.srcLine.unPos, p.srcCol.unPos, starting ? std::optional<Origin>(track.originOf(*n)) : std::nullopt)};
+      const std::size_t entries = track.stops;
+      if (n->op == InstrOp::WithLoc) {
+        // Its stop comes before the failure's, in its frame, which starts with it.
+        const mi::SrcPos& p = n->srcPos().unErrorSrcPos;
+        const Origin o = track.located(*n);
+        cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, false,
+                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened)};
+      } else if (track.hidden()) {
+        // Inside code without a stop of its own: at the located instruction that runs it.
+        cut = Cut{entries, 0, 0, false, track.endsAt(0, 0, 0)};
+        cut->line = cut->around.at.line, cut->column = cut->around.at.column;
+      } else {
+        // Inside the located instruction the machine stands at: the stop after the last
+        // instruction entered stands there, unless that is the one the machine stands at.
+        const mi::SrcPos& p = m.errorSrcPos().unErrorSrcPos;
+        const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
+        const std::size_t before = entries + (atLast ? 0 : 1);
+        cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1)};
+      }
       m.fail(mi::MichelsonGasExhaustion{});
       return mi::interp::HookAction::Stop;
     }
@@ -444,8 +504,8 @@ struct BudgetHook {
       track.located(i);
       if (stopsAt(i)) {
         const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
-        if (!(entries > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
-          ++entries;
+        if (!(track.stops > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
+          track.stopped();
           charged = 0;
         }
         lastLine = p.srcLine.unPos;
@@ -497,6 +557,7 @@ inline Run runOracle(const util::Json& arguments) {
   const tc::OriginatedContracts none;
 
   r.program = util::absolutePathText(path);
+  r.programText = text.value();
   r.parameterText = *args.parameterTarvekLaunchRequestArguments;
   r.storageText = *args.storageTarvekLaunchRequestArguments;
   ti::InstrP code;
@@ -548,9 +609,10 @@ inline Run runOracle(const util::Json& arguments) {
   r.rootLine = hook.track.rootLine;
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
-    r.failLine = f->mfwsErrorSrcPos.unErrorSrcPos.srcLine.unPos;
-    r.failColumn = f->mfwsErrorSrcPos.unErrorSrcPos.srcCol.unPos;
-    r.failAround = hook.track.around(r.failLine, r.failColumn, std::nullopt);
+    const mi::SrcPos& p = f->mfwsErrorSrcPos.unErrorSrcPos;
+    r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, hook.track.stops - 1);
+    r.failLine = r.failAround.at.line;
+    r.failColumn = r.failAround.at.column;
     return r;
   }
   Cells final;

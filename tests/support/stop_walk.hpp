@@ -1,12 +1,15 @@
 #pragma once
 // The adapter driven in this process as an editor drives it (launch, configurationDone, then
 // stepIn to the end, reading at every stop the stack trace, each frame's stack scope and the
-// text of each source a frame names by reference), and the check of its stops against the
-// oracle's run of the same launch. No GoogleTest here: failures throw.
+// text of each source a frame names by reference; at an exception stop, a stepBack from it and
+// from the stop it stands for), and the check of its stops against the oracle's run of the same
+// launch. No GoogleTest here: failures throw.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -178,6 +181,7 @@ struct Stop {
   std::vector<std::string> names;
   std::vector<ShownFrame> frames;  // the frames of the stack trace read (see kFramesRead), innermost first
   std::int64_t totalFrames = -1;
+  bool brief = false;  // only the innermost frame's name and position read, no stack
 };
 
 // The variables reference of the stack scope in a scopes response, or -1.
@@ -215,102 +219,154 @@ struct Stops {
   bool capped = false;  // the walk stopped at its cap of stops before the run ended
   // What the source request answers for each reference the frames name.
   std::map<std::int64_t, std::string> sourceTexts;
+  // Where a stepBack lands from the exception stop, and from the stop it stands for (when asked).
+  std::optional<Stop> back, backFromShown;
 };
 
 inline bool isEvent(const Json& j, const char* name) {
   return text(j, {"type"}) == "event" && text(j, {"event"}) == name;
 }
 
-// Launches and steps in from the entry to the end, or until `maxStops` stops are read.
-inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxStops) {
-  Stops r;
-  Session s;
+// The stop a stopped event announces: its reason and text, the frames of its stack trace (all,
+// or in a deep one the innermost and the outermost), each with its stack scope, and the text of
+// each source they name by reference.
+inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::string>& sourceTexts) {
+  Stop stop;
+  stop.reason = text(event, {"body", "reason"});
+  stop.text = text(event, {"body", "text"});
+  std::vector<std::pair<std::size_t, Json>> listed;  // by index
+  auto page = [&](std::size_t start, std::size_t levels) {
+    std::string args = R"({"threadId":1,"startFrame":)" + std::to_string(start);
+    if (levels > 0) args += R"(,"levels":)" + std::to_string(levels);
+    Json trace = s.ask("stackTrace", args + "}");
+    stop.totalFrames = number(trace, {"body", "totalFrames"});
+    const Json* frames = path(trace, {"body", "stackFrames"});
+    std::size_t at = start;
+    if (frames && frames->isArray())
+      for (const Json& f : frames->asArray()) listed.emplace_back(at++, f);
+  };
+  page(0, kFramesRead);
+  const std::size_t total = stop.totalFrames > 0 ? static_cast<std::size_t>(stop.totalFrames) : 0;
+  if (total > kFramesRead) {
+    if (stop.reason == "exception") {
+      listed.clear();
+      page(0, 0);
+    } else {
+      listed.resize(kFramesRead / 2);
+      page(total - kFramesRead / 2, kFramesRead / 2);
+    }
+  }
+  // Each frame's stack scope, then its cells, every frame's request at once.
+  std::vector<std::pair<std::string, std::string>> asked;
+  for (const auto& [index, f] : listed) asked.emplace_back("scopes", R"({"frameId":)" + std::to_string(number(f, {"id"})) + "}");
+  std::vector<Json> scopes = s.askAll(asked);
+  asked.clear();
+  for (const Json& answer : scopes)
+    asked.emplace_back("variables", R"({"variablesReference":)" + std::to_string(stackReference(answer)) + "}");
+  std::vector<Json> cells = s.askAll(asked);
+  for (std::size_t j = 0; j < listed.size(); ++j) {
+    const Json& f = listed[j].second;
+    ShownFrame shown;
+    shown.index = listed[j].first;
+    shown.name = text(f, {"name"});
+    shown.line = number(f, {"line"});
+    shown.column = number(f, {"column"});
+    shown.sourceName = text(f, {"source", "name"});
+    shown.sourcePath = text(f, {"source", "path"});
+    shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
+    if (!readCells(cells[j], shown.stack, shown.names)) shown.stack = {"<no stack scope>"};
+    if (shown.index == 0) {
+      stop.stack = shown.stack;
+      stop.names = shown.names;
+    }
+    if (shown.sourceReference > 0 && !sourceTexts.count(shown.sourceReference)) {
+      Json answer = s.ask("source", R"({"sourceReference":)" + std::to_string(shown.sourceReference) + "}");
+      sourceTexts[shown.sourceReference] = text(answer, {"success"}) == "true" ? text(answer, {"body", "content"})
+                                                                              : "<refused: " + text(answer, {"message"}) + ">";
+    }
+    stop.frames.push_back(std::move(shown));
+  }
+  if (stop.frames.empty()) stop.stack = shownStack(s, 1, stop.names);
+  if (!stop.frames.empty()) {
+    stop.line = stop.frames.front().line;
+    stop.column = stop.frames.front().column;
+  }
+  return stop;
+}
+
+// The same, reading only the innermost frame's name and position and the number of frames.
+inline Stop readBriefStop(Session& s, const Json& event) {
+  Stop stop;
+  stop.brief = true;
+  stop.reason = text(event, {"body", "reason"});
+  stop.text = text(event, {"body", "text"});
+  Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
+  stop.totalFrames = number(trace, {"body", "totalFrames"});
+  const Json* frames = path(trace, {"body", "stackFrames"});
+  if (frames && frames->isArray() && !frames->asArray().empty()) {
+    const Json& f = frames->asArray().front();
+    ShownFrame shown;
+    shown.name = text(f, {"name"});
+    stop.line = shown.line = number(f, {"line"});
+    stop.column = shown.column = number(f, {"column"});
+    stop.frames.push_back(std::move(shown));
+  }
+  return stop;
+}
+
+inline bool stoppedOrEnded(const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); }
+
+// Initializes and launches; the launch's refusal, or nothing.
+inline std::optional<std::string> launch(Session& s, const std::string& launchArguments) {
   s.ask("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})");
   auto launched = s.exchange("launch", launchArguments, [](const Json& j) {
     return isEvent(j, "initialized") || (text(j, {"type"}) == "response" && text(j, {"success"}) == "false");
   });
   for (const Json& j : launched)
-    if (text(j, {"type"}) == "response" && text(j, {"success"}) == "false") {
-      r.launchError = text(j, {"body", "error", "format"});
-      s.ask("disconnect", "{}");
-      return r;
-    }
-  auto stoppedOrEnd = [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); };
-  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnd);
+    if (text(j, {"type"}) == "response" && text(j, {"success"}) == "false") return text(j, {"body", "error", "format"});
+  return std::nullopt;
+}
+
+// Launches and steps in from the entry to the end, or until `maxStops` stops are read. The stops
+// before `readFrom` are read briefly (see readBriefStop). At an exception stop, steps back once;
+// with `shown`, goes back to the entry (reverseContinue), steps in to that stop and steps back
+// from it.
+inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxStops, std::size_t readFrom = 0,
+                          std::optional<std::size_t> shown = std::nullopt) {
+  Stops r;
+  Session s;
+  if (auto refused = launch(s, launchArguments)) {
+    r.launchError = *refused;
+    s.ask("disconnect", "{}");
+    return r;
+  }
+  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnded);
   for (;;) {
     if (r.stops.size() >= maxStops) {
       r.capped = true;
       break;
     }
-    const Json& last = got.back();
-    if (isEvent(last, "terminated")) {
+    if (isEvent(got.back(), "terminated")) {
       r.ended = true;
       break;
     }
-    Stop stop;
-    stop.reason = text(last, {"body", "reason"});
-    stop.text = text(last, {"body", "text"});
-    // The frames read: all, or in a deep stack trace the innermost and the outermost ones.
-    std::vector<std::pair<std::size_t, Json>> listed;  // by index
-    auto page = [&](std::size_t start, std::size_t levels) {
-      std::string args = R"({"threadId":1,"startFrame":)" + std::to_string(start);
-      if (levels > 0) args += R"(,"levels":)" + std::to_string(levels);
-      Json trace = s.ask("stackTrace", args + "}");
-      stop.totalFrames = number(trace, {"body", "totalFrames"});
-      const Json* frames = path(trace, {"body", "stackFrames"});
-      std::size_t at = start;
-      if (frames && frames->isArray())
-        for (const Json& f : frames->asArray()) listed.emplace_back(at++, f);
-    };
-    page(0, kFramesRead);
-    const std::size_t total = stop.totalFrames > 0 ? static_cast<std::size_t>(stop.totalFrames) : 0;
-    if (total > kFramesRead) {
-      if (stop.reason == "exception") {
-        listed.clear();
-        page(0, 0);
-      } else {
-        listed.resize(kFramesRead / 2);
-        page(total - kFramesRead / 2, kFramesRead / 2);
+    if (r.stops.size() < readFrom && text(got.back(), {"body", "reason"}) != "exception")
+      r.stops.push_back(readBriefStop(s, got.back()));
+    else
+      r.stops.push_back(readStop(s, got.back(), r.sourceTexts));
+    if (r.stops.back().reason == "exception") {
+      got = s.exchange("stepBack", R"({"threadId":1})", stoppedOrEnded);
+      if (isEvent(got.back(), "stopped")) r.back = readStop(s, got.back(), r.sourceTexts);
+      if (shown && *shown < r.stops.size()) {
+        got = s.exchange("reverseContinue", R"({"threadId":1})", stoppedOrEnded);
+        for (std::size_t k = 0; k < *shown && isEvent(got.back(), "stopped"); ++k)
+          got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnded);
+        if (isEvent(got.back(), "stopped")) got = s.exchange("stepBack", R"({"threadId":1})", stoppedOrEnded);
+        if (isEvent(got.back(), "stopped")) r.backFromShown = readStop(s, got.back(), r.sourceTexts);
       }
+      break;
     }
-    // Each frame's stack scope, then its cells, every frame's request at once.
-    std::vector<std::pair<std::string, std::string>> asked;
-    for (const auto& [index, f] : listed) asked.emplace_back("scopes", R"({"frameId":)" + std::to_string(number(f, {"id"})) + "}");
-    std::vector<Json> scopes = s.askAll(asked);
-    asked.clear();
-    for (const Json& answer : scopes)
-      asked.emplace_back("variables", R"({"variablesReference":)" + std::to_string(stackReference(answer)) + "}");
-    std::vector<Json> cells = s.askAll(asked);
-    for (std::size_t j = 0; j < listed.size(); ++j) {
-      const Json& f = listed[j].second;
-      ShownFrame shown;
-      shown.index = listed[j].first;
-      shown.name = text(f, {"name"});
-      shown.line = number(f, {"line"});
-      shown.column = number(f, {"column"});
-      shown.sourceName = text(f, {"source", "name"});
-      shown.sourcePath = text(f, {"source", "path"});
-      shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
-      if (!readCells(cells[j], shown.stack, shown.names)) shown.stack = {"<no stack scope>"};
-      if (shown.index == 0) {
-        stop.stack = shown.stack;
-        stop.names = shown.names;
-      }
-      if (shown.sourceReference > 0 && !r.sourceTexts.count(shown.sourceReference)) {
-        Json answer = s.ask("source", R"({"sourceReference":)" + std::to_string(shown.sourceReference) + "}");
-        r.sourceTexts[shown.sourceReference] = text(answer, {"success"}) == "true" ? text(answer, {"body", "content"})
-                                                                                    : "<refused: " + text(answer, {"message"}) + ">";
-      }
-      stop.frames.push_back(std::move(shown));
-    }
-    if (stop.frames.empty()) stop.stack = shownStack(s, 1, stop.names);
-    if (!stop.frames.empty()) {
-      stop.line = stop.frames.front().line;
-      stop.column = stop.frames.front().column;
-    }
-    r.stops.push_back(std::move(stop));
-    if (r.stops.back().reason == "exception") break;
-    got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnd);
+    got = s.exchange("stepIn", R"({"threadId":1})", stoppedOrEnded);
   }
   s.ask("disconnect", "{}");
   return r;
@@ -331,6 +387,11 @@ struct Comparison {
   // More to check at each stop, before the oracle's stack: the stop's number, the stop, and how
   // many stops stood at its position so far, itself included. A text is a mismatch.
   std::function<std::optional<std::string>(std::size_t, const Stop&, int)> atStop;
+  // The stops of the same launch run to its end, which a run the step budget cuts shows up to the cut.
+  const Stops* whole = nullptr;
+  // Whether a stepBack from the exception stop lands where it lands from the stop it stands for
+  // (the walk steps back from both, see driveAdapter).
+  bool backChecked = false;
 };
 
 inline std::string where(std::size_t k, const Stop& s) {
@@ -388,11 +449,14 @@ inline bool namesCharacter(const std::string& text, std::int64_t line, std::int6
 
 // The source a frame names against the one the oracle's frame stands in: the contract file by
 // its absolute path, or the text of the parameter or of the storage by its reference, whose text
-// the source request answers and in which the position names a character.
-inline std::optional<std::string> sourceMismatch(const oracle::Run& o, const Stops& d, const ShownFrame& f, oracle::Origin origin) {
+// the source request answers; the position names a character of that text (`atCharacter`).
+inline std::optional<std::string> sourceMismatch(const oracle::Run& o, const Stops& d, const ShownFrame& f, oracle::Origin origin,
+                                                 bool atCharacter = true) {
   if (origin == oracle::Origin::File) {
     if (f.sourcePath != o.program || f.sourceReference != 0)
       return "names the source " + sourceText(f) + ", the code stands in the contract file " + o.program;
+    if (atCharacter && !namesCharacter(o.programText, f.line, f.column))
+      return placeText(f.line, f.column) + " names no instruction of the contract file";
     return std::nullopt;
   }
   const bool parameter = origin == oracle::Origin::Parameter;
@@ -411,10 +475,10 @@ inline std::optional<std::string> sourceMismatch(const oracle::Run& o, const Sto
 }
 
 // A stop's frames against the run's: the same number of frames, and each read the same name,
-// position and source, its stack what the oracle's callers keep: a frame outside n calls shows
-// what the n-th caller out shows; one outside none, the stop's own stack.
+// position and source, its stack what the oracle says it keeps (the stop's own stack for the
+// frames inside the innermost call).
 inline std::optional<std::string> framesMismatch(std::size_t k, const Stop& s, const oracle::Run& o, const Stops& d,
-                                                 const oracle::Frames& expected, const std::shared_ptr<const oracle::Caller>& callers) {
+                                                 const oracle::Frames& expected, bool atTheEnd = false) {
   bool same = s.totalFrames == static_cast<std::int64_t>(expected.size());
   for (std::size_t j = 0; same && j < s.frames.size(); ++j) {
     const ShownFrame& x = s.frames[j];
@@ -428,23 +492,18 @@ inline std::optional<std::string> framesMismatch(std::size_t k, const Stop& s, c
       return where(k, s) + ": " + n + " is " + x.name + " " + placeText(x.line, x.column) + ", the run's " + e.name + " " +
              placeText(static_cast<std::int64_t>(e.line) + 1, static_cast<std::int64_t>(e.column) + 1) + "; frames shown " +
              framesText(s.frames) + ", the run's " + framesText(expected);
-    if (auto bad = sourceMismatch(o, d, x, e.origin)) return where(k, s) + ": " + n + " (" + x.name + ") " + *bad;
+    if (auto bad = sourceMismatch(o, d, x, e.origin, !atTheEnd)) return where(k, s) + ": " + n + " (" + x.name + ") " + *bad;
   }
   if (!same)
     return where(k, s) + ": frames shown " + framesText(s.frames) + " (" + std::to_string(s.totalFrames) + " in all), the run's " +
            framesText(expected);
-  std::size_t calls = 0, j = 0;
-  const oracle::Caller* caller = nullptr;
-  for (std::size_t f = 1; f < expected.size(); ++f) {
-    if (isCallFrame(expected[f - 1].name)) caller = ++calls == 1 ? callers.get() : caller ? caller->out.get() : nullptr;
-    while (j < s.frames.size() && s.frames[j].index < f) ++j;
-    if (j == s.frames.size() || s.frames[j].index != f) continue;  // not read
-    if (calls > 0 && !caller)
-      return where(k, s) + ": frame " + std::to_string(f + 1) + " lies outside " + std::to_string(calls) + " calls, the oracle's place inside fewer";
-    const Shown expectedStack = caller ? shownOf(caller->shows) : s.stack;
-    if (s.frames[j].stack != expectedStack)
-      return where(k, s) + ": frame " + std::to_string(f + 1) + " (" + s.frames[j].name + ") expected " + listText(expectedStack) + ", shown " +
-             listText(s.frames[j].stack);
+  for (const ShownFrame& x : s.frames) {
+    if (x.index == 0) continue;
+    const oracle::Frame& e = expected[x.index];
+    const Shown expectedStack = e.shows ? shownOf(*e.shows) : s.stack;
+    if (x.stack != expectedStack)
+      return where(k, s) + ": frame " + std::to_string(x.index + 1) + " (" + x.name + ") expected " + listText(expectedStack) + ", shown " +
+             listText(x.stack);
   }
   return std::nullopt;
 }
@@ -455,17 +514,89 @@ inline std::string namesText(const std::vector<std::string>& names) {
   return out + "]";
 }
 
+// The names of n cells, top first, counting from the bottom.
+inline std::vector<std::string> cellNames(std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < n; ++k) out.push_back("Cell " + std::to_string(n - 1 - k));
+  return out;
+}
+// A stop's names against what the oracle tells of them.
+inline std::optional<std::string> namesMismatch(const std::vector<std::string>& names, oracle::Names rule) {
+  std::vector<std::string> want = cellNames(names.size());
+  switch (rule) {
+    case oracle::Names::Exec:
+      if (!want.empty()) want[0] = "Exec";
+      [[fallthrough]];
+    case oracle::Names::Cells:
+      if (names != want) return "the cells are named " + namesText(names) + ", the run names them " + namesText(want);
+      return std::nullopt;
+    case oracle::Names::NotExec:
+      if (std::find(names.begin(), names.end(), "Exec") != names.end())
+        return "the cells are named " + namesText(names) + ": a call has returned since the stop before, none is its argument";
+      [[fallthrough]];
+    case oracle::Names::Unknown: {
+      // A block names one cell at most.
+      std::size_t other = 0;
+      for (std::size_t k = 0; k < names.size(); ++k) other += names[k] != want[k];
+      if (other > 1) return "the cells are named " + namesText(names) + ", more than one of them not by its place";
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether two stops show the same: the position, the stack and its names, and every frame read.
+// A stop read briefly is compared by its innermost frame and its number of frames.
+inline std::optional<std::string> stopDifference(const Stop& a, const Stop& b) {
+  if (a.line != b.line || a.column != b.column) return "at " + placeText(a.line, a.column) + ", not " + placeText(b.line, b.column);
+  if (a.brief || b.brief) {
+    if (a.totalFrames != b.totalFrames || a.frames.empty() != b.frames.empty() || (!a.frames.empty() && a.frames[0].name != b.frames[0].name))
+      return "in " + std::to_string(a.totalFrames) + " frames, the innermost " + (a.frames.empty() ? "none" : a.frames[0].name) + ", not " +
+             std::to_string(b.totalFrames) + " frames, the innermost " + (b.frames.empty() ? "none" : b.frames[0].name);
+    return std::nullopt;
+  }
+  if (a.stack != b.stack) return "showing " + listText(a.stack) + ", not " + listText(b.stack);
+  if (a.names != b.names) return "naming the cells " + namesText(a.names) + ", not " + namesText(b.names);
+  if (a.totalFrames != b.totalFrames || a.frames.size() != b.frames.size())
+    return "in the frames " + framesText(a.frames) + ", not " + framesText(b.frames);
+  for (std::size_t j = 0; j < a.frames.size(); ++j) {
+    const ShownFrame &x = a.frames[j], &y = b.frames[j];
+    if (x.index != y.index || x.name != y.name || x.line != y.line || x.column != y.column || x.sourcePath != y.sourcePath ||
+        x.sourceReference != y.sourceReference)
+      return "in the frames " + framesText(a.frames) + ", not " + framesText(b.frames);
+    if (x.stack != y.stack || x.names != y.names)
+      return "frame " + std::to_string(x.index + 1) + " showing " + listText(x.stack) + " " + namesText(x.names) + ", not " + listText(y.stack) +
+             " " + namesText(y.names);
+  }
+  return std::nullopt;
+}
+
+// The position an exception stop's text names ("... on line L char C"), or nothing.
+inline std::optional<std::pair<std::int64_t, std::int64_t>> textPosition(const std::string& t) {
+  const std::size_t at = t.rfind("on line ");
+  if (at == std::string::npos) return std::nullopt;
+  std::int64_t line = 0, column = 0;
+  if (std::sscanf(t.c_str() + at, "on line %" SCNd64 " char %" SCNd64, &line, &column) != 2) return std::nullopt;
+  return std::pair{line, column};
+}
+
 // Compares the adapter's stops with the oracle's run; the first mismatch, or nothing. The stops
-// are the oracle's entries one for one, in order (the entry stop is the first instruction's),
-// then the end stop with the final stack, or the exception stop at the failure with the stack the
-// failing instruction started with, the stop before it's, and its cells' names. At every stop
-// the frames are the run's there, each with its stack and source.
+// are the oracle's entries one for one, in order (the entry stop is the first instruction's), none
+// repeating the one before, each naming its cells as the oracle tells; then the end stop with the
+// final stack, or the exception stop at the failure, which shows the stack, the names and the
+// frames of the stop it stands for (the failing instruction's, or that of the located instruction
+// that runs the code without a position that fails), its text naming the innermost frame's
+// position, and from which a stepBack lands where it lands from that stop. At every stop the
+// frames are the run's there, each with its stack and source. A run the step budget cuts shows
+// the whole run's stops up to the cut.
 inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stops& d, const Comparison& c = {}) {
   if (!d.launchError.empty()) return "launch refused: " + d.launchError;
   if (d.stops.empty()) return "no stop";
   std::map<std::pair<std::int64_t, std::int64_t>, int> seenAt;
   // The stops before the failure's or the end's: one an entry, up to where the debugger's budget cuts the run.
   const std::size_t entries = o.cut ? o.cut->stopsBefore : o.entries.size();
+  // The stops a cut run shares with the whole run.
+  const std::size_t shared = o.cut ? entries - (o.cut->inside ? 1 : 0) : 0;
   Shown previous;  // what the stop before shows
   std::vector<std::string> previousNames;
   for (std::size_t k = 0; k < d.stops.size(); ++k) {
@@ -474,6 +605,10 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
     if (c.atStop)
       if (auto bad = c.atStop(k, s, seen)) return bad;
     const bool last = k + 1 == d.stops.size();
+    if (c.whole && k < shared && s.reason != "exception") {
+      if (k >= c.whole->stops.size()) return where(k, s) + ": the whole run has " + std::to_string(c.whole->stops.size()) + " stops";
+      if (auto bad = stopDifference(s, c.whole->stops[k])) return where(k, s) + ": the whole run's stop " + std::to_string(k) + " is not so: " + *bad;
+    }
     if (s.reason == "exception") {
       if (c.budgetEnds && recordingBudgetFailure(s.text)) return std::nullopt;
       if (!last) return where(k, s) + ": a stop after the exception's";
@@ -489,13 +624,30 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       }
       if (k != entries) return where(k, s) + ": the failure after " + std::to_string(k) + " stops, the oracle's after " + std::to_string(entries);
       if (s.line != static_cast<std::int64_t>(line) + 1 || s.column != static_cast<std::int64_t>(column) + 1)
-        return where(k, s) + ": the run fails at " + std::to_string(line + 1) + ":" + std::to_string(column + 1);
-      // The failing instruction's input, as the stop before it shows, its cells named as there.
-      if (k > 0 && s.stack != previous)
-        return where(k, s) + ": shown " + listText(s.stack) + ", the failing instruction starts with " + listText(previous);
-      if (k > 0 && s.names != previousNames)
-        return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
-      if (auto bad = framesMismatch(k, s, o, d, around->frames, around->callers)) return bad;
+        return where(k, s) + ": the run fails at " + std::to_string(line + 1) + ":" + std::to_string(column + 1) + " in " +
+               framesText(around->frames);
+      // The stack and names of the stop it stands for.
+      const std::size_t m = around->at.stop;
+      if (m >= k) return where(k, s) + ": the oracle's failure stands for stop " + std::to_string(m) + ", not one before";
+      const Stop& shown = d.stops[m];
+      if (s.stack != shown.stack)
+        return where(k, s) + ": shown " + listText(s.stack) + ", the stop it stands for (" + where(m, shown) + ") shows " + listText(shown.stack);
+      if (s.names != shown.names)
+        return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop it stands for (" + where(m, shown) + ") names them " +
+               namesText(shown.names);
+      if (auto bad = framesMismatch(k, s, o, d, around->frames)) return bad;
+      const auto named = textPosition(s.text);
+      if (!named || named->first != s.line || named->second != s.column)
+        return where(k, s) + ": the text \"" + s.text + "\" names " + (named ? placeText(named->first, named->second) : std::string("no position")) +
+               ", its innermost frame stands at " + placeText(s.line, s.column);
+      if (c.backChecked) {
+        if (!d.back) return where(k, s) + ": a stepBack from it lands nowhere";
+        if (!d.backFromShown) return where(k, s) + ": a stepBack from the stop it stands for (" + where(m, shown) + ") lands nowhere";
+        if (auto bad = stopDifference(*d.back, *d.backFromShown))
+          return where(k, s) + ": a stepBack from it lands at " + placeText(d.back->line, d.back->column) + " " + framesText(d.back->frames) +
+                 ", from the stop it stands for (" + where(m, shown) + ") at " + placeText(d.backFromShown->line, d.backFromShown->column) + " " +
+                 framesText(d.backFromShown->frames) + ": " + *bad;
+      }
       continue;
     }
     Shown expected;
@@ -507,25 +659,45 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       if (o.cut) return where(k, s) + ": the adapter ends the run, the step budget cuts it";
       if (!o.final) return where(k, s) + ": the adapter ends the run, the oracle's run failed with " + *o.failure;
       expected = shownOf(*o.final);
-      if (auto bad = framesMismatch(k, s, o, d, {oracle::Frame{o.root, o.rootLine, 0, oracle::Origin::File}}, nullptr)) return bad;
+      if (auto bad = framesMismatch(k, s, o, d, {oracle::Frame{o.root, o.rootLine, 0, oracle::Origin::File, nullptr}}, true)) return bad;
     } else if (o.cut && o.cut->inside && k + 1 == entries) {
       // At the cut, inside the instruction the machine stands at.
       if (s.line != static_cast<std::int64_t>(o.cut->line) + 1 || s.column != static_cast<std::int64_t>(o.cut->column) + 1)
         return where(k, s) + ": the step budget cuts the run at " + std::to_string(o.cut->line + 1) + ":" + std::to_string(o.cut->column + 1);
       expected = previous;
-      if (auto bad = framesMismatch(k, s, o, d, o.cut->around.frames, o.cut->around.callers)) return bad;
+      if (s.names != previousNames)
+        return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
+      if (auto bad = framesMismatch(k, s, o, d, o.cut->around.frames)) return bad;
     } else {
+      // No stop shows again what the one before showed, unless the run's entries do.
+      if (k > 0 && !s.brief && !d.stops[k - 1].brief && !stopDifference(s, d.stops[k - 1]) &&
+          !(k < o.entries.size() && o.entries[k - 1].line == o.entries[k].line && o.entries[k - 1].column == o.entries[k].column &&
+            shownOf(o.entries[k - 1].stack) == shownOf(o.entries[k].stack)))
+        return where(k, s) + ": repeats the stop before" +
+               (k < o.entries.size() ? "; the oracle's entry " + std::to_string(k) + " is " + std::to_string(o.entries[k].line + 1) + ":" +
+                                           std::to_string(o.entries[k].column + 1) + " " + o.entries[k].what
+                                     : "");
       if (k >= entries || k >= o.entries.size()) {
         if (k < o.entries.size() || !d.capped) return where(k, s) + ": a stop past the oracle's " + std::to_string(entries) + " entries; shown " + listText(s.stack);
         return std::nullopt;  // past the oracle's cap
       }
       const oracle::Entry& e = o.entries[k];
+      if (s.brief) {
+        // Checked against the whole run's stop above: its place is the oracle's too.
+        if (!c.whole) return where(k, s) + ": read briefly, with no whole run to compare it with";
+        if (static_cast<std::int64_t>(e.line) + 1 != s.line || static_cast<std::int64_t>(e.column) + 1 != s.column)
+          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
+                 std::to_string(e.column + 1) + " " + e.what;
+        continue;
+      }
       if (static_cast<std::int64_t>(e.line) + 1 != s.line || static_cast<std::int64_t>(e.column) + 1 != s.column)
         return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
                std::to_string(e.column + 1) + " " + e.what + "; shown " + listText(s.stack);
       expected = shownOf(e.stack);
-      if (expected == s.stack)
-        if (auto bad = framesMismatch(k, s, o, d, oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened.get()), e.callers)) return bad;
+      if (expected == s.stack) {
+        if (auto bad = framesMismatch(k, s, o, d, oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened))) return bad;
+        if (auto bad = namesMismatch(s.names, e.names)) return where(k, s) + ": " + *bad;
+      }
     }
     if (expected != s.stack)
       return where(k, s) + ": expected " + listText(expected) + ", shown " + listText(s.stack);
@@ -534,6 +706,32 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
   }
   if (!d.ended && d.stops.back().reason != "exception" && !d.capped) return "the session did not end";
   return std::nullopt;
+}
+
+// A launch walked and checked with every rule: the oracle's run, the adapter's stops, where a
+// stepBack lands from the stop its exception stop stands for, and (for a run the step budget
+// cuts) the whole run's stops.
+struct Walked {
+  oracle::Run oracle;
+  Stops stops;
+  std::optional<std::string> mismatch;
+};
+// Where a run is cut, the stops up to a few before the cut (and the one its exception stop stands
+// for) are read briefly.
+constexpr std::size_t kReadBeforeCut = 4;
+inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr) {
+  Walked w;
+  w.oracle = oracle::runOracle(util::parseJson(launchArguments).value());
+  const std::optional<std::size_t> m = w.oracle.mirrored();
+  std::size_t readFrom = 0;
+  if (whole && w.oracle.cut && m)
+    readFrom = std::min(*m, w.oracle.cut->stopsBefore - std::min(w.oracle.cut->stopsBefore, kReadBeforeCut));
+  w.stops = driveAdapter(launchArguments, maxStops, readFrom, m);
+  Comparison c;
+  c.whole = whole;
+  c.backChecked = m.has_value();
+  w.mismatch = firstMismatch(w.oracle, w.stops, c);
+  return w;
 }
 
 }  // namespace tarvek::test::walk
