@@ -1,0 +1,571 @@
+// Calls between code without a position (a lambda made by UNPACK, what APPLY puts in front of a
+// lambda's body) and code with positions (a lambda written in the file or in a value's text,
+// LAMBDA_REC, a view), in contracts a generator builds: each contract's whole run and its run
+// with every step budget from 1 to its end, walked with the adapter driven in this process and
+// checked against the plain interpreter's run (support/stop_oracle.hpp, support/stop_walk.hpp).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "support/fixtures.hpp"
+#include "support/stop_oracle.hpp"
+#include "support/stop_walk.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+namespace stop_oracle_calls_test {
+
+namespace fs = std::filesystem;
+using util::Json;
+using walk::Stop;
+using walk::Stops;
+
+constexpr std::size_t kMaxStops = 3000;
+
+// ---- the generator ----
+
+// Who a layer is: the code the root calls first, and each callee after it. All of them take an
+// int and give one.
+enum class Kind : std::uint8_t {
+  Lambda,    // written: LAMBDA int int
+  Rec,       // written: LAMBDA_REC int int, calling itself while its argument is above 1
+  Applied,   // written: LAMBDA (pair int int) int, APPLY'd to 5 (code without a position in front)
+  View,      // a view of the contract, called by VIEW on SELF_ADDRESS
+  Unpacked,  // a lambda made by UNPACK, given its lambda callee by APPLY
+  Taking,    // a lambda made by UNPACK that takes its lambda callee as its argument
+};
+// What a layer's call of the next runs through.
+enum class Wrap : std::uint8_t { None, Iter, Map, Dip, If, Loop, LoopLeft };
+enum class End : std::uint8_t { Normal, Failwith, Overflow };
+// Where the root's first callee stands: the root's code, or the text of a value (a lambda of the
+// parameter or of the storage).
+enum class From : std::uint8_t { File, Parameter, Storage };
+
+constexpr Wrap kWraps[] = {Wrap::None, Wrap::Iter, Wrap::Map, Wrap::Dip, Wrap::If, Wrap::Loop, Wrap::LoopLeft};
+constexpr End kEnds[] = {End::Normal, End::Failwith, End::Overflow};
+
+const char* kindName(Kind k) {
+  switch (k) {
+    case Kind::Lambda: return "lambda";
+    case Kind::Rec: return "rec";
+    case Kind::Applied: return "applied";
+    case Kind::View: return "view";
+    case Kind::Unpacked: return "unpacked";
+    case Kind::Taking: return "taking";
+  }
+  return "?";
+}
+const char* wrapName(Wrap w) {
+  switch (w) {
+    case Wrap::None: return "plain";
+    case Wrap::Iter: return "iter";
+    case Wrap::Map: return "map";
+    case Wrap::Dip: return "dip";
+    case Wrap::If: return "if";
+    case Wrap::Loop: return "loop";
+    case Wrap::LoopLeft: return "loop_left";
+  }
+  return "?";
+}
+const char* endName(End e) { return e == End::Normal ? "ends" : e == End::Failwith ? "fails" : "overflows"; }
+bool hiddenKind(Kind k) { return k == Kind::Unpacked || k == Kind::Taking; }
+
+// A contract of the table: the root (layer 0) calls calls[0] (layer 1), which calls calls[1], and
+// so on; layer i makes its call through wraps[i]; layer `endAt` ends as `end` says once its call
+// has returned (the last layer, which calls nothing, after its own work).
+struct Shape {
+  From from = From::File;
+  std::vector<Kind> calls;
+  std::vector<Wrap> wraps;
+  End end = End::Normal;
+  std::size_t endAt = 0;
+};
+
+struct Contract {
+  std::string name, code, parameter, storage;
+};
+
+class Generator {
+public:
+  explicit Generator(const Shape& s) : s_(s) {}
+
+  Contract build() {
+    Contract c;
+    c.name = name();
+    std::string root;
+    if (s_.from == From::File) {
+      c.parameter = "Unit";
+      c.storage = "0";
+      root = "CDR ;\n       " + setup(1) + " ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
+      c.code = "parameter unit;\nstorage int;\n";
+    } else if (s_.from == From::Parameter) {
+      c.parameter = "{ " + layerCode(1) + " }";
+      c.storage = "0";
+      root = "UNPAIR ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
+      c.code = "parameter (lambda int int);\nstorage int;\n";
+    } else {
+      c.parameter = "Unit";
+      c.storage = "(Pair { " + layerCode(1) + " } 0)";
+      root = "CDR ; UNPAIR ; DUP ; DUG 2 ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) +
+             " ;\n       SWAP ; PAIR ; NIL operation ; PAIR";
+      c.code = "parameter unit;\nstorage (pair (lambda int int) int);\n";
+    }
+    c.code += "code { " + root + " }";
+    for (const std::string& v : views_) c.code += ";\n" + v;
+    return c;
+  }
+
+private:
+  std::string name() const {
+    std::string n = s_.from == From::File ? "file" : s_.from == From::Parameter ? "parameter" : "storage";
+    for (std::size_t i = 0; i < s_.calls.size(); ++i) n += std::string("_") + wrapName(s_.wraps[i]) + "_" + kindName(s_.calls[i]);
+    return n + "_" + endName(s_.end) + "_at_" + std::to_string(s_.endAt);
+  }
+  Kind kind(std::size_t layer) const { return s_.calls[layer - 1]; }
+  bool leaf(std::size_t layer) const { return layer == s_.calls.size(); }
+  std::string ending(std::size_t layer) const {
+    if (layer != s_.endAt) return "";
+    switch (s_.end) {
+      case End::Normal: return "";
+      case End::Failwith: return " ; PUSH bool True ; IF { FAILWITH } {}";
+      case End::Overflow: return " ; PUSH mutez 1 ; PUSH mutez 9223372036854775807 ; ADD ; DROP";
+    }
+    return "";
+  }
+  // The body of layer `layer` (at least 1) on its argument [x]: its call of the next, added to x,
+  // or at the leaf x doubled.
+  std::string body(std::size_t layer) {
+    if (leaf(layer)) return "PUSH int 2 ; MUL" + ending(layer);
+    return setup(layer + 1) + " ; " + wrap(layer) + " ; ADD" + ending(layer);
+  }
+  // The code of a written layer's lambda (or of a view), from its own input.
+  std::string layerCode(std::size_t layer) {
+    switch (kind(layer)) {
+      case Kind::Rec:
+        return "DUP ; PUSH int 1 ; COMPARE ; LT ; IF { PUSH int 1 ; SWAP ; SUB ; EXEC } { DIP { DROP } ; " + body(layer) + " }";
+      case Kind::Applied: return "UNPAIR ; ADD ; " + body(layer);
+      case Kind::View: return "CAR ; " + body(layer);
+      default: return body(layer);
+    }
+  }
+  // What the caller of `layer` pushes to call it by invoke(layer).
+  std::string setup(std::size_t layer) {
+    switch (kind(layer)) {
+      case Kind::Lambda: return "LAMBDA int int { " + layerCode(layer) + " }";
+      case Kind::Rec: return "LAMBDA_REC int int { " + layerCode(layer) + " }";
+      case Kind::Applied: return "LAMBDA (pair int int) int { " + layerCode(layer) + " } ; PUSH int 5 ; APPLY";
+      case Kind::View: {
+        views_.push_back("view \"v" + std::to_string(layer) + "\" int int { " + layerCode(layer) + " }");
+        return "SELF_ADDRESS";
+      }
+      case Kind::Unpacked: {
+        if (leaf(layer)) return unpacked("lambda int int", body(layer));
+        if (kind(layer + 1) == Kind::View) return unpacked("lambda int int", "SELF_ADDRESS ; " + wrap(layer) + " ; ADD" + ending(layer));
+        // Its callee, written here, given to it by APPLY.
+        const std::string callee = setup(layer + 1);
+        return callee + " ; " + unpacked("lambda (pair (lambda int int) int) int", "UNPAIR ; " + wrap(layer) + " ; ADD" + ending(layer)) +
+               " ; SWAP ; APPLY";
+      }
+      case Kind::Taking: return unpacked("lambda (lambda int int) int", wrap(layer) + ending(layer));
+    }
+    return "";
+  }
+  static std::string unpacked(const std::string& type, const std::string& code) {
+    return "PUSH (" + type + ") { " + code + " } ; PACK ; UNPACK (" + type + ") ; ASSERT_SOME";
+  }
+  // The call of `layer` on [x, g] (g what setup pushed), leaving its result.
+  std::string invoke(std::size_t layer) {
+    switch (kind(layer)) {
+      case Kind::View: return "VIEW \"v" + std::to_string(layer) + "\" int ; ASSERT_SOME";
+      case Kind::Taking: return "DROP ; " + setup(layer + 1) + " ; EXEC";  // its argument is its callee
+      default: return "EXEC";
+    }
+  }
+  // Layer `layer`'s call of the next, through its wrap, on [g, ...]: leaves [r, ...].
+  std::string wrap(std::size_t layer) {
+    const std::string g = invoke(layer + 1);
+    switch (s_.wraps[layer]) {
+      case Wrap::None: return "PUSH int 1 ; " + g;
+      case Wrap::Iter: return "PUSH int 0 ; PUSH (list int) { 1 ; 2 } ; ITER { DUP 3 ; SWAP ; " + g + " ; ADD } ; DIP { DROP }";
+      case Wrap::Map:
+        return "PUSH (list int) { 1 ; 2 } ; MAP { DUP 2 ; SWAP ; " + g + " } ; DIP { DROP } ; PUSH int 0 ; SWAP ; ITER { ADD }";
+      case Wrap::Dip: return "PUSH int 7 ; DIP { PUSH int 2 ; " + g + " ; PUSH int 0 ; ADD } ; ADD";
+      case Wrap::If: return "PUSH bool True ; IF { PUSH int 3 ; " + g + " } { DROP ; PUSH int 0 }";
+      case Wrap::Loop:
+        return "PUSH int 2 ; PUSH bool True ; LOOP { DUP 2 ; DUP 2 ; " + g + " ; DROP ; PUSH int 1 ; SWAP ; SUB ; DUP ; GT } ; DIP { DROP }";
+      case Wrap::LoopLeft:
+        return "PUSH int 2 ; LEFT int ; LOOP_LEFT { DUP 2 ; DUP 2 ; " + g +
+               " ; DROP ; PUSH int 1 ; SWAP ; SUB ; DUP ; GT ; IF { LEFT int } { RIGHT int } } ; DIP { DROP }";
+    }
+    return "";
+  }
+
+  const Shape& s_;
+  std::vector<std::string> views_;
+};
+
+// The chains of calls the table is made of: code without a position calling code with positions
+// and called by it, nested both ways.
+struct Chain {
+  From from;
+  std::vector<Kind> calls;
+};
+std::vector<Chain> chains() {
+  using K = Kind;
+  return {
+      {From::File, {K::Unpacked}},
+      {From::File, {K::Unpacked, K::Lambda}},
+      {From::File, {K::Taking, K::Lambda}},
+      {From::File, {K::Unpacked, K::View}},
+      {From::File, {K::Unpacked, K::Rec}},
+      {From::File, {K::Unpacked, K::Applied}},
+      {From::File, {K::Applied}},
+      {From::File, {K::Lambda, K::Unpacked}},
+      {From::File, {K::Rec, K::Taking, K::Lambda}},
+      {From::File, {K::View, K::Unpacked, K::Lambda}},
+      {From::File, {K::Lambda, K::Unpacked, K::Lambda}},
+      {From::File, {K::Unpacked, K::Lambda, K::Taking, K::Lambda}},
+      {From::Parameter, {K::Lambda, K::Unpacked, K::Lambda}},
+      {From::Parameter, {K::Lambda, K::Unpacked, K::View}},
+      {From::Storage, {K::Lambda, K::Taking, K::Lambda}},
+      {From::Storage, {K::Lambda, K::Unpacked}},
+  };
+}
+
+// The table: each chain of one or two calls twice, each longer one once. In a chain of one or two
+// calls, one call runs in a loop (two turns): the root's, then its callee's; the other calls are
+// made once. The wraps and the endings are turned
+// separately for the calls made by code with and without positions, and for the endings on either
+// side, so that each meets every one.
+std::vector<Shape> shapes() {
+  constexpr Wrap loops[] = {Wrap::Iter, Wrap::Map, Wrap::Loop, Wrap::LoopLeft};
+  constexpr Wrap once[] = {Wrap::None, Wrap::Dip, Wrap::If};
+  std::size_t turned[2][2] = {};  // by loop or not, by the caller's code without positions or not
+  std::size_t ended[2] = {};      // by the ending's code without positions or not
+  auto hiddenLayer = [](const Shape& s, std::size_t layer) { return layer > 0 && hiddenKind(s.calls[layer - 1]); };
+  std::vector<Shape> out;
+  const std::vector<Chain> cs = chains();
+  for (std::size_t c = 0; c < cs.size(); ++c) {
+    const std::size_t n = cs[c].calls.size();
+    for (std::size_t v = 0; v < (n <= 2 ? 2u : 1u); ++v) {
+      Shape s;
+      s.from = cs[c].from;
+      s.calls = cs[c].calls;
+      // The root's call in a loop, then its callee's.
+      const std::size_t looping = n > 2 ? n : std::min<std::size_t>(v, n - 1);
+      for (std::size_t layer = 0; layer < n; ++layer) {
+        const bool loop = layer == looping, hidden = hiddenLayer(s, layer);
+        std::size_t& k = turned[loop][hidden];
+        s.wraps.push_back(loop ? loops[k++ % std::size(loops)] : once[k++ % std::size(once)]);
+      }
+      // The ending: on the side of code without positions every other row.
+      const bool hiddenEnd = out.size() % 2 == 0;
+      std::vector<std::size_t> sides;
+      for (std::size_t layer = 0; layer <= n; ++layer)
+        if (hiddenLayer(s, layer) == hiddenEnd) sides.push_back(layer);
+      if (sides.empty())
+        for (std::size_t layer = 0; layer <= n; ++layer) sides.push_back(layer);
+      s.endAt = sides[(out.size() / 2) % sides.size()];
+      s.end = kEnds[ended[hiddenLayer(s, s.endAt)]++ % std::size(kEnds)];
+      out.push_back(std::move(s));
+    }
+  }
+  // An unpacked lambda that calls nothing, run from a DIP over a hidden cell in the root's code
+  // and in a lambda's: the stop after it names no cell after its argument.
+  out.push_back(Shape{From::File, {Kind::Unpacked}, {Wrap::Dip}, End::Normal, 0});
+  out.push_back(Shape{From::File, {Kind::Lambda, Kind::Unpacked}, {Wrap::None, Wrap::Dip}, End::Normal, 0});
+  return out;
+}
+
+// ---- the issue's contracts, as written ----
+
+struct Named {
+  std::string name, code, parameter, storage;
+};
+
+const char* const kA =
+    "parameter unit;\nstorage int;\ncode { DROP;\n"
+    "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; FAILWITH };\n"
+    "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+    "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+    "       EXEC;\n"
+    "       NIL operation; PAIR }";
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  return s.replace(s.find(from), from.size(), to);
+}
+
+std::vector<Named> namedContracts() {
+  const std::string a = kA;
+  return {
+      {"a_failwith_after_a_call", a, "Unit", "0"},
+      {"a_overflow_after_a_call",
+       replaced(a, "FAILWITH }", "DROP ; PUSH mutez 1 ; PUSH mutez 9223372036854775807 ; ADD ; DROP ; PUSH int 0 }"), "Unit", "0"},
+      {"b_goes_on_after_a_call", replaced(a, "FAILWITH }", "PUSH int 0 ; ADD }"), "Unit", "0"},
+      {"c_iterates",
+       replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }",
+                "\n            { PUSH int 0 ; PUSH (list int) { 1 ; 2 } ; ITER { DIP 2 { DUP } ; DIG 2 ; SWAP ; EXEC ; ADD } ; DIP { DROP } }"),
+       "Unit", "0"},
+      {"d_calls_twice", replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }", "{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"),
+       "Unit", "0"},
+      {"e_a_view",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; PUSH int 1 ; ADD };\n"
+       "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+       "       PUSH int 4; EXEC;\n"
+       "       NIL operation; PAIR };\n"
+       "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
+       "Unit", "0"},
+      {"f_through_the_storage",
+       "parameter unit;\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\ncode { CDR; UNPAIR;\n"
+       "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
+       "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+       "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+       "       PAIR; DIP { DUP }; EXEC;\n"
+       "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }",
+       "Unit", "(Pair { UNPAIR ; EXEC } 0)"},
+      // F with the parameter's lambda as the written one.
+      {"f_the_parameters_lambda",
+       "parameter (lambda int int);\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\n"
+       "code { UNPAIR; DIP { UNPAIR };\n"
+       "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
+       "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+       "       SWAP; PAIR; DIP { DUP }; EXEC;\n"
+       "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }",
+       "{ PUSH int 2 ; MUL }", "(Pair { UNPAIR ; EXEC } 0)"},
+      // Every instruction located: stepBack from the exception stop after a call has returned.
+      {"failwith_after_a_call_returns",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n       PUSH int 1;\n       EXEC;\n"
+       "       FAILWITH }",
+       "Unit", "0"},
+  };
+}
+
+// ---- the walk ----
+
+struct Launchable {
+  std::string name;
+  fs::path file;
+  std::string parameter, storage;
+};
+
+std::string jsonString(const std::string& s) { return util::encodeCompact(Json(s)); }
+std::string launchOf(const Launchable& c, std::optional<std::uint64_t> steps) {
+  std::string env = R"({"now":"2020-01-01T00:00:00Z")";
+  if (steps) env += ",\"instrLimit\":" + std::to_string(*steps);
+  return "{\"program\":" + jsonString(c.file.string()) + ",\"parameter\":" + jsonString(c.parameter) + ",\"storage\":" +
+         jsonString(c.storage) + ",\"contractEnv\":" + env + "}}";
+}
+
+// Both sides of a run, for TARVEK_STOP_ORACLE_TRACE.
+void traceRun(const std::string& name, const walk::Walked& w) {
+  const oracle::Run& o = w.oracle;
+  std::cout << name << "\noracle:\n";
+  for (const oracle::Entry& e : o.entries)
+    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << walk::listText(walk::shownOf(e.stack))
+              << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << " names "
+              << static_cast<int>(e.names) << "\n";
+  if (o.failure)
+    std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << " (stop " << o.failAround.at.stop << "): " << *o.failure << " "
+              << walk::framesText(o.failAround.frames) << "\n";
+  if (o.cut)
+    std::cout << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops (stop "
+              << o.cut->around.at.stop << ")" << (o.cut->inside ? ", inside " : " ") << walk::framesText(o.cut->around.frames) << "\n";
+  std::cout << "adapter:\n";
+  for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
+    const Stop& s = w.stops.stops[k];
+    std::cout << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " "
+              << walk::namesText(s.names) << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+  }
+  if (w.stops.back) std::cout << "  stepBack: " << w.stops.back->line << ":" << w.stops.back->column << " " << walk::framesText(w.stops.back->frames) << "\n";
+  std::cout << "mismatch: " << w.mismatch.value_or("none") << "\n";
+}
+
+// Writes the table's contracts: the generated ones, the issue's, and the fixtures' factorial.
+std::vector<Launchable> writeTable(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::vector<Launchable> out;
+  std::set<std::string> names;
+  auto add = [&](const std::string& name, const std::string& code, const std::string& parameter, const std::string& storage) {
+    if (!names.insert(name).second) return;
+    const fs::path file = dir / (name + ".tz");
+    std::ofstream(file, std::ios::binary) << code;
+    out.push_back({name, file, parameter, storage});
+  };
+  for (const Shape& s : shapes()) {
+    Contract c = Generator(s).build();
+    add(c.name, c.code, c.parameter, c.storage);
+  }
+  for (const Named& n : namedContracts()) add(n.name, n.code, n.parameter, n.storage);
+  if (auto root = fixturesDir()) {
+    const fs::path fact = *root / "opcodes" / "fact.tz";
+    if (fs::exists(fact)) out.push_back({"opcodes/fact.tz", fact, "3", "0"});
+  }
+  return out;
+}
+
+// The table's shape: every wrap around a call made by code with and by code without a position,
+// every ending on both sides, every source a first callee stands in, and each kind of callee.
+TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
+  std::set<std::pair<Wrap, bool>> wraps;  // and whether the caller's code is without positions
+  std::set<std::pair<End, bool>> ends;    // and whether the ending code is
+  std::set<From> froms;
+  std::set<Kind> kinds;
+  std::set<std::string> names;
+  for (const Shape& s : shapes()) {
+    froms.insert(s.from);
+    for (std::size_t layer = 0; layer < s.calls.size(); ++layer) {
+      kinds.insert(s.calls[layer]);
+      wraps.insert({s.wraps[layer], layer > 0 && hiddenKind(s.calls[layer - 1])});
+    }
+    if (s.end != End::Normal) ends.insert({s.end, s.endAt > 0 && hiddenKind(s.calls[s.endAt - 1])});
+    EXPECT_TRUE(names.insert(Generator(s).build().name).second) << "two rows are the same contract";
+  }
+  for (Wrap w : kWraps)
+    for (bool hidden : {false, true}) EXPECT_TRUE(wraps.count({w, hidden})) << wrapName(w) << (hidden ? " without" : " with") << " positions";
+  for (End e : {End::Failwith, End::Overflow})
+    for (bool hidden : {false, true}) EXPECT_TRUE(ends.count({e, hidden})) << endName(e) << (hidden ? " without" : " with") << " positions";
+  EXPECT_EQ(froms.size(), 3u);
+  EXPECT_EQ(kinds.size(), 6u);
+}
+
+// Each contract's whole run, then its run with every budget from 1 step to the one at which it
+// ends (the debugger's count of its steps, on the plain machine): every stop is the plain run's,
+// and a cut run's stops up to the cut are the whole run's. The runs go on a few threads.
+TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_calls_" + std::to_string(::getpid()));
+  const std::vector<Launchable> table = writeTable(dir);
+  const char* trace = std::getenv("TARVEK_STOP_ORACLE_TRACE");
+  const auto started = std::chrono::steady_clock::now();
+  std::mutex lock;
+  std::vector<std::string> failures;
+  auto failed = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(lock);
+    failures.push_back(what);
+  };
+  // The whole runs first: their stops are what the cut runs show up to the cut.
+  struct Whole {
+    Stops stops;
+    std::uint64_t end = 0;
+  };
+  std::vector<Whole> wholes(table.size());
+  struct Job {
+    std::size_t contract;
+    std::uint64_t steps;
+  };
+  std::vector<Job> jobs;
+  std::atomic<std::size_t> next{0}, stops{0}, runs{0};
+  auto wholeRuns = [&] {
+    for (std::size_t c; (c = next++) < table.size();) {
+      try {
+        walk::Walked w = walk::walkLaunch(launchOf(table[c], std::nullopt), kMaxStops);
+        if (trace && table[c].name.find(trace) != std::string::npos) traceRun(table[c].name, w);
+        ++runs;
+        stops += w.stops.stops.size();
+        wholes[c].end = w.oracle.cut ? 0 : w.oracle.debuggerSteps;
+        if (!w.oracle.setupError.empty()) failed(table[c].name + ": " + w.oracle.setupError);
+        else if (w.oracle.cut) failed(table[c].name + ": the whole run is cut by the default budget");
+        else if (w.mismatch) failed(table[c].name + " (whole run): " + *w.mismatch);
+        wholes[c].stops = std::move(w.stops);
+      } catch (const std::exception& e) {
+        failed(table[c].name + ": the walk failed: " + e.what());
+      }
+    }
+  };
+  auto cutRuns = [&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const Job& job = jobs[j];
+      const Launchable& c = table[job.contract];
+      const std::string name = c.name + " (" + std::to_string(job.steps) + " of " + std::to_string(wholes[job.contract].end) + " steps)";
+      try {
+        walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops);
+        if (trace && name.find(trace) != std::string::npos) traceRun(name, w);
+        ++runs;
+        stops += w.stops.stops.size();
+        // The budget at which the run ends lets it end; one step less cuts it.
+        if (job.steps == wholes[job.contract].end && w.oracle.cut) failed(name + ": the oracle cuts the run at its own count of steps");
+        else if (job.steps + 1 == wholes[job.contract].end && !w.oracle.cut) failed(name + ": the oracle's run ends a step short of its count");
+        else if (w.mismatch) failed(name + ": " + *w.mismatch);
+      } catch (const std::exception& e) {
+        failed(name + ": the walk failed: " + e.what());
+      }
+    }
+  };
+  const unsigned threads = 4;
+  auto onThreads = [&](const std::function<void()>& work) {
+    next = 0;
+    std::vector<std::thread> ts;
+    for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
+    for (std::thread& t : ts) t.join();
+  };
+  onThreads(wholeRuns);
+  for (std::size_t c = 0; c < table.size(); ++c)
+    for (std::uint64_t steps = 1; steps <= wholes[c].end; ++steps) jobs.push_back({c, steps});
+  onThreads(cutRuns);
+  fs::remove_all(dir);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "calls table: " << table.size() << " contracts, " << runs << " runs, " << stops << " stops, " << failures.size() << " failed, "
+            << seconds << " s\n";
+  std::sort(failures.begin(), failures.end());
+  std::string report;
+  // TARVEK_STOP_ORACLE_ALL lists every failing run.
+  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 60;
+  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+}
+
+// An unpacked lambda run by a located EXEC inside a DIP over a hidden 7, in the root's frame and
+// in a lambda's: at the PUSH int 0 after the call, the hidden cell and the call's result are named
+// by their places, as the plain run says.
+TEST(StopOracleCalls, TheResultOfACallInADipIsNotNamedItsArgument) {
+  const std::string unpacked = "PUSH (lambda int int) { PUSH int 1 ; ADD } ; PACK ; UNPACK (lambda int int) ; ASSERT_SOME";
+  const std::string dip = "PUSH int 7 ;\n       DIP { PUSH int 2 ; EXEC ;\n             PUSH int 0 ; ADD }";
+  struct Case {
+    std::string name, code;
+    std::vector<std::string> cells;  // "name = value" at the PUSH int 0, line 7
+  };
+  const Case cases[] = {
+      {"in_the_root", "parameter unit;\nstorage int;\ncode { DROP ;\n       " + unpacked + " ;\n       " + dip + " ;\n       ADD ; NIL operation ; PAIR }",
+       {"Cell 1 = 7", "Cell 0 = 3"}},
+      {"in_a_lambda",
+       "parameter unit;\nstorage int;\ncode { DROP ; PUSH int 5 ;\n       LAMBDA int int { " + unpacked + " ;\n       " + dip +
+           " ;\n       ADD ; ADD } ;\n       SWAP ; EXEC ; NIL operation ; PAIR }",
+       {"Cell 2 = 7", "Cell 1 = 3", "Cell 0 = 5"}},
+  };
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_dip_result_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Launchable l{c.name, dir / (c.name + ".tz"), "Unit", "0"};
+    std::ofstream(l.file, std::ios::binary) << c.code;
+    walk::Walked w = walk::walkLaunch(launchOf(l, std::nullopt), kMaxStops);
+    ASSERT_EQ(w.oracle.setupError, "");
+    const Stop* at = nullptr;
+    for (const Stop& s : w.stops.stops)
+      if (s.line == 7 && s.column == 14) at = &s;
+    ASSERT_NE(at, nullptr);
+    std::vector<std::string> cells;
+    for (std::size_t k = 0; k < at->stack.size() && k < at->names.size(); ++k)
+      cells.push_back(at->names[k] + " = " + at->stack[k].substr(0, at->stack[k].rfind(" : ")));
+    EXPECT_EQ(cells, c.cells);
+    const oracle::Entry* entry = nullptr;
+    for (const oracle::Entry& e : w.oracle.entries)
+      if (e.line == 6 && e.column == 13) entry = &e;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->names, oracle::Names::Cells);
+    EXPECT_EQ(w.mismatch, std::nullopt);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace stop_oracle_calls_test
+}  // namespace
+}  // namespace tarvek::test::dap
