@@ -378,13 +378,14 @@ TEST_F(E2eSession, BreakpointsInAValuesTextSayWhyTheyDoNotBind) {
     std::string source;
     std::string message;  // empty: verified
   };
+  // The file's own breakpoint first: the requests after it name other sources.
   const Case cases[] = {
+      {R"({"path":")" + c + R"(","sourceReference":0})", ""},
       {R"({"name":"parameter","path":"","sourceReference":1})", "Code from the parameter" + unbound},
       {R"({"name":"storage","path":"","sourceReference":2})", "Code from the storage" + unbound},
       {R"({"name":"parameter","sourceReference":1})", "Code from the parameter" + unbound},
       {R"({"path":")" + c + R"(","sourceReference":2})", "Code from the storage" + unbound},
       {R"({"name":"x","path":"","sourceReference":7})", "Unknown source reference 7"},
-      {R"({"path":")" + c + R"(","sourceReference":0})", ""},
       {R"({"name":"parameter","path":""})", "No such file"},
   };
   for (const Case& k : cases) {
@@ -396,9 +397,10 @@ TEST_F(E2eSession, BreakpointsInAValuesTextSayWhyTheyDoNotBind) {
     EXPECT_EQ(at(placed[0], "verified").asBool(), k.message.empty());
     EXPECT_EQ(str(placed[0], "message"), k.message);
   }
-  // The file's own breakpoint is kept by the requests that named a value's text.
+  // The file's own breakpoint is kept by the requests that named other sources.
   askUntil("configurationDone", "stopped");
-  auto hit = askUntil("continue", "stopped", R"({"threadId":1})");
+  auto hit = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+  ASSERT_TRUE(isEvent(hit.back(), "stopped")) << "the run ended: the file's breakpoint is gone";
   EXPECT_EQ(str(at(hit.back(), "body"), "reason"), "breakpoint");
   EXPECT_EQ(topLine(), 5);
 }
