@@ -75,6 +75,12 @@ const char* kFailsAfterALoop =
     "code { UNPAIR; LEFT nat;\n"
     "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
     "       DIP { PUSH int 3 }; PAIR; FAILWITH }\n";
+// The failing instruction's stop names a cell a DIP's assertion gave: so does the failure.
+const char* kFailsNamingACell =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       DIP { SOME; ASSERT_SOME }; FAILWITH }\n";
 const char* kFrames =
     "parameter (list int); storage int;\n"
     "code { UNPAIR;\n"
@@ -154,7 +160,12 @@ Program printingRun(long long n) {
   return Program{code, m::stackFromValues({t::VInt(t::Integer(static_cast<long>(n)))}), "code", std::make_shared<const m::ContractEnv>(mt::testEnv(1000000))};
 }
 
-std::string text(const SnapshotP& s) { return tarvek::util::show(*s) + "\n" + displayInterpretSnapshot(*s); }
+// A snapshot's texts, and the cell its stack names (a failure's, the one the stop before names).
+std::string text(const SnapshotP& s) {
+  const NamedCell named = snapshotVisibleStack(*s).second;
+  return tarvek::util::show(*s) + "\n" + displayInterpretSnapshot(*s) + "\nnamed " +
+         (named ? std::to_string(named->first) + " " + named->second : std::string("none"));
+}
 std::string text(const NavInfo& n) {
   return std::to_string(n.end) + "/" + std::to_string(n.level) + "/" + std::to_string(n.frames) + "/" +
          (n.location ? displaySourceLocation(*n.location) : "-") + "/" + std::to_string(n.output);
@@ -174,6 +185,7 @@ const std::vector<Case> kRebuildCases = {
   {"an endless loop of one instruction cut by the step budget", [] { return contractRun(kEndlessLoop, "Unit", "Unit", 10000); }},
   {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
   {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
+  {"a failure naming the cell its stop names", [] { return contractRun(kFailsNamingACell, "200", "7", 100000); }},
   {"nested frames of DIP, MAP, ITER and a lambda", [] {
      std::string list = "{";
      for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);
