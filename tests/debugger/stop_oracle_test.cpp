@@ -638,7 +638,8 @@ std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64
 
 // Each hand contract walked with every budget from 1 step to the one at which its run ends (the
 // debugger's count of its steps, on the plain machine): wherever the budget runs out, the stops
-// up to there and the exception stop are the plain run's. The runs go on a few threads.
+// up to there and the exception stop are the plain run's, the stops up to the cut the whole
+// run's. The runs go on a few threads.
 TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -648,11 +649,13 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
     std::uint64_t steps, end;
   };
   std::vector<Job> jobs;
+  std::vector<Stops> wholes(contracts.size());  // the adapter's stops of each whole run
   for (std::size_t c = 0; c < contracts.size(); ++c) {
     const fs::path file = dir / (contracts[c].name + ".tz");
     std::ofstream(file, std::ios::binary) << contracts[c].code;
     oracle::Run whole = oracle::runOracle(util::parseJson(budgetLaunch(file.string(), contracts[c], 200000)).value());
     ASSERT_EQ(whole.setupError, "") << contracts[c].name;
+    wholes[c] = walk::driveAdapter(budgetLaunch(file.string(), contracts[c], 200000), kMaxStops);
     // A run that never ends (a loop without end) is walked up to a budget that turns it many times.
     const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
     ASSERT_TRUE(whole.cut || end > 0) << contracts[c].name;
@@ -669,13 +672,12 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
       const std::string launch = budgetLaunch((dir / (c.name + ".tz")).string(), c, job.steps);
       std::optional<std::string> bad;
       try {
-        oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
-        Stops d = walk::driveAdapter(launch, kMaxStops);
-        stops += d.stops.size();
+        walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract]);
+        stops += w.stops.stops.size();
         // The budget at which the run ends lets it end; one step less cuts it.
-        if (job.steps == job.end && o.cut) bad = "the oracle cuts the run at its own count of steps";
-        else if (job.steps + 1 == job.end && !o.cut) bad = "the oracle's run ends a step short of its count";
-        else bad = walk::firstMismatch(o, d);
+        if (job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";
+        else if (job.steps + 1 == job.end && !w.oracle.cut) bad = "the oracle's run ends a step short of its count";
+        else bad = w.mismatch;
       } catch (const std::exception& e) {
         bad = std::string("the walk failed: ") + e.what();
       }
