@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/fixtures.hpp"
@@ -366,27 +367,29 @@ std::string launchOf(const Launchable& c, std::optional<std::uint64_t> steps) {
 }
 
 // Both sides of a run, for TARVEK_STOP_ORACLE_TRACE.
-void traceRun(const std::string& name, const walk::Walked& w) {
+std::string traceOf(const std::string& name, const walk::Walked& w) {
   const oracle::Run& o = w.oracle;
-  std::cout << name << "\noracle:\n";
+  std::ostringstream out;
+  out << name << "\noracle:\n";
   for (const oracle::Entry& e : o.entries)
-    std::cout << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << walk::listText(walk::shownOf(e.stack))
-              << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << " names "
-              << static_cast<int>(e.names) << "\n";
+    out << "  " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " " << walk::listText(walk::shownOf(e.stack)) << " "
+        << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << " names " << static_cast<int>(e.names) << "\n";
   if (o.failure)
-    std::cout << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << " (stop " << o.failAround.at.stop << "): " << *o.failure << " "
-              << walk::framesText(o.failAround.frames) << "\n";
+    out << "  failed at " << o.failLine + 1 << ":" << o.failColumn + 1 << " (standing for stop " << o.failAround.at.stop << "): " << *o.failure
+        << " " << walk::framesText(o.failAround.frames) << "\n";
   if (o.cut)
-    std::cout << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops (stop "
-              << o.cut->around.at.stop << ")" << (o.cut->inside ? ", inside " : " ") << walk::framesText(o.cut->around.frames) << "\n";
-  std::cout << "adapter:\n";
+    out << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops (standing for stop "
+        << o.cut->around.at.stop << ")" << (o.cut->inside ? ", inside " : " ") << walk::framesText(o.cut->around.frames) << "\n";
+  out << "adapter:\n";
   for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
     const Stop& s = w.stops.stops[k];
-    std::cout << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " "
-              << walk::namesText(s.names) << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << (s.brief ? " (brief) " : " ") << walk::listText(s.stack) << " "
+        << walk::namesText(s.names) << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
   }
-  if (w.stops.back) std::cout << "  stepBack: " << w.stops.back->line << ":" << w.stops.back->column << " " << walk::framesText(w.stops.back->frames) << "\n";
-  std::cout << "mismatch: " << w.mismatch.value_or("none") << "\n";
+  for (const auto& [what, back] : {std::pair{"from the exception stop", &w.stops.back}, std::pair{"from the stop it stands for", &w.stops.backFromShown}})
+    if (*back) out << "  stepBack " << what << ": " << (*back)->line << ":" << (*back)->column << " " << walk::framesText((*back)->frames) << "\n";
+  out << "mismatch: " << w.mismatch.value_or("none") << "\n";
+  return out.str();
 }
 
 // Writes the table's contracts: the generated ones, the issue's, and the fixtures' factorial.
@@ -451,6 +454,10 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
     std::lock_guard<std::mutex> g(lock);
     failures.push_back(what);
   };
+  auto print = [&](const std::string& text) {
+    std::lock_guard<std::mutex> g(lock);
+    std::cout << text;
+  };
   // The whole runs first: their stops are what the cut runs show up to the cut.
   struct Whole {
     Stops stops;
@@ -467,7 +474,7 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
     for (std::size_t c; (c = next++) < table.size();) {
       try {
         walk::Walked w = walk::walkLaunch(launchOf(table[c], std::nullopt), kMaxStops);
-        if (trace && table[c].name.find(trace) != std::string::npos) traceRun(table[c].name, w);
+        if (trace && table[c].name.find(trace) != std::string::npos) print(traceOf(table[c].name, w));
         ++runs;
         stops += w.stops.stops.size();
         wholes[c].end = w.oracle.cut ? 0 : w.oracle.debuggerSteps;
@@ -487,7 +494,7 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
       const std::string name = c.name + " (" + std::to_string(job.steps) + " of " + std::to_string(wholes[job.contract].end) + " steps)";
       try {
         walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops);
-        if (trace && name.find(trace) != std::string::npos) traceRun(name, w);
+        if (trace && name.find(trace) != std::string::npos) print(traceOf(name, w));
         ++runs;
         stops += w.stops.stops.size();
         // The budget at which the run ends lets it end; one step less cuts it.
