@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -465,6 +466,14 @@ struct BudgetHook {
   std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::optional<Cut> cut;
   Tracker track;
+  // The loops first entered without a location (in code without a position): the machine wraps
+  // their next turns in the locations it runs in, which are no instructions of theirs.
+  std::set<const ti::Instr*> hiddenLoops;
+  bool wrapsHiddenLoop(const ti::Instr& withLoc) const {
+    const ti::Instr* c = &withLoc;
+    while (c->op == ti::InstrOp::WithLoc || (c->op == ti::InstrOp::Meta && !ti::isStepScope(*c))) c = c->c1.get();
+    return hiddenLoops.count(c) > 0;
+  }
 
   template <class M>
   mi::interp::HookAction enter(M& m, const InstrP& ip) {
@@ -478,7 +487,7 @@ struct BudgetHook {
       while (n->op == InstrOp::Seq || n->op == InstrOp::Nested || (n->op == InstrOp::WithLoc && !stopsAt(*n)))
         n = n->op == InstrOp::WithLoc ? locatedContent(*n) : n->c1.get();
       const std::size_t entries = track.stops;
-      if (n->op == InstrOp::WithLoc) {
+      if (n->op == InstrOp::WithLoc && !wrapsHiddenLoop(*n)) {
         // Its stop comes before the failure's, in its frame, which starts with it.
         const mi::SrcPos& p = n->srcPos().unErrorSrcPos;
         const Origin o = track.located(*n);
@@ -501,6 +510,7 @@ struct BudgetHook {
     }
     --left;
     if (i.op == InstrOp::WithLoc) {
+      if (wrapsHiddenLoop(i)) return mi::interp::HookAction::Run;
       track.located(i);
       if (stopsAt(i)) {
         const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
@@ -515,6 +525,7 @@ struct BudgetHook {
     }
     const bool located = &i == track.enteredByLocation;
     track.enteredByLocation = nullptr;
+    if (!located && StopHook::isLoop(i.op)) hiddenLoops.insert(&i);
     if (!mi::interp::StepMeter::kFree[static_cast<std::size_t>(i.op)]) ++charged;
     return track.open(m, i, located) ? mi::interp::HookAction::RunWithExit : mi::interp::HookAction::Run;
   }
