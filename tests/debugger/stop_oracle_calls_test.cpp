@@ -506,7 +506,8 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
       }
     }
   };
-  const unsigned threads = 4;
+  // The walks wait on the adapter's answers more than they compute: half the machine's cores, from 4 to 8.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
   auto onThreads = [&](const std::function<void()>& work) {
     next = 0;
     std::vector<std::thread> ts;
