@@ -169,16 +169,16 @@ struct Cut {
 struct Run {
   std::string setupError;  // the launch would be refused (parse, typecheck, unknown entrypoint)
   std::vector<Entry> entries;
-  std::optional<Cells> final;  // the run finished with this stack
-  std::optional<std::string> failure;            // or failed with this text
-  std::uint64_t failLine = 0, failColumn = 0;    // where the failure's stop stands
-  std::optional<Cut> cut;                        // the debugger's budget ends the run first
-  Around failAround;                             // at the failure
-  std::uint64_t rootLine = 0;       // the line the root frame stands at when the run finishes
-  std::uint64_t debuggerSteps = 0;  // the debugger's steps the run takes, when it is not cut
-  std::string root = "code";        // the root frame's name
-  std::string program;              // the contract file's absolute path
-  std::string programText;          // and its text
+  std::optional<Cells> final;                  // the run finished with this stack
+  std::optional<std::string> failure;          // or failed with this text
+  std::uint64_t failLine = 0, failColumn = 0;  // where the failure's stop stands
+  std::optional<Cut> cut;                      // the debugger's budget ends the run first
+  Around failAround;                           // at the failure
+  std::uint64_t rootLine = 0;                  // the line the root frame stands at when the run finishes
+  std::uint64_t debuggerSteps = 0;             // the debugger's steps the run takes, when it is not cut
+  std::string root = "code";                   // the root frame's name
+  std::string program;                         // the contract file's absolute path
+  std::string programText;                     // and its text
   std::string parameterText, storageText;
   // The stop that the exception stop shows (the stack, the names and the frames of): the
   // failing instruction's, or, where code without a position fails or spends the budget, that of
@@ -189,6 +189,7 @@ struct Run {
     return std::nullopt;
   }
 };
+
 // A located node's content, past the wrappers that are no instruction of the source.
 inline const ti::Instr* locatedContent(const ti::Instr& located) {
   const ti::Instr* c = located.c1.get();
@@ -621,7 +622,7 @@ inline Run runOracle(const util::Json& arguments) {
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
     const mi::SrcPos& p = f->mfwsErrorSrcPos.unErrorSrcPos;
-    r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, hook.track.stops - 1);
+    r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, hook.track.place().stop);
     r.failLine = r.failAround.at.line;
     r.failColumn = r.failAround.at.column;
     return r;

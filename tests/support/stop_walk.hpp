@@ -716,8 +716,8 @@ struct Walked {
   Stops stops;
   std::optional<std::string> mismatch;
 };
-// Where a run is cut, the stops up to a few before the cut (and the one its exception stop stands
-// for) are read briefly.
+// Where a run is cut, its stops but the last few before the cut and the one its exception stop
+// stands for are read briefly: the whole run's stops, read whole, are checked against them.
 constexpr std::size_t kReadBeforeCut = 4;
 inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr) {
   Walked w;
