@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace call_frames_test {
 namespace fs = std::filesystem;
 using util::Json;
 using walk::number;
-using walk::text;
 
 // A contract written to a file of its own for the test's run.
 class ContractFile {
@@ -225,37 +225,20 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
 
 // ---- moves from an exception stop ----
 
-// The adapter driven by hand: each move's stop read as stopText reads a walk's.
+// The adapter driven by hand: each move's stop read as a walk reads it, in stopText's form.
 class Driver {
 public:
   explicit Driver(const std::string& launch) {
-    s_.ask("initialize", R"({"adapterID":"tarvek"})");
-    s_.exchange("launch", launch, [](const Json& j) { return walk::isEvent(j, "initialized") || text(j, {"success"}) == "false"; });
-    last_ = s_.exchange("configurationDone", "{}", stopped).back();
+    walk::launch(s_, launch);
+    last_ = s_.exchange("configurationDone", "{}", walk::stoppedOrEnded).back();
   }
   ~Driver() { s_.ask("disconnect", "{}"); }
   // Sends a move; gives its stop.
   std::string move(const std::string& command, const std::string& arguments = R"({"threadId":1})") {
-    last_ = s_.exchange(command, arguments, stopped).back();
-    return stop();
-  }
-  std::string stop() {
+    last_ = s_.exchange(command, arguments, walk::stoppedOrEnded).back();
     if (walk::isEvent(last_, "terminated")) return "terminated";
-    walk::Stop st;
-    st.reason = text(last_, {"body", "reason"});
-    Json trace = s_.ask("stackTrace", R"({"threadId":1})");
-    if (const Json* frames = walk::path(trace, {"body", "stackFrames"}); frames && frames->isArray())
-      for (const Json& f : frames->asArray()) {
-        walk::ShownFrame shown;
-        shown.name = text(f, {"name"});
-        shown.line = number(f, {"line"});
-        shown.column = number(f, {"column"});
-        shown.sourceName = text(f, {"source", "name"});
-        shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
-        st.frames.push_back(shown);
-      }
-    st.stack = walk::shownStack(s_, 1, st.names);
-    return stopText(st);
+    std::map<std::int64_t, std::string> sources;
+    return stopText(walk::readStop(s_, last_, sources));
   }
   std::string frameId(std::size_t k) {
     Json trace = s_.ask("stackTrace", R"({"threadId":1})");
@@ -264,7 +247,6 @@ public:
   }
 
 private:
-  static bool stopped(const Json& j) { return walk::isEvent(j, "stopped") || walk::isEvent(j, "terminated"); }
   walk::Session s_;
   Json last_;
 };

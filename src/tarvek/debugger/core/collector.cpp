@@ -315,6 +315,8 @@ struct Collector {
   // first has no position: the code APPLY puts in front of a lambda's body, a lambda made by
   // UNPACK): the run still stands at the instruction that opened it.
   bool frameUnentered() const { return front == kNoLoc && frames.size() > 1; }
+  // The same for a call's frame, which opens with no position.
+  bool callUnentered() const { return frameUnentered() && !frames.frontPosition(); }
   // The frames a failure shows: those of the instruction the run stands at, outside the frames
   // no located instruction of which has started (a call opens its frame with no position).
   FrameList failureFrames() const {
@@ -447,7 +449,7 @@ struct Collector {
     if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m);
     // Failed in code with no position: unless the call that runs it still waits for its
     // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
-    failedAtCall = st == MachineStatus::Failed && frameUnentered() && !frames.frontPosition() && !blockDeferred();
+    failedAtCall = st == MachineStatus::Failed && callUnentered() && !blockDeferred();
     dropDeferred();
   }
 
@@ -638,7 +640,7 @@ struct Collector {
   // is neither). A call opens its frame all the same, with no stop of its own: the callee's
   // code stands in it.
   [[gnu::noinline]] HookAction enterUnlocated(CollectingMachine& m, const t::InstrP& ip) {
-    if (frameUnentered() && !frames.frontPosition()) bare = true;
+    if (callUnentered()) bare = true;
     const t::Instr& b = withoutMeta(*ip);
     if (b.op != InstrOp::AnnEXEC && b.op != InstrOp::AnnVIEW) return HookAction::Run;
     const FrameOpenings::Opening& opening = openings->of(*ip);
