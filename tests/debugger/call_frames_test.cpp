@@ -329,15 +329,122 @@ TEST(CallFrames, StepBackFromEveryBudgetsExceptionStopMovesAsFromTheStopBefore) 
   EXPECT_GT(checked, 40u);
 }
 
-// Restarting the frame of a call made by code with no position goes back to where the code that
-// made it was run: the first stop inside the located EXEC that runs it, not the run's start.
-TEST(CallFrames, RestartingAFrameOpenedByCodeWithNoPosition) {
-  ContractFile f("restart", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"));
-  Driver d(launchArgs(f.path(), "Unit", "0"));
-  std::string at;
-  for (int k = 0; k < 10; ++k) at = d.move("stepIn");
-  ASSERT_EQ(at, "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=3");  // the second call's MUL
-  EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), "LAMBDA 6:25 < code 7:8 | Exec=1");
+// Restarting a frame goes back to the first stop of the call it shows: the second of two calls
+// restarts the second, whether the code that makes them has a position or not, and inside a
+// recursion of unpacked code, the call of its current level.
+TEST(CallFrames, RestartingAFrameGoesBackToTheFirstStopOfItsOwnCall) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::string at;       // the stop to restart from (the n-th stop with this text)
+    std::size_t nth;
+    std::string landing;  // where the restart of the innermost frame lands
+  };
+  const std::string mul2 = "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=3";
+  const std::vector<Row> rows = {
+      {"unpacked code calls twice", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"), mul2, 1,
+       "LAMBDA 6:25 < code 7:8 | Exec=3"},
+      {"located code calls twice",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n"
+       "       DUP; PUSH int 1; EXEC; SWAP; PUSH int 3; EXEC; ADD;\n       NIL operation; PAIR }",
+       "LAMBDA 4:38 < code 5:49 | Cell 1=2 Cell 0=3", 1, "LAMBDA 4:25 < code 5:49 | Exec=3"},
+      // A recursion in unpacked code that calls the written lambda with 2, then with 1.
+      {"unpacked recursion calls at each level",
+       unpackedCalling("{ LAMBDA_REC (pair int (lambda int int)) int { UNPAIR ; DUP ; EQ ; IF { DROP 3 ; PUSH int 0 } "
+                       "{ DUP 2 ; DUP 2 ; EXEC ; DROP ; PUSH int 1 ; SWAP ; SUB ; PAIR ; EXEC } } ; SWAP ; PUSH int 2 ; PAIR ; EXEC }"),
+       "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=1", 1, "LAMBDA 6:25 < code 7:8 | Exec=1"},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("restart", row.code);
+    Driver d(launchArgs(f.path(), "Unit", "0"));
+    std::string at;
+    std::size_t seen = 0, moves = 0;
+    while (seen < row.nth && at != "terminated" && ++moves < 200)
+      if ((at = d.move("stepIn")) == row.at) ++seen;
+    ASSERT_EQ(at, row.at) << row.name;
+    EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.landing) << row.name;
+    // From the call's first stop, the same call again.
+    EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.landing) << row.name;
+  }
+}
+
+// A name a stop waits to give (a lambda's argument, the value a block binds) never passes into
+// another call's frame or past a return: at a call's first stop the input is named as the same
+// call from located code names it, and after a call returns its result is unnamed.
+TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::string parameter;
+    std::string from;                // the first stop compared: the first one whose text starts so
+    std::vector<std::string> stops;  // from there
+  };
+  const char* const view = "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };";
+  const std::vector<Row> rows = {
+      // Unpacked code calls a lambda that runs no located code, then a view: the view's input is
+      // unnamed, as without the first call.
+      {"a view after a call that ran no located code",
+       std::string("parameter unit;\nstorage int;\ncode { DROP;\n"
+                   "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; LAMBDA int int {} ; SWAP ; EXEC ; VIEW \"dbl\" int ; ASSERT_SOME };\n"
+                   "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+                   "       PUSH int 4; EXEC;\n"
+                   "       NIL operation; PAIR };\n") + view,
+       "Unit", "VIEW", {"VIEW 8:22 < code 6:20 | Cell 0=(4, 0)", "VIEW 8:28 < code 6:20 | Cell 0=4"}},
+      // ... then a written lambda: its argument is "Exec", as a located call names it.
+      {"a written lambda after a call that ran no located code",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda (lambda int int) int) { LAMBDA int int {} ; PUSH int 4 ; EXEC ; EXEC };\n"
+       "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+       "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+       "       EXEC;\n"
+       "       NIL operation; PAIR }",
+       "Unit", "code 7:8", {kAtTheExec, "LAMBDA 6:25 < code 7:8 | Exec=4", "LAMBDA 6:38 < code 7:8 | Cell 1=2 Cell 0=4", "code 8:8 | Cell 0=8"}},
+      // A written lambda called by unpacked code ends in an empty branch: the value it binds is
+      // not the name of the view's input the unpacked code calls next.
+      {"a view after a lambda that ends in an empty branch",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda (lambda int int) int) { PUSH int 2 ; EXEC ; SELF_ADDRESS ; SWAP ; VIEW \"w\" int ; IF_NONE { PUSH int 0 } {} };\n"
+       "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+       "       LAMBDA int int { SOME ; IF_NONE { PUSH int 7 } {} };\n"
+       "       EXEC;\n"
+       "       NIL operation; PAIR };\n"
+       "view \"w\" int int { CAR ; PUSH int 1 ; ADD };",
+       "Unit", "code 7:8",
+       {kAtTheExec, "LAMBDA 6:25 < code 7:8 | Exec=2", "LAMBDA 6:32 < code 7:8 | Cell 0=Some 2", "VIEW 9:20 < code 7:8 | Cell 0=(2, 0)",
+        "VIEW 9:26 < code 7:8 | Cell 0=2", "VIEW 9:39 < code 7:8 | Cell 1=1 Cell 0=2", "code 8:8 | Cell 0=3"}},
+      // Located code calls unpacked code that calls a lambda: after the located call returns, its
+      // result is unnamed.
+      {"the result of a call whose code calls another",
+       "parameter int;\nstorage int;\ncode { CAR ;\n"
+       "       PUSH (lambda int int) { LAMBDA int int { PUSH int 1 ; ADD } ; SWAP ; EXEC } ;\n"
+       "       PACK ; UNPACK (lambda int int) ; ASSERT_SOME ;\n"
+       "       SWAP ; EXEC ;\n"
+       "       NIL operation ; PAIR }",
+       "3", "code 7:8", {"code 7:8 | Cell 0=4"}},
+      // The same call made by a written lambda.
+      {"the result of a written lambda's call of unpacked code",
+       "parameter int;\nstorage int;\ncode { CAR ;\n"
+       "       LAMBDA int int { PUSH (lambda int int) { PUSH int 1 ; ADD } ; PACK ; UNPACK (lambda int int) ; ASSERT_SOME ; SWAP ; EXEC } ;\n"
+       "       SWAP ; EXEC ;\n"
+       "       NIL operation ; PAIR }",
+       "3", "code 6:8", {"code 6:8 | Cell 0=4"}},
+      // A written lambda ending in an empty branch, called by located code: past its return the
+      // caller's stop does not name the value the branch bound.
+      {"the result of a lambda that ends in an empty branch",
+       "parameter int;\nstorage int;\ncode { CAR ;\n"
+       "       LAMBDA int int { SOME ; IF_NONE { PUSH int 7 } {} } ;\n"
+       "       SWAP ; EXEC ;\n"
+       "       NIL operation ; PAIR }",
+       "3", "LAMBDA 4:32", {"LAMBDA 4:32 < code 5:15 | Cell 0=Some 3", "code 6:8 | Cell 0=3"}},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("names", row.code);
+    std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));
+    auto from = std::find_if(all.begin(), all.end(), [&](const std::string& t) { return t.rfind(row.from, 0) == 0; });
+    ASSERT_NE(from, all.end()) << row.name;
+    EXPECT_EQ(std::vector<std::string>(from, std::min(all.end(), from + static_cast<std::ptrdiff_t>(row.stops.size()))), row.stops)
+        << row.name;
+  }
 }
 
 }  // namespace call_frames_test

@@ -183,13 +183,17 @@ TEST(CoreCommands, Table) {
       {"step out of the loop", loop, 1, 2, out, "MovedSuccessfully ()", {2, 3, 4, 5}},
       {"step out at top level runs to the end", loop, 1, 6, out, "ReachedTerminatedOk", {6, 7, 8}},
       {"step out at top level failing", loop, 2, 0, out, "MovedToException \"boom\"", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      // frames: 0,1 root; 2,3 inside one frame; 4 inside two; 5 back
+      // frames: 0,1 root; 2,3 inside one frame; 4 inside two; 5 back. A restart goes back to the
+      // frame's first stop, the one before its first snapshot.
       {"restart innermost frame", {{0}, {1}, {2, 0, 2}, {3, 0, 2}, {4, 0, 3}, {5}}, 1, 2, restart(0),
-       "MovedSuccessfully ()", {2, 1, 0, 1}},
+       "MovedSuccessfully ()", {2, 1}},
       {"restart just before a frame", {{0}, {1}, {2, 0, 2}, {3, 0, 2}, {4, 0, 3}, {5}}, 1, 3, restart(0),
-       "MovedSuccessfully ()", {3, 2, 3}},
+       "MovedSuccessfully ()", {}},
       {"restart outer frame", {{0}, {1}, {2, 0, 2}, {3, 0, 2}, {4, 0, 3}, {5}}, 1, 3, restart(1),
-       "MovedSuccessfully ()", {3, 2, 1, 0, 1}},
+       "MovedSuccessfully ()", {3, 2, 1}},
+      // A second frame of the same depth: its own first stop, not the first frame's.
+      {"restart the second of two frames", {{0}, {1}, {2, 0, 2}, {3}, {4, 0, 2}, {5, 0, 2}, {6}}, 1, 4, restart(0),
+       "MovedSuccessfully ()", {4, 3}},
       {"restart the root frame hits the start", {{0}, {1}, {2}}, 1, 2, restart(0), "HitBoundary", {2, 1, 0, 0}},
       {"restart beyond the frames steps forward once", {{0}, {1}, {2, 0, 2}}, 1, 2, restart(5),
        "MovedSuccessfully ()", {2, 1, 0, 0, 1}},
@@ -217,7 +221,7 @@ TEST(CoreCommands, Table) {
     Navigator<Snap> nav(d, sink);
     EXPECT_EQ(c.command(nav), c.result);
     EXPECT_EQ(ids(sink), c.path);
-    EXPECT_EQ(d._dsSnapshots.current().id, c.path.back());
+    EXPECT_EQ(d._dsSnapshots.current().id, c.path.empty() ? c.start : c.path.back());
   }
 }
 

@@ -205,12 +205,14 @@ struct Deferred {
   std::int64_t level;
   NamedInstr name;
   LocId loc;
+  bool start = false;  // the first record of a frame's code (see Record::kStart)
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
   std::int64_t level;
   LocId loc;
   std::size_t frameCount;
+  bool start = false;
 };
 
 // A snapshot as the hook emits it, before its number. The stack it shows is the one the next
@@ -225,25 +227,33 @@ struct Piece {
   SomeStack input;      // the stack its own node started with, hidden cells on top
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
+  bool start = false;  // the first record of a frame's code (see Record::kStart)
 };
 
 // What navigation records of a snapshot, compared between a recording and its rebuilds.
 struct Record {
   LocId loc = kNoLoc;
   std::uint32_t level = 0;
-  std::uint32_t framesFlags = 0;  // the frame count, then the end (2 bits) and the output bit on top
-  static constexpr std::uint32_t kFrames = (1u << 29) - 1;
+  // The frame count, then the start bit, the output bit and the end (2 bits) on top.
+  std::uint32_t framesFlags = 0;
+  static constexpr std::uint32_t kFrames = (1u << 28) - 1;
+  // The first record of the code of a frame that opened since the record before (a call's, a
+  // DIP's): the snapshot before it is the frame's first stop.
+  static constexpr std::uint32_t kStart = 1u << 28;
   static constexpr std::uint32_t kOutput = 1u << 29;
   std::uint32_t frames() const { return framesFlags & kFrames; }
   std::uint8_t end() const { return static_cast<std::uint8_t>(framesFlags >> 30); }
   bool output() const { return (framesFlags >> 29) & 1u; }
+  bool start() const { return (framesFlags & kStart) != 0; }
   friend bool operator==(const Record&, const Record&) = default;
 };
-[[gnu::always_inline]] inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end) {
+[[gnu::always_inline]] inline Record makeRecord(LocId loc, std::int64_t level, std::size_t frames, bool output, std::uint8_t end,
+                                                bool start = false) {
   if (frames > Record::kFrames || static_cast<std::uint64_t>(level) > INT32_MAX) [[unlikely]]  // a negative level too
     util::internalError("a recorded run nests too deep to record");
   return Record{loc, static_cast<std::uint32_t>(level),
-                static_cast<std::uint32_t>(frames) | (output ? Record::kOutput : 0u) | (std::uint32_t{end} << 30)};
+                static_cast<std::uint32_t>(frames) | (start ? Record::kStart : 0u) | (output ? Record::kOutput : 0u) |
+                    (std::uint32_t{end} << 30)};
 }
 
 class Sink;
@@ -300,10 +310,23 @@ struct Collector {
   // do not fit a record (makeRecord tells then).
   Record now{};
   bool nowOk = true;
+  // A frame has opened and no record of its code has come yet: its frame count (0: none). Its
+  // first record is marked, and taken apart from `now` until then.
+  std::size_t startAt = 0;
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
     if (nowOk) now = Record{kNoLoc, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(n)};
+    nowOk = nowOk && startAt == 0;
+  }
+  // Whether a record of the innermost frame's code is the first one since it opened; the frame
+  // has started then.
+  bool takeStart() {
+    if (startAt == 0 || startAt != frames.size()) [[likely]]
+      return false;
+    startAt = 0;
+    levelsChanged();
+    return true;
   }
   // While the recording runs, the room its sink leaves for records taken without a call; when
   // that is full (or there is none), the records go to the sink one by one.
@@ -561,13 +584,24 @@ struct Collector {
   // The record of the block waiting for its body; the waiting ends.
   Record takeDeferredRecord() {
     const DeferredRecord& d = deferredRecord;
-    const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0);
+    const Record r = makeRecord(d.loc, d.level, d.frameCount, false, 0, d.start);
     dropDeferred();
     return r;
   }
 
-  // The snapshot of the block whose body starts now.
-  [[gnu::noinline]] void emitDeferred(CollectingMachine& m) {
+  // The frames around the block waiting for its body, as it started.
+  std::size_t deferredFrameCount() const { return deferral == Deferral::Whole ? deferredWhole->frames.size() : deferredRecord.frameCount; }
+
+  // The frames up to the innermost call's (the root's when there is none), counted from the root.
+  static std::size_t callDepth(const FrameList& f) {
+    std::size_t inside = 0;
+    for (auto it = f.begin(); it != f.end() && !isCallFrameName(it.name()); ++it) ++inside;
+    return f.size() - inside;
+  }
+
+  // The snapshot of the block whose body starts now; `returned`: the call the block ran in has
+  // returned, and the name it gives the top cell is gone with it.
+  [[gnu::noinline]] void emitDeferred(CollectingMachine& m, bool returned = false) {
     if (deferral == Deferral::Record) {
       put(m, takeDeferredRecord());
     } else if (deferral == Deferral::Argument) {
@@ -576,11 +610,17 @@ struct Collector {
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
-      // A call whose code has no position has returned by now: the argument it named is gone.
-      // Or the located code starting now is inside a view that code called: its input is unnamed.
-      if (b.name && isExecBlockName(*b.name) &&
-          (!frameUnentered() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA")))
-        b.name.reset();
+      if (b.name) {
+        if (isExecBlockName(*b.name)) {
+          // A call whose code has no position has returned by now: the argument it named is gone.
+          // Or the located code starting now is inside a view that code called: its input is unnamed.
+          if (returned || !frameUnentered() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA"))
+            b.name.reset();
+        } else if (returned || callDepth(frames) < callDepth(b.frames)) {
+          // The call it ran in has returned: the stop shows its caller's cells.
+          b.name.reset();
+        }
+      }
       emitBlock(m, std::move(b));
     }
   }
@@ -601,10 +641,11 @@ struct Collector {
     if (block) {
       mark = ConsiderableInstr::SnapshotInstr;
       dropDeferred();
+      const bool start = takeStart();
       if (out == outEnd && wantsWhole())
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l}), deferral = Deferral::Whole;
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start}), deferral = Deferral::Whole;
       else
-        deferredRecord = DeferredRecord{d, l, frames.size()}, deferral = Deferral::Record;
+        deferredRecord = DeferredRecord{d, l, frames.size(), start}, deferral = Deferral::Record;
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -622,6 +663,7 @@ struct Collector {
       frames = opening->keepsRest ? currentFrames().pushed(opening->name, nullptr, cellsBelow(m.stack(), 2))
                                   : currentFrames().pushed(opening->name, locs->position(l), std::move(outer));
       front = kNoLoc;
+      startAt = frames.size();
       r.pushedFrame = true;
       r.bareCaller = std::exchange(bare, false);
     }
@@ -647,6 +689,7 @@ struct Collector {
     recordings.push_back(Recording{logsBase + m.logs().size(), level, kNoLoc, 1, mark, true, true, false, bare});
     frames = currentFrames().pushed(opening.name, nullptr, cellsBelow(m.stack(), 2));
     front = kNoLoc;
+    startAt = frames.size();
     bare = false;
     ++level;
     levelsChanged();
@@ -671,7 +714,7 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     if (deferral == Deferral::Whole) deferredWhole.reset();
-    deferredRecord = DeferredRecord{level, l, frames.size()};
+    deferredRecord = DeferredRecord{level, l, frames.size(), takeStart()};
     deferral = Deferral::Record;
     mark = ConsiderableInstr::SnapshotInstr;
   }
@@ -754,11 +797,8 @@ public:
 
 Record pieceRecord(const Piece& p) {
   std::uint8_t end = 0;
-  if (p.end) {
-    const auto* failed = std::get_if<InterpretFailedArg>(&*p.end);
-    end = !failed ? 1 : failed->ifaAtCall ? 3 : 2;
-  }
-  return makeRecord(p.loc, p.level, p.frames.size(), !p.logs.unTarvekLogs.empty(), end);
+  if (p.end) end = std::holds_alternative<InterpretFailedArg>(*p.end) ? 2 : 1;
+  return makeRecord(p.loc, p.level, p.frames.size(), !p.logs.unTarvekLogs.empty(), end, p.start);
 }
 
 // `failedAt`: for a failure, the stack the failing instruction started with.
@@ -782,7 +822,7 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
   p.frames = st == MachineStatus::Failed ? c.failureFrames() : c.currentFrames();
   p.level = st == MachineStatus::Failed ? c.failureLevel() : c.level;
   p.end = InterpretTerminatedOkArg{m.stack()};
-  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, c.failedAtCall};
+  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, {}};
   return p;
 }
 
@@ -918,6 +958,7 @@ struct EagerRun {
             const Piece* q = piece(i);
             return q ? q->frames.size() : pulled[i]->issLastStackFrames.size();
           });
+        if (shown != count - 1) std::get<InterpretFailedArg>(*last.end).ifaStandsFor = shown;
         if (const Piece* before = piece(shown)) {
           last.name = before->name;
           std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames);
@@ -1004,7 +1045,11 @@ public:
       n.spanEnd = n.location->_slEnd;
       n.source = locs_->sourceOf[r.loc];
     }
-    n.passed = i == passed_;
+    n.start = r.start();
+    // A failure shows the stop it stands for; a snapshot between them that would show the
+    // failure's own position is no stop.
+    if (r.end() == 2) n.shows = shows_;
+    n.passed = shows_ != SIZE_MAX && i + 2 == records_.size() && i != shows_;
     return n;
   }
 
@@ -1182,18 +1227,24 @@ private:
     // before it shows, rebuilt, with its named cell.
     std::size_t last = records_.size() - 1;
     SomeStack failedAt = first_ ? snapshotCurrentStack(*first_) : nullptr;
-    if (st == MachineStatus::Failed && last > 0) {
+    std::size_t shown = SIZE_MAX;
+    if (st == MachineStatus::Failed) {
       // One that passes the stop before it over shows the stop at the call the run stands at.
-      const std::size_t shown =
-          run_->hook.failedAtCall ? stopAtCall(last, p.frames.size(), [&](std::size_t i) { return std::size_t{records_[i].frames()}; }) : last;
-      SnapshotP before = snapshot(shown);
-      failedAt = snapshotCurrentStack(*before);
-      p.name = before->issNamedInstr;
-      std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
+      shown = last > 0 && run_->hook.failedAtCall
+                   ? stopAtCall(last, p.frames.size(), [&](std::size_t i) { return std::size_t{records_[i].frames()}; })
+                   : last;
+      auto& failed = std::get<InterpretFailedArg>(*p.end);
+      if (shown != last) failed.ifaStandsFor = shown;
+      if (last > 0) {
+        SnapshotP before = snapshot(shown);
+        failedAt = snapshotCurrentStack(*before);
+        p.name = before->issNamedInstr;
+        failed.ifaPrevNamed = snapshotVisibleStack(*before).second;
+      }
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
-    if (run_->hook.failedAtCall) passed_ = last;
     add(pieceRecord(p));
+    shows_ = shown;
     final_ = buildSnapshot(std::move(p), records_.size() - 1, *locs_, failedAt);
     run_.reset();
   }
@@ -1291,7 +1342,7 @@ private:
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
-  std::size_t passed_ = SIZE_MAX;   // the snapshot that is no stop (see NavInfo::passed)
+  std::size_t shows_ = SIZE_MAX;    // a failed run's: the snapshot whose stop its end shows (see NavInfo::shows)
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows
@@ -1355,7 +1406,7 @@ bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}});
+  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}, d.start});
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
@@ -1391,11 +1442,15 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   if (r.pushedFrame) {
     // A call made by code with no position returns into it: the last instruction of the callee
     // has its snapshot now, as at the end of the run.
+    // A block of the callee still waiting for its body has its snapshot now, and its name goes with
+    // the call; one of an outer frame (the located call that runs this code) waits on. The name of
+    // the argument of a call that ran no located code is dropped.
     if (r.loc == kNoLoc) {
-      if (blockDeferred()) emitDeferred(m);
-      else dropDeferred();  // a call that ran no located code
+      if (!blockDeferred()) dropDeferred();
+      else if (deferredFrameCount() >= frames.size()) emitDeferred(m, true);
     }
-    // Back at the instruction that opened it.
+    // Back at the instruction that opened it; a frame whose code made no record has not started.
+    if (startAt == frames.size()) startAt = 0;
     frames = frames.popped();
     front = r.loc;
     bare = r.bareCaller;
@@ -1404,12 +1459,13 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   if (r.block) return;
   if (r.nested && x != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;
+  const bool start = takeStart();
   if (out != outEnd || !wantsWhole()) {
-    put(m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0));
+    put(m, makeRecord(r.loc, r.level, frames.size(), m.logs().size() > from, 0, start));
   } else {
     michelson::TarvekLogs logs;
     logs.unTarvekLogs.assign(m.logs().begin() + static_cast<std::ptrdiff_t>(from), m.logs().end());
-    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, {}, {}, std::move(logs), {}});
+    emit(m, Piece{m.state(), currentFrames(), r.level, std::nullopt, r.loc, {}, {}, std::move(logs), {}, start});
   }
   mark = ConsiderableInstr::SnapshotInstr;
 }

@@ -75,8 +75,7 @@ std::map<MichelsonSource, std::set<std::pair<SrcLoc, SrcLoc>>, MichelsonSourceLe
 // What navigation reads of a snapshot, kept beside it in one contiguous table so that long
 // moves do not visit every snapshot's own memory.
 struct NavInfo {
-  // 0 the run goes on, 1 it ended normally, 2 it failed, 3 it failed where no stop stands: the
-  // snapshot before this one is passed over (see InterpretFailedArg::ifaAtCall)
+  // 0 the run goes on, 1 it ended normally, 2 it failed
   std::uint8_t end = 0;
   std::int64_t level = 0;
   std::int64_t frames = 0;
@@ -85,7 +84,13 @@ struct NavInfo {
   SrcLoc spanStart, spanEnd;
   std::uint32_t source = UINT32_MAX;
   bool output = false;  // the snapshot carries output of its own (log lines)
-  bool passed = false;  // no stop: the snapshot before a failure that passes it over (end 3)
+  // The first snapshot of the code of a frame (a call's, a DIP's) that opened since the one
+  // before: that one is the frame's first stop.
+  bool start = false;
+  // A failure's: the snapshot whose stop it shows, the one before it or, where the run failed in
+  // code with no position, the stop at the located call that runs that code.
+  std::size_t shows = SIZE_MAX;
+  bool passed = false;  // no stop: the snapshot before a failure that shows another one
 };
 
 // An append-only sequence in large fixed blocks: elements never move, and neighbours share
@@ -230,13 +235,16 @@ private:
     NavInfo n;
     auto status = Nav::edgeStatus(x);
     if (status.index() == 1) n.end = std::get<1>(status).failure ? 2 : 1;
-    if constexpr (requires { Nav::passesStopBefore(x); })
-      if (n.end == 2 && Nav::passesStopBefore(x)) {
-        n.end = 3;
-        if (!info_.empty()) info_.at(info_.size() - 1).passed = true;
-      }
+    if (n.end == 2 && !info_.empty()) {
+      n.shows = info_.size() - 1;
+      if constexpr (requires { Nav::standsFor(x); })
+        if (auto s = Nav::standsFor(x)) n.shows = static_cast<std::size_t>(*s);
+      if (n.shows != info_.size() - 1) info_.at(info_.size() - 1).passed = true;
+    }
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
+    // Snapshots held whole tell no frame's start: a deeper frame than the one before's starts.
+    n.start = !info_.empty() && n.frames > info_.back().frames;
     n.location = Nav::lastLocation(x);
     if (n.location) {
       n.spanStart = n.location->_slStart;
@@ -718,7 +726,7 @@ public:
   // run has not changed. Back from an exception stop, the move is the one from the stop it
   // shows.
   Result<Unit> navigateNext(Direction d) {
-    if (d == Direction::Backward && state_._dsSnapshots.currentInfo().end >= 2 && !state_._dsSnapshots.nextInfo()) {
+    if (d == Direction::Backward && state_._dsSnapshots.currentInfo().end == 2 && !state_._dsSnapshots.nextInfo()) {
       Result<Unit> r = backToShownStop();
       if (!movedSuccessfully(r)) return r;
     }
@@ -747,20 +755,30 @@ public:
         [target](const NavBlock& b) { return b.minLevel > target; });
   }
 
+  // Back to the frame's first stop: the one before the first snapshot of its code, as the
+  // recording marks it (a frame k places out from the innermost one, counted among all frames).
+  // The root frame has none: back to the run's start.
   Result<Unit> navigateRestartFrame(FrameDeleteAmt k) {
-    std::int64_t depth = frozen().nextFrameCount();
-    std::int64_t target = depth - k - 1;
-    // Back to where the frame's call was about to run: the last stop outside it (the frames a
-    // call made by code with no position opens around it have no stop).
-    Result<Unit> r = moveTillFromHere(
+    const std::int64_t depth = frozen().nextFrameCount(), frames = depth - k;
+    if (k < 0 || frames < 1) {
+      // No such frame: to the last stop with no more frames than that, and a step on.
+      moveTillFromHere(
+          Direction::Backward,
+          [frames](const Frozen<S>& f) -> std::optional<Unit> {
+            if (f.nextFrameCount() < frames) return Unit{};
+            return std::nullopt;
+          },
+          [frames](const NavBlock& b) { return b.minFrames >= frames; });
+      return navigateStepIn(Direction::Forward);
+    }
+    return moveTillFromHere(
         Direction::Backward,
-        [target](const Frozen<S>& f) -> std::optional<Unit> {
-          if (f.nextFrameCount() <= target) return Unit{};
+        [frames](const Frozen<S>& f) -> std::optional<Unit> {
+          std::optional<NavInfo> n = f.state._dsSnapshots.nextInfo();
+          if (n && n->start && n->frames == frames) return Unit{};
           return std::nullopt;
         },
-        [target](const NavBlock& b) { return b.minFrames > target; });
-    if (depth != k + 1) return navigateStepIn(Direction::Forward);
-    return r;
+        [frames](const NavBlock& b) { return b.minFrames > frames; });
   }
 
   // Runs to the first position whose next instruction holds breakpoints.
@@ -816,20 +834,13 @@ public:
   }
 
 private:
-  // From an exception stop to the stop it shows: the one before it, or where the failure passes
-  // that over, the stop at the located call the run stands at (the last one outside the frames
-  // opened since).
+  // From an exception stop to the stop it shows, as the run recorded it.
   Result<Unit> backToShownStop() {
     Tape<S>& tape = state_._dsSnapshots;
-    const NavInfo at = tape.currentInfo();
+    const std::size_t shown = tape.currentInfo().shows;
     Result<Unit> r = navigateStepIn(Direction::Backward);
-    if (at.end != 3 || !movedSuccessfully(r)) return r;
-    for (;;) {
-      std::optional<NavInfo> n = tape.nextInfo();
-      if (n && n->frames <= at.frames) return r;
-      r = navigateStepIn(Direction::Backward);
-      if (!movedSuccessfully(r)) return r;
-    }
+    while (movedSuccessfully(r) && tape.position() > shown) r = navigateStepIn(Direction::Backward);
+    return r;
   }
 
   template <class T>

@@ -187,9 +187,10 @@ struct InterpretFailedArg {
   RunFailure ifaError;
   SomeStack ifaPrevStack;
   NamedCell ifaPrevNamed;  // the cell the stop before names in that stack
-  // The run failed in code with no position after code it called had stops: it stands at the
-  // located call that runs that code, and the snapshot before this one is no stop of its own.
-  bool ifaAtCall = false;
+  // The snapshot whose stop this one stands for, when it is not the one before it: the run failed
+  // in code with no position after code it called had stops, and stands at the located call that
+  // runs that code; the snapshot before this one is no stop of its own.
+  std::optional<std::uint64_t> ifaStandsFor;
 };
 using InterpretStatus = std::variant<InterpretRunningArg, InterpretTerminatedOkArg, InterpretFailedArg>;
 
@@ -274,9 +275,9 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
   static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
   static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }
-  static bool passesStopBefore(const SnapshotP& s) {
+  static std::optional<std::uint64_t> standsFor(const SnapshotP& s) {
     const auto* f = std::get_if<InterpretFailedArg>(&s->issStatus);
-    return f && f->ifaAtCall;
+    return f ? f->ifaStandsFor : std::nullopt;
   }
 };
 
