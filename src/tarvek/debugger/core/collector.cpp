@@ -1046,10 +1046,7 @@ public:
       n.source = locs_->sourceOf[r.loc];
     }
     n.start = r.start();
-    // A failure shows the stop it stands for; a snapshot between them that would show the
-    // failure's own position is no stop.
-    if (r.end() == 2) n.shows = shows_;
-    n.passed = shows_ != SIZE_MAX && i + 2 == records_.size() && i != shows_;
+    n.passed = i == passed_;
     return n;
   }
 
@@ -1077,6 +1074,7 @@ public:
   }
 
   std::size_t locationCount() const override { return locs_->locs.size(); }
+  std::size_t shownStop() const override { return shows_; }
 
   SnapshotP snapshot(std::size_t i) override {
     if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
@@ -1244,7 +1242,10 @@ private:
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
+    // The snapshot before a failure that shows another stop would show the failure's own
+    // position: it is no stop.
     shows_ = shown;
+    if (shown != SIZE_MAX && shown != last) passed_ = last;
     final_ = buildSnapshot(std::move(p), records_.size() - 1, *locs_, failedAt);
     run_.reset();
   }
@@ -1342,7 +1343,8 @@ private:
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
-  std::size_t shows_ = SIZE_MAX;    // a failed run's: the snapshot whose stop its end shows (see NavInfo::shows)
+  std::size_t shows_ = SIZE_MAX;    // a failed run's: the snapshot whose stop its end shows
+  std::size_t passed_ = SIZE_MAX;   // the snapshot that is no stop (see NavInfo::passed)
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords
   std::vector<NavBlock> blocks_;
   std::map<std::size_t, std::unique_ptr<Checkpoint>> checkpoints_;  // by the snapshot that follows

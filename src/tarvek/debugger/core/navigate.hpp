@@ -87,9 +87,6 @@ struct NavInfo {
   // The first snapshot of the code of a frame (a call's, a DIP's) that opened since the one
   // before: that one is the frame's first stop.
   bool start = false;
-  // A failure's: the snapshot whose stop it shows, the one before it or, where the run failed in
-  // code with no position, the stop at the located call that runs that code.
-  std::size_t shows = SIZE_MAX;
   bool passed = false;  // no stop: the snapshot before a failure that shows another one
 };
 
@@ -165,6 +162,8 @@ public:
   virtual LocationMask breakpointMask(const Sources& sources) const = 0;
   // How many locations the run has met so far (the recording meets more as it goes).
   virtual std::size_t locationCount() const = 0;
+  // A failed run's: the snapshot whose stop its failure shows (see History::shownStop).
+  virtual std::size_t shownStop() const = 0;
 };
 
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
@@ -219,6 +218,9 @@ public:
     return record_->breakpointMask(sources);
   }
   std::size_t locationCount() const { return record_ ? record_->locationCount() : 0; }
+  // Once the run has failed: the snapshot whose stop the failure shows, the one before it or,
+  // where the run failed in code with no position, the stop at the located call that runs that code.
+  std::size_t shownStop() const { return record_ ? record_->shownStop() : shown_; }
 
 private:
   std::uint32_t intern(const MichelsonSource& s) {
@@ -236,10 +238,10 @@ private:
     auto status = Nav::edgeStatus(x);
     if (status.index() == 1) n.end = std::get<1>(status).failure ? 2 : 1;
     if (n.end == 2 && !info_.empty()) {
-      n.shows = info_.size() - 1;
+      shown_ = info_.size() - 1;
       if constexpr (requires { Nav::standsFor(x); })
-        if (auto s = Nav::standsFor(x)) n.shows = static_cast<std::size_t>(*s);
-      if (n.shows != info_.size() - 1) info_.at(info_.size() - 1).passed = true;
+        if (auto s = Nav::standsFor(x)) shown_ = static_cast<std::size_t>(*s);
+      if (shown_ != info_.size() - 1) info_.at(info_.size() - 1).passed = true;
     }
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
@@ -268,6 +270,7 @@ private:
   BlockSeq<S> items_;
   BlockSeq<NavInfo> info_;
   std::vector<MichelsonSource> sources_;
+  std::size_t shown_ = 0;
   Producer more_;
 };
 
@@ -837,7 +840,7 @@ private:
   // From an exception stop to the stop it shows, as the run recorded it.
   Result<Unit> backToShownStop() {
     Tape<S>& tape = state_._dsSnapshots;
-    const std::size_t shown = tape.currentInfo().shows;
+    const std::size_t shown = tape.history()->shownStop();
     Result<Unit> r = navigateStepIn(Direction::Backward);
     while (movedSuccessfully(r) && tape.position() > shown) r = navigateStepIn(Direction::Backward);
     return r;
