@@ -286,12 +286,14 @@ std::vector<Shape> shapes() {
   return out;
 }
 
-// ---- the contracts, as written ----
+// ---- hand-written contracts ----
 
 struct Named {
   std::string name, code, parameter, storage;
 };
 
+// An unpacked lambda that calls the written lambda it is given, with 1, then fails with the
+// result in its own code: the exception stop stands at the located EXEC that runs it.
 const char* const kA =
     "parameter unit;\nstorage int;\ncode { DROP;\n"
     "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; FAILWITH };\n"
@@ -308,15 +310,21 @@ std::vector<Named> namedContracts() {
   const std::string a = kA;
   return {
       {"a_failwith_after_a_call", a, "Unit", "0"},
+      // The same code overflows a mutez after the call instead, or goes on and returns.
       {"a_overflow_after_a_call",
        replaced(a, "FAILWITH }", "DROP ; PUSH mutez 1 ; PUSH mutez 9223372036854775807 ; ADD ; DROP ; PUSH int 0 }"), "Unit", "0"},
       {"b_goes_on_after_a_call", replaced(a, "FAILWITH }", "PUSH int 0 ; ADD }"), "Unit", "0"},
+      // Code without a position calls the written lambda at each turn of an ITER, through a DIP 2
+      // and a DIG it runs itself.
       {"c_iterates",
        replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }",
                 "\n            { PUSH int 0 ; PUSH (list int) { 1 ; 2 } ; ITER { DIP 2 { DUP } ; DIG 2 ; SWAP ; EXEC ; ADD } ; DIP { DROP } }"),
        "Unit", "0"},
+      // It calls the written lambda twice in a row: the second call's first stop follows the first
+      // call's last.
       {"d_calls_twice", replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }", "{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"),
        "Unit", "0"},
+      // An unpacked lambda calls a view of the contract, then goes on in its own code.
       {"e_a_view",
        "parameter unit;\nstorage int;\ncode { DROP;\n"
        "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; PUSH int 1 ; ADD };\n"
@@ -325,6 +333,9 @@ std::vector<Named> namedContracts() {
        "       NIL operation; PAIR };\n"
        "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
        "Unit", "0"},
+      // A lambda of the storage's text (located there) gets the written lambda and an unpacked
+      // one, and runs the unpacked one on the written one: a value's code calls code without a
+      // position, which calls code of the file.
       {"f_through_the_storage",
        "parameter unit;\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\ncode { CDR; UNPAIR;\n"
        "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
@@ -333,7 +344,8 @@ std::vector<Named> namedContracts() {
        "       PAIR; DIP { DUP }; EXEC;\n"
        "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }",
        "Unit", "(Pair { UNPAIR ; EXEC } 0)"},
-      // F with the parameter's lambda as the written one.
+      // The same with the parameter's lambda as the written one: code without a position calls
+      // code of the parameter's text.
       {"f_the_parameters_lambda",
        "parameter (lambda int int);\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\n"
        "code { UNPAIR; DIP { UNPAIR };\n"
@@ -392,7 +404,7 @@ std::string traceOf(const std::string& name, const walk::Walked& w) {
   return out.str();
 }
 
-// Writes the table's contracts: the generated ones, the issue's, and the fixtures' factorial.
+// Writes the table's contracts: the generated ones, the hand-written ones and the fixtures' factorial.
 std::vector<Launchable> writeTable(const fs::path& dir) {
   fs::create_directories(dir);
   std::vector<Launchable> out;
