@@ -78,6 +78,9 @@ const char* wrapName(Wrap w) {
 }
 const char* endName(End e) { return e == End::Normal ? "ends" : e == End::Failwith ? "fails" : "overflows"; }
 bool hiddenKind(Kind k) { return k == Kind::Unpacked || k == Kind::Taking; }
+oracle::Origin originOf(From f) {
+  return f == From::File ? oracle::Origin::File : f == From::Parameter ? oracle::Origin::Parameter : oracle::Origin::Storage;
+}
 
 // A contract of the table: the root (layer 0) calls calls[0] (layer 1), which calls calls[1], and
 // so on; layer i makes its call through wraps[i]; layer `endAt` ends as `end` says once its call
@@ -89,6 +92,9 @@ struct Shape {
   End end = End::Normal;
   std::size_t endAt = 0;
 };
+
+// Whether a layer's code is code without a position (the root's never is).
+bool hiddenLayer(const Shape& s, std::size_t layer) { return layer > 0 && hiddenKind(s.calls[layer - 1]); }
 
 struct Contract {
   std::string name, code, parameter, storage;
@@ -169,7 +175,8 @@ private:
       }
       case Kind::Unpacked: {
         if (leaf(layer)) return unpacked("lambda int int", body(layer));
-        if (kind(layer + 1) == Kind::View) return unpacked("lambda int int", "SELF_ADDRESS ; " + wrap(layer) + " ; ADD" + ending(layer));
+        // Its view callee, defined in the contract, called on SELF_ADDRESS.
+        if (kind(layer + 1) == Kind::View) return unpacked("lambda int int", setup(layer + 1) + " ; " + wrap(layer) + " ; ADD" + ending(layer));
         // Its callee, written here, given to it by APPLY.
         const std::string callee = setup(layer + 1);
         return callee + " ; " + unpacked("lambda (pair (lambda int int) int) int", "UNPAIR ; " + wrap(layer) + " ; ADD" + ending(layer)) +
@@ -251,7 +258,6 @@ std::vector<Shape> shapes() {
   constexpr Wrap once[] = {Wrap::None, Wrap::Dip, Wrap::If};
   std::size_t turned[2][2] = {};  // by loop or not, by the caller's code without positions or not
   std::size_t ended[2] = {};      // by the ending's code without positions or not
-  auto hiddenLayer = [](const Shape& s, std::size_t layer) { return layer > 0 && hiddenKind(s.calls[layer - 1]); };
   std::vector<Shape> out;
   const std::vector<Chain> cs = chains();
   for (std::size_t c = 0; c < cs.size(); ++c) {
@@ -427,23 +433,72 @@ std::vector<Launchable> writeTable(const fs::path& dir) {
   return out;
 }
 
-// The table's shape: every wrap around a call made by code with and by code without a position,
-// every ending on both sides, every source a first callee stands in, and each kind of callee.
+// What a row's run did, read from the oracle's run of it (the plain interpreter): for each layer,
+// whether each call of it whose code ran was made by code without a position (a written layer's
+// or a view's code runs once a located instruction of it starts; code without a position, once a
+// node of it runs and none of it is located); whether the row's ending happened (its FAILWITH,
+// with an int, or its overflow, in that layer's code; or the run's end).
+struct Done {
+  std::vector<std::set<bool>> callers;  // by layer, the root's (0) empty
+  bool ended = false;
+};
+Done doneBy(const Shape& s, const oracle::Run& r) {
+  Done d;
+  d.callers.resize(s.calls.size() + 1);
+  for (const oracle::Call& c : r.calls) {
+    if (c.depth == 0 || c.depth > s.calls.size()) continue;
+    const bool hidden = hiddenLayer(s, c.depth);
+    if (hidden ? !c.ran || c.frame->started : !c.frame->started) continue;
+    // The first callee stands in the source the row puts it in.
+    if (c.depth == 1 && !hidden && c.frame->origin != originOf(s.from)) continue;
+    d.callers[c.depth].insert(c.byHidden);
+  }
+  if (s.end == End::Normal) {
+    d.ended = r.final.has_value();
+  } else if (r.failed) {
+    const oracle::Failed& f = *r.failed;
+    const bool kind = s.end == End::Failwith ? f.kind == oracle::FailKind::FailWith && f.type == "int" : f.kind == oracle::FailKind::Overflow;
+    d.ended = kind && f.depth == s.endAt && f.hidden == hiddenLayer(s, s.endAt);
+  }
+  return d;
+}
+
+// Every row's run does what its shape says: each layer's code runs, its ending happens. And the
+// runs meet every combination: every wrap around a call made by code with and by code without a
+// position, every ending on both sides, every source a first callee stands in, each kind of
+// callee.
 TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
-  std::set<std::pair<Wrap, bool>> wraps;  // and whether the caller's code is without positions
-  std::set<std::pair<End, bool>> ends;    // and whether the ending code is
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_combinations_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::set<std::pair<Wrap, bool>> wraps;  // and whether the call was made by code without a position
+  std::set<std::pair<End, bool>> ends;    // and whether the code that failed is
   std::set<From> froms;
   std::set<Kind> kinds;
   std::set<std::string> names;
   for (const Shape& s : shapes()) {
-    froms.insert(s.from);
-    for (std::size_t layer = 0; layer < s.calls.size(); ++layer) {
-      kinds.insert(s.calls[layer]);
-      wraps.insert({s.wraps[layer], layer > 0 && hiddenKind(s.calls[layer - 1])});
+    const Contract c = Generator(s).build();
+    EXPECT_TRUE(names.insert(c.name).second) << "two rows are the same contract";
+    const Launchable l{c.name, dir / (c.name + ".tz"), c.parameter, c.storage};
+    std::ofstream(l.file, std::ios::binary) << c.code;
+    const oracle::Run r = oracle::runOracle(util::parseJson(launchOf(l, std::nullopt)).value());
+    if (!r.setupError.empty()) {
+      ADD_FAILURE() << c.name << ": " << r.setupError;
+      continue;
     }
-    if (s.end != End::Normal) ends.insert({s.end, s.endAt > 0 && hiddenKind(s.calls[s.endAt - 1])});
-    EXPECT_TRUE(names.insert(Generator(s).build().name).second) << "two rows are the same contract";
+    const Done d = doneBy(s, r);
+    for (std::size_t layer = 1; layer <= s.calls.size(); ++layer) {
+      if (d.callers[layer].empty()) ADD_FAILURE() << c.name << ": the code of layer " << layer << " (" << kindName(s.calls[layer - 1]) << ") never runs";
+      if (!d.callers[layer].empty()) kinds.insert(s.calls[layer - 1]);
+      for (bool hidden : d.callers[layer]) wraps.insert({s.wraps[layer - 1], hidden});
+    }
+    if (!d.callers[1].empty()) froms.insert(s.from);
+    if (!d.ended)
+      ADD_FAILURE() << c.name << ": layer " << s.endAt << " " << endName(s.end) << ", the run "
+                    << (r.failure ? "fails with " + *r.failure : std::string("ends"));
+    else if (s.end != End::Normal)
+      ends.insert({s.end, r.failed->hidden});
   }
+  fs::remove_all(dir);
   for (Wrap w : kWraps)
     for (bool hidden : {false, true}) EXPECT_TRUE(wraps.count({w, hidden})) << wrapName(w) << (hidden ? " without" : " with") << " positions";
   for (End e : {End::Failwith, End::Overflow})
