@@ -504,7 +504,8 @@ Done doneBy(const Shape& s, const oracle::Run& r) {
   Done d;
   d.callers.resize(s.calls.size() + 1);
   for (const oracle::Call& c : r.calls) {
-    if (c.depth == 0 || c.depth > s.calls.size()) continue;
+    // A layer's first call (see First) takes a unit; the layers take an int or a lambda.
+    if (c.depth == 0 || c.depth > s.calls.size() || c.input == "unit") continue;
     const bool hidden = hiddenLayer(s, c.depth);
     if (hidden ? !c.ran || c.frame->started : !c.frame->started) continue;
     // The first callee stands in the source the row puts it in.
