@@ -296,10 +296,11 @@ struct Tracker {
     std::shared_ptr<const Opened> opens;  // the frame a located DIP or a call opens
     const ti::Instr* code = nullptr;      // a lambda's call: the lambda's code
     std::size_t depth = 0;                // a call's, as Call counts it
+    std::size_t kept = SIZE_MAX;          // a call's place in `calls`, where it is kept
   };
   std::vector<Level> levels;
   std::vector<Call>* calls = nullptr;  // where the calls made are kept, if anywhere
-  std::vector<std::size_t> openCalls;  // and which of them are open, innermost last
+  std::size_t callCap = 200000;        // the calls kept at most
   std::shared_ptr<const Opened> opened;  // the frames open now, innermost first
   std::size_t stops = 0;                 // the stops so far
   // The node the last location that stops entered, and that location's place.
@@ -375,7 +376,9 @@ struct Tracker {
   }
   // A node is entered: the code of the innermost call has run.
   void entered() {
-    if (calls && !openCalls.empty()) (*calls)[openCalls.back()].ran = true;
+    if (!calls) return;
+    const Level* l = innermostCall();
+    if (l && l->kept != SIZE_MAX) (*calls)[l->kept].ran = true;
   }
 
   // A DIP or a call starts its level; `located` when it is the content of a location.
@@ -414,9 +417,9 @@ struct Tracker {
         if (!located) hiddenCall = true;
         const Level* outer = innermostCall();
         l.depth = !outer ? 1 : outer->depth + (l.code && l.code == outer->code ? 0 : 1);
-        if (calls) {
+        if (calls && calls->size() < callCap) {
+          l.kept = calls->size();
           calls->push_back(Call{name, l.depth, !located, cellType(argument), false, nullptr});
-          openCalls.push_back(calls->size() - 1);
         }
         break;
       }
@@ -425,7 +428,7 @@ struct Tracker {
     if (!name.empty()) {
       l.opens = std::make_shared<const Opened>(std::move(name), l.call, l.call && !located, around, std::move(shows), opened);
       opened = l.opens;
-      if (l.call && calls) calls->back().frame = l.opens;
+      if (l.kept != SIZE_MAX) (*calls)[l.kept].frame = l.opens;
     }
     levels.push_back(std::move(l));
     return true;
@@ -441,7 +444,6 @@ struct Tracker {
       namedThenReturned = namedThenReturned || named;
       named = false;
       callStarted = nullptr;
-      if (calls) openCalls.pop_back();
     }
     levels.pop_back();
   }
@@ -708,7 +710,8 @@ inline Run runOracle(const util::Json& arguments) {
       const bool overflow = a->error.alt == ti::ArithError::Alt::MutezArithError || a->error.shiftKind() == ti::ShiftArithErrorType::LslOverflow;
       if (overflow) failed.kind = FailKind::Overflow;
     }
-    failed.depth = hook.track.openCalls.empty() ? 0 : r.calls[hook.track.openCalls.back()].depth;
+    const Tracker::Level* call = hook.track.innermostCall();
+    failed.depth = call ? call->depth : 0;
     failed.hidden = hook.track.hidden();
     r.failed = std::move(failed);
     return r;
