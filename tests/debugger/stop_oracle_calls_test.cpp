@@ -1,6 +1,6 @@
 // Calls between code without a position (a lambda made by UNPACK, what APPLY puts in front of a
 // lambda's body) and code with positions (a lambda written in the file or in a value's text,
-// LAMBDA_REC, a view), in contracts a generator builds: each contract's whole run and its run
+// LAMBDA_REC, a view), and between code without positions, in contracts a generator builds: each contract's whole run and its run
 // with every step budget from 1 to its end, walked with the adapter driven in this process and
 // checked against the plain interpreter's run (support/stop_oracle.hpp, support/stop_walk.hpp).
 #include <gtest/gtest.h>
@@ -49,6 +49,11 @@ enum class End : std::uint8_t { Normal, Failwith, Overflow };
 // Where the root's first callee stands: the root's code, or the text of a value (a lambda of the
 // parameter or of the storage).
 enum class From : std::uint8_t { File, Parameter, Storage };
+// A call a layer makes before its call of the next, of a lambda that takes a unit (its result
+// dropped): one that runs no code, written where it is called (in code without a position it has
+// none either); or one written in code with positions (given by APPLY to an unpacked layer) whose
+// last instruction is an IF_NONE given a Some, with an empty branch for it.
+enum class First : std::uint8_t { None, Empty, Branch };
 
 constexpr Wrap kWraps[] = {Wrap::None, Wrap::Iter, Wrap::Map, Wrap::Dip, Wrap::If, Wrap::Loop, Wrap::LoopLeft};
 constexpr End kEnds[] = {End::Normal, End::Failwith, End::Overflow};
@@ -77,18 +82,27 @@ const char* wrapName(Wrap w) {
   return "?";
 }
 const char* endName(End e) { return e == End::Normal ? "ends" : e == End::Failwith ? "fails" : "overflows"; }
+const char* firstName(First f) { return f == First::None ? "" : f == First::Empty ? "_first_empty" : "_first_branch"; }
 bool hiddenKind(Kind k) { return k == Kind::Unpacked || k == Kind::Taking; }
+oracle::Origin originOf(From f) {
+  return f == From::File ? oracle::Origin::File : f == From::Parameter ? oracle::Origin::Parameter : oracle::Origin::Storage;
+}
 
 // A contract of the table: the root (layer 0) calls calls[0] (layer 1), which calls calls[1], and
-// so on; layer i makes its call through wraps[i]; layer `endAt` ends as `end` says once its call
-// has returned (the last layer, which calls nothing, after its own work).
+// so on; layer i makes its call through wraps[i], after the call firsts[i] says (none past the
+// end of firsts; none in a taking layer); layer `endAt` ends as `end` says once its call has
+// returned (the last layer, which calls nothing, after its own work).
 struct Shape {
   From from = From::File;
   std::vector<Kind> calls;
   std::vector<Wrap> wraps;
   End end = End::Normal;
   std::size_t endAt = 0;
+  std::vector<First> firsts = {};
 };
+
+// Whether a layer's code is code without a position (the root's never is).
+bool hiddenLayer(const Shape& s, std::size_t layer) { return layer > 0 && hiddenKind(s.calls[layer - 1]); }
 
 struct Contract {
   std::string name, code, parameter, storage;
@@ -105,17 +119,17 @@ public:
     if (s_.from == From::File) {
       c.parameter = "Unit";
       c.storage = "0";
-      root = "CDR ;\n       " + setup(1) + " ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
+      root = "CDR ;\n       " + firstCall(0) + setup(1) + " ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
       c.code = "parameter unit;\nstorage int;\n";
     } else if (s_.from == From::Parameter) {
       c.parameter = "{ " + layerCode(1) + " }";
       c.storage = "0";
-      root = "UNPAIR ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
+      root = "UNPAIR ;\n       " + firstCall(0) + wrap(0) + " ;\n       ADD" + ending(0) + " ;\n       NIL operation ; PAIR";
       c.code = "parameter (lambda int int);\nstorage int;\n";
     } else {
       c.parameter = "Unit";
       c.storage = "(Pair { " + layerCode(1) + " } 0)";
-      root = "CDR ; UNPAIR ; DUP ; DUG 2 ;\n       " + wrap(0) + " ;\n       ADD" + ending(0) +
+      root = "CDR ; UNPAIR ; DUP ; DUG 2 ;\n       " + firstCall(0) + wrap(0) + " ;\n       ADD" + ending(0) +
              " ;\n       SWAP ; PAIR ; NIL operation ; PAIR";
       c.code = "parameter unit;\nstorage (pair (lambda int int) int);\n";
     }
@@ -126,12 +140,23 @@ public:
 
 private:
   std::string name() const {
-    std::string n = s_.from == From::File ? "file" : s_.from == From::Parameter ? "parameter" : "storage";
-    for (std::size_t i = 0; i < s_.calls.size(); ++i) n += std::string("_") + wrapName(s_.wraps[i]) + "_" + kindName(s_.calls[i]);
+    std::string n = std::string(s_.from == From::File ? "file" : s_.from == From::Parameter ? "parameter" : "storage") + firstName(first(0));
+    for (std::size_t i = 0; i < s_.calls.size(); ++i)
+      n += std::string("_") + wrapName(s_.wraps[i]) + "_" + kindName(s_.calls[i]) + firstName(first(i + 1));
     return n + "_" + endName(s_.end) + "_at_" + std::to_string(s_.endAt);
   }
   Kind kind(std::size_t layer) const { return s_.calls[layer - 1]; }
   bool leaf(std::size_t layer) const { return layer == s_.calls.size(); }
+  First first(std::size_t layer) const { return layer < s_.firsts.size() ? s_.firsts[layer] : First::None; }
+  static std::string firstLambda(First f) {
+    return f == First::Empty ? "LAMBDA unit unit {}" : "LAMBDA unit int { DROP ; PUSH int 2 ; SOME ; IF_NONE { PUSH int 7 } {} }";
+  }
+  // Layer `layer`'s first call, made where it stands (the lambda written there too), leaving the
+  // stack as it was; and a space after it.
+  std::string firstCall(std::size_t layer) const {
+    if (first(layer) == First::None) return "";
+    return "UNIT ; " + firstLambda(first(layer)) + " ; SWAP ; EXEC ; DROP ; ";
+  }
   std::string ending(std::size_t layer) const {
     if (layer != s_.endAt) return "";
     switch (s_.end) {
@@ -144,8 +169,8 @@ private:
   // The body of layer `layer` (at least 1) on its argument [x]: its call of the next, added to x,
   // or at the leaf x doubled.
   std::string body(std::size_t layer) {
-    if (leaf(layer)) return "PUSH int 2 ; MUL" + ending(layer);
-    return setup(layer + 1) + " ; " + wrap(layer) + " ; ADD" + ending(layer);
+    if (leaf(layer)) return firstCall(layer) + "PUSH int 2 ; MUL" + ending(layer);
+    return firstCall(layer) + setup(layer + 1) + " ; " + wrap(layer) + " ; ADD" + ending(layer);
   }
   // The code of a written layer's lambda (or of a view), from its own input.
   std::string layerCode(std::size_t layer) {
@@ -168,12 +193,28 @@ private:
         return "SELF_ADDRESS";
       }
       case Kind::Unpacked: {
-        if (leaf(layer)) return unpacked("lambda int int", body(layer));
-        if (kind(layer + 1) == Kind::View) return unpacked("lambda int int", "SELF_ADDRESS ; " + wrap(layer) + " ; ADD" + ending(layer));
-        // Its callee, written here, given to it by APPLY.
-        const std::string callee = setup(layer + 1);
-        return callee + " ; " + unpacked("lambda (pair (lambda int int) int) int", "UNPAIR ; " + wrap(layer) + " ; ADD" + ending(layer)) +
-               " ; SWAP ; APPLY";
+        // The lambdas written here are given to it by APPLY, each in a pair in front of its
+        // argument: the one it calls first, if it ends in an empty branch, then its callee (a
+        // view callee is defined in the contract and called on SELF_ADDRESS).
+        const bool given = !leaf(layer) && kind(layer + 1) != Kind::View;
+        const bool branch = first(layer) == First::Branch;
+        std::string type = "int", written, code, applies;
+        if (given) {
+          type = "pair (lambda int int) " + type;
+          written = setup(layer + 1) + " ; ";
+          applies += " ; SWAP ; APPLY";
+        }
+        if (branch) {
+          type = "pair (lambda unit int) (" + type + ")";
+          written += firstLambda(First::Branch) + " ; ";
+          applies += " ; SWAP ; APPLY";
+          code = "UNPAIR ; UNIT ; EXEC ; DROP ; ";
+        } else {
+          code = firstCall(layer);
+        }
+        if (leaf(layer)) code += "PUSH int 2 ; MUL" + ending(layer);
+        else code += (given ? "UNPAIR" : setup(layer + 1)) + " ; " + wrap(layer) + " ; ADD" + ending(layer);
+        return written + unpacked("lambda (" + type + ") int", code) + applies;
       }
       case Kind::Taking: return unpacked("lambda (lambda int int) int", wrap(layer) + ending(layer));
     }
@@ -214,10 +255,12 @@ private:
 };
 
 // The chains of calls the table is made of: code without a position calling code with positions
-// and called by it, nested both ways.
+// and called by it, nested both ways, and calling code without a position; some with calls made
+// first, by code with and without positions (see First).
 struct Chain {
   From from;
   std::vector<Kind> calls;
+  std::vector<First> firsts = {};
 };
 std::vector<Chain> chains() {
   using K = Kind;
@@ -238,6 +281,20 @@ std::vector<Chain> chains() {
       {From::Parameter, {K::Lambda, K::Unpacked, K::View}},
       {From::Storage, {K::Lambda, K::Taking, K::Lambda}},
       {From::Storage, {K::Lambda, K::Unpacked}},
+      // Code without a position calling code without a position, which calls nothing, a view
+      // or a written lambda.
+      {From::File, {K::Unpacked, K::Unpacked}},
+      {From::File, {K::Unpacked, K::Unpacked, K::View}},
+      {From::File, {K::Unpacked, K::Unpacked, K::Lambda}},
+      {From::File, {K::Taking, K::Unpacked, K::Lambda}},
+      {From::Parameter, {K::Lambda, K::Unpacked, K::Unpacked}},
+      // A call made first: of a lambda that runs no code, before the call of a view or the end;
+      // of a lambda that ends in an empty branch, before the call of a view.
+      {From::File, {K::Unpacked}, {First::None, First::Empty}},
+      {From::File, {K::Unpacked, K::View}, {First::None, First::Empty}},
+      {From::File, {K::Unpacked, K::View}, {First::None, First::Branch}},
+      {From::File, {K::Unpacked, K::Unpacked, K::View}, {First::None, First::None, First::Branch}},
+      {From::File, {K::Lambda, K::View}, {First::Empty, First::Branch}},
   };
 }
 
@@ -251,7 +308,6 @@ std::vector<Shape> shapes() {
   constexpr Wrap once[] = {Wrap::None, Wrap::Dip, Wrap::If};
   std::size_t turned[2][2] = {};  // by loop or not, by the caller's code without positions or not
   std::size_t ended[2] = {};      // by the ending's code without positions or not
-  auto hiddenLayer = [](const Shape& s, std::size_t layer) { return layer > 0 && hiddenKind(s.calls[layer - 1]); };
   std::vector<Shape> out;
   const std::vector<Chain> cs = chains();
   for (std::size_t c = 0; c < cs.size(); ++c) {
@@ -260,6 +316,7 @@ std::vector<Shape> shapes() {
       Shape s;
       s.from = cs[c].from;
       s.calls = cs[c].calls;
+      s.firsts = cs[c].firsts;
       // The root's call in a loop, then its callee's.
       const std::size_t looping = n > 2 ? n : std::min<std::size_t>(v, n - 1);
       for (std::size_t layer = 0; layer < n; ++layer) {
@@ -286,12 +343,14 @@ std::vector<Shape> shapes() {
   return out;
 }
 
-// ---- the contracts, as written ----
+// ---- hand-written contracts ----
 
 struct Named {
   std::string name, code, parameter, storage;
 };
 
+// An unpacked lambda that calls the written lambda it is given, with 1, then fails with the
+// result in its own code: the exception stop stands at the located EXEC that runs it.
 const char* const kA =
     "parameter unit;\nstorage int;\ncode { DROP;\n"
     "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; FAILWITH };\n"
@@ -308,15 +367,21 @@ std::vector<Named> namedContracts() {
   const std::string a = kA;
   return {
       {"a_failwith_after_a_call", a, "Unit", "0"},
+      // The same code overflows a mutez after the call instead, or goes on and returns.
       {"a_overflow_after_a_call",
        replaced(a, "FAILWITH }", "DROP ; PUSH mutez 1 ; PUSH mutez 9223372036854775807 ; ADD ; DROP ; PUSH int 0 }"), "Unit", "0"},
       {"b_goes_on_after_a_call", replaced(a, "FAILWITH }", "PUSH int 0 ; ADD }"), "Unit", "0"},
+      // Code without a position calls the written lambda at each turn of an ITER, through a DIP 2
+      // and a DIG it runs itself.
       {"c_iterates",
        replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }",
                 "\n            { PUSH int 0 ; PUSH (list int) { 1 ; 2 } ; ITER { DIP 2 { DUP } ; DIG 2 ; SWAP ; EXEC ; ADD } ; DIP { DROP } }"),
        "Unit", "0"},
+      // It calls the written lambda twice in a row: the second call's first stop follows the first
+      // call's last.
       {"d_calls_twice", replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }", "{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"),
        "Unit", "0"},
+      // An unpacked lambda calls a view of the contract, then goes on in its own code.
       {"e_a_view",
        "parameter unit;\nstorage int;\ncode { DROP;\n"
        "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; PUSH int 1 ; ADD };\n"
@@ -325,6 +390,9 @@ std::vector<Named> namedContracts() {
        "       NIL operation; PAIR };\n"
        "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
        "Unit", "0"},
+      // A lambda of the storage's text (located there) gets the written lambda and an unpacked
+      // one, and runs the unpacked one on the written one: a value's code calls code without a
+      // position, which calls code of the file.
       {"f_through_the_storage",
        "parameter unit;\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\ncode { CDR; UNPAIR;\n"
        "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; PUSH int 0 ; ADD };\n"
@@ -333,7 +401,8 @@ std::vector<Named> namedContracts() {
        "       PAIR; DIP { DUP }; EXEC;\n"
        "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }",
        "Unit", "(Pair { UNPAIR ; EXEC } 0)"},
-      // F with the parameter's lambda as the written one.
+      // The same with the parameter's lambda as the written one: code without a position calls
+      // code of the parameter's text.
       {"f_the_parameters_lambda",
        "parameter (lambda int int);\nstorage (pair (lambda (pair (lambda int int) (lambda (lambda int int) int)) int) int);\n"
        "code { UNPAIR; DIP { UNPAIR };\n"
@@ -392,7 +461,7 @@ std::string traceOf(const std::string& name, const walk::Walked& w) {
   return out.str();
 }
 
-// Writes the table's contracts: the generated ones, the issue's, and the fixtures' factorial.
+// Writes the table's contracts: the generated ones, the hand-written ones and the fixtures' factorial.
 std::vector<Launchable> writeTable(const fs::path& dir) {
   fs::create_directories(dir);
   std::vector<Launchable> out;
@@ -415,29 +484,106 @@ std::vector<Launchable> writeTable(const fs::path& dir) {
   return out;
 }
 
-// The table's shape: every wrap around a call made by code with and by code without a position,
-// every ending on both sides, every source a first callee stands in, and each kind of callee.
+// What a row's run did, read from the oracle's run of it (the plain interpreter): for each layer,
+// whether each call of it whose code ran was made by code without a position (a written layer's
+// or a view's code runs once a located instruction of it starts; code without a position, once a
+// node of it runs and none of it is located); whether the row's ending happened (its FAILWITH,
+// with an int, or its overflow, in that layer's code; or the run's end); and the stops whose names
+// depend on what code without a position did since the stop before: a view's first stop after
+// such code called a lambda that ran no located code, or a lambda that ended in a block that
+// names a cell; the stop after a call returned in which such code made a call. Those the oracle
+// names by their places, "Cell n": neither the argument of a call nor a block's name passes into
+// another call's frame or past a return.
+struct Done {
+  std::vector<std::set<bool>> callers;  // by layer, the root's (0) empty
+  bool ended = false;
+  std::size_t viewAfterQuiet = 0, viewAfterNamed = 0, afterHiddenCall = 0;
+  std::vector<std::string> misnamed;
+};
+Done doneBy(const Shape& s, const oracle::Run& r) {
+  Done d;
+  d.callers.resize(s.calls.size() + 1);
+  for (const oracle::Call& c : r.calls) {
+    // A layer's first call (see First) takes a unit; the layers take an int or a lambda.
+    if (c.depth == 0 || c.depth > s.calls.size() || c.input == "unit") continue;
+    const bool hidden = hiddenLayer(s, c.depth);
+    if (hidden ? !c.ran || c.frame->started : !c.frame->started) continue;
+    // The first callee stands in the source the row puts it in.
+    if (c.depth == 1 && !hidden && c.frame->origin != originOf(s.from)) continue;
+    d.callers[c.depth].insert(c.byHidden);
+  }
+  if (s.end == End::Normal) {
+    d.ended = r.final.has_value();
+  } else if (r.failed) {
+    const oracle::Failed& f = *r.failed;
+    const bool kind = s.end == End::Failwith ? f.kind == oracle::FailKind::FailWith && f.type == "int" : f.kind == oracle::FailKind::Overflow;
+    d.ended = kind && f.depth == s.endAt && f.hidden == hiddenLayer(s, s.endAt);
+  }
+  for (std::size_t k = 0; k < r.entries.size(); ++k) {
+    const oracle::Entry& e = r.entries[k];
+    const oracle::Since& w = e.since;
+    const bool viewByHidden = w.firstOf == "VIEW" && w.byHidden;
+    const bool quiet = viewByHidden && w.quiet, named = viewByHidden && w.namedThenReturned;
+    const bool after = w.firstOf.empty() && w.returned && w.hiddenCall;
+    d.viewAfterQuiet += quiet, d.viewAfterNamed += named, d.afterHiddenCall += after;
+    if ((quiet || named || after) && e.names != oracle::Names::Cells)
+      d.misnamed.push_back("entry " + std::to_string(k) + " at " + std::to_string(e.line + 1) + ":" + std::to_string(e.column + 1) +
+                           " is not named by the places of its cells");
+  }
+  return d;
+}
+
+// Every row's run does what its shape says: each layer's code runs, its ending happens. And the
+// runs meet every combination: every wrap around a call made by code with and by code without a
+// position, every ending on both sides, every source a first callee stands in, each kind of
+// callee, code without a position run by code without a position, and each of the stops whose
+// names depend on what such code did (see Done).
 TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
-  std::set<std::pair<Wrap, bool>> wraps;  // and whether the caller's code is without positions
-  std::set<std::pair<End, bool>> ends;    // and whether the ending code is
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_combinations_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::set<std::pair<Wrap, bool>> wraps;  // and whether the call was made by code without a position
+  std::set<std::pair<End, bool>> ends;    // and whether the code that failed is
   std::set<From> froms;
   std::set<Kind> kinds;
   std::set<std::string> names;
+  std::size_t hiddenByHidden = 0, viewAfterQuiet = 0, viewAfterNamed = 0, afterHiddenCall = 0;
   for (const Shape& s : shapes()) {
-    froms.insert(s.from);
-    for (std::size_t layer = 0; layer < s.calls.size(); ++layer) {
-      kinds.insert(s.calls[layer]);
-      wraps.insert({s.wraps[layer], layer > 0 && hiddenKind(s.calls[layer - 1])});
+    const Contract c = Generator(s).build();
+    EXPECT_TRUE(names.insert(c.name).second) << "two rows are the same contract";
+    const Launchable l{c.name, dir / (c.name + ".tz"), c.parameter, c.storage};
+    std::ofstream(l.file, std::ios::binary) << c.code;
+    const oracle::Run r = oracle::runOracle(util::parseJson(launchOf(l, std::nullopt)).value());
+    if (!r.setupError.empty()) {
+      ADD_FAILURE() << c.name << ": " << r.setupError;
+      continue;
     }
-    if (s.end != End::Normal) ends.insert({s.end, s.endAt > 0 && hiddenKind(s.calls[s.endAt - 1])});
-    EXPECT_TRUE(names.insert(Generator(s).build().name).second) << "two rows are the same contract";
+    const Done d = doneBy(s, r);
+    for (std::size_t layer = 1; layer <= s.calls.size(); ++layer) {
+      if (d.callers[layer].empty()) ADD_FAILURE() << c.name << ": the code of layer " << layer << " (" << kindName(s.calls[layer - 1]) << ") never runs";
+      if (!d.callers[layer].empty()) kinds.insert(s.calls[layer - 1]);
+      for (bool hidden : d.callers[layer]) wraps.insert({s.wraps[layer - 1], hidden});
+    }
+    if (!d.callers[1].empty()) froms.insert(s.from);
+    for (std::size_t layer = 2; layer <= s.calls.size(); ++layer) hiddenByHidden += hiddenLayer(s, layer) && d.callers[layer].count(true);
+    viewAfterQuiet += d.viewAfterQuiet, viewAfterNamed += d.viewAfterNamed, afterHiddenCall += d.afterHiddenCall;
+    for (const std::string& m : d.misnamed) ADD_FAILURE() << c.name << ": " << m;
+    if (!d.ended)
+      ADD_FAILURE() << c.name << ": layer " << s.endAt << " " << endName(s.end) << ", the run "
+                    << (r.failure ? "fails with " + *r.failure : std::string("ends"));
+    else if (s.end != End::Normal)
+      ends.insert({s.end, r.failed->hidden});
   }
+  fs::remove_all(dir);
   for (Wrap w : kWraps)
     for (bool hidden : {false, true}) EXPECT_TRUE(wraps.count({w, hidden})) << wrapName(w) << (hidden ? " without" : " with") << " positions";
   for (End e : {End::Failwith, End::Overflow})
     for (bool hidden : {false, true}) EXPECT_TRUE(ends.count({e, hidden})) << endName(e) << (hidden ? " without" : " with") << " positions";
   EXPECT_EQ(froms.size(), 3u);
   EXPECT_EQ(kinds.size(), 6u);
+  EXPECT_GT(hiddenByHidden, 0u) << "no code without a position is run by code without a position";
+  EXPECT_GT(viewAfterQuiet, 0u) << "no view's first stop after code without a position called a lambda that ran no located code";
+  EXPECT_GT(viewAfterNamed, 0u) << "no view's first stop after code without a position called a lambda that ended in a block that names a cell";
+  EXPECT_GT(afterHiddenCall, 0u) << "no stop after a call returned in which code without a position made a call";
 }
 
 // Each contract's whole run, then its run with every budget from 1 step to the one at which it

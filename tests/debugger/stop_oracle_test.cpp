@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -637,9 +638,9 @@ std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64
 }
 
 // Each hand contract walked with every budget from 1 step to the one at which its run ends (the
-// debugger's count of its steps, on the plain machine): wherever the budget runs out, the stops
-// up to there and the exception stop are the plain run's, the stops up to the cut the whole
-// run's. The runs go on a few threads.
+// debugger's count of its steps, on the plain machine): wherever the budget runs out, every stop
+// up to there, read whole, and the exception stop are the plain run's, the stops up to the cut
+// the whole run's. The runs, the whole ones too, go on a few threads.
 TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -655,7 +656,6 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
     std::ofstream(file, std::ios::binary) << contracts[c].code;
     oracle::Run whole = oracle::runOracle(util::parseJson(budgetLaunch(file.string(), contracts[c], 200000)).value());
     ASSERT_EQ(whole.setupError, "") << contracts[c].name;
-    wholes[c] = walk::driveAdapter(budgetLaunch(file.string(), contracts[c], 200000), kMaxStops);
     // A run that never ends (a loop without end) is walked up to a budget that turns it many times.
     const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
     ASSERT_TRUE(whole.cut || end > 0) << contracts[c].name;
@@ -665,14 +665,27 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   std::atomic<std::size_t> next{0}, stops{0};
   std::mutex lock;
   std::vector<std::string> failures;
-  auto work = [&] {
+  auto failed = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(lock);
+    failures.push_back(what);
+  };
+  auto wholeRuns = [&] {
+    for (std::size_t c; (c = next++) < contracts.size();) {
+      try {
+        wholes[c] = walk::driveAdapter(budgetLaunch((dir / (contracts[c].name + ".tz")).string(), contracts[c], 200000), kMaxStops);
+      } catch (const std::exception& e) {
+        failed(contracts[c].name + " (whole run): the walk failed: " + e.what());
+      }
+    }
+  };
+  auto cutRuns = [&] {
     for (std::size_t j; (j = next++) < jobs.size();) {
       const Job& job = jobs[j];
       const Swept& c = contracts[job.contract];
       const std::string launch = budgetLaunch((dir / (c.name + ".tz")).string(), c, job.steps);
       std::optional<std::string> bad;
       try {
-        walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract]);
+        walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract], walk::Reading::Whole);
         stops += w.stops.stops.size();
         // The budget at which the run ends lets it end; one step less cuts it.
         if (job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";
@@ -681,16 +694,20 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
       } catch (const std::exception& e) {
         bad = std::string("the walk failed: ") + e.what();
       }
-      if (bad) {
-        std::lock_guard<std::mutex> g(lock);
-        failures.push_back(c.name + " (" + std::to_string(job.steps) + " of " + (job.end ? std::to_string(job.end) : std::string("endless")) +
-                           " steps): " + *bad);
-      }
+      if (bad)
+        failed(c.name + " (" + std::to_string(job.steps) + " of " + (job.end ? std::to_string(job.end) : std::string("endless")) + " steps): " + *bad);
     }
   };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
-  for (std::thread& t : threads) t.join();
+  // The walks wait on the adapter's answers more than they compute: half the machine's cores, from 4 to 8.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
+  auto onThreads = [&](const std::function<void()>& work) {
+    next = 0;
+    std::vector<std::thread> ts;
+    for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
+    for (std::thread& t : ts) t.join();
+  };
+  onThreads(wholeRuns);
+  onThreads(cutRuns);
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "budget sweep: " << contracts.size() << " contracts, " << jobs.size() << " runs, " << stops << " stops, " << failures.size()

@@ -82,6 +82,7 @@ using Frames = std::vector<Frame>;  // innermost first, the root last
 struct Opened {
   std::string name;
   bool call = false;
+  bool byHidden = false;  // a call made by code without a position
   // Where the frame around it stands while it is open: the place of the located instruction that
   // opened it; none when code without a position made the call.
   std::optional<Place> around;
@@ -93,8 +94,8 @@ struct Opened {
   mutable bool started = false;
   mutable Origin origin = Origin::File;
   mutable std::shared_ptr<const Opened> out;
-  Opened(std::string n, bool c, std::optional<Place> a, Cells s, std::shared_ptr<const Opened> x)
-      : name(std::move(n)), call(c), around(a), shows(std::move(s)), out(std::move(x)) {}
+  Opened(std::string n, bool c, bool h, std::optional<Place> a, Cells s, std::shared_ptr<const Opened> x)
+      : name(std::move(n)), call(c), byHidden(h), around(a), shows(std::move(s)), out(std::move(x)) {}
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
   ~Opened() { unlinkChain(std::move(out)); }
@@ -142,8 +143,40 @@ inline Frames framesAt(const std::string& root, std::uint64_t line, std::uint64_
 // The names a stop gives its cells, where the oracle can tell them: every cell "Cell n" counting
 // from the bottom; at a lambda's first stop, its argument on top "Exec" and the others so; or
 // at least none named "Exec" (a call has returned since the stop before, and a block that names
-// a cell has run too).
+// a cell has run after it). A name a block gives never passes into a call's frame or past a
+// return, nor does the name of a call's argument.
 enum class Names : std::uint8_t { Unknown, Cells, Exec, NotExec };
+
+// What happened between a stop and the stop before it that its names depend on.
+struct Since {
+  std::string firstOf;     // the call ("LAMBDA", "VIEW") whose first stop it is, or none
+  bool byHidden = false;   // and that call was made by code without a position
+  bool returned = false;   // a call has returned
+  bool quiet = false;      // a call whose frame never started (no located code of its own ran) has returned
+  bool namedThenReturned = false;  // a block that names a cell has run, then a call returned
+  bool hiddenCall = false;         // a call has been made by code without a position
+};
+
+// A call the run made (an EXEC or a VIEW), in the order they are made.
+struct Call {
+  std::string name;       // "LAMBDA" or "VIEW"
+  std::size_t depth = 0;  // the calls open around it and it, a lambda's calls of itself (LAMBDA_REC) not counted
+  bool byHidden = false;  // made by code without a position
+  std::string input;      // the type of the argument
+  bool ran = false;       // a node of its code ran
+  std::shared_ptr<const Opened> frame;  // whether a located instruction of its own code started, and in which source
+};
+
+// What a run's failure was: FAILWITH (with a value of this type), an arithmetic overflow or
+// another; the depth of the calls open at it (as Call counts them), and whether the code that
+// failed has no position.
+enum class FailKind : std::uint8_t { FailWith, Overflow, Other };
+struct Failed {
+  FailKind kind = FailKind::Other;
+  std::string type;
+  std::size_t depth = 0;
+  bool hidden = false;
+};
 
 struct Entry {
   std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
@@ -153,6 +186,7 @@ struct Entry {
   Origin origin = Origin::File;
   std::shared_ptr<const Opened> opened;  // the frames open around it
   Names names = Names::Unknown;
+  Since since;
 };
 
 // Where the debugger's step budget cuts the run.
@@ -171,6 +205,8 @@ struct Run {
   std::vector<Entry> entries;
   std::optional<Cells> final;                  // the run finished with this stack
   std::optional<std::string> failure;          // or failed with this text
+  std::optional<Failed> failed;                // and so
+  std::vector<Call> calls;                     // the calls it made
   std::uint64_t failLine = 0, failColumn = 0;  // where the failure's stop stands
   std::optional<Cut> cut;                      // the debugger's budget ends the run first
   Around failAround;                           // at the failure
@@ -258,8 +294,13 @@ struct Tracker {
     bool call = false;
     Cells hidden;
     std::shared_ptr<const Opened> opens;  // the frame a located DIP or a call opens
+    const ti::Instr* code = nullptr;      // a lambda's call: the lambda's code
+    std::size_t depth = 0;                // a call's, as Call counts it
+    std::size_t kept = SIZE_MAX;          // a call's place in `calls`, where it is kept
   };
   std::vector<Level> levels;
+  std::vector<Call>* calls = nullptr;  // where the calls made are kept, if anywhere
+  std::size_t callCap = 200000;        // the calls kept at most
   std::shared_ptr<const Opened> opened;  // the frames open now, innermost first
   std::size_t stops = 0;                 // the stops so far
   // The node the last location that stops entered, and that location's place.
@@ -267,10 +308,10 @@ struct Tracker {
   std::uint64_t locLine = 0, locColumn = 0;
   Origin locOrigin = Origin::File;
   std::uint64_t rootLine = 0;  // the last located instruction's line while no frame was open
-  // Since the last stop: a call has started its code (with the name of its frame), a call has
-  // returned, a block that names a cell has run.
-  const std::string* callStarted = nullptr;
-  bool returned = false, named = false;
+  // Since the last stop (see Since): the call whose code has started, a block that names a cell
+  // has run (since the last return).
+  const Opened* callStarted = nullptr;
+  bool returned = false, quiet = false, named = false, namedThenReturned = false, hiddenCall = false;
 
   Origin originOf(const ti::Instr& withLoc) const {
     if (!origins) return Origin::File;
@@ -300,7 +341,7 @@ struct Tracker {
       if (l->opens && !l->opens->started) {
         l->opens->started = true;
         l->opens->origin = o;
-        if (l->call) callStarted = &l->opens->name;
+        if (l->call) callStarted = l->opens.get();
       }
       if (l->call) break;
     }
@@ -313,15 +354,31 @@ struct Tracker {
     }
     return o;
   }
-  // A stop is made: the names its cells get, and what happened since is forgotten.
-  Names stopped() {
+  // A stop is made: the names its cells get and what they depend on; what happened since is
+  // forgotten.
+  std::pair<Names, Since> stopped() {
     ++stops;
+    Since since;
+    if (callStarted) since.firstOf = callStarted->name, since.byHidden = callStarted->byHidden;
+    since.returned = returned, since.quiet = quiet, since.namedThenReturned = namedThenReturned, since.hiddenCall = hiddenCall;
     Names n = Names::Cells;
-    if (callStarted) n = *callStarted == "LAMBDA" ? Names::Exec : Names::Cells;
+    if (callStarted) n = callStarted->name == "LAMBDA" ? Names::Exec : Names::Cells;
     else if (named) n = returned ? Names::NotExec : Names::Unknown;
     callStarted = nullptr;
-    returned = named = false;
-    return n;
+    returned = quiet = named = namedThenReturned = hiddenCall = false;
+    return {n, since};
+  }
+  // The innermost call open, or none.
+  const Level* innermostCall() const {
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
+      if (l->call) return &*l;
+    return nullptr;
+  }
+  // A node is entered: the code of the innermost call has run.
+  void entered() {
+    if (!calls) return;
+    const Level* l = innermostCall();
+    if (l && l->kept != SIZE_MAX) (*calls)[l->kept].ran = true;
   }
 
   // A DIP or a call starts its level; `located` when it is the content of a location.
@@ -349,27 +406,45 @@ struct Tracker {
       case InstrOp::AnnVIEW: {
         // The call keeps what lies below its two arguments.
         const mi::StackNode* below = m.stack().get();
+        const ti::ValueP argument = below->seValue;
+        if (node.op == InstrOp::AnnEXEC) l.code = below->rest->seValue->lambda().code.get();
         for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
         l.call = true;
         shows = visible(below);
         name = node.op == InstrOp::AnnEXEC ? "LAMBDA" : "VIEW";
         // Made by code without a position: where the frame around stands, if it shows.
         if (located || !hidden()) around = place();
+        if (!located) hiddenCall = true;
+        const Level* outer = innermostCall();
+        l.depth = !outer ? 1 : outer->depth + (l.code && l.code == outer->code ? 0 : 1);
+        if (calls && calls->size() < callCap) {
+          l.kept = calls->size();
+          calls->push_back(Call{name, l.depth, !located, cellType(argument), false, nullptr});
+        }
         break;
       }
       default: return false;
     }
     if (!name.empty()) {
-      l.opens = std::make_shared<const Opened>(std::move(name), l.call, around, std::move(shows), opened);
+      l.opens = std::make_shared<const Opened>(std::move(name), l.call, l.call && !located, around, std::move(shows), opened);
       opened = l.opens;
+      if (l.kept != SIZE_MAX) (*calls)[l.kept].frame = l.opens;
     }
     levels.push_back(std::move(l));
     return true;
   }
   void close() {
     if (levels.empty()) return;
-    if (levels.back().opens) opened = levels.back().opens->out;
-    if (levels.back().call) returned = true;
+    const Level& l = levels.back();
+    if (l.opens) opened = l.opens->out;
+    if (l.call) {
+      // No name waiting for a stop passes a return.
+      returned = true;
+      quiet = quiet || !l.opens->started;
+      namedThenReturned = namedThenReturned || named;
+      named = false;
+      callStarted = nullptr;
+    }
     levels.pop_back();
   }
   // Where the run stands when it ends inside what has started, at `line:column` of the innermost
@@ -417,15 +492,16 @@ struct StopHook {
     if (track.stops > 0 && charged == 0 && lastLine == line && lastColumn == column) return;
     charged = 0;
     lastLine = line, lastColumn = column;
-    const Names names = track.stopped();
+    auto [names, since] = track.stopped();
     if (out->size() >= cap) return;
-    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), origin, track.opened, names});
+    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), origin, track.opened, names, std::move(since)});
   }
 
   template <class M>
   mi::interp::HookAction enter(M& m, const InstrP& i) {
     using ti::InstrOp;
     const ti::Instr* node = i.get();
+    track.entered();
     if (node->op == InstrOp::WithLoc) {
       const ti::Instr* inner = node->c1.get();
       const Origin o = track.located(*node);
@@ -613,6 +689,7 @@ inline Run runOracle(const util::Json& arguments) {
   StopHook hook;
   hook.out = &r.entries;
   hook.track.origins = &origins;
+  hook.track.calls = &r.calls;
   hook.track.root = r.root;
   mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
   mi::interp::Machine<StopHook> m(env, std::move(st), hook);
@@ -625,6 +702,18 @@ inline Run runOracle(const util::Json& arguments) {
     r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, hook.track.place().stop);
     r.failLine = r.failAround.at.line;
     r.failColumn = r.failAround.at.column;
+    Failed failed;
+    if (const auto* w = std::get_if<mi::MichelsonFailedWith>(&f->mfwsFailed.v)) {
+      failed.kind = FailKind::FailWith;
+      failed.type = cellType(w->value);
+    } else if (const auto* a = std::get_if<mi::MichelsonArithError>(&f->mfwsFailed.v)) {
+      const bool overflow = a->error.alt == ti::ArithError::Alt::MutezArithError || a->error.shiftKind() == ti::ShiftArithErrorType::LslOverflow;
+      if (overflow) failed.kind = FailKind::Overflow;
+    }
+    const Tracker::Level* call = hook.track.innermostCall();
+    failed.depth = call ? call->depth : 0;
+    failed.hidden = hook.track.hidden();
+    r.failed = std::move(failed);
     return r;
   }
   Cells final;

@@ -716,15 +716,18 @@ struct Walked {
   Stops stops;
   std::optional<std::string> mismatch;
 };
-// Where a run is cut, its stops but the last few before the cut and the one its exception stop
-// stands for are read briefly: the whole run's stops, read whole, are checked against them.
+// How the stops of a run the step budget cuts are read, given the whole run's stops: every one
+// whole, or (Brief) all but the last few before the cut and the one its exception stop stands for
+// briefly, the whole run's stops, read whole, checked against them.
+enum class Reading : std::uint8_t { Whole, Brief };
 constexpr std::size_t kReadBeforeCut = 4;
-inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr) {
+inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr,
+                         Reading reading = Reading::Brief) {
   Walked w;
   w.oracle = oracle::runOracle(util::parseJson(launchArguments).value());
   const std::optional<std::size_t> m = w.oracle.mirrored();
   std::size_t readFrom = 0;
-  if (whole && w.oracle.cut && m)
+  if (whole && reading == Reading::Brief && w.oracle.cut && m)
     readFrom = std::min(*m, w.oracle.cut->stopsBefore - std::min(w.oracle.cut->stopsBefore, kReadBeforeCut));
   w.stops = driveAdapter(launchArguments, maxStops, readFrom, m);
   Comparison c;
