@@ -639,7 +639,7 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
       const Launchable& c = table[job.contract];
       const std::string name = c.name + " (" + std::to_string(job.steps) + " of " + std::to_string(wholes[job.contract].end) + " steps)";
       try {
-        walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops);
+        walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops, walk::Reading::Whole);
         if (trace && name.find(trace) != std::string::npos) print(traceOf(name, w));
         ++runs;
         stops += w.stops.stops.size();
