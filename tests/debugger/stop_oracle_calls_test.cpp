@@ -676,6 +676,81 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
 }
 
+// Restarting the innermost frame at every stop of every whole run of the table lands at the first
+// stop of the call (or DIP) that frame shows, as the plain run has it: the first stop whose
+// innermost started frame is the same one. Stepping on from there comes back to the stop it was
+// restarted from. The root frame has no call to restart.
+TEST(StopOracleCalls, RestartingTheInnermostFrameLandsAtTheFirstStopOfItsCall) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_restart_" + std::to_string(::getpid()));
+  const std::vector<Launchable> table = writeTable(dir);
+  std::mutex lock;
+  std::vector<std::string> failures;
+  std::atomic<std::size_t> next{0}, restarts{0};
+  // The frame a stop's stack trace shows innermost, as the plain run has it; none at the root.
+  auto innermost = [](const oracle::Entry& e) -> const oracle::Opened* {
+    for (const oracle::Opened* o = e.opened.get(); o; o = o->out.get())
+      if (o->started) return o;
+    return nullptr;
+  };
+  auto work = [&] {
+    for (std::size_t c; (c = next++) < table.size();) {
+      const std::string launch = launchOf(table[c], std::nullopt);
+      std::optional<std::string> bad;
+      try {
+        walk::Walked w = walk::walkLaunch(launch, kMaxStops);
+        if (w.mismatch || w.oracle.cut) continue;  // the walk's own test says why
+        const std::vector<oracle::Entry>& entries = w.oracle.entries;
+        const std::vector<Stop>& stops = w.stops.stops;
+        walk::Session s;
+        if (auto refused = walk::launch(s, launch)) throw std::runtime_error(*refused);
+        std::map<std::int64_t, std::string> sources;
+        auto move = [&](const std::string& command, const std::string& arguments) -> std::optional<Stop> {
+          const Json got = s.exchange(command, arguments, walk::stoppedOrEnded).back();
+          if (!walk::isEvent(got, "stopped")) return std::nullopt;
+          return walk::readStop(s, got, sources);
+        };
+        const std::string thread = R"({"threadId":1})";
+        std::optional<Stop> at = move("configurationDone", "{}");
+        for (std::size_t k = 0; !bad && at && at->reason != "exception" && k < entries.size() && k < stops.size(); ++k) {
+          if (const oracle::Opened* frame = innermost(entries[k])) {
+            std::size_t first = 0;
+            while (innermost(entries[first]) != frame) ++first;
+            const Json trace = s.ask("stackTrace", thread);
+            const std::int64_t id = walk::number(walk::path(trace, {"body", "stackFrames"})->asArray().front(), {"id"});
+            std::optional<Stop> landed = move("restartFrame", R"({"frameId":)" + std::to_string(id) + "}");
+            ++restarts;
+            if (!landed) bad = "stop " + std::to_string(k) + ": the restart ended the session";
+            else if (auto d = walk::stopDifference(*landed, stops[first]))
+              bad = "stop " + std::to_string(k) + ": the restart does not land at the call's first stop " + std::to_string(first) + ": " + *d;
+            for (std::size_t back = first; !bad && back < k; ++back) landed = move("stepIn", thread);
+            if (!bad && (!landed || walk::stopDifference(*landed, stops[k])))
+              bad = "stop " + std::to_string(k) + ": stepping on from the call's first stop does not come back to it";
+          }
+          at = move("stepIn", thread);
+        }
+        s.ask("disconnect", "{}");
+      } catch (const std::exception& e) {
+        bad = std::string("the walk failed: ") + e.what();
+      }
+      if (bad) {
+        std::lock_guard<std::mutex> g(lock);
+        failures.push_back(table[c].name + ": " + *bad);
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
+  std::vector<std::thread> ts;
+  for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
+  for (std::thread& t : ts) t.join();
+  fs::remove_all(dir);
+  std::sort(failures.begin(), failures.end());
+  std::string report;
+  for (std::size_t k = 0; k < failures.size() && k < 40; ++k) report += "  " + failures[k] + "\n";
+  std::cout << "restarts: " << table.size() << " contracts, " << restarts << " restarts, " << failures.size() << " failed\n";
+  EXPECT_GT(restarts.load(), table.size());
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+}
+
 // An unpacked lambda run by a located EXEC inside a DIP over a hidden 7, in the root's frame and
 // in a lambda's: at the PUSH int 0 after the call, the hidden cell and the call's result are named
 // by their places, as the plain run says.
