@@ -367,17 +367,19 @@ void HasSpecificMessages::handleSourceRequest(HandlerContext& hc, const own::Sou
                     plainMessage("The request '" + q.commandSourceRequest + "' is not supported"));
 }
 
-VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
+VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns) {
   constexpr std::uint64_t maxLine = static_cast<std::uint64_t>(INT64_MAX) - 1;
-  if (l.slLine > maxLine || l.slColumn > maxLine) util::internalError("toVSCodeSrcLoc: position out of range");
-  return VSCodeSrcLoc{static_cast<std::int64_t>(l.slLine) + 1, static_cast<std::int64_t>(l.slColumn) + 1};
+  const std::uint64_t units = columns.unitsOf(l.slLine, l.slColumn);
+  if (l.slLine > maxLine || units > maxLine) util::internalError("toVSCodeSrcLoc: position out of range");
+  return VSCodeSrcLoc{static_cast<std::int64_t>(l.slLine) + 1, static_cast<std::int64_t>(units) + 1};
 }
 
-std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column) {
+std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns) {
   // Past the largest integer a JSON client holds exactly no position is meant.
   constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
   if (line < 1 || column < 1 || line > kMaxClientPosition || column > kMaxClientPosition) return std::nullopt;
-  return core::SrcLoc{static_cast<std::uint64_t>(line - 1), static_cast<std::uint64_t>(column - 1)};
+  const auto l = static_cast<std::uint64_t>(line - 1);
+  return core::SrcLoc{l, columns.columnOf(l, static_cast<std::uint64_t>(column - 1))};
 }
 
 lib::Source toDapSource(const core::MichelsonSource& source) {
@@ -421,11 +423,13 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     bool exists = util::isWholePathText(path) && std::filesystem::exists(path, ec);
     unboundFile = exists ? "Not the launched program" : "No such file";
   }
+  // The request's columns are code units of the file's lines.
+  const SourceColumns& columns = hc.session && unboundFile.empty() ? language.sourceColumns(*hc.session, name) : SourceColumns::none();
   std::vector<own::Breakpoint> placed;
   for (const auto& b : args.breakpointsSetBreakpointsRequestArguments) {
     own::Breakpoint r = own::defaultBreakpoint;
     r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
-    std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1));
+    std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1), columns);
     // A position the client can hold is given back as asked.
     if (pos) {
       r.lineBreakpoint = b.lineSourceBreakpoint;
@@ -433,7 +437,7 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     }
     auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos) : std::nullopt;
     if (bound) {
-      VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first);
+      VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first, columns);
       r.verifiedBreakpoint = true;
       r.lineBreakpoint = at.line;
       r.columnBreakpoint = at.column;
