@@ -500,6 +500,44 @@ TEST_F(E2eSession, ARelativeProgramIsNamedByItsAbsolutePath) {
   }
 }
 
+// A breakpoint binds by any path that names the launched file: a symbolic link to it, the file
+// the link names (as an editor that resolves links sends it), a hard link. Frames name the file
+// by the path it was launched by.
+TEST_F(E2eSession, ABreakpointByAnyPathOfTheLaunchedFileBinds) {
+  std::string real = write("add.tz", kAdd);
+  std::string copy = write("copy.tz", kAdd);
+  fs::create_directories(dir_ / "links");
+  const std::string link = (dir_ / "links" / "link.tz").string(), hard = (dir_ / "hard.tz").string();
+  fs::create_symlink(real, link);
+  fs::create_hard_link(real, hard);
+  const std::string roundabout = (dir_ / "links" / ".." / "add.tz").string();
+  struct Case {
+    std::string named;
+    bool binds;
+  };
+  initialize();
+  for (const std::string& launched : {link, real}) {
+    for (const Case& c : {Case{link, true}, Case{real, true}, Case{hard, true}, Case{roundabout, true}, Case{copy, false}}) {
+      SCOPED_TRACE(launched + " by " + c.named);
+      ASSERT_TRUE(at(launch(launchArgs(launched, "3", "5")), "success").asBool());
+      Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c.named + R"("},"breakpoints":[{"line":7}]})");
+      const Json& placed = at(at(bps, "body"), "breakpoints").asArray().at(0);
+      EXPECT_EQ(at(placed, "verified").asBool(), c.binds);
+      EXPECT_EQ(str(placed, "message"), c.binds ? "" : "Not the launched program");
+      EXPECT_EQ(str(at(placed, "source"), "path"), c.named);
+      askUntil("configurationDone", "stopped");
+      auto got = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(isEvent(got.back(), "stopped"), c.binds);
+      if (!c.binds) continue;
+      Json trace = ask("stackTrace", R"({"threadId":1})");
+      const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+      EXPECT_EQ(num(top, "line"), 7);
+      EXPECT_EQ(str(at(top, "source"), "path"), launched);
+    }
+  }
+}
+
 // The output texts end their lines, and output with no position carries none.
 TEST_F(E2eSession, OutputEndsItsLinesAndCarriesOnlyRealPositions) {
   std::string add = write("add.tz", kAdd);

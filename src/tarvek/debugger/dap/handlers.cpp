@@ -395,6 +395,21 @@ lib::Source toDapSource(const core::MichelsonSource& source) {
   return s;
 }
 
+namespace {
+
+// The session's file that the path names by the file's identity (its device and inode).
+std::optional<core::MichelsonSource> sameFileSource(const core::Sources& sources, const std::string& path) {
+  if (!util::isWholePathText(path)) return std::nullopt;
+  for (const auto& entry : sources) {
+    const auto* f = std::get_if<michelson::parser::MSFile>(&entry.first.v);
+    std::error_code ec;
+    if (f && util::isWholePathText(f->path) && std::filesystem::equivalent(f->path, path, ec)) return entry.first;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q) {
   const auto& args = q.argumentsSetBreakpointsRequest;
   const std::string& path = args.sourceSetBreakpointsRequestArguments.pathSource;
@@ -404,10 +419,13 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
   // A source given by its reference is a text of the adapter's own, whatever its path.
   const std::optional<std::int64_t>& reference = args.sourceSetBreakpointsRequestArguments.sourceReferenceSource;
   const bool byReference = reference && *reference > 0;
-  // The session names its files by absolute paths; the client may name one relatively.
+  // The session names its files by absolute paths; the client may name one relatively, or by
+  // another path to the same file (a link, or the file a link names).
   core::MichelsonSource name(michelson::parser::MSFile{path});
   if (!byReference && target.find(name) == target.end())
     name = core::MichelsonSource(michelson::parser::MSFile{util::absolutePathText(path)});
+  if (!byReference && target.find(name) == target.end())
+    if (auto same = sameFileSource(target, path)) name = *same;
   auto known = byReference ? target.end() : target.find(name);
   if (known != target.end()) known->second._dsBreakpoints.clear();
   // Why no breakpoint of the file can bind, if none can.
