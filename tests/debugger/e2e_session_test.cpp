@@ -1229,6 +1229,9 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
   std::string list = "{";
   for (int i = 0; i < 300000; ++i) list += " 1 ;";
   list += " 1 }";
+  std::string bytes = write("bytes.tz", "parameter bytes;\nstorage unit;\ncode { CDR; NIL operation; PAIR }\n");
+  auto nested = [](int depth) { return std::string(static_cast<std::size_t>(depth), '{') + "\\\"a\\\"" + std::string(static_cast<std::size_t>(depth), '}'); };
+  const std::string deep = nested(505);
   struct Case {
     std::string arguments, head, tail;
   } cases[] = {
@@ -1242,6 +1245,9 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
       {launchArgs(lam, "{ FAILWITH ; PUSH string \\\"" + big + "\\\" }", "5"),
        "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[PUSH string \"aaaa",
        "a\u2026]. Error occurred on line 1 char 14."},
+      // Short on one line, laid out with an indentation that grows each level.
+      {launchArgs(bytes, deep, "Unit"), "Parameter does not typecheck: Error at parameter\nError checking value\n{ { { { ",
+       "} } } } } against type bytes: unknown value Error occurred on line 1 char 1."},
   };
   initialize();
   for (const auto& c : cases) {
@@ -1251,6 +1257,11 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
     EXPECT_EQ(got.substr(0, c.head.size()), c.head);
     EXPECT_EQ(got.substr(got.size() - std::min(got.size(), c.tail.size())), c.tail);
   }
+  // A short value is laid out as ever.
+  EXPECT_EQ(errorFormat(launch(launchArgs(bytes, nested(20), "Unit"))),
+            "Parameter does not typecheck: Error at parameter\nError checking value\n"
+            "{ { { { { { { { { { { { { { { { { { { { \"a\" } } } } } } } } } } } } } } } } } }\n"
+            "  } } against type bytes: unknown value Error occurred on line 1 char 1.");
 }
 
 // A parse error on a long line quotes a window of the line around the error, marked where it is
