@@ -1245,6 +1245,10 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
       {launchArgs(lam, "{ FAILWITH ; PUSH string \\\"" + big + "\\\" }", "5"),
        "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[PUSH string \"aaaa",
        "a\u2026]. Error occurred on line 1 char 14."},
+      {launchArgs(lam, "{ IF_LEFT { PUSH string \\\"" + big + "\\\" ; DROP } {} }", "5"),
+       "Parameter does not typecheck: Error at parameter\n\nError checking expression:\n\n    IF_LEFT { PUSH string \"aaaa",
+       "a\u2026\n\nagainst input stack type:\n\n    [ int ]\n\n: Wrong stack type for instruction, expect stack type to begin "
+       "with  [or 'a 'b].\n\nError occurred on line 1 char 3."},
       // Short on one line, laid out with an indentation that grows each level.
       {launchArgs(bytes, deep, "Unit"), "Parameter does not typecheck: Error at parameter\nError checking value\n{ { { { ",
        "} } } } } against type bytes: unknown value Error occurred on line 1 char 1."},
