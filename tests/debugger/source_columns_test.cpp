@@ -51,8 +51,12 @@ TEST(SourceColumns, BothWaysOverTabsAndSurrogatePairs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SourceColumns columns(c.text);
-    if (c.way != ToColumn) EXPECT_EQ(columns.unitsOf(c.line, c.column), c.units);
-    if (c.way != ToUnits) EXPECT_EQ(columns.columnOf(c.line, c.units), c.column);
+    if (c.way != ToColumn) {
+      EXPECT_EQ(columns.unitsOf(c.line, c.column), c.units);
+    }
+    if (c.way != ToUnits) {
+      EXPECT_EQ(columns.columnOf(c.line, c.units), c.column);
+    }
   }
   // A copy counts as the text it came from.
   const SourceColumns a("\tA"), b = a;

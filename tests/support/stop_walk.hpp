@@ -413,20 +413,6 @@ inline std::string framesText(const std::vector<ShownFrame>& frames) {
            placeText(frames[i].line, frames[i].column) + " in " + sourceText(frames[i]);
   return out + "]";
 }
-inline std::string framesText(const oracle::Frames& frames) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < frames.size(); ++i)
-    if (frames.size() > kFramesRead && i == kFramesRead / 2) {
-      out += "; ...";
-      i = frames.size() - kFramesRead / 2 - 1;
-    } else {
-      out += (i ? "; " : "") + frames[i].name + " " +
-             placeText(static_cast<std::int64_t>(frames[i].line) + 1, static_cast<std::int64_t>(frames[i].column) + 1) + " in " +
-             oracle::originName(frames[i].origin);
-    }
-  return out + "]";
-}
-
 // The start of a 0-based line of a text, or npos.
 inline std::size_t lineStart(const std::string& text, std::uint64_t line) {
   std::size_t at = 0;
@@ -457,6 +443,28 @@ inline std::int64_t shownColumn(const std::string& text, std::uint64_t line, std
 }
 inline const std::string& originText(const oracle::Run& o, oracle::Origin origin) {
   return origin == oracle::Origin::File ? o.programText : origin == oracle::Origin::Parameter ? o.parameterText : o.storageText;
+}
+// The oracle's frames, their columns as the oracle counts them, or (given the run) as the
+// protocol shows them.
+inline std::string framesText(const oracle::Frames& frames, const oracle::Run* shown = nullptr) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames.size() > kFramesRead && i == kFramesRead / 2) {
+      out += "; ...";
+      i = frames.size() - kFramesRead / 2 - 1;
+    } else {
+      const oracle::Frame& f = frames[i];
+      const std::int64_t column =
+          shown ? shownColumn(originText(*shown, f.origin), f.line, f.column) : static_cast<std::int64_t>(f.column) + 1;
+      out += (i ? "; " : "") + f.name + " " + placeText(static_cast<std::int64_t>(f.line) + 1, column) + " in " +
+             oracle::originName(f.origin);
+    }
+  return out + "]";
+}
+
+// The oracle's 0-based position as the protocol shows it.
+inline std::string shownPlace(const oracle::Run& o, oracle::Origin origin, std::uint64_t line, std::uint64_t column) {
+  return placeText(static_cast<std::int64_t>(line) + 1, shownColumn(originText(o, origin), line, column));
 }
 // Whether a shown position is the oracle's 0-based one in that origin's text.
 inline bool shownAt(const oracle::Run& o, oracle::Origin origin, std::int64_t line, std::int64_t column, std::uint64_t oracleLine,
@@ -523,13 +531,12 @@ inline std::optional<std::string> framesMismatch(std::size_t k, const Stop& s, c
     const std::string n = "frame " + std::to_string(x.index + 1);
     if (x.name != e.name || !shownAt(o, e.origin, x.line, x.column, e.line, e.column))
       return where(k, s) + ": " + n + " is " + x.name + " " + placeText(x.line, x.column) + ", the run's " + e.name + " " +
-             placeText(static_cast<std::int64_t>(e.line) + 1, static_cast<std::int64_t>(e.column) + 1) + "; frames shown " +
-             framesText(s.frames) + ", the run's " + framesText(expected);
+             shownPlace(o, e.origin, e.line, e.column) + "; frames shown " + framesText(s.frames) + ", the run's " + framesText(expected, &o);
     if (auto bad = sourceMismatch(o, d, x, e.origin, !atTheEnd)) return where(k, s) + ": " + n + " (" + x.name + ") " + *bad;
   }
   if (!same)
     return where(k, s) + ": frames shown " + framesText(s.frames) + " (" + std::to_string(s.totalFrames) + " in all), the run's " +
-           framesText(expected);
+           framesText(expected, &o);
   for (const ShownFrame& x : s.frames) {
     if (x.index == 0) continue;
     const oracle::Frame& e = expected[x.index];
@@ -657,8 +664,8 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       }
       if (k != entries) return where(k, s) + ": the failure after " + std::to_string(k) + " stops, the oracle's after " + std::to_string(entries);
       if (!shownAt(o, around->at.origin, s.line, s.column, line, column))
-        return where(k, s) + ": the run fails at " + std::to_string(line + 1) + ":" + std::to_string(column + 1) + " in " +
-               framesText(around->frames);
+        return where(k, s) + ": the run fails at " + shownPlace(o, around->at.origin, line, column) + " in " +
+               framesText(around->frames, &o);
       // The stack and names of the stop it stands for.
       const std::size_t m = around->at.stop;
       if (m >= k) return where(k, s) + ": the oracle's failure stands for stop " + std::to_string(m) + ", not one before";
@@ -699,7 +706,7 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
     } else if (o.cut && o.cut->inside && k + 1 == entries) {
       // At the cut, inside the instruction the machine stands at.
       if (!shownAt(o, o.cut->around.at.origin, s.line, s.column, o.cut->line, o.cut->column))
-        return where(k, s) + ": the step budget cuts the run at " + std::to_string(o.cut->line + 1) + ":" + std::to_string(o.cut->column + 1);
+        return where(k, s) + ": the step budget cuts the run at " + shownPlace(o, o.cut->around.at.origin, o.cut->line, o.cut->column);
       expected = previous;
       if (s.names != previousNames)
         return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
@@ -710,8 +717,8 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
           !(k < o.entries.size() && o.entries[k - 1].line == o.entries[k].line && o.entries[k - 1].column == o.entries[k].column &&
             shownOf(o.entries[k - 1].stack) == shownOf(o.entries[k].stack)))
         return where(k, s) + ": repeats the stop before" +
-               (k < o.entries.size() ? "; the oracle's entry " + std::to_string(k) + " is " + std::to_string(o.entries[k].line + 1) + ":" +
-                                           std::to_string(o.entries[k].column + 1) + " " + o.entries[k].what
+               (k < o.entries.size() ? "; the oracle's entry " + std::to_string(k) + " is " +
+                                           shownPlace(o, o.entries[k].origin, o.entries[k].line, o.entries[k].column) + " " + o.entries[k].what
                                      : "");
       if (k >= entries || k >= o.entries.size()) {
         if (k < o.entries.size() || !d.capped) return where(k, s) + ": a stop past the oracle's " + std::to_string(entries) + " entries; shown " + listText(s.stack);
@@ -722,13 +729,13 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
         // Checked against the whole run's stop above: its place is the oracle's too.
         if (!c.whole) return where(k, s) + ": read briefly, with no whole run to compare it with";
         if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
-          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
-                 std::to_string(e.column + 1) + " " + e.what;
+          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " +
+                 e.what;
         continue;
       }
       if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
-        return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
-               std::to_string(e.column + 1) + " " + e.what + "; shown " + listText(s.stack);
+        return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " + e.what +
+               "; shown " + listText(s.stack);
       expected = shownOf(e.stack);
       if (expected == s.stack) {
         if (auto bad = framesMismatch(k, s, o, d, oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened))) return bad;
