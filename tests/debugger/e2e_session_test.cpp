@@ -529,7 +529,7 @@ TEST_F(E2eSession, ABreakpointByAnyPathOfTheLaunchedFileBinds) {
       auto got = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
       ASSERT_FALSE(got.empty());
       EXPECT_EQ(isEvent(got.back(), "stopped"), c.binds);
-      if (!c.binds) continue;
+      if (!c.binds || !isEvent(got.back(), "stopped")) continue;
       Json trace = ask("stackTrace", R"({"threadId":1})");
       const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
       EXPECT_EQ(num(top, "line"), 7);
