@@ -1,6 +1,7 @@
 #include "tarvek/debugger/dap/michelson_session.hpp"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "tarvek/debugger/core/debug_print.hpp"
@@ -327,6 +328,13 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, const Sess
   const core::MichelsonSource* lastSource = nullptr;
   lib::Source source;
   const SourceColumns* sourceColumns = &SourceColumns::none();
+  // The frames of a recursion stand at a few locations, which they share: each is converted
+  // again only when another has taken its place here.
+  struct Converted {
+    const core::SourceLocation* at = nullptr;
+    VSCodeSrcLoc start, end;
+  };
+  std::array<Converted, 16> converted{};
   for (const core::FrameList::FrameRef& f : positioned.frames) {
     const core::SourceLocation& l = *f.position;
     if (&l._slPath.get() != lastSource) {
@@ -339,7 +347,10 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, const Sess
     d.nameStackFrame = *f.name;
     d.sourceStackFrame = source;
     d.canRestartStackFrame = true;
-    VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart, *sourceColumns), end = toVSCodeSrcLoc(l._slEnd, *sourceColumns);
+    const auto key = reinterpret_cast<std::uintptr_t>(&l);
+    Converted& c = converted[((key >> 4) ^ (key >> 10)) % converted.size()];
+    if (c.at != &l) c = {&l, toVSCodeSrcLoc(l._slStart, *sourceColumns), toVSCodeSrcLoc(l._slEnd, *sourceColumns)};
+    const VSCodeSrcLoc &start = c.start, &end = c.end;
     if (ok) {
       // After the run: the start of the last instruction's line.
       d.lineStackFrame = d.endLineStackFrame = end.line;
