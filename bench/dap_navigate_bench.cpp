@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "dap_client.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
@@ -64,18 +65,29 @@ constexpr int kFirstLine = 3, kLastLine = 23;
 constexpr int kBackwardStops = 2000;
 constexpr std::uint64_t kInstrLimit = 100000000;
 
-struct ContractFile {
-  std::string path = (std::filesystem::temp_directory_path() / ("tarvek_bench_rec_" + std::to_string(::getpid()) + ".tz")).string();
-  ContractFile() { std::ofstream(path) << kRec; }
-  ~ContractFile() { std::remove(path.c_str()); }
-};
-const std::string& contractFile() {
-  static const ContractFile file;
-  return file.path;
+// The same lines, each after a comment holding a character outside the BMP and a tab: every
+// column the adapter writes is counted in code units from the line's text.
+std::string tabbedRec() {
+  std::string out, line;
+  for (std::istringstream in(kRec); std::getline(in, line);) out += "/* \xF0\x9F\x98\x80 */\t" + line + "\n";
+  return out;
 }
 
-std::string launchArguments(std::uint64_t depth) {
-  return R"({"program":")" + contractFile() + R"(","parameter":")" + std::to_string(depth) +
+struct ContractFile {
+  std::string path;
+  ContractFile(const char* name, const std::string& text)
+      : path((std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".tz")).string()) {
+    std::ofstream(path) << text;
+  }
+  ~ContractFile() { std::remove(path.c_str()); }
+};
+const std::string& contractFile(bool tabbed = false) {
+  static const ContractFile file("tarvek_bench_rec_", kRec), tabs("tarvek_bench_rec_tabs_", tabbedRec());
+  return tabbed ? tabs.path : file.path;
+}
+
+std::string launchArguments(std::uint64_t depth, bool tabbed = false) {
+  return R"({"program":")" + contractFile(tabbed) + R"(","parameter":")" + std::to_string(depth) +
          R"(","storage":"0","contractEnv":{"instrLimit":)" + std::to_string(kInstrLimit) + "}}";
 }
 
@@ -110,10 +122,10 @@ std::string request(const std::string& command, const std::string& arguments = "
   if (!arguments.empty()) r += R"(,"arguments":)" + arguments;
   return r + "}";
 }
-std::string breakpointsAt(int from, int to) {
+std::string breakpointsAt(int from, int to, bool tabbed = false) {
   std::string lines;
   for (int l = from; l <= to; ++l) lines += (lines.empty() ? "" : ",") + (R"({"line":)" + std::to_string(l) + "}");
-  return R"({"source":{"path":")" + contractFile() + R"("},"breakpoints":[)" + lines + "]}";
+  return R"({"source":{"path":")" + contractFile(tabbed) + R"("},"breakpoints":[)" + lines + "]}";
 }
 const char* kThread = R"({"threadId":1})";
 const char* kTwentyFrames = R"({"threadId":1,"startFrame":0,"levels":20})";
@@ -128,10 +140,10 @@ std::int64_t stackTrace(Adapter& a) {
 }
 
 // Initializes the adapter and launches the countdown of `depth` calls.
-void launch(Adapter& a, std::uint64_t depth) {
+void launch(Adapter& a, std::uint64_t depth, bool tabbed = false) {
   a.send(request("initialize", R"({"adapterID":"tarvek","linesStartAt1":true,"columnsStartAt1":true,"pathFormat":"path"})"));
   a.response("initialize");
-  a.send(request("launch", launchArguments(depth)));
+  a.send(request("launch", launchArguments(depth, tabbed)));
   a.response("launch");
 }
 
@@ -202,16 +214,18 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
 // The whole stack trace (no levels) as an editor asks it at every stop, at the deepest call of
 // the countdown and the stops next to it: each iteration steps back or forward to another stop
 // and times one stackTrace there, from its request's bytes written to its response's bytes read.
+// The second argument 1 takes the contract whose lines start with a tab (see tabbedRec).
 void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
+  const bool tabbed = state.range(1) != 0;
   try {
     Adapter a(exe);
-    launch(a, depth);
+    launch(a, depth, tabbed);
     a.send(request("configurationDone"));
     a.event("stopped");
     a.send(request("continue", kThread));
     a.event("terminated");
-    a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine)));
+    a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine, tabbed)));
     a.response("setBreakpoints");
     a.send(request("reverseContinue", kThread));
     a.event("stopped");
@@ -251,7 +265,8 @@ const bool kRegistered = [] {
         ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   for (const auto& exe : tarvek::bench::adapterList())
     benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), BM_WholeStackTraceAtDepth, exe)
-        ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+        ->Args({50000, 0})->Args({200000, 0})->Args({50000, 1})->Args({200000, 1})
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   return true;
 }();
 

@@ -500,6 +500,44 @@ TEST_F(E2eSession, ARelativeProgramIsNamedByItsAbsolutePath) {
   }
 }
 
+// A breakpoint binds by any path that names the launched file: a symbolic link to it, the file
+// the link names (as an editor that resolves links sends it), a hard link. Frames name the file
+// by the path it was launched by.
+TEST_F(E2eSession, ABreakpointByAnyPathOfTheLaunchedFileBinds) {
+  std::string real = write("add.tz", kAdd);
+  std::string copy = write("copy.tz", kAdd);
+  fs::create_directories(dir_ / "links");
+  const std::string link = (dir_ / "links" / "link.tz").string(), hard = (dir_ / "hard.tz").string();
+  fs::create_symlink(real, link);
+  fs::create_hard_link(real, hard);
+  const std::string roundabout = (dir_ / "links" / ".." / "add.tz").string();
+  struct Case {
+    std::string named;
+    bool binds;
+  };
+  initialize();
+  for (const std::string& launched : {link, real}) {
+    for (const Case& c : {Case{link, true}, Case{real, true}, Case{hard, true}, Case{roundabout, true}, Case{copy, false}}) {
+      SCOPED_TRACE(launched + " by " + c.named);
+      ASSERT_TRUE(at(launch(launchArgs(launched, "3", "5")), "success").asBool());
+      Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c.named + R"("},"breakpoints":[{"line":7}]})");
+      const Json& placed = at(at(bps, "body"), "breakpoints").asArray().at(0);
+      EXPECT_EQ(at(placed, "verified").asBool(), c.binds);
+      EXPECT_EQ(str(placed, "message"), c.binds ? "" : "Not the launched program");
+      EXPECT_EQ(str(at(placed, "source"), "path"), c.named);
+      askUntil("configurationDone", "stopped");
+      auto got = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(isEvent(got.back(), "stopped"), c.binds);
+      if (!c.binds || !isEvent(got.back(), "stopped")) continue;
+      Json trace = ask("stackTrace", R"({"threadId":1})");
+      const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+      EXPECT_EQ(num(top, "line"), 7);
+      EXPECT_EQ(str(at(top, "source"), "path"), launched);
+    }
+  }
+}
+
 // The output texts end their lines, and output with no position carries none.
 TEST_F(E2eSession, OutputEndsItsLinesAndCarriesOnlyRealPositions) {
   std::string add = write("add.tz", kAdd);
@@ -1191,6 +1229,9 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
   std::string list = "{";
   for (int i = 0; i < 300000; ++i) list += " 1 ;";
   list += " 1 }";
+  std::string bytes = write("bytes.tz", "parameter bytes;\nstorage unit;\ncode { CDR; NIL operation; PAIR }\n");
+  auto nested = [](int depth) { return std::string(static_cast<std::size_t>(depth), '{') + "\\\"a\\\"" + std::string(static_cast<std::size_t>(depth), '}'); };
+  const std::string deep = nested(505);
   struct Case {
     std::string arguments, head, tail;
   } cases[] = {
@@ -1204,6 +1245,13 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
       {launchArgs(lam, "{ FAILWITH ; PUSH string \\\"" + big + "\\\" }", "5"),
        "Parameter does not typecheck: Error at parameter\nUnreachable code:\n[PUSH string \"aaaa",
        "a\u2026]. Error occurred on line 1 char 14."},
+      {launchArgs(lam, "{ IF_LEFT { PUSH string \\\"" + big + "\\\" ; DROP } {} }", "5"),
+       "Parameter does not typecheck: Error at parameter\n\nError checking expression:\n\n    IF_LEFT { PUSH string \"aaaa",
+       "a\u2026\n\nagainst input stack type:\n\n    [ int ]\n\n: Wrong stack type for instruction, expect stack type to begin "
+       "with  [or 'a 'b].\n\nError occurred on line 1 char 3."},
+      // Short on one line, laid out with an indentation that grows each level.
+      {launchArgs(bytes, deep, "Unit"), "Parameter does not typecheck: Error at parameter\nError checking value\n{ { { { ",
+       "} } } } } against type bytes: unknown value Error occurred on line 1 char 1."},
   };
   initialize();
   for (const auto& c : cases) {
@@ -1213,6 +1261,11 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
     EXPECT_EQ(got.substr(0, c.head.size()), c.head);
     EXPECT_EQ(got.substr(got.size() - std::min(got.size(), c.tail.size())), c.tail);
   }
+  // A short value is laid out as ever.
+  EXPECT_EQ(errorFormat(launch(launchArgs(bytes, nested(20), "Unit"))),
+            "Parameter does not typecheck: Error at parameter\nError checking value\n"
+            "{ { { { { { { { { { { { { { { { { { { { \"a\" } } } } } } } } } } } } } } } } } }\n"
+            "  } } against type bytes: unknown value Error occurred on line 1 char 1.");
 }
 
 // A parse error on a long line quotes a window of the line around the error, marked where it is
@@ -1843,6 +1896,7 @@ TEST_F(E2eSession, EveryFixtureContractAnswersGetContractMetadata) {
 struct WalkStop {
   std::int64_t line = 0, column = 0;
   std::string cells;
+  std::int64_t endLine = 0, endColumn = 0;
 };
 
 class E2eStops : public E2eSession {
@@ -1859,7 +1913,7 @@ protected:
       Json trace = ask("stackTrace", R"({"threadId":1})");
       const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
       if (frames.empty()) break;
-      WalkStop s{num(frames[0], "line"), num(frames[0], "column"), cells(1)};
+      WalkStop s{num(frames[0], "line"), num(frames[0], "column"), cells(1), num(frames[0], "endLine"), num(frames[0], "endColumn")};
       stops.push_back(s);
       auto got = exchange("stepIn", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
       if (got.empty() || isEvent(got.back(), "terminated")) break;
@@ -2052,6 +2106,104 @@ TEST_F(E2eStops, ARecordingCutByItsBudgetStopsWhereTheRunStopped) {
   // the failure shows that input too
   EXPECT_EQ(cells(1), failedCells);
   EXPECT_NE(failedCells, "");
+}
+
+// Columns are UTF-16 code units of their line, as the protocol counts them: a tab is one, a
+// character outside the BMP two. Stops, frames' ends and breakpoints read them so, in the file and
+// in a value's text alike; the texts that quote a position count a tab to the next multiple of 8.
+TEST_F(E2eStops, ColumnsCountTheUtf16CodeUnitsOfTheirLine) {
+  using Place = std::pair<std::int64_t, std::int64_t>;
+  struct Breakpoint {
+    Place asked, bound;
+  };
+  struct Case {
+    const char* name;
+    std::string code, parameter;
+    std::vector<Place> stops;  // then the end, at the start of the last line
+    std::vector<Breakpoint> breakpoints;
+  };
+  const std::string lam = "parameter (lambda int int);\nstorage int;\ncode { UNPAIR; SWAP; EXEC; NIL operation; PAIR }\n";
+  const Case cases[] = {
+      {"tabs first", "parameter int;\nstorage int;\ncode {\n\tUNPAIR;\n\tADD; NIL operation;\n\tPAIR }\n", "1",
+       {{4, 2}, {5, 2}, {5, 7}, {6, 2}},
+       {{{5, 7}, {5, 7}}, {{5, 3}, {5, 7}}, {{5, 1}, {5, 2}}, {{4, 2}, {4, 2}}, {{6, 1}, {6, 2}}}},
+      {"a character outside the BMP", "parameter int;\nstorage int;\ncode { UNPAIR;\n       /* \U0001F600 */ ADD;\n       NIL operation; PAIR }\n",
+       "1", {{3, 8}, {4, 17}, {5, 8}, {5, 23}},
+       // 4:12 falls between the halves of the pair: the character it lands in
+       {{{4, 17}, {4, 17}}, {{4, 12}, {4, 17}}, {{4, 18}, {5, 8}}, {{5, 23}, {5, 23}}}},
+      {"a tab after it", "parameter int;\nstorage int;\ncode { UNPAIR; /*\U0001F600\t*/ ADD; NIL operation; PAIR }\n", "1",
+       {{3, 8}, {3, 24}, {3, 29}, {3, 44}},
+       {{{3, 20}, {3, 24}}, {{3, 24}, {3, 24}}, {{3, 25}, {3, 29}}}},
+      {"in the parameter's text", lam, "{\\t/* \U0001F600 */ PUSH int 1 ;\\tADD }",
+       {{3, 8}, {3, 16}, {3, 22}, {1, 12}, {1, 25}, {3, 28}, {3, 43}}, {}},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = write("columns.tz", c.code);
+    std::vector<WalkStop> stops = walk(launchArgs(path, c.parameter, "2"));
+    ASSERT_EQ(stops.size(), c.stops.size() + 1);
+    for (std::size_t k = 0; k < c.stops.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(Place(stops[k].line, stops[k].column), c.stops[k]);
+      EXPECT_EQ(Place(stops[k].endLine, stops[k].endColumn), c.stops[k]);
+    }
+    EXPECT_EQ(Place(stops.back().line, stops.back().column), Place(c.stops.back().first, 1));
+    if (c.breakpoints.empty()) continue;
+    ASSERT_TRUE(at(launch(launchArgs(path, c.parameter, "2")), "success").asBool());
+    std::string list;
+    for (const Breakpoint& b : c.breakpoints)
+      list += std::string(list.empty() ? "" : ",") + R"({"line":)" + std::to_string(b.asked.first) + R"(,"column":)" + std::to_string(b.asked.second) + "}";
+    Json set = ask("setBreakpoints", R"({"source":{"path":")" + path + R"("},"breakpoints":[)" + list + "]}");
+    const auto& placed = at(at(set, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), c.breakpoints.size());
+    std::vector<Place> hit;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      SCOPED_TRACE(list);
+      EXPECT_TRUE(at(placed[k], "verified").asBool());
+      EXPECT_EQ(Place(num(placed[k], "line"), num(placed[k], "column")), c.breakpoints[k].bound);
+      hit.push_back(c.breakpoints[k].bound);
+    }
+    // From the entry, the run stops at each after it, in the order of the run.
+    std::sort(hit.begin(), hit.end());
+    hit.erase(std::unique(hit.begin(), hit.end()), hit.end());
+    hit.erase(std::remove(hit.begin(), hit.end(), c.stops.front()), hit.end());
+    askUntil("configurationDone", "stopped");
+    for (const Place& p : hit) {
+      auto got = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      ASSERT_TRUE(!got.empty() && isEvent(got.back(), "stopped")) << "no stop at " << p.first << ":" << p.second;
+      Json trace = ask("stackTrace", R"({"threadId":1})");
+      const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+      EXPECT_EQ(Place(num(top, "line"), num(top, "column")), p);
+    }
+  }
+}
+
+// A failure's output and stop stand at the failing instruction's column in code units; its text
+// quotes the position as the contract's positions count it.
+TEST_F(E2eStops, AFailureOnALineWithTabsNamesItsColumnInCodeUnits) {
+  std::string path = write("fails.tz", "parameter int;\nstorage int;\ncode {\n\tUNPAIR; /* \U0001F600 */ FAILWITH }\n");
+  initialize();
+  ASSERT_TRUE(at(launch(launchArgs(path, "1", "2")), "success").asBool());
+  askUntil("configurationDone", "stopped");
+  // The exception stop and its output, then at the end the output once more.
+  auto failed = askUntil("continue", "output", R"({"threadId":1})");
+  ASSERT_GE(failed.size(), 2u);
+  const Json& stop = at(failed[failed.size() - 2], "body");
+  EXPECT_EQ(str(stop, "reason"), "exception");
+  EXPECT_NE(str(stop, "text").find("on line 4 char 25"), std::string::npos) << str(stop, "text");
+  Json trace = ask("stackTrace", R"({"threadId":1})");
+  const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+  EXPECT_EQ(num(top, "line"), 4);
+  EXPECT_EQ(num(top, "column"), 19);
+  auto end = askUntil("continue", "terminated", R"({"threadId":1})");
+  ASSERT_GE(end.size(), 2u);
+  for (const Json* output : {&failed.back(), &end[end.size() - 2]}) {
+    const Json& body = at(*output, "body");
+    EXPECT_EQ(str(body, "category"), "stderr");
+    EXPECT_EQ(num(body, "line"), 4);
+    EXPECT_EQ(num(body, "column"), 19);
+  }
 }
 
 }  // namespace e2e_session_test

@@ -229,7 +229,7 @@ TEST(MichelsonSessionFrames, APageOfADeepRecursionIsBuiltAlone) {
     double best = 1e9;
     for (int k = 0; k < 5; ++k) {
       auto t0 = std::chrono::steady_clock::now();
-      StackFramesPage top = snapshotStackFrames(s, 0, 20), bottom = snapshotStackFrames(s, depth - 20, 20);
+      StackFramesPage top = snapshotStackFrames(s, SessionColumns{}, 0, 20), bottom = snapshotStackFrames(s, SessionColumns{}, depth - 20, 20);
       best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       EXPECT_EQ(top.total, static_cast<std::int64_t>(depth));
       EXPECT_EQ(bottom.total, static_cast<std::int64_t>(depth));

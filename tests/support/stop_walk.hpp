@@ -413,36 +413,77 @@ inline std::string framesText(const std::vector<ShownFrame>& frames) {
            placeText(frames[i].line, frames[i].column) + " in " + sourceText(frames[i]);
   return out + "]";
 }
-inline std::string framesText(const oracle::Frames& frames) {
+// The start of a 0-based line of a text, or npos.
+inline std::size_t lineStart(const std::string& text, std::uint64_t line) {
+  std::size_t at = 0;
+  for (std::uint64_t l = 0; l < line; ++l) {
+    at = text.find('\n', at);
+    if (at == std::string::npos) return at;
+    ++at;
+  }
+  return at;
+}
+// The bytes of the UTF-8 character whose first byte is c.
+inline std::size_t charBytes(unsigned char c) { return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2; }
+
+// The 1-based column the protocol shows (UTF-16 code units of the line) for a 0-based position of
+// the oracle (a tab to the next multiple of 8, a code point one).
+inline std::int64_t shownColumn(const std::string& text, std::uint64_t line, std::uint64_t column) {
+  std::size_t at = lineStart(text, line);
+  if (at == std::string::npos) return static_cast<std::int64_t>(column + 1);
+  std::uint64_t col = 0, units = 0;
+  for (; at < text.size() && text[at] != '\n'; at += charBytes(static_cast<unsigned char>(text[at]))) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::uint64_t wide = c == '\t' ? 8 - col % 8 : 1;
+    if (column < col + wide) break;
+    col += wide;
+    units += charBytes(c) == 4 ? 2 : 1;
+  }
+  return static_cast<std::int64_t>(units + (column > col ? column - col : 0) + 1);
+}
+inline const std::string& originText(const oracle::Run& o, oracle::Origin origin) {
+  return origin == oracle::Origin::File ? o.programText : origin == oracle::Origin::Parameter ? o.parameterText : o.storageText;
+}
+// The oracle's frames, their columns as the oracle counts them, or (given the run) as the
+// protocol shows them.
+inline std::string framesText(const oracle::Frames& frames, const oracle::Run* shown = nullptr) {
   std::string out = "[";
   for (std::size_t i = 0; i < frames.size(); ++i)
     if (frames.size() > kFramesRead && i == kFramesRead / 2) {
       out += "; ...";
       i = frames.size() - kFramesRead / 2 - 1;
     } else {
-      out += (i ? "; " : "") + frames[i].name + " " +
-             placeText(static_cast<std::int64_t>(frames[i].line) + 1, static_cast<std::int64_t>(frames[i].column) + 1) + " in " +
-             oracle::originName(frames[i].origin);
+      const oracle::Frame& f = frames[i];
+      const std::int64_t column =
+          shown ? shownColumn(originText(*shown, f.origin), f.line, f.column) : static_cast<std::int64_t>(f.column) + 1;
+      out += (i ? "; " : "") + f.name + " " + placeText(static_cast<std::int64_t>(f.line) + 1, column) + " in " +
+             oracle::originName(f.origin);
     }
   return out + "]";
 }
 
-// Whether a 1-based position names a character of a text that is no white space (columns count
-// code points, a tab stops at every 8th).
+// The oracle's 0-based position as the protocol shows it.
+inline std::string shownPlace(const oracle::Run& o, oracle::Origin origin, std::uint64_t line, std::uint64_t column) {
+  return placeText(static_cast<std::int64_t>(line) + 1, shownColumn(originText(o, origin), line, column));
+}
+// Whether a shown position is the oracle's 0-based one in that origin's text.
+inline bool shownAt(const oracle::Run& o, oracle::Origin origin, std::int64_t line, std::int64_t column, std::uint64_t oracleLine,
+                    std::uint64_t oracleColumn) {
+  return line == static_cast<std::int64_t>(oracleLine) + 1 && column == shownColumn(originText(o, origin), oracleLine, oracleColumn);
+}
+
+// Whether a 1-based position (its column in UTF-16 code units) names a character of a text that
+// is no white space.
 inline bool namesCharacter(const std::string& text, std::int64_t line, std::int64_t column) {
-  std::size_t at = 0;
-  for (std::int64_t l = 1; l < line; ++l) {
-    at = text.find('\n', at);
-    if (at == std::string::npos) return false;
-    ++at;
-  }
-  std::int64_t col = 1;
-  for (; at < text.size() && text[at] != '\n'; ++at) {
+  if (line < 1) return false;
+  std::size_t at = lineStart(text, static_cast<std::uint64_t>(line - 1));
+  if (at == std::string::npos) return false;
+  std::int64_t units = 1;
+  for (; at < text.size() && text[at] != '\n'; at += charBytes(static_cast<unsigned char>(text[at]))) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if ((c & 0xC0) == 0x80) continue;  // a code point's continuation
-    if (col == column) return c != ' ' && c != '\t' && c != '\r';
-    col = c == '\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
-    if (col > column) return false;
+    if (units == column) return c != ' ' && c != '\t' && c != '\r';
+    units += charBytes(c) == 4 ? 2 : 1;
+    if (units > column) return false;
   }
   return false;
 }
@@ -488,15 +529,14 @@ inline std::optional<std::string> framesMismatch(std::size_t k, const Stop& s, c
     }
     const oracle::Frame& e = expected[x.index];
     const std::string n = "frame " + std::to_string(x.index + 1);
-    if (x.name != e.name || x.line != static_cast<std::int64_t>(e.line) + 1 || x.column != static_cast<std::int64_t>(e.column) + 1)
+    if (x.name != e.name || !shownAt(o, e.origin, x.line, x.column, e.line, e.column))
       return where(k, s) + ": " + n + " is " + x.name + " " + placeText(x.line, x.column) + ", the run's " + e.name + " " +
-             placeText(static_cast<std::int64_t>(e.line) + 1, static_cast<std::int64_t>(e.column) + 1) + "; frames shown " +
-             framesText(s.frames) + ", the run's " + framesText(expected);
+             shownPlace(o, e.origin, e.line, e.column) + "; frames shown " + framesText(s.frames) + ", the run's " + framesText(expected, &o);
     if (auto bad = sourceMismatch(o, d, x, e.origin, !atTheEnd)) return where(k, s) + ": " + n + " (" + x.name + ") " + *bad;
   }
   if (!same)
     return where(k, s) + ": frames shown " + framesText(s.frames) + " (" + std::to_string(s.totalFrames) + " in all), the run's " +
-           framesText(expected);
+           framesText(expected, &o);
   for (const ShownFrame& x : s.frames) {
     if (x.index == 0) continue;
     const oracle::Frame& e = expected[x.index];
@@ -623,9 +663,9 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
         return where(k, s) + ": the adapter failed (" + s.text + "), the oracle's run did not";
       }
       if (k != entries) return where(k, s) + ": the failure after " + std::to_string(k) + " stops, the oracle's after " + std::to_string(entries);
-      if (s.line != static_cast<std::int64_t>(line) + 1 || s.column != static_cast<std::int64_t>(column) + 1)
-        return where(k, s) + ": the run fails at " + std::to_string(line + 1) + ":" + std::to_string(column + 1) + " in " +
-               framesText(around->frames);
+      if (!shownAt(o, around->at.origin, s.line, s.column, line, column))
+        return where(k, s) + ": the run fails at " + shownPlace(o, around->at.origin, line, column) + " in " +
+               framesText(around->frames, &o);
       // The stack and names of the stop it stands for.
       const std::size_t m = around->at.stop;
       if (m >= k) return where(k, s) + ": the oracle's failure stands for stop " + std::to_string(m) + ", not one before";
@@ -636,8 +676,11 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
         return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop it stands for (" + where(m, shown) + ") names them " +
                namesText(shown.names);
       if (auto bad = framesMismatch(k, s, o, d, around->frames)) return bad;
+      // The text counts the column as the oracle does.
       const auto named = textPosition(s.text);
-      if (!named || named->first != s.line || named->second != s.column)
+      if (!named || named->first < 1 || named->second < 1 ||
+          !shownAt(o, around->at.origin, s.line, s.column, static_cast<std::uint64_t>(named->first - 1),
+                   static_cast<std::uint64_t>(named->second - 1)))
         return where(k, s) + ": the text \"" + s.text + "\" names " + (named ? placeText(named->first, named->second) : std::string("no position")) +
                ", its innermost frame stands at " + placeText(s.line, s.column);
       if (c.backChecked) {
@@ -662,8 +705,8 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       if (auto bad = framesMismatch(k, s, o, d, {oracle::Frame{o.root, o.rootLine, 0, oracle::Origin::File, nullptr}}, true)) return bad;
     } else if (o.cut && o.cut->inside && k + 1 == entries) {
       // At the cut, inside the instruction the machine stands at.
-      if (s.line != static_cast<std::int64_t>(o.cut->line) + 1 || s.column != static_cast<std::int64_t>(o.cut->column) + 1)
-        return where(k, s) + ": the step budget cuts the run at " + std::to_string(o.cut->line + 1) + ":" + std::to_string(o.cut->column + 1);
+      if (!shownAt(o, o.cut->around.at.origin, s.line, s.column, o.cut->line, o.cut->column))
+        return where(k, s) + ": the step budget cuts the run at " + shownPlace(o, o.cut->around.at.origin, o.cut->line, o.cut->column);
       expected = previous;
       if (s.names != previousNames)
         return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
@@ -674,8 +717,8 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
           !(k < o.entries.size() && o.entries[k - 1].line == o.entries[k].line && o.entries[k - 1].column == o.entries[k].column &&
             shownOf(o.entries[k - 1].stack) == shownOf(o.entries[k].stack)))
         return where(k, s) + ": repeats the stop before" +
-               (k < o.entries.size() ? "; the oracle's entry " + std::to_string(k) + " is " + std::to_string(o.entries[k].line + 1) + ":" +
-                                           std::to_string(o.entries[k].column + 1) + " " + o.entries[k].what
+               (k < o.entries.size() ? "; the oracle's entry " + std::to_string(k) + " is " +
+                                           shownPlace(o, o.entries[k].origin, o.entries[k].line, o.entries[k].column) + " " + o.entries[k].what
                                      : "");
       if (k >= entries || k >= o.entries.size()) {
         if (k < o.entries.size() || !d.capped) return where(k, s) + ": a stop past the oracle's " + std::to_string(entries) + " entries; shown " + listText(s.stack);
@@ -685,14 +728,14 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       if (s.brief) {
         // Checked against the whole run's stop above: its place is the oracle's too.
         if (!c.whole) return where(k, s) + ": read briefly, with no whole run to compare it with";
-        if (static_cast<std::int64_t>(e.line) + 1 != s.line || static_cast<std::int64_t>(e.column) + 1 != s.column)
-          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
-                 std::to_string(e.column + 1) + " " + e.what;
+        if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
+          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " +
+                 e.what;
         continue;
       }
-      if (static_cast<std::int64_t>(e.line) + 1 != s.line || static_cast<std::int64_t>(e.column) + 1 != s.column)
-        return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + std::to_string(e.line + 1) + ":" +
-               std::to_string(e.column + 1) + " " + e.what + "; shown " + listText(s.stack);
+      if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
+        return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " + e.what +
+               "; shown " + listText(s.stack);
       expected = shownOf(e.stack);
       if (expected == s.stack) {
         if (auto bad = framesMismatch(k, s, o, d, oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened))) return bad;

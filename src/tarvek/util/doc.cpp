@@ -361,7 +361,8 @@ struct Item {
 // print, fits in the remaining width.
 class PrettyRenderer {
  public:
-  PrettyRenderer(std::string& out, int width, double ribbon) : out_(out), width_(width) {
+  PrettyRenderer(std::string& out, int width, double ribbon, std::size_t limit = std::numeric_limits<std::size_t>::max())
+      : out_(out), width_(width), limit_(limit) {
     long r = std::lround(static_cast<double>(width) * ribbon);
     ribbon_ = static_cast<int>(std::max(0L, std::min(static_cast<long>(width), r)));
   }
@@ -369,7 +370,7 @@ class PrettyRenderer {
   void run(const Node* root) {
     if (!root) return;
     stack_.push_back({0, false, root});
-    while (!stack_.empty()) {
+    while (!stack_.empty() && out_.size() <= limit_) {
       Item it = stack_.back();
       stack_.pop_back();
       step(it);
@@ -542,6 +543,7 @@ class PrettyRenderer {
 
   std::string& out_;
   int width_;
+  std::size_t limit_;  // the layout stops once the output holds more
   int ribbon_;
   int col_ = 0;
   int lineIndent_ = 0;
@@ -560,6 +562,12 @@ void renderPrettyTo(std::string& out, const Doc& d, int width, double ribbon) {
 std::string renderPretty(const Doc& d, int width, double ribbon) {
   std::string out;
   renderPrettyTo(out, d, width, ribbon);
+  return out;
+}
+
+std::string renderPrettyPrefix(const Doc& d, std::size_t limit, int width, double ribbon) {
+  std::string out;
+  PrettyRenderer(out, width, ribbon, limit).run(d.node());
   return out;
 }
 

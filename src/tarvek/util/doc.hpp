@@ -154,6 +154,9 @@ const Doc& equals();
 // Line breaks print as "\n" plus the indentation; nothing is added at the end.
 std::string renderPretty(const Doc& d, int width = 80, double ribbon = 1.0);
 void renderPrettyTo(std::string& out, const Doc& d, int width = 80, double ribbon = 1.0);
+// The start of renderPretty(d): the layout stops once it holds more than `limit` bytes (a text
+// past the limit is written whole).
+std::string renderPrettyPrefix(const Doc& d, std::size_t limit, int width = 80, double ribbon = 1.0);
 // Everything on one line: line is " ", linebreak and hardline are nothing, spaces are dropped,
 // nesting is 0 and columns are the true output columns.
 std::string renderOneLine(const Doc& d);

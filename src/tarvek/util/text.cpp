@@ -32,6 +32,26 @@ void noteBlockMarks(__m128i b, std::size_t at, LineMarks& marks) {
 }
 #endif
 
+// The code point of a sequence that starts with a byte at or above 0x80 at p[i], and its bytes;
+// U+FFFD and one byte when the sequence is bad.
+inline Utf8Char decodeSequence(const unsigned char* p, std::size_t i, std::size_t n) {
+  const unsigned char b0 = p[i];
+  int len = 0;
+  char32_t cp = 0, min = 0;
+  if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+  else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+  else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+  bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
+  for (int k = 1; ok && k < len; ++k) {
+    const unsigned char b = p[i + static_cast<std::size_t>(k)];
+    if ((b & 0xC0) != 0x80) ok = false;
+    else cp = (cp << 6) | (b & 0x3F);
+  }
+  if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+  if (ok) return {cp, static_cast<std::size_t>(len)};
+  return {replacement, 1};
+}
+
 void noteMark(char32_t c, std::size_t at, LineMarks& marks) {
   if (c == U'\n')
     marks.lineFeeds.push_back(at);
@@ -85,25 +105,9 @@ std::size_t decode(std::string_view s, char32_t* out, LineMarks* marks) {
       ++i;
       continue;
     }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      const unsigned char b = p[i + static_cast<std::size_t>(k)];
-      if ((b & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (b & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      *w++ = cp;
-      i += static_cast<std::size_t>(len);
-    } else {
-      *w++ = replacement;
-      ++i;
-    }
+    const Utf8Char c = decodeSequence(p, i, n);
+    *w++ = c.cp;
+    i += c.size;
   }
   return static_cast<std::size_t>(w - out);
 }
@@ -114,6 +118,12 @@ std::u32string decodeUtf8(std::string_view s) {
   std::u32string out(s.size(), U'\0');
   out.resize(decode<false>(s, out.data(), nullptr));
   return out;
+}
+
+Utf8Char decodeUtf8Char(std::string_view s, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  if (p[at] < 0x80) return {p[at], 1};
+  return decodeSequence(p, at, s.size());
 }
 
 std::size_t decodeUtf8Into(std::string_view s, char32_t* out, LineMarks* marks) {

@@ -20,6 +20,12 @@ struct LineMarks {
 // a string to fill first; returns the number written. `marks`, when given, gets the line feeds
 // and tabs, found on the way.
 std::size_t decodeUtf8Into(std::string_view s, char32_t* out, LineMarks* marks = nullptr);
+// The code point that starts at byte `at` (< s.size()) as decodeUtf8 reads it, and its bytes.
+struct Utf8Char {
+  char32_t cp;
+  std::size_t size;
+};
+Utf8Char decodeUtf8Char(std::string_view s, std::size_t at);
 // Encodes code points; a surrogate (U+D800..U+DFFF) or a value above U+10FFFF is written as U+FFFD.
 std::string encodeUtf8(std::u32string_view s);
 void appendUtf8(std::string& out, char32_t c);

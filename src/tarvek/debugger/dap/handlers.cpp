@@ -367,17 +367,19 @@ void HasSpecificMessages::handleSourceRequest(HandlerContext& hc, const own::Sou
                     plainMessage("The request '" + q.commandSourceRequest + "' is not supported"));
 }
 
-VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l) {
+VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns) {
   constexpr std::uint64_t maxLine = static_cast<std::uint64_t>(INT64_MAX) - 1;
-  if (l.slLine > maxLine || l.slColumn > maxLine) util::internalError("toVSCodeSrcLoc: position out of range");
-  return VSCodeSrcLoc{static_cast<std::int64_t>(l.slLine) + 1, static_cast<std::int64_t>(l.slColumn) + 1};
+  const std::uint64_t units = columns.unitsOf(l.slLine, l.slColumn);
+  if (l.slLine > maxLine || units > maxLine) util::internalError("toVSCodeSrcLoc: position out of range");
+  return VSCodeSrcLoc{static_cast<std::int64_t>(l.slLine) + 1, static_cast<std::int64_t>(units) + 1};
 }
 
-std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column) {
+std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns) {
   // Past the largest integer a JSON client holds exactly no position is meant.
   constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
   if (line < 1 || column < 1 || line > kMaxClientPosition || column > kMaxClientPosition) return std::nullopt;
-  return core::SrcLoc{static_cast<std::uint64_t>(line - 1), static_cast<std::uint64_t>(column - 1)};
+  const auto l = static_cast<std::uint64_t>(line - 1);
+  return core::SrcLoc{l, columns.columnOf(l, static_cast<std::uint64_t>(column - 1))};
 }
 
 lib::Source toDapSource(const core::MichelsonSource& source) {
@@ -393,6 +395,21 @@ lib::Source toDapSource(const core::MichelsonSource& source) {
   return s;
 }
 
+namespace {
+
+// The session's file that the path names by the file's identity (its device and inode).
+std::optional<core::MichelsonSource> sameFileSource(const core::Sources& sources, const std::string& path) {
+  if (!util::isWholePathText(path)) return std::nullopt;
+  for (const auto& entry : sources) {
+    const auto* f = std::get_if<michelson::parser::MSFile>(&entry.first.v);
+    std::error_code ec;
+    if (f && util::isWholePathText(f->path) && std::filesystem::equivalent(f->path, path, ec)) return entry.first;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q) {
   const auto& args = q.argumentsSetBreakpointsRequest;
   const std::string& path = args.sourceSetBreakpointsRequestArguments.pathSource;
@@ -402,10 +419,13 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
   // A source given by its reference is a text of the adapter's own, whatever its path.
   const std::optional<std::int64_t>& reference = args.sourceSetBreakpointsRequestArguments.sourceReferenceSource;
   const bool byReference = reference && *reference > 0;
-  // The session names its files by absolute paths; the client may name one relatively.
+  // The session names its files by absolute paths; the client may name one relatively, or by
+  // another path to the same file (a link, or the file a link names).
   core::MichelsonSource name(michelson::parser::MSFile{path});
   if (!byReference && target.find(name) == target.end())
     name = core::MichelsonSource(michelson::parser::MSFile{util::absolutePathText(path)});
+  if (!byReference && target.find(name) == target.end())
+    if (auto same = sameFileSource(target, path)) name = *same;
   auto known = byReference ? target.end() : target.find(name);
   if (known != target.end()) known->second._dsBreakpoints.clear();
   // Why no breakpoint of the file can bind, if none can.
@@ -421,11 +441,13 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     bool exists = util::isWholePathText(path) && std::filesystem::exists(path, ec);
     unboundFile = exists ? "Not the launched program" : "No such file";
   }
+  // The request's columns are code units of the file's lines.
+  const SourceColumns& columns = hc.session && unboundFile.empty() ? language.sourceColumns(*hc.session, name) : SourceColumns::none();
   std::vector<own::Breakpoint> placed;
   for (const auto& b : args.breakpointsSetBreakpointsRequestArguments) {
     own::Breakpoint r = own::defaultBreakpoint;
     r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
-    std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1));
+    std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1), columns);
     // A position the client can hold is given back as asked.
     if (pos) {
       r.lineBreakpoint = b.lineSourceBreakpoint;
@@ -433,7 +455,7 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     }
     auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos) : std::nullopt;
     if (bound) {
-      VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first);
+      VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first, columns);
       r.verifiedBreakpoint = true;
       r.lineBreakpoint = at.line;
       r.columnBreakpoint = at.column;

@@ -5,21 +5,23 @@
 #include <cstdint>
 #include <optional>
 
+#include "tarvek/debugger/dap/source_columns.hpp"
 #include "tarvek/debugger/dap/types.hpp"
 
 namespace tarvek::debugger::dap {
 
 // ---- positions between the debugger and the front end ----
 
-// A 1-based line and column as the front end counts them.
+// A 1-based line and column as the front end counts them: the column in UTF-16 code units.
 struct VSCodeSrcLoc {
   std::int64_t line = 0;
   std::int64_t column = 0;
   friend bool operator==(const VSCodeSrcLoc&, const VSCodeSrcLoc&) = default;
 };
-VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l);
+// Between a position of a source and the front end's, by the columns of that source's text.
+VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns);
 // Coordinates below 1 or past 2^53 - 1 give nothing.
-std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column);
+std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns);
 // A file source: its last path component as the name, the path; other sources: their text as
 // the name, an empty path. The text of a value (the source of code that came from it) has its
 // reference too, by which the source request answers the text.

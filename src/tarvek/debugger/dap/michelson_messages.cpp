@@ -199,12 +199,14 @@ util::Expected<X, own::Message> parsedOrFail(util::Expected<X, michelson::Parser
   return std::move(r).value();
 }
 
-// The contract file read and parsed; its text is freed once parsed.
+// The contract file read and parsed; its text is left in `text`, whose columns the session
+// counts as the front end does.
 util::Expected<u::Contract<u::ExpandedOp>, own::Message> parsedContract(const michelson::MichelsonSource& source,
-                                                                       const std::string& path) {
-  auto text = readContractFile(path);
-  if (!text) return util::makeUnexpected(std::move(text).error());
-  return parsedOrFail(michelson::parseExpandContract(source, text.value()), "Could not parse contract");
+                                                                       const std::string& path, std::string& text) {
+  auto read = readContractFile(path);
+  if (!read) return util::makeUnexpected(std::move(read).error());
+  text = std::move(read).value();
+  return parsedOrFail(michelson::parseExpandContract(source, text), "Could not parse contract");
 }
 
 }  // namespace
@@ -299,7 +301,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   // Frames and breakpoints name the file by its absolute path, whatever directory the client is in.
   const michelson::MichelsonSource source{michelson::parser::MSFile{util::absolutePathText(path)}};
 
-  auto contract = parsedContract(source, path);
+  std::string programText;
+  auto contract = parsedContract(source, path, programText);
   if (!contract) return util::makeUnexpected(std::move(contract).error());
   for (const auto& op : contract.value().contractCode) logMessageWith(rio, [&] { return u::buildExpandedOp(op); });
   // The values' errors name their own texts, as the frames of code from them do.
@@ -365,7 +368,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   // Code that came from the values stands in their own texts.
   ValueTexts texts{{core::ValueOrigin::Parameter, *args.parameterTarvekLaunchRequestArguments},
                    {core::ValueOrigin::Storage, *args.storageTarvekLaunchRequestArguments}};
-  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)), std::move(texts));
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)), std::move(texts),
+                            std::move(programText));
 }
 
 void MichelsonSpecificMessages::handleLaunch(HandlerContext& hc, const LanguageMessage& request) const {
@@ -420,6 +424,9 @@ void MichelsonSpecificMessages::handleSourceRequest(HandlerContext& hc, const ow
 }
 core::Sources* MichelsonSpecificMessages::sessionSources(DAPSessionState& session) const {
   return &michelsonState(session)._dsSources;
+}
+const SourceColumns& MichelsonSpecificMessages::sourceColumns(DAPSessionState& session, const core::MichelsonSource& source) const {
+  return sessionColumns(session).of(source);
 }
 
 void MichelsonSpecificMessages::handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const {

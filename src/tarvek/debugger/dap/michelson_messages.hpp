@@ -29,6 +29,7 @@ public:
   void handleExtraRequest(const RioContext& rio, const LanguageMessage& request) const override;
   StepOutcome processStep(HandlerContext& hc, const StepCommand<StepParameter>& command) const override;
   core::Sources* sessionSources(DAPSessionState& session) const override;
+  const SourceColumns& sourceColumns(DAPSessionState& session, const core::MichelsonSource& source) const override;
   bool supportsExceptionInfoFlag() const override { return true; }
   void handleExceptionInfoRequest(HandlerContext& hc, const own::ExceptionInfoRequest& request) const override;
   void handleSourceRequest(HandlerContext& hc, const own::SourceRequest& request) const override;

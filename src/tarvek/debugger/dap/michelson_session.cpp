@@ -1,6 +1,7 @@
 #include "tarvek/debugger/dap/michelson_session.hpp"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "tarvek/debugger/core/debug_print.hpp"
@@ -25,6 +26,7 @@ namespace {
 struct MichelsonSession {
   core::MichelsonDebuggerState state;
   std::shared_ptr<const ValueTexts> texts;
+  std::shared_ptr<const SessionColumns> columns;
 };
 
 // The stack shown at the stop the session left last; none before its first move.
@@ -84,12 +86,12 @@ core::SourceLocation lastPosition(HandlerContext& hc) {
   return core::SourceLocation{sources.begin()->first, {0, 0}, {0, 0}};
 }
 
-own::OutputEvent outputAt(std::string category, std::string text, const core::SourceLocation& at) {
+own::OutputEvent outputAt(HandlerContext& hc, std::string category, std::string text, const core::SourceLocation& at) {
   own::OutputEvent e = own::defaultOutputEvent;
   e.bodyOutputEvent.categoryOutputEventBody = std::move(category);
   e.bodyOutputEvent.outputOutputEventBody = std::move(text);
   e.bodyOutputEvent.sourceOutputEventBody = toDapSource(at._slPath);
-  VSCodeSrcLoc p = toVSCodeSrcLoc(at._slStart);
+  VSCodeSrcLoc p = toVSCodeSrcLoc(at._slStart, sessionColumns(*hc.session).of(at._slPath));
   e.bodyOutputEvent.lineOutputEventBody = p.line;
   e.bodyOutputEvent.columnOutputEventBody = p.column;
   return e;
@@ -97,7 +99,7 @@ own::OutputEvent outputAt(std::string category, std::string text, const core::So
 
 // A run's failure as error output, at the position of the failing step.
 own::OutputEvent failureOutput(HandlerContext& hc, const std::string& text) {
-  return outputAt("stderr", text + "\n", lastPosition(hc));
+  return outputAt(hc, "stderr", text + "\n", lastPosition(hc));
 }
 
 // The navigation moves for the step dispatcher.
@@ -218,13 +220,28 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
   return d;
 }
 
-DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts) {
-  MichelsonSession session{std::move(state), std::make_shared<const ValueTexts>(std::move(texts))};
+const SourceColumns& SessionColumns::of(const core::MichelsonSource& source) const {
+  // A session runs code of one file.
+  if (std::holds_alternative<michelson::parser::MSFile>(source.v)) return program;
+  if (auto origin = core::valueOrigin(source))
+    if (auto it = values.find(*origin); it != values.end()) return it->second;
+  return SourceColumns::none();
+}
+
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts, std::string programText) {
+  auto columns = std::make_shared<SessionColumns>();
+  columns->program = SourceColumns(std::move(programText));
+  for (const auto& [origin, text] : texts) columns->values.emplace(origin, SourceColumns(text));
+  MichelsonSession session{std::move(state), std::make_shared<const ValueTexts>(std::move(texts)), std::move(columns)};
   return DAPSessionState{std::move(session), std::any(), VariablesMap{}};
 }
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s) {
   return std::any_cast<MichelsonSession>(&s.dssDebuggerState)->state;
+}
+
+const SessionColumns& sessionColumns(const DAPSessionState& s) {
+  return *std::any_cast<MichelsonSession>(&s.dssDebuggerState)->columns;
 }
 
 void handleMichelsonSource(HandlerContext& hc, const own::SourceRequest& q) {
@@ -268,7 +285,7 @@ void reportMichelsonStepOutput(HandlerContext& hc, const std::any& passedSteps) 
   t->forEachNew([&](std::size_t at) {
     if (!t->run()->info(at).output) return;
     for (const auto& line : t->run()->at(at)->issLogs.unTarvekLogs)
-      sendEvent(hc, DAPSpecificEvent(outputAt("console", line + "\n", where)));
+      sendEvent(hc, DAPSpecificEvent(outputAt(hc, "console", line + "\n", where)));
   });
 }
 
@@ -298,7 +315,8 @@ void reportMichelsonStop(const HasSpecificMessages& language, HandlerContext& hc
   }
 }
 
-StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint64_t start, std::uint64_t count) {
+StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, const SessionColumns& columns, std::uint64_t start,
+                                    std::uint64_t count) {
   StackFramesPage page;
   std::vector<own::StackFrame>& frames = page.frames;
   bool ok = std::holds_alternative<core::InterpretTerminatedOkArg>(s.issStatus);
@@ -309,18 +327,30 @@ StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint6
   // Frames share their sources: each is made once for a run of frames in it.
   const core::MichelsonSource* lastSource = nullptr;
   lib::Source source;
+  const SourceColumns* sourceColumns = &SourceColumns::none();
+  // The frames of a recursion stand at a few locations, which they share: each is converted
+  // again only when another has taken its place here.
+  struct Converted {
+    const core::SourceLocation* at = nullptr;
+    VSCodeSrcLoc start, end;
+  };
+  std::array<Converted, 16> converted{};
   for (const core::FrameList::FrameRef& f : positioned.frames) {
     const core::SourceLocation& l = *f.position;
     if (&l._slPath.get() != lastSource) {
       lastSource = &l._slPath.get();
       source = toDapSource(*lastSource);
+      sourceColumns = &columns.of(*lastSource);
     }
     own::StackFrame& d = frames.emplace_back(own::defaultStackFrame);
     d.idStackFrame = static_cast<std::int64_t>(f.index) + 1;
     d.nameStackFrame = *f.name;
     d.sourceStackFrame = source;
     d.canRestartStackFrame = true;
-    VSCodeSrcLoc start = toVSCodeSrcLoc(l._slStart), end = toVSCodeSrcLoc(l._slEnd);
+    const auto key = reinterpret_cast<std::uintptr_t>(&l);
+    Converted& c = converted[((key >> 4) ^ (key >> 10)) % converted.size()];
+    if (c.at != &l) c = {&l, toVSCodeSrcLoc(l._slStart, *sourceColumns), toVSCodeSrcLoc(l._slEnd, *sourceColumns)};
+    const VSCodeSrcLoc &start = c.start, &end = c.end;
     if (ok) {
       // After the run: the start of the last instruction's line.
       d.lineStackFrame = d.endLineStackFrame = end.line;
@@ -343,7 +373,7 @@ void handleMichelsonStackTrace(HandlerContext& hc, const lib::StackTraceRequest&
   std::uint64_t count = levels > 0 ? static_cast<std::uint64_t>(levels) : UINT64_MAX;
   StackFramesPage page;
   if (std::optional<SnapshotP> shown = framesSnapshot(hc))
-    page = snapshotStackFrames(**shown, static_cast<std::uint64_t>(start), count);
+    page = snapshotStackFrames(**shown, sessionColumns(*hc.session), static_cast<std::uint64_t>(start), count);
   own::StackTraceResponse r = own::defaultStackTraceResponse;
   r.request_seqStackTraceResponse = q.seqStackTraceRequest;
   r.successStackTraceResponse = true;

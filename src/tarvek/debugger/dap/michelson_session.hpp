@@ -20,11 +20,22 @@ core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source
                                              std::vector<michelson::typed::InstrP> reached = {});
 // The texts of the values whose code a run may enter: each is the content of its own source.
 using ValueTexts = std::map<core::ValueOrigin, std::string>;
+
+// The columns of the texts a session's code stands in: the launched file's and the values'.
+struct SessionColumns {
+  SourceColumns program;
+  std::map<core::ValueOrigin, SourceColumns> values;
+  // Those of a source's text; the positions' own for a source without one.
+  const SourceColumns& of(const core::MichelsonSource& source) const;
+};
+
 // The session state of a launch: the debugger state, no stop left yet (no remembered stack), no
-// variables, and the texts of the launch's values.
-DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts = {});
+// variables, the texts of the launch's values, and the launched file's text, whose columns the
+// front end counts.
+DAPSessionState mkMichelsonSession(core::MichelsonDebuggerState state, ValueTexts texts = {}, std::string programText = {});
 
 core::MichelsonDebuggerState& michelsonState(DAPSessionState& s);
+const SessionColumns& sessionColumns(const DAPSessionState& s);
 
 // The step command on the session's tape; the outcome carries the failure or the paused
 // reason, and the traversed snapshots.
@@ -47,12 +58,12 @@ void handleMichelsonSource(HandlerContext& hc, const own::SourceRequest& q);
 bool michelsonStopHasFrame(HandlerContext& hc, std::int64_t frameId);
 
 // The DAP frames of a snapshot: at most `count` of them from index `start` (0: the innermost),
-// and the number of them all.
+// and the number of them all; their columns by the columns of the sources' texts.
 struct StackFramesPage {
   std::vector<own::StackFrame> frames;
   std::int64_t total = 0;
 };
-StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, std::uint64_t start = 0,
+StackFramesPage snapshotStackFrames(const core::InterpretSnapshot& s, const SessionColumns& columns, std::uint64_t start = 0,
                                     std::uint64_t count = UINT64_MAX);
 
 }  // namespace tarvek::debugger::dap

@@ -443,6 +443,9 @@ std::string HasSpecificMessages::snapshotDisplay(const std::any&) const { return
 std::string HasSpecificMessages::stopDetailText(const std::any&) const { return {}; }
 void HasSpecificMessages::onTerminate(HandlerContext&) const {}
 core::Sources* HasSpecificMessages::sessionSources(DAPSessionState&) const { return nullptr; }
+const SourceColumns& HasSpecificMessages::sourceColumns(DAPSessionState&, const core::MichelsonSource&) const {
+  return SourceColumns::none();
+}
 bool HasSpecificMessages::supportsExceptionInfoFlag() const { return false; }
 bool HasSpecificMessages::stopHasFrame(HandlerContext&, std::int64_t) const { return true; }
 void HasSpecificMessages::afterStepCommand(HandlerContext&) const {}

@@ -29,6 +29,7 @@
 #include "tarvek/debugger/dap/channel.hpp"
 #include "tarvek/debugger/protocol/dap.hpp"
 #include "tarvek/debugger/dap/rio.hpp"
+#include "tarvek/debugger/dap/source_columns.hpp"
 #include "tarvek/debugger/dap/step_command.hpp"
 #include "tarvek/util/expected.hpp"
 #include "tarvek/util/json.hpp"
@@ -513,6 +514,9 @@ public:
 
   // The sources with their breakpoints inside the session's debugger state (none by default).
   virtual core::Sources* sessionSources(DAPSessionState& session) const;
+  // The columns of a source's text, by which positions reach the front end and come from it
+  // (by default the positions' own).
+  virtual const SourceColumns& sourceColumns(DAPSessionState& session, const core::MichelsonSource& source) const;
 
   // exceptionInfo: whether the language answers it (no by default), and its answer at the
   // current stop; by default it is refused as not supported.

@@ -76,9 +76,13 @@ Doc indentedBlock(Doc d) {
 Doc positionText(const ErrorSrcPos& p) { return toDoc(util::parensNotNeeded, p); }
 
 Doc quotedCode(Doc d) {
-  std::string head = util::renderOneLinePrefix(d, util::limits::kMaxQuotedCodeText);
-  if (head.size() <= util::limits::kMaxQuotedCodeText) return d;
-  return util::text(util::elided(std::move(head), util::limits::kMaxQuotedCodeText));
+  constexpr std::size_t bound = util::limits::kMaxQuotedCodeText;
+  std::string head = util::renderOneLinePrefix(d, bound);
+  if (head.size() > bound) return util::text(util::elided(std::move(head), bound));
+  // Laid out, a deep value is indented further at each level: past the bound it is quoted on
+  // one line.
+  if (util::renderPrettyPrefix(d, bound).size() > bound) return util::text(std::move(head));
+  return d;
 }
 
 Doc typeDoc(util::RenderContext ctx, T t) { return typed::toDoc(ctx, t); }

@@ -16,8 +16,8 @@ namespace detail {
 util::Doc renderText(const std::string& t);
 util::Doc indentedBlock(util::Doc d);
 util::Doc positionText(const ErrorSrcPos& p);
-// A value or instruction as a report quotes it: whole, or on one line up to the bound and the
-// elision.
+// A value or instruction as a report quotes it: whole; on one line when laid out it passes the
+// bound; or on one line up to the bound and the elision.
 util::Doc quotedCode(util::Doc d);
 util::Doc lit(std::string_view s);
 util::Doc typeDoc(util::RenderContext ctx, T t);
