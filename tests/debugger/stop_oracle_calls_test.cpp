@@ -452,7 +452,7 @@ std::string traceOf(const std::string& name, const walk::Walked& w) {
   out << "adapter:\n";
   for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
     const Stop& s = w.stops.stops[k];
-    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << (s.brief ? " (brief) " : " ") << walk::listText(s.stack) << " "
+    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " "
         << walk::namesText(s.names) << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
   }
   for (const auto& [what, back] : {std::pair{"from the exception stop", &w.stops.back}, std::pair{"from the stop it stands for", &w.stops.backFromShown}})
@@ -639,7 +639,7 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
       const Launchable& c = table[job.contract];
       const std::string name = c.name + " (" + std::to_string(job.steps) + " of " + std::to_string(wholes[job.contract].end) + " steps)";
       try {
-        walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops, walk::Reading::Whole);
+        walk::Walked w = walk::walkLaunch(launchOf(c, job.steps), kMaxStops, &wholes[job.contract].stops);
         if (trace && name.find(trace) != std::string::npos) print(traceOf(name, w));
         ++runs;
         stops += w.stops.stops.size();

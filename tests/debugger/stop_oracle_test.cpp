@@ -685,7 +685,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
       const std::string launch = budgetLaunch((dir / (c.name + ".tz")).string(), c, job.steps);
       std::optional<std::string> bad;
       try {
-        walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract], walk::Reading::Whole);
+        walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract]);
         stops += w.stops.stops.size();
         // The budget at which the run ends lets it end; one step less cuts it.
         if (job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";

@@ -181,7 +181,6 @@ struct Stop {
   std::vector<std::string> names;
   std::vector<ShownFrame> frames;  // the frames of the stack trace read (see kFramesRead), innermost first
   std::int64_t totalFrames = -1;
-  bool brief = false;  // only the innermost frame's name and position read, no stack
 };
 
 // The variables reference of the stack scope in a scopes response, or -1.
@@ -294,26 +293,6 @@ inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::
   return stop;
 }
 
-// The same, reading only the innermost frame's name and position and the number of frames.
-inline Stop readBriefStop(Session& s, const Json& event) {
-  Stop stop;
-  stop.brief = true;
-  stop.reason = text(event, {"body", "reason"});
-  stop.text = text(event, {"body", "text"});
-  Json trace = s.ask("stackTrace", R"({"threadId":1,"startFrame":0,"levels":1})");
-  stop.totalFrames = number(trace, {"body", "totalFrames"});
-  const Json* frames = path(trace, {"body", "stackFrames"});
-  if (frames && frames->isArray() && !frames->asArray().empty()) {
-    const Json& f = frames->asArray().front();
-    ShownFrame shown;
-    shown.name = text(f, {"name"});
-    stop.line = shown.line = number(f, {"line"});
-    stop.column = shown.column = number(f, {"column"});
-    stop.frames.push_back(std::move(shown));
-  }
-  return stop;
-}
-
 inline bool stoppedOrEnded(const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); }
 
 // Initializes and launches; the launch's refusal, or nothing.
@@ -327,12 +306,10 @@ inline std::optional<std::string> launch(Session& s, const std::string& launchAr
   return std::nullopt;
 }
 
-// Launches and steps in from the entry to the end, or until `maxStops` stops are read. The stops
-// before `readFrom` are read briefly (see readBriefStop). At an exception stop, steps back once;
-// with `shown`, goes back to the entry (reverseContinue), steps in to that stop and steps back
-// from it.
-inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxStops, std::size_t readFrom = 0,
-                          std::optional<std::size_t> shown = std::nullopt) {
+// Launches and steps in from the entry to the end, or until `maxStops` stops are read. At an
+// exception stop, steps back once; with `shown`, goes back to the entry (reverseContinue), steps in
+// to that stop and steps back from it.
+inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxStops, std::optional<std::size_t> shown = std::nullopt) {
   Stops r;
   Session s;
   if (auto refused = launch(s, launchArguments)) {
@@ -350,10 +327,7 @@ inline Stops driveAdapter(const std::string& launchArguments, std::size_t maxSto
       r.ended = true;
       break;
     }
-    if (r.stops.size() < readFrom && text(got.back(), {"body", "reason"}) != "exception")
-      r.stops.push_back(readBriefStop(s, got.back()));
-    else
-      r.stops.push_back(readStop(s, got.back(), r.sourceTexts));
+    r.stops.push_back(readStop(s, got.back(), r.sourceTexts));
     if (r.stops.back().reason == "exception") {
       got = s.exchange("stepBack", R"({"threadId":1})", stoppedOrEnded);
       if (isEvent(got.back(), "stopped")) r.back = readStop(s, got.back(), r.sourceTexts);
@@ -586,15 +560,8 @@ inline std::optional<std::string> namesMismatch(const std::vector<std::string>& 
 }
 
 // Whether two stops show the same: the position, the stack and its names, and every frame read.
-// A stop read briefly is compared by its innermost frame and its number of frames.
 inline std::optional<std::string> stopDifference(const Stop& a, const Stop& b) {
   if (a.line != b.line || a.column != b.column) return "at " + placeText(a.line, a.column) + ", not " + placeText(b.line, b.column);
-  if (a.brief || b.brief) {
-    if (a.totalFrames != b.totalFrames || a.frames.empty() != b.frames.empty() || (!a.frames.empty() && a.frames[0].name != b.frames[0].name))
-      return "in " + std::to_string(a.totalFrames) + " frames, the innermost " + (a.frames.empty() ? "none" : a.frames[0].name) + ", not " +
-             std::to_string(b.totalFrames) + " frames, the innermost " + (b.frames.empty() ? "none" : b.frames[0].name);
-    return std::nullopt;
-  }
   if (a.stack != b.stack) return "showing " + listText(a.stack) + ", not " + listText(b.stack);
   if (a.names != b.names) return "naming the cells " + namesText(a.names) + ", not " + namesText(b.names);
   if (a.totalFrames != b.totalFrames || a.frames.size() != b.frames.size())
@@ -713,7 +680,7 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       if (auto bad = framesMismatch(k, s, o, d, o.cut->around.frames)) return bad;
     } else {
       // No stop shows again what the one before showed, unless the run's entries do.
-      if (k > 0 && !s.brief && !d.stops[k - 1].brief && !stopDifference(s, d.stops[k - 1]) &&
+      if (k > 0 && !stopDifference(s, d.stops[k - 1]) &&
           !(k < o.entries.size() && o.entries[k - 1].line == o.entries[k].line && o.entries[k - 1].column == o.entries[k].column &&
             shownOf(o.entries[k - 1].stack) == shownOf(o.entries[k].stack)))
         return where(k, s) + ": repeats the stop before" +
@@ -725,14 +692,6 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
         return std::nullopt;  // past the oracle's cap
       }
       const oracle::Entry& e = o.entries[k];
-      if (s.brief) {
-        // Checked against the whole run's stop above: its place is the oracle's too.
-        if (!c.whole) return where(k, s) + ": read briefly, with no whole run to compare it with";
-        if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
-          return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " +
-                 e.what;
-        continue;
-      }
       if (!shownAt(o, e.origin, s.line, s.column, e.line, e.column))
         return where(k, s) + ": the oracle's entry " + std::to_string(k) + " is " + shownPlace(o, e.origin, e.line, e.column) + " " + e.what +
                "; shown " + listText(s.stack);
@@ -759,20 +718,11 @@ struct Walked {
   Stops stops;
   std::optional<std::string> mismatch;
 };
-// How the stops of a run the step budget cuts are read, given the whole run's stops: every one
-// whole, or (Brief) all but the last few before the cut and the one its exception stop stands for
-// briefly, the whole run's stops, read whole, checked against them.
-enum class Reading : std::uint8_t { Whole, Brief };
-constexpr std::size_t kReadBeforeCut = 4;
-inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr,
-                         Reading reading = Reading::Brief) {
+inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStops, const Stops* whole = nullptr) {
   Walked w;
   w.oracle = oracle::runOracle(util::parseJson(launchArguments).value());
   const std::optional<std::size_t> m = w.oracle.mirrored();
-  std::size_t readFrom = 0;
-  if (whole && reading == Reading::Brief && w.oracle.cut && m)
-    readFrom = std::min(*m, w.oracle.cut->stopsBefore - std::min(w.oracle.cut->stopsBefore, kReadBeforeCut));
-  w.stops = driveAdapter(launchArguments, maxStops, readFrom, m);
+  w.stops = driveAdapter(launchArguments, maxStops, m);
   Comparison c;
   c.whole = whole;
   c.backChecked = m.has_value();
