@@ -652,13 +652,9 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
       }
     }
   };
-  // The walks wait on the adapter's answers more than they compute: half the machine's cores, from 4 to 8.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
   auto onThreads = [&](const std::function<void()>& work) {
     next = 0;
-    std::vector<std::thread> ts;
-    for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
-    for (std::thread& t : ts) t.join();
+    walk::onWalkThreads(work);
   };
   onThreads(wholeRuns);
   for (std::size_t c = 0; c < table.size(); ++c)
@@ -738,10 +734,7 @@ TEST(StopOracleCalls, RestartingTheInnermostFrameLandsAtTheFirstStopOfItsCall) {
       }
     }
   };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
-  std::vector<std::thread> ts;
-  for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
-  for (std::thread& t : ts) t.join();
+  walk::onWalkThreads(work);
   fs::remove_all(dir);
   std::sort(failures.begin(), failures.end());
   std::string report;

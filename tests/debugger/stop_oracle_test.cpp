@@ -698,13 +698,9 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
         failed(c.name + " (" + std::to_string(job.steps) + " of " + (job.end ? std::to_string(job.end) : std::string("endless")) + " steps): " + *bad);
     }
   };
-  // The walks wait on the adapter's answers more than they compute: half the machine's cores, from 4 to 8.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
   auto onThreads = [&](const std::function<void()>& work) {
     next = 0;
-    std::vector<std::thread> ts;
-    for (unsigned t = 0; t < threads; ++t) ts.emplace_back(work);
-    for (std::thread& t : ts) t.join();
+    walk::onWalkThreads(work);
   };
   onThreads(wholeRuns);
   onThreads(cutRuns);

@@ -710,6 +710,15 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
   return std::nullopt;
 }
 
+// Runs `work` on as many threads as walks take at once: they wait on the adapter's answers more
+// than they compute, so half the machine's cores, from 4 to 8.
+inline void onWalkThreads(const std::function<void()>& work) {
+  const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < n; ++t) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+}
+
 // A launch walked and checked with every rule: the oracle's run, the adapter's stops, where a
 // stepBack lands from the stop its exception stop stands for, and (for a run the step budget
 // cuts) the whole run's stops.
