@@ -1442,11 +1442,10 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   mark = x;
   level -= r.raisedLevels;
   if (r.pushedFrame) {
-    // A call made by code with no position returns into it: the last instruction of the callee
-    // has its snapshot now, as at the end of the run.
-    // A block of the callee still waiting for its body has its snapshot now, and its name goes with
-    // the call; one of an outer frame (the located call that runs this code) waits on. The name of
-    // the argument of a call that ran no located code is dropped.
+    // A call made by code with no position returns into it: a block of the callee still waiting
+    // for its body has its snapshot now, as at the end of the run, and its name goes with the call;
+    // one of an outer frame (the located call that runs this code) waits on. The name of the
+    // argument of a call that ran no located code is dropped.
     if (r.loc == kNoLoc) {
       if (!blockDeferred()) dropDeferred();
       else if (deferredFrameCount() >= frames.size()) emitDeferred(m, true);

@@ -18,6 +18,13 @@ using michelson::parser::kernel::kTabWidth;
 // this far, and the marks take a quarter of the text.
 constexpr std::uint32_t kMarkEvery = 64;
 
+// The columns a character other than a line feed takes at a column (a tab up to the next tab
+// stop), and its UTF-16 code units.
+std::uint32_t charColumns(char32_t c, std::uint64_t column) {
+  return c == U'\t' ? static_cast<std::uint32_t>(kTabWidth - column % kTabWidth) : 1;
+}
+std::uint32_t charUnits(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+
 }  // namespace
 
 struct SourceColumns::Index {
@@ -49,8 +56,8 @@ struct SourceColumns::Index {
         continue;
       }
       same = same && c.cp != U'\t' && c.cp < 0x10000;
-      at.column += c.cp == U'\t' ? static_cast<std::uint32_t>(kTabWidth - at.column % kTabWidth) : 1;
-      at.units += c.cp >= 0x10000 ? 2 : 1;
+      at.column += charColumns(c.cp, at.column);
+      at.units += charUnits(c.cp);
     }
     if (same) marks = {};
     marks.shrink_to_fit();
@@ -78,8 +85,7 @@ struct SourceColumns::Index {
         column = units = 0;
         continue;
       }
-      const std::uint64_t wide = c.cp == U'\t' ? kTabWidth - column % kTabWidth : 1;
-      const std::uint64_t unitsWide = c.cp >= 0x10000 ? 2 : 1;
+      const std::uint64_t wide = charColumns(c.cp, column), unitsWide = charUnits(c.cp);
       if (l == line && (byUnits ? x < units + unitsWide : x < column + wide)) return byUnits ? column : units;
       column += wide;
       units += unitsWide;
