@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/stop_walk.hpp"
@@ -365,6 +366,74 @@ TEST(CallFrames, RestartingAFrameGoesBackToTheFirstStopOfItsOwnCall) {
     EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.landing) << row.name;
     // From the call's first stop, the same call again.
     EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.landing) << row.name;
+  }
+}
+
+// A frame whose first instruction ends the run (it fails, or the step budget runs out there) has
+// that one stop: restarting the frame there, or from the exception stop, lands at it, and the
+// stepIns from it replay the exception.
+TEST(CallFrames, RestartingAFrameWhoseFirstInstructionEndsTheRun) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::string parameter;
+    std::vector<std::uint64_t> budgets;  // none: the whole run
+    std::string at;                      // the last stop before the exception: the frame's only one
+  };
+  const std::string twoCalls =
+      "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n"
+      "       DUP; PUSH int 1; EXEC; SWAP; PUSH int 3; EXEC; ADD;\n       NIL operation; PAIR }";
+  const std::vector<Row> rows = {
+      {"a lambda that fails at once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { FAILWITH };\n       PUSH int 3;\n       EXEC;\n"
+       "       NIL operation; PAIR }",
+       "Unit", {}, "LAMBDA 4:25 < code 6:8 | Exec=3"},
+      {"a DIP whose ADD overflows",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH mutez 9223372036854775807; PUSH mutez 1; PUSH int 0;\n"
+       "       DIP { ADD };\n       DROP 2; PUSH int 0; NIL operation; PAIR }",
+       "Unit", {}, "DIP 5:14 < code 5:8 | Cell 2=0 Cell 1=1 Cell 0=9223372036854775807"},
+      {"a lambda cut at its first instruction",
+       "parameter int;\nstorage int;\ncode { CAR ; LAMBDA int int { PUSH int 2 ; MUL ; PUSH int 1 ; ADD } ; SWAP ; EXEC ; NIL\n"
+       "       operation ; PAIR }",
+       "3", {12, 13, 14}, "LAMBDA 3:31 < code 3:78 | Exec=3"},
+      {"the second call of one lambda cut at its first instruction", twoCalls, "Unit", {29, 30, 31},
+       "LAMBDA 4:25 < code 5:49 | Exec=3"},
+      {"a second lambda that fails at once after a first one",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL }; PUSH int 1; EXEC;\n"
+       "       LAMBDA int int { FAILWITH }; SWAP; EXEC;\n       NIL operation; PAIR }",
+       "Unit", {}, "LAMBDA 5:25 < code 5:43 | Exec=2"},
+      {"the second call of unpacked code cut at its first instruction",
+       unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"), "Unit", {40, 41, 42}, "LAMBDA 6:25 < code 7:8 | Exec=3"},
+      {"the second view call of unpacked code cut at its first instruction",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda int int) { DUP ; SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; DROP ; SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME };\n"
+       "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+       "       PUSH int 4; EXEC;\n"
+       "       NIL operation; PAIR };\n"
+       "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
+       "Unit", {51, 52}, "VIEW 8:22 < code 6:20 | Cell 0=(4, 0)"},
+      {"a view that fails at once",
+       "parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n"
+       "       NIL operation; PAIR };\nview \"v\" int int { FAILWITH }",
+       "Unit", {}, "VIEW 5:20 < code 3:40 | Cell 0=(3, 0)"},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("first_ends", row.code);
+    std::vector<std::uint64_t> budgets = row.budgets.empty() ? std::vector<std::uint64_t>{0} : row.budgets;
+    for (std::uint64_t budget : budgets) {
+      const std::string launch = launchArgs(f.path(), row.parameter, "0", budget);
+      Driver d(launch);
+      std::string at, last;
+      std::size_t moves = 0;
+      while (at.rfind("exception", 0) != 0 && at != "terminated" && ++moves < 200) last = std::exchange(at, d.move("stepIn"));
+      ASSERT_EQ(at.rfind("exception", 0), 0u) << row.name << " budget " << budget << ": " << at;
+      EXPECT_EQ(last, row.at) << row.name << " budget " << budget;
+      const std::string exception = at;
+      // From the exception stop, then from the frame's stop itself.
+      EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.at) << row.name << " budget " << budget;
+      EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.at) << row.name << " budget " << budget;
+      EXPECT_EQ(d.move("stepIn"), exception) << row.name << " budget " << budget;
+    }
   }
 }
 

@@ -90,6 +90,19 @@ const char* kFrames =
     "       DIP { DROP };\n"
     "       ITER { DIP 1 { PUSH int 1; ADD }; ADD };\n"
     "       NIL operation; PAIR }\n";
+// A lambda and a view whose first instruction fails, after a loop: the failure is the first
+// record of their code.
+const char* kLambdaFailsAtOnceAfterALoop =
+    "parameter nat; storage nat;\n"
+    "code { UNPAIR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       LAMBDA nat nat { FAILWITH }; SWAP; EXEC; ADD; NIL operation; PAIR }\n";
+const char* kViewFailsAtOnceAfterALoop =
+    "parameter nat; storage unit;\n"
+    "view \"v\" nat nat { FAILWITH };\n"
+    "code { CAR; LEFT nat;\n"
+    "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
+    "       SELF_ADDRESS; SWAP; VIEW \"v\" nat; ASSERT_SOME; DROP; UNIT; NIL operation; PAIR }\n";
 const char* kViews =
     "parameter nat; storage unit;\n"
     "view \"down\" nat nat { CAR; DUP; INT; EQ;\n"
@@ -168,7 +181,19 @@ std::string text(const SnapshotP& s) {
 }
 std::string text(const NavInfo& n) {
   return std::to_string(n.end) + "/" + std::to_string(n.level) + "/" + std::to_string(n.frames) + "/" +
-         (n.location ? displaySourceLocation(*n.location) : "-") + "/" + std::to_string(n.output);
+         (n.location ? displaySourceLocation(*n.location) : "-") + "/" + std::to_string(n.output) + (n.start ? "/start" : "") +
+         (n.passed ? "/passed" : "");
+}
+// What a history derives of a failed run: the stop its failure shows, and the snapshot the final
+// one stands for.
+std::string failureText(const Tape<SnapshotP>& t) {
+  Tape<SnapshotP> end = t;
+  while (end.forward()) {
+  }
+  const auto* failed = std::get_if<InterpretFailedArg>(&end.current()->issStatus);
+  if (!failed) return "no failure";
+  return "shows " + std::to_string(end.history()->shownStop()) + ", stands for " +
+         (failed->ifaStandsFor ? std::to_string(*failed->ifaStandsFor) : std::string("none"));
 }
 
 struct Case {
@@ -185,6 +210,8 @@ const std::vector<Case> kRebuildCases = {
   {"an endless loop of one instruction cut by the step budget", [] { return contractRun(kEndlessLoop, "Unit", "Unit", 10000); }},
   {"recursive lambda calls", [] { return contractRun(kRecursion, "250", "0", 100000); }},
   {"a failure after a loop", [] { return contractRun(kFailsAfterALoop, "200", "0", 100000); }},
+  {"a lambda whose first instruction fails", [] { return contractRun(kLambdaFailsAtOnceAfterALoop, "300", "0", 100000); }},
+  {"a view whose first instruction fails", [] { return contractRun(kViewFailsAtOnceAfterALoop, "300", "Unit", 100000); }},
   {"a failure naming the cell its stop names", [] { return contractRun(kFailsNamingACell, "200", "7", 100000); }},
   {"nested frames of DIP, MAP, ITER and a lambda", [] {
      std::string list = "{";
@@ -222,6 +249,7 @@ TEST_P(CollectorRebuildRuns, EveryRebuiltSnapshotIsTheEagerOne) {
   }
   ASSERT_GT(expected.size(), 2000u);
   ASSERT_EQ(lazy.snapshotsAhead() + 1, expected.size());
+  ASSERT_EQ(failureText(lazy), failureText(eager));
   // forward, back, and forward again from the middle
   for (std::size_t i = 0;; ++i) {
     ASSERT_EQ(text(lazy.currentInfo()), infos[i]) << i;

@@ -216,7 +216,7 @@ TEST(MichelsonSessionFrames, APageOfADeepRecursionIsBuiltAlone) {
   auto recursion = [&](std::size_t depth) {
     core::FrameList frames{core::StackFrame{"code", std::nullopt, nullptr}};
     for (std::size_t i = 0; i < depth; ++i) frames = frames.withFrontPosition(call).pushed("LAMBDA", call, nullptr).withFrontPosition(inside);
-    return core::InterpretSnapshot{m::InterpreterState{}, core::InterpretRunningArg{nullptr, *inside, nullptr}, std::move(frames), 0, {}, 1, {}};
+    return core::InterpretSnapshot{m::InterpreterState{}, core::InterpretRunningArg{nullptr, *inside, nullptr}, std::move(frames), 0, {}, 1, {}, false};
   };
   auto ids = [](const StackFramesPage& p) {
     std::vector<std::int64_t> r;

@@ -278,7 +278,7 @@ struct Collector {
   // in the locations of the instruction that runs it, which are none of its own.
   bool bare = false;
   // The run failed in code with no position after code it called had snapshots (see
-  // InterpretFailedArg::ifaAtCall).
+  // InterpretFailedArg::ifaStandsFor).
   bool failedAtCall = false;
   std::int64_t level = 0;
   LocId pending = kNoLoc;
@@ -811,7 +811,7 @@ SnapshotP buildSnapshot(Piece p, std::uint64_t n, const LocationTable& locs, con
     status = InterpretRunningArg{std::move(p.stack), locs[p.loc], std::move(p.input)};
   }
   return std::make_shared<const InterpretSnapshot>(
-      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs)});
+      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs), p.start});
 }
 
 // The final snapshot's piece: a finished run shows its output stack, since the last snapshot
@@ -823,6 +823,8 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
   p.level = st == MachineStatus::Failed ? c.failureLevel() : c.level;
   p.end = InterpretTerminatedOkArg{m.stack()};
   if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, {}};
+  // A frame whose first instruction ended the run: this is the first record of its code.
+  p.start = c.startAt != 0 && c.startAt == p.frames.size();
   return p;
 }
 
@@ -884,7 +886,7 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
 }
 
 // The snapshot whose stop a failure passing over the one before it shows (see
-// InterpretFailedArg::ifaAtCall): the stop at the located call the run stands at, the last one
+// InterpretFailedArg::ifaStandsFor): the stop at the located call the run stands at, the last one
 // before the snapshots inside the frames opened since; `frames(i)` is the frame count of snapshot i.
 template <class Frames>
 std::size_t stopAtCall(std::size_t last, std::size_t failureFrames, Frames frames) {

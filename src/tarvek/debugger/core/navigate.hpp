@@ -245,8 +245,11 @@ private:
     }
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
-    // Snapshots held whole tell no frame's start: a deeper frame than the one before's starts.
-    n.start = !info_.empty() && n.frames > info_.back().frames;
+    // Snapshots that do not tell a frame's start: a deeper frame than the one before's starts.
+    if constexpr (requires { Nav::startsFrame(x); })
+      n.start = Nav::startsFrame(x);
+    else
+      n.start = !info_.empty() && n.frames > info_.back().frames;
     n.location = Nav::lastLocation(x);
     if (n.location) {
       n.spanStart = n.location->_slStart;

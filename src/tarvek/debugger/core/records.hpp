@@ -205,6 +205,9 @@ struct InterpretSnapshot {
   NamedInstr issNamedInstr;
   std::uint64_t issSnapNo = 0;
   michelson::TarvekLogs issLogs;
+  // The first snapshot of the code of a frame that opened since the one before (a call's, a
+  // DIP's), the final one too: the snapshot before it is the frame's first stop.
+  bool issStartsFrame = false;
 };
 // Snapshots are shared, never changed.
 using SnapshotP = std::shared_ptr<const InterpretSnapshot>;
@@ -275,6 +278,7 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
   static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
   static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }
+  static bool startsFrame(const SnapshotP& s) { return s->issStartsFrame; }
   static std::optional<std::uint64_t> standsFor(const SnapshotP& s) {
     const auto* f = std::get_if<InterpretFailedArg>(&s->issStatus);
     return f ? f->ifaStandsFor : std::nullopt;

@@ -871,8 +871,10 @@ private:
     viewEnv_ = call->env;
     setEnv(viewEnv_.get());
     cur_ = push(std::move(call->input), nullptr);
+    // Through the runner, as a lambda's code runs: the hook enters its first node (a located
+    // instruction's location too) and the meter charges it.
     const Instr* code = call->code.get();
-    ks_.emplace_back(FrameKind::RunDirect, code, std::move(call->code));
+    ks_.emplace_back(FrameKind::Run, code, std::move(call->code));
   }
 
   void dispatch(const InstrP& ip) {
