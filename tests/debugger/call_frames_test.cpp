@@ -459,6 +459,16 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
                    "       PUSH int 4; EXEC;\n"
                    "       NIL operation; PAIR };\n") + view,
        "Unit", "VIEW", {"VIEW 8:22 < code 6:20 | Cell 0=(4, 0)", "VIEW 8:28 < code 6:20 | Cell 0=4"}},
+      // Unpacked code calls a written lambda, then one that runs no located code, and returns:
+      // after the located call, its result is unnamed.
+      {"a return after a call that ran no located code",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda (lambda int int) int) { PUSH int 1 ; EXEC ; LAMBDA int int {} ; SWAP ; EXEC };\n"
+       "       PACK; UNPACK (lambda (lambda int int) int); ASSERT_SOME;\n"
+       "       LAMBDA int int { PUSH int 2 ; MUL };\n"
+       "       EXEC;\n"
+       "       NIL operation; PAIR }",
+       "Unit", "code 8:8", {"code 8:8 | Cell 0=2"}},
       // ... then a written lambda: its argument is "Exec", as a located call names it.
       {"a written lambda after a call that ran no located code",
        "parameter unit;\nstorage int;\ncode { DROP;\n"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -411,6 +412,38 @@ std::vector<Named> namedContracts() {
        "       SWAP; PAIR; DIP { DUP }; EXEC;\n"
        "       DIP 2 { DROP }; SWAP; PAIR; NIL operation; PAIR }",
        "{ PUSH int 2 ; MUL }", "(Pair { UNPAIR ; EXEC } 0)"},
+      // Code without a position calls the written lambda, then a lambda that runs no located code,
+      // and returns: the stop after the located EXEC names no cell.
+      {"g_a_quiet_call_after_a_call", replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }", "{ PUSH int 1 ; EXEC ; LAMBDA int int {} ; SWAP ; EXEC }"),
+       "Unit", "0"},
+      // The first instruction of a frame ends the run: a lambda's FAILWITH, a DIP's overflow, a
+      // view's FAILWITH, unpacked code's FAILWITH, a second lambda's at the depth of a first one, a
+      // view's called by unpacked code.
+      {"h_a_lambda_fails_at_once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { FAILWITH };\n       PUSH int 3;\n       EXEC;\n"
+       "       NIL operation; PAIR }",
+       "Unit", "0"},
+      {"h_a_dip_overflows_at_once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH mutez 9223372036854775807; PUSH mutez 1; PUSH int 0;\n"
+       "       DIP { ADD };\n       DROP 2; PUSH int 0; NIL operation; PAIR }",
+       "Unit", "0"},
+      {"h_a_view_fails_at_once",
+       "parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n"
+       "       NIL operation; PAIR };\nview \"v\" int int { FAILWITH }",
+       "Unit", "0"},
+      {"h_unpacked_code_fails_at_once", replaced(a, "{ PUSH int 1 ; EXEC ; FAILWITH }", "{ FAILWITH }"), "Unit", "0"},
+      {"h_a_second_lambda_fails_at_once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL }; PUSH int 1; EXEC;\n"
+       "       LAMBDA int int { FAILWITH }; SWAP; EXEC;\n       NIL operation; PAIR }",
+       "Unit", "0"},
+      {"h_a_view_of_unpacked_code_fails_at_once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME };\n"
+       "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+       "       PUSH int 4; EXEC;\n"
+       "       NIL operation; PAIR };\n"
+       "view \"v\" int int { FAILWITH };",
+       "Unit", "0"},
       // Every instruction located: stepBack from the exception stop after a call has returned.
       {"failwith_after_a_call_returns",
        "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n       PUSH int 1;\n       EXEC;\n"
@@ -672,75 +705,179 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
 }
 
-// Restarting the innermost frame at every stop of every whole run of the table lands at the first
-// stop of the call (or DIP) that frame shows, as the plain run has it: the first stop whose
-// innermost started frame is the same one. Stepping on from there comes back to the stop it was
-// restarted from. The root frame has no call to restart.
-TEST(StopOracleCalls, RestartingTheInnermostFrameLandsAtTheFirstStopOfItsCall) {
+// The frames a stop's stack trace shows above the root, as the plain run has them: those that
+// have started, innermost first.
+std::vector<const oracle::Opened*> shownFrames(const oracle::Entry& e) {
+  std::vector<const oracle::Opened*> out;
+  for (const oracle::Opened* o = e.opened.get(); o; o = o->out.get())
+    if (o->started) out.push_back(o);
+  return out;
+}
+
+// What restarting every frame of a run's stops did.
+struct Restarted {
+  std::size_t restarts = 0;  // of frames above the root
+  std::size_t rootRestarts = 0;
+  std::optional<std::string> bad;
+};
+
+// Walks a launch's stops, whole or cut by the budget, and at each one, the exception stop too,
+// restarts every frame its stack trace shows: a frame lands at the first stop of the call (or DIP)
+// it shows, as the plain run has it (the first stop whose innermost started frame is that one),
+// the root at the run's first stop. Stepping on from there comes back to the stop restarted from.
+// `entries` and `stops` are the whole run's (a cut run's stops before its exception stop are the
+// whole run's); `standsFor`, the stop the exception stop shows, when the run fails. The root is
+// restarted at the exception stop, and at the others when `rootEverywhere`.
+Restarted restartEveryFrame(const std::string& launch, const std::vector<oracle::Entry>& entries, const std::vector<Stop>& stops,
+                            std::optional<std::size_t> standsFor, bool rootEverywhere) {
+  Restarted r;
+  walk::Session s;
+  if (auto refused = walk::launch(s, launch)) throw std::runtime_error(*refused);
+  std::map<std::int64_t, std::string> sources;
+  const std::string thread = R"({"threadId":1})";
+  auto move = [&](const std::string& command, const std::string& arguments) -> std::optional<Stop> {
+    const Json got = s.exchange(command, arguments, walk::stoppedOrEnded).back();
+    if (!walk::isEvent(got, "stopped")) return std::nullopt;
+    return walk::readStop(s, got, sources);
+  };
+  // A stepIn whose stop is not read; whether it stopped.
+  auto step = [&] { return walk::isEvent(s.exchange("stepIn", thread, walk::stoppedOrEnded).back(), "stopped"); };
+  auto firstStopOf = [&](const oracle::Opened* frame) {
+    std::size_t first = 0;
+    while (first < entries.size() && (shownFrames(entries[first]).empty() || shownFrames(entries[first]).front() != frame)) ++first;
+    return first;
+  };
+  // Restarts each frame of the stop `at` (above the root, `frames`), then takes `stepsFromFirst`
+  // stepIns from the landing back to it.
+  auto restartAll = [&](const Stop& at, const std::vector<const oracle::Opened*>& frames, const std::string& where,
+                        const std::function<std::size_t(std::size_t)>& stepsFromFirst, bool withRoot) {
+    const Json trace = s.ask("stackTrace", thread);
+    const auto& shown = walk::path(trace, {"body", "stackFrames"})->asArray();
+    if (shown.size() != frames.size() + 1) {
+      r.bad = where + ": the stack trace shows " + std::to_string(shown.size()) + " frames, the run " + std::to_string(frames.size() + 1);
+      return;
+    }
+    for (std::size_t j = 0; !r.bad && j < shown.size() - (withRoot ? 0 : 1); ++j) {
+      const bool root = j == frames.size();
+      const std::size_t first = root ? 0 : firstStopOf(frames[j]);
+      const Json now = s.ask("stackTrace", thread);
+      const std::int64_t id = walk::number(walk::path(now, {"body", "stackFrames"})->asArray()[j], {"id"});
+      std::optional<Stop> landed = move("restartFrame", R"({"frameId":)" + std::to_string(id) + "}");
+      ++(root ? r.rootRestarts : r.restarts);
+      const std::string what = where + ", frame " + std::to_string(j) + " (" + (root ? std::string("the root") : frames[j]->name) + ")";
+      if (!landed) {
+        r.bad = what + ": the restart ended the session";
+      } else if (first >= stops.size()) {
+        r.bad = what + ": the frame has no first stop in the run";
+      } else if (auto d = walk::stopDifference(*landed, stops[first])) {
+        r.bad = what + ": the restart does not land at the frame's first stop " + std::to_string(first) + ": " + *d;
+      } else {
+        bool stopped = true;
+        for (std::size_t n = stepsFromFirst(first); n > 1 && stopped; --n) stopped = step();
+        if (stopped && stepsFromFirst(first) > 0) landed = move("stepIn", thread);
+        if (!stopped || !landed || walk::stopDifference(*landed, at))
+          r.bad = what + ": stepping on from the frame's first stop does not come back to it";
+      }
+    }
+  };
+  std::optional<Stop> at = move("configurationDone", "{}");
+  std::size_t k = 0;
+  for (; !r.bad && at && at->reason != "exception"; ++k) {
+    if (k >= stops.size()) {
+      r.bad = "stop " + std::to_string(k) + ": past the whole run's stops";
+      break;
+    }
+    if (auto d = walk::stopDifference(*at, stops[k])) {
+      r.bad = "stop " + std::to_string(k) + " is not the whole run's: " + *d;
+      break;
+    }
+    const std::size_t here = k;
+    // The stop after the last entry, where a finished run's root stands, shows the root alone.
+    restartAll(*at, k < entries.size() ? shownFrames(entries[k]) : std::vector<const oracle::Opened*>{}, "stop " + std::to_string(k),
+               [here](std::size_t first) { return here - first; }, rootEverywhere);
+    at = move("stepIn", thread);
+  }
+  if (!r.bad && at && at->reason == "exception") {
+    if (!standsFor || *standsFor >= entries.size()) {
+      r.bad = "the exception stop stands for no stop of the run";
+    } else {
+      const std::size_t before = k;  // the stops before the exception stop
+      restartAll(*at, shownFrames(entries[*standsFor]), "the exception stop", [before](std::size_t first) { return before - first; }, true);
+    }
+  }
+  s.ask("disconnect", "{}");
+  return r;
+}
+
+// Restarting every frame at every stop of every run of the table, whole and cut by every budget,
+// exception stops included, lands at the first stop of the call that frame shows, and the stepIns
+// from there come back: see restartEveryFrame (the root at every stop of the whole runs and at the
+// exception stops). Each row with a frame above the root restarts one.
+TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_restart_" + std::to_string(::getpid()));
   const std::vector<Launchable> table = writeTable(dir);
   std::mutex lock;
   std::vector<std::string> failures;
-  std::atomic<std::size_t> next{0}, restarts{0};
-  // The frame a stop's stack trace shows innermost, as the plain run has it; none at the root.
-  auto innermost = [](const oracle::Entry& e) -> const oracle::Opened* {
-    for (const oracle::Opened* o = e.opened.get(); o; o = o->out.get())
-      if (o->started) return o;
-    return nullptr;
+  auto failed = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(lock);
+    failures.push_back(what);
   };
-  auto work = [&] {
-    for (std::size_t c; (c = next++) < table.size();) {
-      const std::string launch = launchOf(table[c], std::nullopt);
-      std::optional<std::string> bad;
-      try {
-        walk::Walked w = walk::walkLaunch(launch, kMaxStops);
-        if (w.mismatch || w.oracle.cut) continue;  // the walk's own test says why
-        const std::vector<oracle::Entry>& entries = w.oracle.entries;
-        const std::vector<Stop>& stops = w.stops.stops;
-        walk::Session s;
-        if (auto refused = walk::launch(s, launch)) throw std::runtime_error(*refused);
-        std::map<std::int64_t, std::string> sources;
-        auto move = [&](const std::string& command, const std::string& arguments) -> std::optional<Stop> {
-          const Json got = s.exchange(command, arguments, walk::stoppedOrEnded).back();
-          if (!walk::isEvent(got, "stopped")) return std::nullopt;
-          return walk::readStop(s, got, sources);
-        };
-        const std::string thread = R"({"threadId":1})";
-        std::optional<Stop> at = move("configurationDone", "{}");
-        for (std::size_t k = 0; !bad && at && at->reason != "exception" && k < entries.size() && k < stops.size(); ++k) {
-          if (const oracle::Opened* frame = innermost(entries[k])) {
-            std::size_t first = 0;
-            while (innermost(entries[first]) != frame) ++first;
-            const Json trace = s.ask("stackTrace", thread);
-            const std::int64_t id = walk::number(walk::path(trace, {"body", "stackFrames"})->asArray().front(), {"id"});
-            std::optional<Stop> landed = move("restartFrame", R"({"frameId":)" + std::to_string(id) + "}");
-            ++restarts;
-            if (!landed) bad = "stop " + std::to_string(k) + ": the restart ended the session";
-            else if (auto d = walk::stopDifference(*landed, stops[first]))
-              bad = "stop " + std::to_string(k) + ": the restart does not land at the call's first stop " + std::to_string(first) + ": " + *d;
-            for (std::size_t back = first; !bad && back < k; ++back) landed = move("stepIn", thread);
-            if (!bad && (!landed || walk::stopDifference(*landed, stops[k])))
-              bad = "stop " + std::to_string(k) + ": stepping on from the call's first stop does not come back to it";
-          }
-          at = move("stepIn", thread);
-        }
-        s.ask("disconnect", "{}");
-      } catch (const std::exception& e) {
-        bad = std::string("the walk failed: ") + e.what();
-      }
-      if (bad) {
-        std::lock_guard<std::mutex> g(lock);
-        failures.push_back(table[c].name + ": " + *bad);
-      }
+  struct Whole {
+    walk::Walked walked;
+    bool usable = false;
+    std::atomic<std::size_t> restarts{0};
+  };
+  std::vector<Whole> wholes(table.size());
+  std::atomic<std::size_t> next{0}, restarts{0}, rootRestarts{0}, runs{0};
+  auto run = [&](std::size_t c, std::optional<std::uint64_t> steps) {
+    const Whole& w = wholes[c];
+    const std::string launch = launchOf(table[c], steps);
+    const std::string name = table[c].name + (steps ? " (" + std::to_string(*steps) + " steps)" : std::string(" (whole run)"));
+    try {
+      const oracle::Run o = steps ? oracle::runOracle(util::parseJson(launch).value()) : w.walked.oracle;
+      Restarted r = restartEveryFrame(launch, w.walked.oracle.entries, w.walked.stops.stops, o.mirrored(), !steps);
+      ++runs;
+      restarts += r.restarts;
+      rootRestarts += r.rootRestarts;
+      wholes[c].restarts += r.restarts;
+      if (r.bad) failed(name + ": " + *r.bad);
+    } catch (const std::exception& e) {
+      failed(name + ": the walk failed: " + e.what());
     }
   };
-  walk::onWalkThreads(work);
+  walk::onWalkThreads([&] {
+    for (std::size_t c; (c = next++) < table.size();) {
+      Whole& w = wholes[c];
+      w.walked = walk::walkLaunch(launchOf(table[c], std::nullopt), kMaxStops);
+      // The budget sweep says why a run is not usable.
+      w.usable = !w.walked.mismatch && !w.walked.oracle.cut && !w.walked.stops.capped && w.walked.oracle.setupError.empty();
+      if (w.usable) run(c, std::nullopt);
+    }
+  });
+  struct Job {
+    std::size_t contract;
+    std::uint64_t steps;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t c = 0; c < table.size(); ++c)
+    if (wholes[c].usable)
+      for (std::uint64_t steps = 1; steps < wholes[c].walked.oracle.debuggerSteps; ++steps) jobs.push_back({c, steps});
+  next = 0;
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < jobs.size();) run(jobs[j].contract, jobs[j].steps);
+  });
   fs::remove_all(dir);
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    if (!wholes[c].usable) continue;
+    bool framed = false;
+    for (const oracle::Entry& e : wholes[c].walked.oracle.entries) framed = framed || !shownFrames(e).empty();
+    if (framed && wholes[c].restarts == 0) failed(table[c].name + ": no frame above the root restarted");
+  }
   std::sort(failures.begin(), failures.end());
   std::string report;
   for (std::size_t k = 0; k < failures.size() && k < 40; ++k) report += "  " + failures[k] + "\n";
-  std::cout << "restarts: " << table.size() << " contracts, " << restarts << " restarts, " << failures.size() << " failed\n";
-  EXPECT_GT(restarts.load(), table.size());
+  std::cout << "restarts: " << table.size() << " contracts, " << runs << " runs, " << restarts << " restarts of frames, " << rootRestarts
+            << " of the root, " << failures.size() << " failed\n";
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
 }
 
