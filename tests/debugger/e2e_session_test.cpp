@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "spine_support.hpp"
 #include "support/fixtures.hpp"
+#include "tarvek/util/limits.hpp"
 
 namespace tarvek::test::dap {
 namespace {
@@ -535,6 +538,97 @@ TEST_F(E2eSession, ABreakpointByAnyPathOfTheLaunchedFileBinds) {
       EXPECT_EQ(num(top, "line"), 7);
       EXPECT_EQ(str(at(top, "source"), "path"), launched);
     }
+  }
+}
+
+// Each setBreakpoints replaces the breakpoints of the source as the request names it: those set
+// by another path to the same file (a link to it, the file a link names) stay, are shown
+// verified and are hit. A relative path and its absolute spelling are one source. Two paths at
+// one position share its breakpoint, which stays while either holds it.
+TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
+  const std::string real = write("lambda.tz",
+                                 "parameter int;\n"
+                                 "storage int;\n"
+                                 "code { CAR ;\n"
+                                 "       LAMBDA int int { PUSH int 2 ; MUL ; PUSH int 1 ; ADD } ;\n"
+                                 "       SWAP ; EXEC ;\n"
+                                 "       NIL operation ; PAIR }\n");
+  const std::string link = (dir_ / "link.tz").string();
+  fs::create_symlink(real, link);
+  const std::string relative = fs::relative(real, fs::current_path()).string();
+  ASSERT_FALSE(relative.empty());
+  ASSERT_NE(relative.front(), '/');
+  struct Set {
+    std::string path;
+    std::vector<std::pair<int, int>> at;  // line, column
+  };
+  using Stop = std::tuple<std::int64_t, std::int64_t, std::vector<std::int64_t>>;  // line, column, hitBreakpointIds
+  struct Case {
+    const char* name;
+    std::string launched;
+    std::vector<Set> sets;
+    std::vector<std::pair<std::int64_t, std::int64_t>> stops;  // line, column, in run order
+    bool sameIds = false;  // the breakpoints of the first two sets share one identifier
+  };
+  const std::vector<Case> cases = {
+      {"the link's, then the file's", link, {{link, {{5, 8}}}, {real, {{6, 8}}}}, {{5, 8}, {6, 8}}},
+      {"the file's, then the link's", link, {{real, {{5, 8}}}, {link, {{6, 8}}}}, {{5, 8}, {6, 8}}},
+      {"launched by the file", real, {{link, {{5, 8}}}, {real, {{6, 8}}}}, {{5, 8}, {6, 8}}},
+      {"the link's cleared", link, {{link, {{5, 8}}}, {real, {{6, 8}}}, {link, {}}}, {{6, 8}}},
+      {"the file's cleared", link, {{link, {{5, 8}}}, {real, {{6, 8}}}, {real, {}}}, {{5, 8}}},
+      {"the link's replaced", link, {{link, {{5, 8}}}, {real, {{6, 8}}}, {link, {{4, 8}}}}, {{4, 8}, {6, 8}}},
+      {"one position by both", link, {{link, {{5, 8}}}, {real, {{5, 8}}}}, {{5, 8}}, true},
+      {"one position by both, the link's cleared", link, {{link, {{5, 8}}}, {real, {{5, 8}}}, {link, {}}}, {{5, 8}}, true},
+      {"one position by both, the file's cleared", link, {{real, {{5, 8}}}, {link, {{5, 8}}}, {real, {}}}, {{5, 8}}, true},
+      {"one position by both, both cleared", link, {{link, {{5, 8}}}, {real, {{5, 8}}}, {real, {}}, {link, {}}}, {}, true},
+      {"a relative path is its absolute one", real, {{real, {{5, 8}}}, {relative, {{6, 8}}}}, {{6, 8}}},
+      {"an absolute path is its relative one", real, {{relative, {{5, 8}}}, {real, {{6, 8}}}, {relative, {}}}, {}},
+  };
+  initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(at(launch(launchArgs(c.launched, "3", "0")), "success").asBool());
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> ids;  // the verified ones, by position
+    std::vector<std::int64_t> firstIds;
+    for (const Set& s : c.sets) {
+      std::string list;
+      for (const auto& [line, column] : s.at)
+        list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(line) + R"(,"column":)" +
+                std::to_string(column) + "}";
+      Json r = ask("setBreakpoints", R"({"source":{"path":")" + s.path + R"("},"breakpoints":[)" + list + "]}");
+      const auto& placed = at(at(r, "body"), "breakpoints").asArray();
+      ASSERT_EQ(placed.size(), s.at.size());
+      for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(at(placed[i], "verified").asBool()) << s.path;
+        EXPECT_EQ(num(placed[i], "line"), s.at[i].first);
+        EXPECT_EQ(num(placed[i], "column"), s.at[i].second);
+        EXPECT_EQ(str(at(placed[i], "source"), "path"), s.path);
+        ids[{num(placed[i], "line"), num(placed[i], "column")}] = num(placed[i], "id");
+        if (firstIds.size() < 2) firstIds.push_back(num(placed[i], "id"));
+      }
+    }
+    if (c.sameIds) {
+      ASSERT_EQ(firstIds.size(), 2u);
+      EXPECT_EQ(firstIds[0], firstIds[1]);
+    }
+    askUntil("configurationDone", "stopped");
+    std::vector<Stop> got, wanted;
+    for (const auto& [line, column] : c.stops) wanted.emplace_back(line, column, std::vector<std::int64_t>{ids[{line, column}]});
+    for (std::size_t round = 0; round <= c.stops.size(); ++round) {
+      auto moved = exchange("continue", R"({"threadId":1})",
+                            [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      ASSERT_FALSE(moved.empty());
+      if (isEvent(moved.back(), "terminated")) break;
+      EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "breakpoint");
+      std::vector<std::int64_t> hit;
+      for (const auto& id : at(at(moved.back(), "body"), "hitBreakpointIds").asArray())
+        hit.push_back(id.asNumber().toInt64().value_or(-1));
+      Json trace = ask("stackTrace", R"({"threadId":1})");
+      const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+      EXPECT_EQ(str(at(top, "source"), "path"), c.launched);
+      got.emplace_back(num(top, "line"), num(top, "column"), std::move(hit));
+    }
+    EXPECT_EQ(got, wanted);
   }
 }
 
@@ -1232,9 +1326,19 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
   std::string bytes = write("bytes.tz", "parameter bytes;\nstorage unit;\ncode { CDR; NIL operation; PAIR }\n");
   auto nested = [](int depth) { return std::string(static_cast<std::size_t>(depth), '{') + "\\\"a\\\"" + std::string(static_cast<std::size_t>(depth), '}'); };
   const std::string deep = nested(505);
+  // A quoted text of exactly the bound stands whole; one byte more is cut to the bound.
+  const std::string whole(tarvek::util::limits::kMaxQuotedCodeText - 2, 'a'),
+      over(tarvek::util::limits::kMaxQuotedCodeText - 1, 'a');
   struct Case {
     std::string arguments, head, tail;
+    bool exact = false;  // the text is head and tail
   } cases[] = {
+      {launchArgs(add, "\\\"" + whole + "\\\"", "5"),
+       "Parameter does not typecheck: Error at parameter\nError checking value\n\"" + whole + "\"",
+       " against type nat: unknown value Error occurred on line 1 char 1.", true},
+      {launchArgs(add, "\\\"" + over + "\\\"", "5"),
+       "Parameter does not typecheck: Error at parameter\nError checking value\n\"" + over,
+       "\u2026 against type nat: unknown value Error occurred on line 1 char 1.", true},
       {launchArgs(add, "\\\"" + big + "\\\"", "5"),
        "Parameter does not typecheck: Error at parameter\nError checking value\n\"aaaa",
        "a\u2026 against type nat: unknown value Error occurred on line 1 char 1."},
@@ -1260,6 +1364,9 @@ TEST_F(E2eSession, AHugeValueKeepsTheReasonOfItsRefusal) {
     EXPECT_LT(got.size(), 2300u);
     EXPECT_EQ(got.substr(0, c.head.size()), c.head);
     EXPECT_EQ(got.substr(got.size() - std::min(got.size(), c.tail.size())), c.tail);
+    if (c.exact) {
+      EXPECT_EQ(got, c.head + c.tail);
+    }
   }
   // A short value is laid out as ever.
   EXPECT_EQ(errorFormat(launch(launchArgs(bytes, nested(20), "Unit"))),

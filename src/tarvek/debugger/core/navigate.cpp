@@ -64,6 +64,7 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
   auto existing = ds._dsBreakpoints.find(loc);
   if (existing != ds._dsBreakpoints.end()) {
     ds._dsBreakpoints.erase(existing);
+    for (auto& [path, held] : ds._dsBreakpointsByPath) held.erase(loc);
     return std::pair{loc, std::optional<BreakpointId>()};
   }
   BreakpointId id = ds._dsBreakpointIdCounter;
@@ -80,6 +81,27 @@ std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources,
   auto [placed, fresh] = ds._dsBreakpoints.try_emplace(bound->second, ds._dsBreakpointIdCounter);
   if (fresh) ds._dsBreakpointIdCounter = BreakpointId{placed->second.unBreakpointId + 1};
   return std::pair{bound->second, placed->second};
+}
+
+std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
+                                                               const SrcLoc& requested, const std::string& path) {
+  auto placed = placeBreakpoint(sources, source, requested);
+  if (placed) sources.at(source)._dsBreakpointsByPath[path].insert(placed->first);
+  return placed;
+}
+
+void clearPathBreakpoints(Sources& sources, const std::string& path) {
+  for (auto& [source, ds] : sources) {
+    auto mine = ds._dsBreakpointsByPath.find(path);
+    if (mine == ds._dsBreakpointsByPath.end()) continue;
+    std::set<SrcLoc> held = std::move(mine->second);
+    ds._dsBreakpointsByPath.erase(mine);
+    for (const SrcLoc& loc : held) {
+      bool kept = false;
+      for (const auto& [other, theirs] : ds._dsBreakpointsByPath) kept = kept || theirs.contains(loc);
+      if (!kept) ds._dsBreakpoints.erase(loc);
+    }
+  }
 }
 
 }  // namespace tarvek::debugger::core

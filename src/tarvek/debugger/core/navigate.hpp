@@ -55,6 +55,10 @@ struct DebugSource {
   // work on.
   util::SharedValue<util::FlatSet<SrcLoc>> _dsInstrLocations;
   BreakpointId _dsBreakpointIdCounter;
+  // The positions of _dsBreakpoints that each path set, by the path a client's setBreakpoints
+  // named the source with: a request replaces its own path's alone, and a position keeps its
+  // breakpoint while any path holds it. Navigation reads _dsBreakpoints only.
+  std::map<std::string, std::set<SrcLoc>> _dsBreakpointsByPath = {};
   friend bool operator==(const DebugSource&, const DebugSource&) = default;
   friend auto operator<=>(const DebugSource&, const DebugSource&) = default;
 };
@@ -890,12 +894,18 @@ private:
 
 // ---- breakpoint operations ----
 
-// Drops the breakpoints of a source; its identifier counter stays.
+// Drops the breakpoints of a source, whichever path set them; its identifier counter stays.
 template <class S>
 void clearBreakpoints(DebuggerState<S>& d, const MichelsonSource& source) {
   auto it = d._dsSources.find(source);
-  if (it != d._dsSources.end()) it->second._dsBreakpoints.clear();
+  if (it == d._dsSources.end()) return;
+  it->second._dsBreakpoints.clear();
+  it->second._dsBreakpointsByPath.clear();
 }
+
+// Drops the breakpoints that the path set, in every source, but those of the positions another
+// path holds too; the identifier counters stay.
+void clearPathBreakpoints(Sources& sources, const std::string& path);
 
 // Toggles the breakpoint at the first instruction position at or after the requested one:
 // the position used and the new identifier, or no identifier when one was removed there.
@@ -907,6 +917,9 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
 // Nothing when the source is unknown or no instruction stands at or after the position.
 std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
                                                                const SrcLoc& requested);
+// The same, the position then held by the path (see DebugSource::_dsBreakpointsByPath).
+std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
+                                                               const SrcLoc& requested, const std::string& path);
 template <class S>
 std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(DebuggerState<S>& d,
                                                                               const MichelsonSource& source,

@@ -427,7 +427,10 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
   if (!byReference && target.find(name) == target.end())
     if (auto same = sameFileSource(target, path)) name = *same;
   auto known = byReference ? target.end() : target.find(name);
-  if (known != target.end()) known->second._dsBreakpoints.clear();
+  // The request replaces the breakpoints of the source as it names it: those set by another
+  // path to the same file stay. A relative path is the absolute one it stands for.
+  const std::string client = util::absolutePathText(path);
+  if (!byReference) core::clearPathBreakpoints(target, client);
   // Why no breakpoint of the file can bind, if none can.
   std::string unboundFile;
   if (byReference) {
@@ -453,7 +456,7 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
       r.lineBreakpoint = b.lineSourceBreakpoint;
       r.columnBreakpoint = b.columnSourceBreakpoint;
     }
-    auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos) : std::nullopt;
+    auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos, client) : std::nullopt;
     if (bound) {
       VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first, columns);
       r.verifiedBreakpoint = true;
