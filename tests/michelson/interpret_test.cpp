@@ -378,6 +378,10 @@ std::shared_ptr<const typed::Contract> viewContract() {
                                                Seq(DROP(), plain(InstrOp::AnnBALANCE))});
   auto boom = std::make_shared<const View>(View{ViewName{"boom"}, notesWithoutAnns(TInt()), notesWithoutAnns(TInt()),
                                                 Seq(AnnCAR(defaultAnns(InstrOp::AnnCAR)), at(9, 9, FAILWITH(TInt(), ConstantScope{TInt()})))});
+  // Code of one instruction, no sequence around it.
+  auto first = std::make_shared<const View>(View{ViewName{"first"}, notesWithoutAnns(TInt()), notesWithoutAnns(TInt()),
+                                                 AnnCAR(defaultAnns(InstrOp::AnnCAR))});
+  c->cViews.unViewsSetF.emplace(ViewName{"first"}, SomeView{first});
   c->cViews.unViewsSetF.emplace(ViewName{"add"}, SomeView{add});
   c->cViews.unViewsSetF.emplace(ViewName{"bal"}, SomeView{bal});
   c->cViews.unViewsSetF.emplace(ViewName{"boom"}, SomeView{boom});
@@ -403,8 +407,18 @@ TEST(Interpret, Views) {
     m.start(view("add", TInt()), stackFromValues({I(5), addr}));
     ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
     EXPECT_TRUE(eqValue(*interp::top(m.stack()), *VOption(TInt(), I(15))));
-    // VIEW, then UNPAIR and ADD of the view's code (its Seq is entered directly).
+    // VIEW, then UNPAIR and ADD of the view's code (its Seq is free).
     EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 97u);
+  }
+  {
+    // A view's code goes through the meter from its first node, as a lambda's does.
+    interp::Machine<interp::StepMeter> m(env, st, meter);
+    m.start(view("first", TInt()), stackFromValues({I(5), addr}));
+    ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
+    EXPECT_TRUE(eqValue(*interp::top(m.stack()), *VOption(TInt(), I(5))));
+    EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 98u);
+    auto direct = runViewCode(*callee->cViews.unViewsSetF.at(ViewName{"first"}), I(10), I(5), env, st);
+    EXPECT_EQ(direct.rslState.isRemainingSteps.unRemainingSteps, 99u);
   }
   expectStack(run(Seq(view("bal", TMutez()), plain(InstrOp::AnnBALANCE)), {I(5), addr}, env),
               {M(100), VOption(TMutez(), M(42))});

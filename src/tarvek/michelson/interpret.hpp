@@ -560,7 +560,8 @@ ResultStateLogs<Outcome<ValueP>> interpretContract(const typed::Contract& contra
                                                    GlobalCounter globalCounter,
                                                    BigMapCounter bigMapCounter,
                                                    const ContractEnv& env);
-// A view's code on (argument, storage), its outermost instruction entered directly.
+// A view's code on (argument, storage), its outermost instruction through the step runner, as
+// VIEW runs it.
 ResultStateLogs<Outcome<ValueP>> runViewCode(const typed::View& view, ValueP storage,
                                              ValueP argument, const ContractEnv& env,
                                              InterpreterState state);
