@@ -742,10 +742,14 @@ Restarted restartEveryFrame(const std::string& launch, const std::vector<oracle:
   };
   // A stepIn whose stop is not read; whether it stopped.
   auto step = [&] { return walk::isEvent(s.exchange("stepIn", thread, walk::stoppedOrEnded).back(), "stopped"); };
+  // Each entry's innermost started frame, found once for the run.
+  std::vector<const oracle::Opened*> innermost;
+  for (const oracle::Entry& e : entries) {
+    const std::vector<const oracle::Opened*> frames = shownFrames(e);
+    innermost.push_back(frames.empty() ? nullptr : frames.front());
+  }
   auto firstStopOf = [&](const oracle::Opened* frame) {
-    std::size_t first = 0;
-    while (first < entries.size() && (shownFrames(entries[first]).empty() || shownFrames(entries[first]).front() != frame)) ++first;
-    return first;
+    return static_cast<std::size_t>(std::find(innermost.begin(), innermost.end(), frame) - innermost.begin());
   };
   // Restarts each frame of the stop `at` (above the root, `frames`), then takes `stepsFromFirst`
   // stepIns from the landing back to it.

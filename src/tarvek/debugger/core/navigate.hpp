@@ -249,7 +249,8 @@ private:
     }
     n.level = Nav::methodBlockLevel(x);
     n.frames = Nav::frameCount(x);
-    // Snapshots that do not tell a frame's start: a deeper frame than the one before's starts.
+    // A frame's start as the snapshots tell it; where they do not, a deeper frame than the one
+    // before's starts.
     if constexpr (requires { Nav::startsFrame(x); })
       n.start = Nav::startsFrame(x);
     else
