@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/stop_walk.hpp"
 
 namespace tarvek::test::dap {
@@ -230,10 +231,15 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
 class Driver {
 public:
   explicit Driver(const std::string& launch) {
-    walk::launch(s_, launch);
+    if (auto refused = walk::launch(s_, launch)) throw std::runtime_error("the launch is refused: " + *refused);
     last_ = s_.exchange("configurationDone", "{}", walk::stoppedOrEnded).back();
   }
   ~Driver() { s_.ask("disconnect", "{}"); }
+  // The stop configurationDone gave.
+  std::string first() {
+    std::map<std::int64_t, std::string> sources;
+    return walk::isEvent(last_, "terminated") ? "terminated" : stopText(walk::readStop(s_, last_, sources));
+  }
   // Sends a move; gives its stop.
   std::string move(const std::string& command, const std::string& arguments = R"({"threadId":1})") {
     last_ = s_.exchange(command, arguments, walk::stoppedOrEnded).back();
@@ -416,8 +422,59 @@ TEST(CallFrames, RestartingAFrameWhoseFirstInstructionEndsTheRun) {
        "parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n"
        "       NIL operation; PAIR };\nview \"v\" int int { FAILWITH }",
        "Unit", {}, "VIEW 5:20 < code 3:40 | Cell 0=(3, 0)"},
+      // The first instruction is a macro or a block, and the run ends inside it before any
+      // located instruction of its own.
+      {"a DIP whose ASSERT fails at once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH bool False; PUSH int 0;\n       DIP { ASSERT };\n"
+       "       NIL operation; PAIR }",
+       "Unit", {}, "DIP 5:14 < code 5:8 | Cell 1=0 Cell 0=False"},
+      {"a DIP 2 whose ASSERT fails at once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH bool False; PUSH int 0; PUSH int 0;\n       DIP 2 { ASSERT };\n"
+       "       DROP; NIL operation; PAIR }",
+       "Unit", {}, "DIP 2 5:16 < code 5:8 | Cell 2=0 Cell 1=0 Cell 0=False"},
+      {"a view that fails at once in FAIL",
+       "parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n"
+       "       NIL operation; PAIR };\nview \"v\" int int { FAIL }",
+       "Unit", {}, "VIEW 5:20 < code 3:40 | Cell 0=(3, 0)"},
+      {"the recursive call of a LAMBDA_REC whose ASSERT fails at once",
+       "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA_REC bool int { ASSERT ; PUSH bool False ; EXEC };\n"
+       "       PUSH bool True;\n       EXEC;\n       NIL operation; PAIR }",
+       "Unit", {}, "LAMBDA 4:30 < LAMBDA 4:57 < code 6:8 | Exec=False Cell 0=<code>"},
+      {"the second call of a lambda whose ASSERT_SOME fails at once",
+       "parameter unit;\nstorage nat;\ncode { DROP ;\n       LAMBDA (option nat) nat { ASSERT_SOME } ;\n"
+       "       DUP ; PUSH nat 4 ; SOME ; EXEC ; DROP ;\n       NONE nat ; EXEC ;\n       NIL operation ; PAIR }",
+       "Unit", {}, "LAMBDA 4:34 < code 6:19 | Exec=None"},
+      // The budget runs out inside the first instruction's block: in IF_NONE, in its empty branch.
+      {"a lambda cut inside its IF_NONE",
+       "parameter int;\nstorage int;\ncode { CAR ; SOME ;\n       LAMBDA (option int) int { IF_NONE { PUSH int 0 } {} } ;\n"
+       "       SWAP ; EXEC ;\n       NIL operation ; PAIR }",
+       "3", {15, 16, 17}, "LAMBDA 4:34 < code 5:15 | Exec=Some 3"},
   };
-  for (const Row& row : rows) {
+  // A lambda whose first instruction, a macro or a block, fails at once on the argument given.
+  struct FirstFails {
+    const char* name;
+    std::string type, body, argument, shown;
+    std::size_t inner = 0;  // how far into the body the instruction that stops stands, past "{ "
+  };
+  const FirstFails firstFails[] = {
+      {"ASSERT_SOME on None", "(option int)", "{ ASSERT_SOME }", "NONE int", "None"},
+      {"FAIL", "int", "{ FAIL }", "PUSH int 3", "3"},
+      {"ASSERT on False", "bool", "{ ASSERT ; PUSH int 1 }", "PUSH bool False", "False"},
+      {"ASSERT_NONE on Some", "(option int)", "{ ASSERT_NONE ; PUSH int 1 }", "PUSH (option int) (Some 1)", "Some 1"},
+      {"ASSERT_LEFT on Right", "(or int int)", "{ ASSERT_LEFT }", "PUSH (or int int) (Right 1)", "Right 1"},
+      {"ASSERT_RIGHT on Left", "(or int int)", "{ ASSERT_RIGHT }", "PUSH (or int int) (Left 1)", "Left 1"},
+      // The nested block is no instruction of its own: the FAIL in it is the frame's stop.
+      {"a nested FAIL", "int", "{ { FAIL } }", "PUSH int 3", "3", 2},
+  };
+  std::vector<Row> all = rows;
+  for (const FirstFails& f : firstFails) {
+    const std::string lambda = "       LAMBDA " + f.type + " int ";
+    all.push_back({f.name,
+                   "parameter unit;\nstorage int;\ncode { DROP;\n" + lambda + f.body + ";\n       " + f.argument +
+                       ";\n       EXEC;\n       NIL operation; PAIR }",
+                   "Unit", {}, "LAMBDA 4:" + std::to_string(lambda.size() + 3 + f.inner) + " < code 6:8 | Exec=" + f.shown});
+  }
+  for (const Row& row : all) {
     ContractFile f("first_ends", row.code);
     std::vector<std::uint64_t> budgets = row.budgets.empty() ? std::vector<std::uint64_t>{0} : row.budgets;
     for (std::uint64_t budget : budgets) {
@@ -434,6 +491,145 @@ TEST(CallFrames, RestartingAFrameWhoseFirstInstructionEndsTheRun) {
       EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.at) << row.name << " budget " << budget;
       EXPECT_EQ(d.move("stepIn"), exception) << row.name << " budget " << budget;
     }
+  }
+}
+
+// A frame whose first instruction is a macro or a block, cut by the budget inside it before any
+// located instruction of its own: at every budget whose exception stop shows the frame's stop,
+// restarting the frame from the exception stop and from that stop lands there.
+TEST(CallFrames, RestartingAFrameCutInsideItsFirstBlock) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::string parameter, storage;
+    std::string at;     // the frame's first stop
+    std::size_t cuts;   // the budgets whose exception stop shows it
+  };
+  // A lambda on the parameter's int made into `argument`'s type, the lambda's type `type`.
+  auto lambda = [](const std::string& make, const std::string& type, const std::string& body) {
+    return "parameter int;\nstorage int;\ncode { CAR ; " + make + " ;\n       LAMBDA " + type + " int " + body +
+           " ;\n       SWAP ; EXEC ;\n       NIL operation ; PAIR }";
+  };
+  const std::vector<Row> rows = {
+      {"IF_NONE ending in its empty branch", lambda("SOME", "(option int)", "{ IF_NONE { PUSH int 0 } {} }"), "3", "0",
+       "LAMBDA 4:34 < code 5:15 | Exec=Some 3", 3},
+      {"ASSERT_SOME that passes", lambda("SOME", "(option int)", "{ ASSERT_SOME }"), "3", "0", "LAMBDA 4:34 < code 5:15 | Exec=Some 3", 4},
+      {"IF_SOME that passes", lambda("SOME", "(option int)", "{ IF_SOME {} { PUSH int 0 } }"), "3", "0",
+       "LAMBDA 4:34 < code 5:15 | Exec=Some 3", 4},
+      {"IF_LEFT {} {}", lambda("LEFT int", "(or int int)", "{ IF_LEFT {} {} }"), "3", "0", "LAMBDA 4:34 < code 5:15 | Exec=Left 3", 3},
+      {"an empty DIP", lambda("PUSH int 0 ; ADD", "int", "{ DIP {} }"), "3", "0", "LAMBDA 4:25 < code 5:15 | Exec=3", 3},
+      {"CAAR", lambda("PUSH int 1 ; SWAP ; PAIR ; PUSH int 2 ; SWAP ; PAIR", "(pair (pair int int) int)", "{ CAAR }"), "3", "0",
+       "LAMBDA 4:47 < code 5:15 | Exec=((3, 1), 2)", 5},
+      {"CDAR in a view",
+       "parameter int;\nstorage (pair int int);\ncode { CAR ; SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ;\n"
+       "       PUSH int 0 ; SWAP ; PAIR ; NIL operation ; PAIR };\nview \"v\" int int { CDAR }",
+       "3", "(Pair 5 6)", "VIEW 5:20 < code 3:36 | Cell 0=(3, (5, 6))", 5},
+      {"DIP 2 with IF_NONE after a DIP",
+       "parameter int;\nstorage int;\ncode { CAR ; SOME ; PUSH int 1 ; PUSH int 2 ;\n       DIP { DROP ; PUSH int 1 } ;\n"
+       "       DIP 2 { IF_NONE { PUSH int 0 } {} } ;\n       DROP 2 ; NIL operation ; PAIR }",
+       "3", "0", "DIP 2 5:16 < code 5:8 | Cell 2=2 Cell 1=1 Cell 0=Some 3", 3},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("cut_inside", row.code);
+    std::size_t cuts = 0;
+    for (std::uint64_t budget = 1; budget < 200; ++budget) {
+      Driver d(launchArgs(f.path(), row.parameter, row.storage, budget));
+      std::string at, last;
+      for (std::size_t moves = 0; at.rfind("exception", 0) != 0 && at != "terminated" && moves < 200; ++moves)
+        last = std::exchange(at, d.move("stepIn"));
+      if (at == "terminated") break;
+      if (at != "exception " + row.at) continue;
+      ++cuts;
+      EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.at) << row.name << " budget " << budget;
+      EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.at) << row.name << " budget " << budget;
+      EXPECT_EQ(d.move("stepIn"), at) << row.name << " budget " << budget;
+    }
+    EXPECT_EQ(cuts, row.cuts) << row.name;
+  }
+}
+
+// A public contract whose DIP { ASSERT_LEFT ; UNPAIR } fails at once: the DIP's frame restarts at
+// its one stop, from the exception stop and from that stop.
+TEST(CallFrames, RestartingTheFixturesDipThatFailsAtOnce) {
+  const std::optional<fs::path> root = fixturesDir();
+  if (!root) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
+  const std::string file = (*root / "mini_scenarios" / "big_map_magic.tz").string();
+  std::string launch = launchArgs(file, "{ Pair \"k\" \"v\" }", "Right Unit");
+  launch.insert(launch.size() - 1, R"(,"entrypointOrOnChainView":"add,entrypoint")");
+  Driver d(launch);
+  std::string at, last;
+  for (std::size_t moves = 0; at.rfind("exception", 0) != 0 && at != "terminated" && moves < 200; ++moves)
+    last = std::exchange(at, d.move("stepIn"));
+  ASSERT_EQ(at, "exception " + last);
+  EXPECT_EQ(last.rfind("DIP 35:30 < code 35:24 |", 0), 0u) << last;
+  EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), last);
+  EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), last);
+  EXPECT_EQ(d.move("stepIn"), at);
+}
+
+// A run cut by the budget moves as the whole run does from every stop both have (those before the
+// cut run's exception stop): stepBack, next and stepOut land at the same stop.
+TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
+  struct Row {
+    const char* name;
+    std::string code;
+    std::string parameter;
+  };
+  const std::vector<Row> rows = {
+      // Code with no position calls a view twice.
+      {"two view calls from unpacked code",
+       "parameter int;\nstorage int;\ncode { CAR ; DUP ; GE ;\n"
+       "       IF { PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"c\" int ; ASSERT_SOME ;\n"
+       "                                    SELF_ADDRESS ; SWAP ; VIEW \"c\" int ; ASSERT_SOME } }\n"
+       "          { PUSH (lambda int int) { SELF_ADDRESS ; SWAP ; VIEW \"f\" int ; ASSERT_SOME } } ;\n"
+       "       PACK ; UNPACK (lambda int int) ; ASSERT_SOME ;\n"
+       "       SWAP ; EXEC ; NIL operation ; PAIR } ;\n"
+       "view \"c\" int int { CAR } ;\nview \"f\" int int { FAILWITH } ;\n",
+       "7"},
+      {"two lambda calls from unpacked code", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"), "Unit"},
+  };
+  const char* const moves[] = {"stepBack", "next", "stepOut"};
+  for (const Row& row : rows) {
+    ContractFile f("cut_moves", row.code);
+    // The stops of a run up to its end or its exception stop (that one included).
+    auto stopsOf = [&](std::uint64_t budget) {
+      Driver d(launchArgs(f.path(), row.parameter, "5", budget));
+      std::vector<std::string> stops{d.first()};
+      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
+      return stops;
+    };
+    // Where `move` lands from the stop reached by `k` stepIns.
+    auto from = [&](std::uint64_t budget, std::size_t k, const char* move) {
+      Driver d(launchArgs(f.path(), row.parameter, "5", budget));
+      for (std::size_t n = 0; n < k; ++n) d.move("stepIn");
+      return d.move(move);
+    };
+    const std::vector<std::string> whole = stopsOf(0);
+    ASSERT_EQ(whole.back(), "terminated") << row.name;
+    std::map<std::pair<std::size_t, std::string>, std::string> wholeMoves;
+    for (std::size_t k = 0; k + 1 < whole.size(); ++k)
+      for (const char* m : moves) wholeMoves[{k, m}] = from(0, k, m);
+    std::size_t compared = 0;
+    for (std::uint64_t budget = 1;; ++budget) {
+      const std::vector<std::string> cut = stopsOf(budget);
+      if (cut.back() == "terminated") break;
+      ASSERT_LE(cut.size(), whole.size()) << row.name << " budget " << budget;
+      for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+        ASSERT_EQ(cut[k], whole[k]) << row.name << " budget " << budget << " stop " << k;
+        for (const char* m : moves) {
+          const std::string landed = from(budget, k, m), expected = wholeMoves[{k, m}];
+          ++compared;
+          // A forward move that the whole run takes past the cut stops at the exception stop.
+          const auto shared = whole.begin() + static_cast<std::ptrdiff_t>(cut.size() - 1);
+          if (std::string(m) != "stepBack" && landed == cut.back())
+            EXPECT_EQ(std::find(whole.begin() + static_cast<std::ptrdiff_t>(k) + 1, shared, expected), shared)
+                << row.name << ": " << m << " from stop " << k << " at budget " << budget << " stops at the cut, the whole run at " << expected;
+          else
+            EXPECT_EQ(landed, expected) << row.name << ": " << m << " from stop " << k << " at budget " << budget;
+        }
+      }
+    }
+    EXPECT_GT(compared, 0u) << row.name;
   }
 }
 

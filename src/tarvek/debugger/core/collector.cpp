@@ -313,6 +313,9 @@ struct Collector {
   // A frame has opened and no record of its code has come yet: its frame count (0: none). Its
   // first record is marked, and taken apart from `now` until then.
   std::size_t startAt = 0;
+  // The run has ended with a block waiting for its body that took a frame's start: that frame's
+  // count (0: none).
+  std::size_t endStart = 0;
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -473,6 +476,9 @@ struct Collector {
     // Failed in code with no position: unless the call that runs it still waits for its
     // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
     failedAtCall = st == MachineStatus::Failed && callUnentered() && !blockDeferred();
+    // A block that never got its snapshot gives back the start of the frame it took: the record
+    // that ends the run is the frame's first then.
+    if (blockDeferred() && deferredStart()) endStart = deferredFrameCount();
     dropDeferred();
   }
 
@@ -591,6 +597,8 @@ struct Collector {
 
   // The frames around the block waiting for its body, as it started.
   std::size_t deferredFrameCount() const { return deferral == Deferral::Whole ? deferredWhole->frames.size() : deferredRecord.frameCount; }
+  // Whether that block's record is the first of its frame's code.
+  bool deferredStart() const { return deferral == Deferral::Whole ? deferredWhole->start : deferredRecord.start; }
 
   // The frames up to the innermost call's (the root's when there is none), counted from the root.
   static std::size_t callDepth(const FrameList& f) {
@@ -824,7 +832,8 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
   p.end = InterpretTerminatedOkArg{m.stack()};
   if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, {}};
   // A frame whose first instruction ended the run: this is the first record of its code.
-  p.start = c.startAt != 0 && c.startAt == p.frames.size();
+  const std::size_t n = p.frames.size();
+  p.start = (c.startAt != 0 && c.startAt == n) || (c.endStart != 0 && c.endStart == n);
   return p;
 }
 
