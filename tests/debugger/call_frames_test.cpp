@@ -247,6 +247,8 @@ public:
     std::map<std::int64_t, std::string> sources;
     return stopText(walk::readStop(s_, last_, sources));
   }
+  // Sends a move whose stop is not read.
+  void step(const std::string& command) { last_ = s_.exchange(command, R"({"threadId":1})", walk::stoppedOrEnded).back(); }
   std::string frameId(std::size_t k) {
     Json trace = s_.ask("stackTrace", R"({"threadId":1})");
     const Json* frames = walk::path(trace, {"body", "stackFrames"});
@@ -598,26 +600,34 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
       while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
       return stops;
     };
-    // Where `move` lands from the stop reached by `k` stepIns.
-    auto from = [&](std::uint64_t budget, std::size_t k, const char* move) {
-      Driver d(launchArgs(f.path(), row.parameter, "5", budget));
-      for (std::size_t n = 0; n < k; ++n) d.move("stepIn");
-      return d.move(move);
+    // Where `move` lands from each of the first `n` stops: one session, back to the entry
+    // (reverseContinue) and on to the next stop after each move; a new one after the run's end.
+    auto landings = [&](std::uint64_t budget, std::size_t n, const char* move) {
+      std::vector<std::string> out;
+      auto d = std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget));
+      for (std::size_t k = 0; k < n; ++k) {
+        out.push_back(d->move(move));
+        if (out.back() == "terminated") d = std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget));
+        else d->step("reverseContinue");
+        for (std::size_t j = 0; j <= k; ++j) d->step("stepIn");
+      }
+      return out;
     };
     const std::vector<std::string> whole = stopsOf(0);
     ASSERT_EQ(whole.back(), "terminated") << row.name;
-    std::map<std::pair<std::size_t, std::string>, std::string> wholeMoves;
-    for (std::size_t k = 0; k + 1 < whole.size(); ++k)
-      for (const char* m : moves) wholeMoves[{k, m}] = from(0, k, m);
+    std::map<std::string, std::vector<std::string>> wholeMoves;
+    for (const char* m : moves) wholeMoves[m] = landings(0, whole.size() - 1, m);
     std::size_t compared = 0;
     for (std::uint64_t budget = 1;; ++budget) {
       const std::vector<std::string> cut = stopsOf(budget);
       if (cut.back() == "terminated") break;
       ASSERT_LE(cut.size(), whole.size()) << row.name << " budget " << budget;
-      for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
-        ASSERT_EQ(cut[k], whole[k]) << row.name << " budget " << budget << " stop " << k;
-        for (const char* m : moves) {
-          const std::string landed = from(budget, k, m), expected = wholeMoves[{k, m}];
+      for (std::size_t k = 0; k + 1 < cut.size(); ++k) ASSERT_EQ(cut[k], whole[k]) << row.name << " budget " << budget << " stop " << k;
+      for (const char* m : moves) {
+        const std::vector<std::string> cutMoves = landings(budget, cut.size() - 1, m);
+        for (std::size_t k = 0; k < cutMoves.size(); ++k) {
+          const std::string& landed = cutMoves[k];
+          const std::string& expected = wholeMoves[m][k];
           ++compared;
           // A forward move that the whole run takes past the cut stops at the exception stop.
           const auto shared = whole.begin() + static_cast<std::ptrdiff_t>(cut.size() - 1);

@@ -633,6 +633,18 @@ struct Frozen {
     std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
     return n ? n->location : nullptr;
   }
+  // The location of the instruction about to run, as a step over compares it: where the run's
+  // failure stands when the next snapshot is that failure (the instruction that failed, or that
+  // the budget did not let run).
+  std::optional<SourceLocation> aboutToRun() const {
+    std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
+    if (!n) return std::nullopt;
+    if (n->location) return *n->location;
+    if constexpr (requires(const S& x) { Nav::finalPosition(x); })
+      if (n->end == 2)
+        if (std::optional<S> failed = state._dsSnapshots.next()) return Nav::finalPosition(*failed);
+    return std::nullopt;
+  }
   const SourceLocation* lastExecutedLocation() const { return state._dsSnapshots.currentInfo().location; }
   // Levels and frame counts one step ahead, or of the current snapshot at the end of the tape.
   std::int64_t nextMethodBlockLevel() const {
@@ -742,7 +754,7 @@ public:
       if (!movedSuccessfully(r)) return r;
     }
     std::int64_t level = frozen().nextMethodBlockLevel();
-    std::optional<SourceLocation> before = nextLocation(state_);
+    std::optional<SourceLocation> before = frozen().aboutToRun();
     Result<Unit> r = moveTill(
         d,
         [level](const Frozen<S>& f) -> std::optional<Unit> {
@@ -750,7 +762,7 @@ public:
           return std::nullopt;
         },
         [level](const NavBlock& b) { return b.minLevel > level; });
-    std::optional<SourceLocation> after = nextLocation(state_);
+    std::optional<SourceLocation> after = frozen().aboutToRun();
     if (before == after && movedSuccessfully(r)) return navigateStepIn(d);
     return r;
   }
