@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -541,34 +542,111 @@ TEST_F(E2eSession, ABreakpointByAnyPathOfTheLaunchedFileBinds) {
   }
 }
 
+// A ".." after a link to a folder leaves the folder the link names, as the system takes it: the
+// program run is the file opened there, frames name a path that opens it, and a breakpoint binds
+// by a path to that file alone. A path through a folder that is not there names no file.
+TEST_F(E2eSession, ADotDotAfterALinkToAFolderLeavesTheFolderTheLinkNames) {
+  fs::create_directories(dir_ / "D");
+  fs::create_directories(dir_ / "X" / "in");
+  fs::create_directory_symlink(dir_ / "X" / "in", dir_ / "D" / "dl");
+  fs::create_directory_symlink("../X/in", dir_ / "D" / "rl");  // the same by a relative target
+  const std::string runs = write("X/real.tz", kAdd);
+  // Another file by the name a text-only folding of the ".." gives.
+  const std::string other = write("D/real.tz", "# another contract\n" + std::string(kAdd));
+  const std::string viaLink = (dir_ / "D" / "dl" / ".." / "real.tz").string();
+  const std::string viaRelativeLink = (dir_ / "D" / "rl" / ".." / "real.tz").string();
+  const std::string relative = (fs::relative(dir_, fs::current_path()) / "D" / "dl" / ".." / "real.tz").string();
+  ASSERT_NE(relative.front(), '/');
+  struct Case {
+    std::string named;
+    std::string message;  // empty: binds
+  };
+  const Case cases[] = {
+      {runs, ""},
+      {viaLink, ""},
+      {viaRelativeLink, ""},
+      {relative, ""},
+      {(dir_ / "X" / "in" / ".." / "real.tz").string(), ""},
+      {(dir_ / "D" / "dl" / "." / ".." / "in" / ".." / "real.tz").string(), ""},
+      {other, "Not the launched program"},
+      {(dir_ / "D" / "dl2" / ".." / "real.tz").string(), "No such file"},
+      {(dir_ / "D" / "real.tz" / ".." / "real.tz").string(), "No such file"},
+  };
+  initialize();
+  for (const std::string& launched : {viaLink, relative, viaRelativeLink}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(launched + " by " + c.named);
+      ASSERT_TRUE(at(launch(launchArgs(launched, "3", "5")), "success").asBool());
+      Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c.named + R"("},"breakpoints":[{"line":7}]})");
+      const Json& placed = at(at(bps, "body"), "breakpoints").asArray().at(0);
+      EXPECT_EQ(at(placed, "verified").asBool(), c.message.empty());
+      EXPECT_EQ(str(placed, "message"), c.message);
+      EXPECT_EQ(str(at(placed, "source"), "path"), c.named);
+      // The frames name the file that runs, from the entry on.
+      askUntil("configurationDone", "stopped");
+      Json entry = ask("stackTrace", R"({"threadId":1})");
+      const Json& source = at(at(at(entry, "body"), "stackFrames").asArray().at(0), "source");
+      const std::string shown = str(source, "path");
+      EXPECT_EQ(shown.front(), '/') << shown;
+      std::error_code ec;
+      EXPECT_TRUE(fs::equivalent(shown, runs, ec)) << shown;
+      EXPECT_FALSE(fs::equivalent(shown, other, ec)) << shown;
+      EXPECT_EQ(str(source, "name"), "real.tz");
+      auto got = exchange("continue", R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(isEvent(got.back(), "stopped"), c.message.empty());
+      if (isEvent(got.back(), "stopped")) {
+        EXPECT_EQ(topLine(), 7);
+        askUntil("continue", "terminated", R"({"threadId":1})");
+      }
+    }
+  }
+}
+
 // Each setBreakpoints replaces the breakpoints of the source as the request names it: those set
 // by another path to the same file (a link to it, the file a link names) stay, are shown
-// verified and are hit. A relative path and its absolute spelling are one source. Two paths at
-// one position share its breakpoint, which stays while either holds it.
+// verified and are hit. A relative path and its absolute spelling are one source, and so are a
+// path with a ".." after a link to a folder and the path the system takes it to; the file that
+// a text-only folding of that ".." would give is another one. Two paths at one position share
+// its breakpoint, which stays while either holds it. After every request the breakpoints hit are
+// those the paths hold, each by the identifier its last request answered.
 TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
-  const std::string real = write("lambda.tz",
-                                 "parameter int;\n"
-                                 "storage int;\n"
-                                 "code { CAR ;\n"
-                                 "       LAMBDA int int { PUSH int 2 ; MUL ; PUSH int 1 ; ADD } ;\n"
-                                 "       SWAP ; EXEC ;\n"
-                                 "       NIL operation ; PAIR }\n");
+  const std::string text =
+      "parameter int;\n"
+      "storage int;\n"
+      "code { CAR ;\n"
+      "       LAMBDA int int { PUSH int 2 ; MUL ; PUSH int 1 ; ADD } ;\n"
+      "       SWAP ; EXEC ;\n"
+      "       NIL operation ; PAIR }\n";
+  const std::string real = write("lambda.tz", text);
   const std::string link = (dir_ / "link.tz").string();
   fs::create_symlink(real, link);
   const std::string relative = fs::relative(real, fs::current_path()).string();
   ASSERT_FALSE(relative.empty());
   ASSERT_NE(relative.front(), '/');
+  // w/deeplink links to the folder in: w/deeplink/.. is the launched file's folder, while the
+  // text w/deeplink/../lambda.tz folds to names w/lambda.tz, a copy.
+  fs::create_directories(dir_ / "in");
+  fs::create_directories(dir_ / "w");
+  fs::create_directory_symlink(dir_ / "in", dir_ / "w" / "deeplink");
+  const std::string roundabout = (dir_ / "w" / "deeplink" / ".." / "lambda.tz").string();
+  const std::string folded = write("w/lambda.tz", text);
+  const std::string notLaunched = "Not the launched program";
+  using Position = std::pair<std::int64_t, std::int64_t>;  // line, column
   struct Set {
     std::string path;
-    std::vector<std::pair<int, int>> at;  // line, column
+    std::vector<Position> at;
+    std::string as = "";       // the path whose breakpoints the request replaces, when not its own
+    std::string refused = "";  // the message of each of its breakpoints, when none can bind
   };
   using Stop = std::tuple<std::int64_t, std::int64_t, std::vector<std::int64_t>>;  // line, column, hitBreakpointIds
   struct Case {
     const char* name;
     std::string launched;
     std::vector<Set> sets;
-    std::vector<std::pair<std::int64_t, std::int64_t>> stops;  // line, column, in run order
-    bool sameIds = false;  // the breakpoints of the first two sets share one identifier
+    std::vector<Position> stops;  // once every set is made, in run order
+    bool sameIds = false;         // the breakpoints of the first two sets share one identifier
+    std::string shown = "";       // the path frames name, when not the launched one
   };
   const std::vector<Case> cases = {
       {"the link's, then the file's", link, {{link, {{5, 8}}}, {real, {{6, 8}}}}, {{5, 8}, {6, 8}}},
@@ -581,54 +659,86 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
       {"one position by both, the link's cleared", link, {{link, {{5, 8}}}, {real, {{5, 8}}}, {link, {}}}, {{5, 8}}, true},
       {"one position by both, the file's cleared", link, {{real, {{5, 8}}}, {link, {{5, 8}}}, {real, {}}}, {{5, 8}}, true},
       {"one position by both, both cleared", link, {{link, {{5, 8}}}, {real, {{5, 8}}}, {real, {}}, {link, {}}}, {}, true},
-      {"a relative path is its absolute one", real, {{real, {{5, 8}}}, {relative, {{6, 8}}}}, {{6, 8}}},
-      {"an absolute path is its relative one", real, {{relative, {{5, 8}}}, {real, {{6, 8}}}, {relative, {}}}, {}},
+      {"a relative path is its absolute one", real, {{real, {{5, 8}}}, {relative, {{6, 8}}, real}}, {{6, 8}}},
+      {"an absolute path is its relative one", real, {{relative, {{5, 8}}, real}, {real, {{6, 8}}}, {relative, {}, real}}, {}},
+      {"a .. after a link, then the folded text's file cleared", real, {{roundabout, {{5, 8}}, real}, {folded, {}}}, {{5, 8}}},
+      {"a .. after a link, then the folded text's file refused",
+       real,
+       {{roundabout, {{5, 8}}, real}, {folded, {{6, 8}}, "", notLaunched}},
+       {{5, 8}}},
+      {"a .. after a link replaces its own",
+       link,
+       {{roundabout, {{5, 8}}, real}, {link, {{6, 8}}}, {roundabout, {}, real}},
+       {{6, 8}}},
+      {"a .. after a link is the path it leads to", real, {{real, {{5, 8}}}, {roundabout, {{6, 8}}, real}}, {{6, 8}}},
+      {"one position by a .. after a link and by the link", link,
+       {{roundabout, {{5, 8}}, real}, {link, {{5, 8}}}, {roundabout, {}, real}}, {{5, 8}}, true},
+      {"launched by a .. after a link",
+       roundabout,
+       {{real, {{5, 8}}}, {folded, {{4, 8}}, "", notLaunched}, {link, {{6, 8}}}, {folded, {}}},
+       {{5, 8}, {6, 8}},
+       false,
+       real},
   };
   initialize();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(at(launch(launchArgs(c.launched, "3", "0")), "success").asBool());
-    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> ids;  // the verified ones, by position
-    std::vector<std::int64_t> firstIds;
-    for (const Set& s : c.sets) {
-      std::string list;
-      for (const auto& [line, column] : s.at)
-        list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(line) + R"(,"column":)" +
-                std::to_string(column) + "}";
-      Json r = ask("setBreakpoints", R"({"source":{"path":")" + s.path + R"("},"breakpoints":[)" + list + "]}");
-      const auto& placed = at(at(r, "body"), "breakpoints").asArray();
-      ASSERT_EQ(placed.size(), s.at.size());
-      for (std::size_t i = 0; i < placed.size(); ++i) {
-        EXPECT_TRUE(at(placed[i], "verified").asBool()) << s.path;
-        EXPECT_EQ(num(placed[i], "line"), s.at[i].first);
-        EXPECT_EQ(num(placed[i], "column"), s.at[i].second);
-        EXPECT_EQ(str(at(placed[i], "source"), "path"), s.path);
-        ids[{num(placed[i], "line"), num(placed[i], "column")}] = num(placed[i], "id");
-        if (firstIds.size() < 2) firstIds.push_back(num(placed[i], "id"));
+    // Each run checks the breakpoints after the first n requests.
+    for (std::size_t n = 1; n <= c.sets.size(); ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(n) + " requests");
+      ASSERT_TRUE(at(launch(launchArgs(c.launched, "3", "0")), "success").asBool());
+      std::map<std::string, std::set<Position>> held;  // what each path holds, as the requests say
+      std::map<Position, std::int64_t> ids;            // the last identifier answered, by position
+      std::vector<std::int64_t> firstIds;
+      for (std::size_t k = 0; k < n; ++k) {
+        const Set& s = c.sets[k];
+        std::string list;
+        for (const auto& [line, column] : s.at)
+          list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(line) + R"(,"column":)" +
+                  std::to_string(column) + "}";
+        Json r = ask("setBreakpoints", R"({"source":{"path":")" + s.path + R"("},"breakpoints":[)" + list + "]}");
+        const auto& placed = at(at(r, "body"), "breakpoints").asArray();
+        ASSERT_EQ(placed.size(), s.at.size());
+        std::set<Position>& mine = held[s.as.empty() ? s.path : s.as];
+        mine.clear();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+          EXPECT_EQ(str(at(placed[i], "source"), "path"), s.path);
+          EXPECT_EQ(at(placed[i], "verified").asBool(), s.refused.empty()) << s.path;
+          EXPECT_EQ(str(placed[i], "message"), s.refused) << s.path;
+          if (!s.refused.empty()) continue;
+          EXPECT_EQ(num(placed[i], "line"), s.at[i].first);
+          EXPECT_EQ(num(placed[i], "column"), s.at[i].second);
+          mine.insert(s.at[i]);
+          ids[s.at[i]] = num(placed[i], "id");
+          if (firstIds.size() < 2) firstIds.push_back(num(placed[i], "id"));
+        }
       }
+      if (c.sameIds && n >= 2) {
+        ASSERT_EQ(firstIds.size(), 2u);
+        EXPECT_EQ(firstIds[0], firstIds[1]);
+      }
+      // The contract runs its positions in their order.
+      std::set<Position> positions;
+      for (const auto& [path, theirs] : held) positions.insert(theirs.begin(), theirs.end());
+      if (n == c.sets.size()) EXPECT_EQ(std::vector<Position>(positions.begin(), positions.end()), c.stops);
+      std::vector<Stop> got, wanted;
+      for (const auto& [line, column] : positions) wanted.emplace_back(line, column, std::vector<std::int64_t>{ids[{line, column}]});
+      askUntil("configurationDone", "stopped");
+      for (std::size_t round = 0; round <= positions.size(); ++round) {
+        auto moved = exchange("continue", R"({"threadId":1})",
+                              [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+        ASSERT_FALSE(moved.empty());
+        if (isEvent(moved.back(), "terminated")) break;
+        EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "breakpoint");
+        std::vector<std::int64_t> hit;
+        for (const auto& id : at(at(moved.back(), "body"), "hitBreakpointIds").asArray())
+          hit.push_back(id.asNumber().toInt64().value_or(-1));
+        Json trace = ask("stackTrace", R"({"threadId":1})");
+        const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
+        EXPECT_EQ(str(at(top, "source"), "path"), c.shown.empty() ? c.launched : c.shown);
+        got.emplace_back(num(top, "line"), num(top, "column"), std::move(hit));
+      }
+      EXPECT_EQ(got, wanted);
     }
-    if (c.sameIds) {
-      ASSERT_EQ(firstIds.size(), 2u);
-      EXPECT_EQ(firstIds[0], firstIds[1]);
-    }
-    askUntil("configurationDone", "stopped");
-    std::vector<Stop> got, wanted;
-    for (const auto& [line, column] : c.stops) wanted.emplace_back(line, column, std::vector<std::int64_t>{ids[{line, column}]});
-    for (std::size_t round = 0; round <= c.stops.size(); ++round) {
-      auto moved = exchange("continue", R"({"threadId":1})",
-                            [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
-      ASSERT_FALSE(moved.empty());
-      if (isEvent(moved.back(), "terminated")) break;
-      EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "breakpoint");
-      std::vector<std::int64_t> hit;
-      for (const auto& id : at(at(moved.back(), "body"), "hitBreakpointIds").asArray())
-        hit.push_back(id.asNumber().toInt64().value_or(-1));
-      Json trace = ask("stackTrace", R"({"threadId":1})");
-      const Json& top = at(at(trace, "body"), "stackFrames").asArray().at(0);
-      EXPECT_EQ(str(at(top, "source"), "path"), c.launched);
-      got.emplace_back(num(top, "line"), num(top, "column"), std::move(hit));
-    }
-    EXPECT_EQ(got, wanted);
   }
 }
 

@@ -14,8 +14,10 @@ bool isWholePathText(std::string_view path);
 // not whole.
 void requireWholePath(const std::string& path);
 
-// The path made absolute against the working directory, with its "." and ".." parts resolved
-// by their text (links are kept). The text itself when it is empty or that fails.
+// The path made absolute against the working directory, with its "." and ".." parts taken as
+// the system takes them: a ".." after a link to a folder leaves the folder the link names; other
+// links stay as spelt. A path that names no file stays as spelt from its first part that is no
+// folder, so it never names another file. The text itself when it is empty or that fails.
 std::string absolutePathText(const std::string& path);
 
 }  // namespace tarvek::util

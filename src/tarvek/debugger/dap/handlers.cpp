@@ -428,7 +428,8 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     if (auto same = sameFileSource(target, path)) name = *same;
   auto known = byReference ? target.end() : target.find(name);
   // The request replaces the breakpoints of the source as it names it: those set by another
-  // path to the same file stay. A relative path is the absolute one it stands for.
+  // path to the same file stay. A relative path is the absolute one it stands for, a ".." after
+  // a link the path the system takes it to.
   const std::string client = util::absolutePathText(path);
   if (!byReference) core::clearPathBreakpoints(target, client);
   // Why no breakpoint of the file can bind, if none can.

@@ -298,7 +298,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   if (!prepared) return util::makeUnexpected(std::move(prepared).error());
   const tv::TarvekLaunchRequestArguments& args = prepared.value();
   const std::string& path = *args.programTarvekLaunchRequestArguments;
-  // Frames and breakpoints name the file by its absolute path, whatever directory the client is in.
+  // Frames and breakpoints name the file by an absolute path that opens it, whatever directory the
+  // client is in.
   const michelson::MichelsonSource source{michelson::parser::MSFile{util::absolutePathText(path)}};
 
   std::string programText;
