@@ -230,8 +230,15 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
 // The adapter driven by hand: each move's stop read as a walk reads it, in stopText's form.
 class Driver {
 public:
-  explicit Driver(const std::string& launch) {
+  // `breakpoints`: the lines of the launched file to set them at before the run starts.
+  explicit Driver(const std::string& launch, const std::vector<int>& breakpoints = {}) {
     if (auto refused = walk::launch(s_, launch)) throw std::runtime_error("the launch is refused: " + *refused);
+    if (!breakpoints.empty()) {
+      std::string lines;
+      for (int l : breakpoints) lines += (lines.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(l) + "}";
+      const std::string program = walk::text(util::parseJson(launch).value(), {"program"});
+      s_.ask("setBreakpoints", R"({"source":{"path":)" + util::encodeCompact(Json(program)) + R"(},"breakpoints":[)" + lines + "]}");
+    }
     last_ = s_.exchange("configurationDone", "{}", walk::stoppedOrEnded).back();
   }
   ~Driver() { s_.ask("disconnect", "{}"); }
@@ -248,7 +255,15 @@ public:
     return stopText(walk::readStop(s_, last_, sources));
   }
   // Sends a move whose stop is not read.
-  void step(const std::string& command) { last_ = s_.exchange(command, R"({"threadId":1})", walk::stoppedOrEnded).back(); }
+  void step(const std::string& command, const std::string& arguments = R"({"threadId":1})") {
+    last_ = s_.exchange(command, arguments, walk::stoppedOrEnded).back();
+  }
+  // Back to the run's first stop: the root frame restarted.
+  void restartRoot() {
+    Json trace = s_.ask("stackTrace", R"({"threadId":1})");
+    const auto& frames = walk::path(trace, {"body", "stackFrames"})->asArray();
+    step("restartFrame", R"({"frameId":)" + std::to_string(number(frames.back(), {"id"})) + "}");
+  }
   std::string frameId(std::size_t k) {
     Json trace = s_.ask("stackTrace", R"({"threadId":1})");
     const Json* frames = walk::path(trace, {"body", "stackFrames"});
@@ -570,7 +585,8 @@ TEST(CallFrames, RestartingTheFixturesDipThatFailsAtOnce) {
 }
 
 // A run cut by the budget moves as the whole run does from every stop both have (those before the
-// cut run's exception stop): stepBack, next and stepOut land at the same stop.
+// cut run's exception stop): stepBack, next, stepOut, and continue with a breakpoint at every
+// line, land at the same stop.
 TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
   struct Row {
     const char* name;
@@ -590,7 +606,7 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
        "7"},
       {"two lambda calls from unpacked code", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"), "Unit"},
   };
-  const char* const moves[] = {"stepBack", "next", "stepOut"};
+  const char* const moves[] = {"stepBack", "next", "stepOut", "continue"};
   for (const Row& row : rows) {
     ContractFile f("cut_moves", row.code);
     // The stops of a run up to its end or its exception stop (that one included).
@@ -600,15 +616,21 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
       while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
       return stops;
     };
-    // Where `move` lands from each of the first `n` stops: one session, back to the entry
-    // (reverseContinue) and on to the next stop after each move; a new one after the run's end.
+    std::vector<int> lines;
+    for (int l = 1; l <= static_cast<int>(std::count(row.code.begin(), row.code.end(), '\n')) + 1; ++l) lines.push_back(l);
+    // Where `move` lands from each of the first `n` stops: one session, back to the entry and on
+    // to the next stop after each move; a new one after the run's end.
     auto landings = [&](std::uint64_t budget, std::size_t n, const char* move) {
       std::vector<std::string> out;
-      auto d = std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget));
+      auto start = [&] {
+        return std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget),
+                                        std::string(move) == "continue" ? lines : std::vector<int>{});
+      };
+      auto d = start();
       for (std::size_t k = 0; k < n; ++k) {
         out.push_back(d->move(move));
-        if (out.back() == "terminated") d = std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget));
-        else d->step("reverseContinue");
+        if (out.back() == "terminated") d = start();
+        else d->restartRoot();
         for (std::size_t j = 0; j <= k; ++j) d->step("stepIn");
       }
       return out;
@@ -632,7 +654,7 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
           // A forward move that the whole run takes past the cut stops at the exception stop.
           const auto shared = whole.begin() + static_cast<std::ptrdiff_t>(cut.size() - 1);
           if (std::string(m) != "stepBack" && landed == cut.back())
-            EXPECT_EQ(std::find(whole.begin() + static_cast<std::ptrdiff_t>(k) + 1, shared, expected), shared)
+            EXPECT_TRUE(std::find(whole.begin() + static_cast<std::ptrdiff_t>(k) + 1, shared, expected) == shared)
                 << row.name << ": " << m << " from stop " << k << " at budget " << budget << " stops at the cut, the whole run at " << expected;
           else
             EXPECT_EQ(landed, expected) << row.name << ": " << m << " from stop " << k << " at budget " << budget;
@@ -640,6 +662,35 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
       }
     }
     EXPECT_GT(compared, 0u) << row.name;
+  }
+}
+
+// A breakpoint at the instruction that fails, or that the budget does not let run, stops before
+// it as at any other instruction; the next continue stops at the exception there.
+TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
+  struct Row {
+    const char* name;
+    std::uint64_t budget;
+    int line;
+    std::string at;
+  };
+  const Row rows[] = {
+      {"the FAILWITH", 0, 5, "code 5:8 | Cell 0=1"},
+      {"the PUSH the budget cuts", 3, 4, "code 4:8 |"},
+      {"the FAILWITH in a lambda", 0, 6, "LAMBDA 6:12 < code 7:14 | Exec=2"},
+  };
+  ContractFile f("fails_at_a_breakpoint",
+                 "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH int 1;\n       FAILWITH }");
+  ContractFile g("fails_in_a_lambda_at_a_breakpoint",
+                 "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH int 2 ;\n       LAMBDA int int\n         { FAILWITH };\n"
+                 "       SWAP; EXEC;\n       NIL operation; PAIR }");
+  for (const Row& row : rows) {
+    const ContractFile& file = row.line == 6 ? g : f;
+    Driver d(launchArgs(file.path(), "Unit", "0", row.budget), {row.line});
+    EXPECT_EQ(d.move("continue"), row.at) << row.name;
+    EXPECT_EQ(d.move("continue"), "exception " + row.at) << row.name;
+    // And back: reverseContinue from the exception stop stops at the breakpoint again.
+    EXPECT_EQ(d.move("reverseContinue"), row.at) << row.name;
   }
 }
 

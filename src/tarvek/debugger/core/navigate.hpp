@@ -831,7 +831,14 @@ public:
         [&](const Frozen<S>& f) -> std::optional<PausedReason<X>> {
           if (!any) return std::nullopt;
           std::optional<NavInfo> n = f.state._dsSnapshots.nextInfo();
-          if (!n || n->source == UINT32_MAX) return std::nullopt;
+          if (!n) return std::nullopt;
+          if (n->source == UINT32_MAX) {
+            // Before the run's failure: the breakpoints at the instruction it stands at.
+            std::optional<SourceLocation> at = n->end == 2 ? f.aboutToRun() : std::nullopt;
+            std::vector<BreakpointId> ids = at ? breakpointsWithin(f.state._dsSources, *at) : std::vector<BreakpointId>{};
+            if (ids.empty()) return std::nullopt;
+            return PausedReason<X>(BreakpointPaused{std::move(ids)});
+          }
           if (n->source >= resolved.size()) {
             resolved.resize(n->source + 1, false);
             bySource.resize(n->source + 1, nullptr);
