@@ -434,7 +434,7 @@ TEST(CallFrames, RestartingAFrameWhoseFirstInstructionEndsTheRun) {
        "       PUSH int 4; EXEC;\n"
        "       NIL operation; PAIR };\n"
        "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
-       "Unit", {51, 52}, "VIEW 8:22 < code 6:20 | Cell 0=(4, 0)"},
+       "Unit", {50, 51}, "VIEW 8:22 < code 6:20 | Cell 0=(4, 0)"},
       {"a view that fails at once",
        "parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n"
        "       NIL operation; PAIR };\nview \"v\" int int { FAILWITH }",
@@ -540,7 +540,7 @@ TEST(CallFrames, RestartingAFrameCutInsideItsFirstBlock) {
       {"CDAR in a view",
        "parameter int;\nstorage (pair int int);\ncode { CAR ; SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ;\n"
        "       PUSH int 0 ; SWAP ; PAIR ; NIL operation ; PAIR };\nview \"v\" int int { CDAR }",
-       "3", "(Pair 5 6)", "VIEW 5:20 < code 3:36 | Cell 0=(3, (5, 6))", 5},
+       "3", "(Pair 5 6)", "VIEW 5:20 < code 3:36 | Cell 0=(3, (5, 6))", 4},
       {"DIP 2 with IF_NONE after a DIP",
        "parameter int;\nstorage int;\ncode { CAR ; SOME ; PUSH int 1 ; PUSH int 2 ;\n       DIP { DROP ; PUSH int 1 } ;\n"
        "       DIP 2 { IF_NONE { PUSH int 0 } {} } ;\n       DROP 2 ; NIL operation ; PAIR }",
@@ -691,6 +691,65 @@ TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
     EXPECT_EQ(d.move("continue"), "exception " + row.at) << row.name;
     // And back: reverseContinue from the exception stop stops at the breakpoint again.
     EXPECT_EQ(d.move("reverseContinue"), row.at) << row.name;
+  }
+}
+
+// The outermost instruction of a called view's code has its stop (a view whose first instruction
+// fails stops there, in the view, and restarting the view's frame lands there) but takes no step
+// of the budget. Each row's budget is the least that lets the run end as it ends with the default
+// one; a step less cuts it.
+TEST(CallFrames, AViewsOutermostInstructionIsStoppedAtButCostsNoStep) {
+  struct Row {
+    const char* name;
+    std::string view;    // the view's code
+    bool twice;          // the code calls it twice
+    std::uint64_t budget;
+    std::string failure;  // how the run fails, or none: it terminates
+    std::string last;     // the stop before the end
+    std::string cut;      // the stop the run cut one step earlier ends at
+  };
+  const std::vector<Row> rows = {
+      {"a sequence", "{ CAR ; PUSH int 2 ; MUL }", false, 29, "", "code 4:1 | Cell 0=([], 6)", "code 4:23 | Cell 1=[] Cell 0=6"},
+      {"one instruction", "{ CAR }", false, 23, "", "code 4:1 | Cell 0=([], 3)", "code 4:23 | Cell 1=[] Cell 0=3"},
+      {"a block of one instruction", "{ { CAR } }", false, 25, "", "code 4:1 | Cell 0=([], 3)", "code 4:23 | Cell 1=[] Cell 0=3"},
+      {"called twice", "{ UNPAIR ; ADD }", true, 44, "", "code 5:1 | Cell 0=([], 3)", "code 5:23 | Cell 1=[] Cell 0=3"},
+      {"failing at once", "{ FAILWITH }", false, 13, "Reached FAILWITH instruction with Pair 3 0",
+       "VIEW 5:20 < code 3:40 | Cell 0=(3, 0)", "VIEW 5:20 < code 3:40 | Cell 0=(3, 0)"},
+  };
+  const std::string gas = "Gas limit exceeded on contract execution.";
+  auto startsWith = [](const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; };
+  for (const Row& row : rows) {
+    const std::string code = std::string("parameter unit;\nstorage int;\ncode { DROP; SELF_ADDRESS; PUSH int 3; VIEW \"v\" int; ASSERT_SOME;\n") +
+                             (row.twice ? "       SELF_ADDRESS; SWAP; VIEW \"v\" int; ASSERT_SOME;\n" : "") +
+                             "       NIL operation; PAIR };\nview \"v\" int int " + row.view;
+    ContractFile f("view_top", code);
+    for (std::uint64_t budget : {std::uint64_t{0}, row.budget}) {
+      walk::Stops d = drive(f, "Unit", "0", budget);
+      ASSERT_GE(d.stops.size(), 2u) << row.name << " budget " << budget;
+      const std::vector<std::string> last = lastStops(d, 2);
+      if (row.failure.empty()) {
+        EXPECT_TRUE(d.ended) << row.name << " budget " << budget << ": " << d.stops.back().text;
+        EXPECT_EQ(last.back(), row.last) << row.name << " budget " << budget;
+      } else {
+        EXPECT_FALSE(d.ended) << row.name << " budget " << budget;
+        EXPECT_TRUE(startsWith(d.stops.back().text, row.failure)) << row.name << " budget " << budget << ": " << d.stops.back().text;
+        EXPECT_EQ(last, (std::vector<std::string>{row.last, "exception " + row.last})) << row.name << " budget " << budget;
+      }
+    }
+    walk::Stops cut = drive(f, "Unit", "0", row.budget - 1);
+    ASSERT_FALSE(cut.stops.empty()) << row.name;
+    EXPECT_FALSE(cut.ended) << row.name;
+    EXPECT_TRUE(startsWith(cut.stops.back().text, gas)) << row.name << ": " << cut.stops.back().text;
+    EXPECT_EQ(stopText(cut.stops.back()), "exception " + row.cut) << row.name;
+    if (!startsWith(row.last, "VIEW")) continue;
+    // Ended in the view: restarting its frame from the exception stop lands at its one stop.
+    for (std::uint64_t budget : {row.budget, row.budget - 1}) {
+      Driver d(launchArgs(f.path(), "Unit", "0", budget));
+      std::string at;
+      for (std::size_t moves = 0; !startsWith(at, "exception") && at != "terminated" && moves < 100; ++moves) at = d.move("stepIn");
+      ASSERT_TRUE(startsWith(at, "exception")) << row.name << " budget " << budget << ": " << at;
+      EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.last) << row.name << " budget " << budget;
+    }
   }
 }
 

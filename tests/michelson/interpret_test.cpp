@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "interpret_test_util.hpp"
 #include "tarvek/michelson/typed/operation.hpp"
 #include "tarvek/util/show.hpp"
@@ -411,14 +413,39 @@ TEST(Interpret, Views) {
     EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 97u);
   }
   {
-    // A view's code goes through the meter from its first node, as a lambda's does.
-    interp::Machine<interp::StepMeter> m(env, st, meter);
-    m.start(view("first", TInt()), stackFromValues({I(5), addr}));
-    ASSERT_EQ(m.run(), interp::MachineStatus::Finished);
-    EXPECT_TRUE(eqValue(*interp::top(m.stack()), *VOption(TInt(), I(5))));
-    EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, 98u);
-    auto direct = runViewCode(*callee->cViews.unViewsSetF.at(ViewName{"first"}), I(10), I(5), env, st);
-    EXPECT_EQ(direct.rslState.isRemainingSteps.unRemainingSteps, 99u);
+    // The outermost instruction of a view's code costs nothing, through VIEW or run on its own;
+    // the ones inside it are charged. A budget that only pays for the rest suffices.
+    struct Case {
+      const char* view;
+      std::uint64_t budget;
+      std::optional<std::uint64_t> viaView, direct;  // steps left; none: out of steps
+    };
+    const std::vector<Case> cases = {
+        {"first", 100, 99, 100},
+        {"first", 1, 0, 1},
+        {"first", 0, std::nullopt, 0},
+        {"add", 3, 0, 1},  // VIEW, UNPAIR and ADD
+        {"add", 2, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.view) + " with " + std::to_string(c.budget);
+      InterpreterState budget{RemainingSteps{c.budget}, GlobalCounter{0}, BigMapCounter{Integer(0)}};
+      interp::Machine<interp::StepMeter> m(env, budget, meter);
+      m.start(view(c.view, TInt()), stackFromValues({I(5), addr}));
+      const interp::MachineStatus status = m.run();
+      if (c.viaView) {
+        EXPECT_EQ(status, interp::MachineStatus::Finished) << name;
+        EXPECT_EQ(m.state().isRemainingSteps.unRemainingSteps, *c.viaView) << name;
+      } else {
+        EXPECT_EQ(status, interp::MachineStatus::Failed) << name;
+        EXPECT_TRUE(m.failure() && std::holds_alternative<MichelsonGasExhaustion>(m.failure()->mfwsFailed.v)) << name;
+      }
+      auto direct = runViewCode(*callee->cViews.unViewsSetF.at(ViewName{c.view}), I(10), I(5), env, budget);
+      EXPECT_EQ(static_cast<bool>(direct.rslResult), c.direct.has_value()) << name;
+      if (c.direct) {
+        EXPECT_EQ(direct.rslState.isRemainingSteps.unRemainingSteps, *c.direct) << name;
+      }
+    }
   }
   expectStack(run(Seq(view("bal", TMutez()), plain(InstrOp::AnnBALANCE)), {I(5), addr}, env),
               {M(100), VOption(TMutez(), M(42))});

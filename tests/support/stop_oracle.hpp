@@ -531,14 +531,14 @@ struct StopHook {
 
 // The debugger's step budget counted on the plain machine: every node of the tree costs one step
 // (locations, sequences and blocks too, a loop's location at each turn), but the mark of a
-// macro's scope, which is the debugger's own; at none left, the run is cut at the located
-// instruction about to start, or at the one it runs inside. The located instructions entered
-// are counted as StopHook counts them.
+// macro's scope, which is the debugger's own, and the first node of a view's code, which the
+// machine lends it a step for; at none left, the run is cut at the located instruction about to
+// start, or at the one it runs inside. The steps are the machine's `isRemainingSteps`. The
+// located instructions entered are counted as StopHook counts them.
 struct BudgetHook {
   using Ext = mi::NoExt;
   using InstrP = ti::InstrP;
 
-  std::uint64_t left = 0;
   std::uint64_t charged = 0;  // as StopHook counts them
   std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::optional<Cut> cut;
@@ -557,6 +557,7 @@ struct BudgetHook {
     using ti::InstrOp;
     const ti::Instr& i = *ip;
     if (ti::isStepScope(i)) return mi::interp::HookAction::Run;
+    std::uint64_t& left = m.state().isRemainingSteps.unRemainingSteps;
     if (left == 0) {
       // The located instruction about to start: a sequence's or a block's first, a loop's own
       // inside the locations its turn is wrapped in.
@@ -676,15 +677,14 @@ inline Run runOracle(const util::Json& arguments) {
   // The outermost node goes through the hook, as the debugger runs it.
   {
     BudgetHook budget;
-    budget.left = env.envStepBudget.unRemainingSteps;
     budget.track.origins = &origins;
     budget.track.root = r.root;
-    mi::InterpreterState st{mi::RemainingSteps{UINT64_MAX}, mi::GlobalCounter{}, mi::BigMapCounter{}};
+    mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
     mi::interp::Machine<BudgetHook> m(env, std::move(st), budget);
     m.start(code, mi::push(input, nullptr), true);
     m.run();
     r.cut = budget.cut;
-    if (!r.cut) r.debuggerSteps = env.envStepBudget.unRemainingSteps - budget.left;
+    if (!r.cut) r.debuggerSteps = env.envStepBudget.unRemainingSteps - m.state().isRemainingSteps.unRemainingSteps;
   }
   StopHook hook;
   hook.out = &r.entries;

@@ -414,7 +414,7 @@ ResultStateLogs<Outcome<ValueP>> runViewCode(const typed::View& view, ValueP sto
                                              InterpreterState state) {
   interp::StepMeter meter;
   Meter m(env, std::move(state), meter);
-  m.start(view.vCode, push(typed::VPair(std::move(argument), std::move(storage)), nullptr), true);
+  m.start(view.vCode, push(typed::VPair(std::move(argument), std::move(storage)), nullptr), Meter::Entry::Free);
   m.run();
   return finishSingle(m);
 }

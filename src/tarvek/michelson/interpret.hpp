@@ -560,8 +560,8 @@ ResultStateLogs<Outcome<ValueP>> interpretContract(const typed::Contract& contra
                                                    GlobalCounter globalCounter,
                                                    BigMapCounter bigMapCounter,
                                                    const ContractEnv& env);
-// A view's code on (argument, storage), its outermost instruction through the step runner, as
-// VIEW runs it.
+// A view's code on (argument, storage), as VIEW runs it: its outermost instruction is charged
+// nothing, the ones inside it are.
 ResultStateLogs<Outcome<ValueP>> runViewCode(const typed::View& view, ValueP storage,
                                              ValueP argument, const ContractEnv& env,
                                              InterpreterState state);

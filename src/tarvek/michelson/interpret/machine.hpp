@@ -5,8 +5,9 @@
 // iterations and deep lambda calls never grow the native stack. A node handed to the runner
 // ("through the runner") first goes to the hook's `enter`, which may charge a step, record a
 // snapshot or stop the run; then the machine dispatches on the op. Nodes that the semantics
-// re-enters directly (the content of DocGroup, the block of TEST_ASSERT, the outermost
-// instruction of a view's code) skip the hook.
+// re-enters directly (the content of DocGroup, the block of TEST_ASSERT) skip the hook. The
+// outermost node of a view's code goes to the hook as a node the budget does not pay for: the
+// hook sees it (it may record it or stop there), with a step lent to `isRemainingSteps` for it.
 //
 // A hook provides:
 //   using Ext = ...;                                     // extension failure type
@@ -25,7 +26,8 @@
 //                                                        // in its own wrapper alone: Run, or
 //                                                        // Apart
 //   void exit(Machine& m, const InstrP& i);              // after RunWithExit; m.stack() = output
-// A failure stops the machine at once: no pending exit runs.
+// A hook charges its steps on m.state().isRemainingSteps. A failure stops the machine at once:
+// no pending exit runs.
 
 #include <algorithm>
 #include <array>
@@ -114,6 +116,7 @@ enum class HookAction : std::uint8_t {
 enum class FrameKind : std::uint8_t {
   Run,          // hand `instr` to the runner
   RunDirect,    // dispatch `instr` without the runner
+  RunFree,      // hand `instr` to the runner, charged nothing (a view's code)
   RestoreEnv,   // put back the error position and wrapper `pos`, `wrap`
   DipRestore,   // put the cells `saved` (deepest first) back on top
   Again,        // run `instr` (a loop) again, re-wrapped, with `value` pushed first when set
@@ -314,12 +317,18 @@ public:
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Starts `code` on `stack`, through the runner or entered directly.
-  void start(InstrP code, Stack stack, bool throughRunner = true) {
+  // How `start` enters the code: through the runner, directly, or through the runner charged
+  // nothing (as VIEW enters a view's code).
+  enum class Entry : std::uint8_t { Runner, Direct, Free };
+  // Starts `code` on `stack`.
+  void start(InstrP code, Stack stack, Entry entry) {
     cur_ = std::move(stack);
-    pushFrame(throughRunner ? FrameKind::Run : FrameKind::RunDirect, code.get());
+    pushFrame(entry == Entry::Runner ? FrameKind::Run : entry == Entry::Direct ? FrameKind::RunDirect : FrameKind::RunFree, code.get());
     code_ = std::move(code);
     status_ = MachineStatus::Running;
+  }
+  void start(InstrP code, Stack stack, bool throughRunner = true) {
+    start(std::move(code), std::move(stack), throughRunner ? Entry::Runner : Entry::Direct);
   }
 
   // Runs until the code has finished, failed, the hook asked for a pause, or the environment's
@@ -655,14 +664,16 @@ private:
 
   bool interrupted() const { return interrupt_->load(std::memory_order_relaxed); }
 
-  // `own`: the node's keeper, or none when the tree keeps it.
+  // `own`: the node's keeper, or none when the tree keeps it. `kFree`: the budget pays nothing
+  // for the node (see enterFree).
+  template <bool kFree = false>
   [[gnu::always_inline]] void runThroughRunner(const Instr* i, const InstrP& own) {
     typed::BorrowedInstrP borrowed(i);
     const InstrP& ip = own ? own : borrowed.get();
     if constexpr (kFusesLocatedBlocks) {
       // The location's dispatch, then the node inside it, as the runner would run them.
       if (i->op == typed::InstrOp::WithLoc && !isLeaf(i->c1->op)) {
-        const HookAction a = hook_.enterLocatedBlock(*this, ip);
+        const HookAction a = enterFree<kFree>([&] { return hook_.enterLocatedBlock(*this, ip); });
         if (a != HookAction::Apart) {
           enterLocation(ip);
           const Instr* c = i->c1.get();
@@ -672,7 +683,26 @@ private:
         }
       }
     }
-    afterEnter(i, own, ip, hook_.enter(*this, ip));
+    afterEnter(i, own, ip, enterFree<kFree>([&] { return hook_.enter(*this, ip); }));
+  }
+
+  // The hook's enter of a node the budget does not pay for (`kFree`): the hook is lent a step for
+  // it, so it cannot run out there, and the run pays only what the hook spent past that step (a
+  // second node it entered at once).
+  template <bool kFree, class Enter>
+  [[gnu::always_inline]] HookAction enterFree(Enter enter) {
+    if constexpr (!kFree) {
+      return enter();
+    } else {
+      std::uint64_t& left = state_.isRemainingSteps.unRemainingSteps;
+      const std::uint64_t before = left;
+      const std::uint64_t lent = before + (before < UINT64_MAX ? 1 : 0);
+      left = lent;
+      const HookAction a = enter();
+      const std::uint64_t spent = lent > left ? lent - left : 0;
+      left = before - (spent > 1 ? spent - 1 : 0);
+      return a;
+    }
   }
 
   // A leaf of the tree through the runner.
@@ -753,6 +783,9 @@ private:
         dispatch(f.own ? f.own : borrowed.get());
         return;
       }
+      case FrameKind::RunFree:
+        runThroughRunner<true>(f.instr, f.own);
+        return;
       case FrameKind::RestoreEnv:
         pos_ = f.pos;
         wrap_ = std::move(f.wrap);
@@ -871,10 +904,10 @@ private:
     viewEnv_ = call->env;
     setEnv(viewEnv_.get());
     cur_ = push(std::move(call->input), nullptr);
-    // Through the runner, as a lambda's code runs: the hook enters its first node (a located
-    // instruction's location too) and the meter charges it.
+    // The hook enters its first node (a located instruction's location too), which the budget
+    // does not pay for; the nodes inside it are charged.
     const Instr* code = call->code.get();
-    ks_.emplace_back(FrameKind::Run, code, std::move(call->code));
+    ks_.emplace_back(FrameKind::RunFree, code, std::move(call->code));
   }
 
   void dispatch(const InstrP& ip) {
