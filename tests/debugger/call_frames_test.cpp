@@ -258,6 +258,16 @@ public:
   void step(const std::string& command, const std::string& arguments = R"({"threadId":1})") {
     last_ = s_.exchange(command, arguments, walk::stoppedOrEnded).back();
   }
+  // Steps in to the run's end or its exception stop: that stop, and the one before it.
+  struct Ended {
+    std::string at, last;
+  };
+  Ended stepToTheEnd() {
+    Ended e;
+    for (std::size_t moves = 0; e.at.rfind("exception", 0) != 0 && e.at != "terminated" && moves < 200; ++moves)
+      e.last = std::exchange(e.at, move("stepIn"));
+    return e;
+  }
   // Back to the run's first stop: the root frame restarted.
   void restartRoot() {
     Json trace = s_.ask("stackTrace", R"({"threadId":1})");
@@ -497,9 +507,7 @@ TEST(CallFrames, RestartingAFrameWhoseFirstInstructionEndsTheRun) {
     for (std::uint64_t budget : budgets) {
       const std::string launch = launchArgs(f.path(), row.parameter, "0", budget);
       Driver d(launch);
-      std::string at, last;
-      std::size_t moves = 0;
-      while (at.rfind("exception", 0) != 0 && at != "terminated" && ++moves < 200) last = std::exchange(at, d.move("stepIn"));
+      const auto [at, last] = d.stepToTheEnd();
       ASSERT_EQ(at.rfind("exception", 0), 0u) << row.name << " budget " << budget << ": " << at;
       EXPECT_EQ(last, row.at) << row.name << " budget " << budget;
       const std::string exception = at;
@@ -551,9 +559,7 @@ TEST(CallFrames, RestartingAFrameCutInsideItsFirstBlock) {
     std::size_t cuts = 0;
     for (std::uint64_t budget = 1; budget < 200; ++budget) {
       Driver d(launchArgs(f.path(), row.parameter, row.storage, budget));
-      std::string at, last;
-      for (std::size_t moves = 0; at.rfind("exception", 0) != 0 && at != "terminated" && moves < 200; ++moves)
-        last = std::exchange(at, d.move("stepIn"));
+      const std::string at = d.stepToTheEnd().at;
       if (at == "terminated") break;
       if (at != "exception " + row.at) continue;
       ++cuts;
@@ -574,9 +580,7 @@ TEST(CallFrames, RestartingTheFixturesDipThatFailsAtOnce) {
   std::string launch = launchArgs(file, "{ Pair \"k\" \"v\" }", "Right Unit");
   launch.insert(launch.size() - 1, R"(,"entrypointOrOnChainView":"add,entrypoint")");
   Driver d(launch);
-  std::string at, last;
-  for (std::size_t moves = 0; at.rfind("exception", 0) != 0 && at != "terminated" && moves < 200; ++moves)
-    last = std::exchange(at, d.move("stepIn"));
+  const auto [at, last] = d.stepToTheEnd();
   ASSERT_EQ(at, "exception " + last);
   EXPECT_EQ(last.rfind("DIP 35:30 < code 35:24 |", 0), 0u) << last;
   EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), last);
@@ -745,8 +749,7 @@ TEST(CallFrames, AViewsOutermostInstructionIsStoppedAtButCostsNoStep) {
     // Ended in the view: restarting its frame from the exception stop lands at its one stop.
     for (std::uint64_t budget : {row.budget, row.budget - 1}) {
       Driver d(launchArgs(f.path(), "Unit", "0", budget));
-      std::string at;
-      for (std::size_t moves = 0; !startsWith(at, "exception") && at != "terminated" && moves < 100; ++moves) at = d.move("stepIn");
+      const std::string at = d.stepToTheEnd().at;
       ASSERT_TRUE(startsWith(at, "exception")) << row.name << " budget " << budget << ": " << at;
       EXPECT_EQ(d.move("restartFrame", R"({"frameId":)" + d.frameId(0) + "}"), row.last) << row.name << " budget " << budget;
     }
