@@ -351,10 +351,4 @@ std::optional<TcError> fromExceptionTcError(const std::exception_ptr& p) {
   }
 }
 
-// ---- instantiations ------------------------------------------------------------------------------
-
-template Doc renderTcError(util::RenderContext, const TcError&);
-template std::string buildTcError(const TcError&);
-template void showsPrec(std::string&, int, const TcError&);
-
 }  // namespace tarvek::michelson::type_check

@@ -1,5 +1,5 @@
 #pragma once
-// Template bodies of the TcError documents and debug text; error.cpp instantiates them for
+// Template bodies of the TcError documents and debug text; error_tc.cpp instantiates them for
 // ExpandedOp.
 
 #include "tarvek/michelson/type_check/error.hpp"
