@@ -1,8 +1,10 @@
 // Calls between code without a position (a lambda made by UNPACK, what APPLY puts in front of a
 // lambda's body) and code with positions (a lambda written in the file or in a value's text,
-// LAMBDA_REC, a view), and between code without positions, in contracts a generator builds: each contract's whole run and its run
-// with every step budget from 1 to its end, walked with the adapter driven in this process and
-// checked against the plain interpreter's run (support/stop_oracle.hpp, support/stop_walk.hpp).
+// LAMBDA_REC, a view), and between code without positions, in contracts a generator builds, with
+// frames of each kind whose first instruction is a macro or a block: each contract's whole run and
+// its run with every step budget from 1 to its end, walked with the adapter driven in this process
+// and checked against the plain interpreter's run (support/stop_oracle.hpp,
+// support/stop_walk.hpp), its frames restarted and its moves made from every stop.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -344,6 +346,170 @@ std::vector<Shape> shapes() {
   return out;
 }
 
+// ---- frames whose first instruction is a macro or a block ----
+
+// What a frame's code starts with, and the value it starts on. `code` marks with '@' the place of
+// the frame's first stop. A head that passes leaves one int after `toInt` (the value itself
+// where it leaves it); `pass` is a value it passes on, giving 1, for a call made before (none: it
+// fails on every value). A head of any type runs on an int, in a view on a pair of ints.
+struct Head {
+  const char* name;
+  const char* type;  // "": any
+  const char* value;  // "" for any type
+  const char* pass;   // "" for any type
+  const char* code;
+  const char* toInt;
+  bool fails;
+  bool inside;  // passes, and a budget can run out in its own nodes, after its stop
+  // A block: the budget can run out at it before the first located instruction in it, whose stop
+  // is this one from the head's (1 the head's own).
+  int blockStop;
+};
+const std::vector<Head>& heads() {
+  static const std::vector<Head> list = {
+      // Failing macros and blocks.
+      {"assert_some_on_none", "(option int)", "None", "(Some 1)", "@ASSERT_SOME", "", true, false, 0},
+      {"fail", "", "", nullptr, "@FAIL", "", true, false, 0},
+      {"assert_on_false", "bool", "False", "True", "@ASSERT", "PUSH int 1", true, false, 0},
+      {"assert_none_on_some", "(option int)", "(Some 3)", "None", "@ASSERT_NONE", "PUSH int 1", true, false, 0},
+      {"assert_left_on_right", "(or int int)", "(Right 3)", "(Left 1)", "@ASSERT_LEFT", "", true, false, 0},
+      {"assert_right_on_left", "(or int int)", "(Left 3)", "(Right 1)", "@ASSERT_RIGHT", "", true, false, 0},
+      {"nested_fail", "", "", nullptr, "{ { @FAIL } }", "", true, false, 1},
+      // Macros that pass, a cut standing inside them.
+      {"assert_some_on_some", "(option int)", "(Some 3)", "(Some 1)", "@ASSERT_SOME", "", false, true, 0},
+      {"if_some", "(option int)", "(Some 3)", "(Some 1)", "@IF_SOME {} { PUSH int 0 }", "", false, true, 0},
+      {"caar", "(pair (pair int int) int)", "(Pair (Pair 3 2) 0)", "(Pair (Pair 1 2) 0)", "@CAAR", "", false, true, 0},
+      {"cdar", "(pair int (pair int int))", "(Pair 0 (Pair 3 2))", "(Pair 0 (Pair 1 2))", "@CDAR", "", false, true, 0},
+      // An empty branch taken; an empty DIP.
+      {"if_none_empty_branch", "(option int)", "(Some 3)", "(Some 1)", "@IF_NONE { PUSH int 0 } {}", "", false, true, 0},
+      {"if_left_empty_branch", "(or int int)", "(Left 3)", "(Left 1)", "@IF_LEFT {} {}", "", false, true, 0},
+      {"empty_dip", "", "", "", "@DIP {}", "", false, true, 0},
+      // Blocks in blocks before the first located instruction; a DIP n whose code starts so.
+      {"nested_blocks", "", "", "", "{ { @UNIT ; DROP } }", "", false, false, 1},
+      {"dip_n_of_blocks", "", "", "", "@DIP 1 { { UNIT ; DROP } }", "", false, false, 2},
+  };
+  return list;
+}
+
+// The frame that starts with the head: a lambda's call; a DIP's, a DIP n's after a DIP; a view's;
+// a LAMBDA_REC's call of itself (its first call passing the head); a call made by code without a
+// position (a lambda made by UNPACK calling a written lambda, or a view); a lambda's second call
+// after a first one that passes the head.
+enum class Opener : std::uint8_t { Lambda, Dip, DipN, View, Rec, HiddenLambda, HiddenView, Second };
+constexpr Opener kOpeners[] = {Opener::Lambda, Opener::Dip, Opener::DipN, Opener::View,
+                               Opener::Rec, Opener::HiddenLambda, Opener::HiddenView, Opener::Second};
+const char* openerName(Opener o) {
+  switch (o) {
+    case Opener::Lambda: return "lambda";
+    case Opener::Dip: return "dip";
+    case Opener::DipN: return "dip_n";
+    case Opener::View: return "view";
+    case Opener::Rec: return "rec";
+    case Opener::HiddenLambda: return "unpacked_calls_lambda";
+    case Opener::HiddenView: return "unpacked_calls_view";
+    case Opener::Second: return "second_call";
+  }
+  return "?";
+}
+bool viewOpener(Opener o) { return o == Opener::View || o == Opener::HiddenView; }
+bool dipOpener(Opener o) { return o == Opener::Dip || o == Opener::DipN; }
+// The frame's name in a stack trace; how many times its code starts the head.
+const char* openerFrame(Opener o) { return viewOpener(o) ? "VIEW" : o == Opener::Dip ? "DIP" : o == Opener::DipN ? "DIP 2" : "LAMBDA"; }
+std::size_t headRuns(Opener o) { return o == Opener::Rec || o == Opener::Second ? 2 : 1; }
+
+// Why a head and a frame make no row, or nothing.
+const char* unmade(const Head& h, Opener o) {
+  // A view's code starts on the pair of its argument and the storage.
+  if (viewOpener(o) && *h.type && std::string(h.type).rfind("(pair ", 0) != 0) return "a view starts on a pair";
+  // A DIP whose code fails on every path does not typecheck.
+  if (dipOpener(o) && !h.pass) return "a DIP's code cannot always fail";
+  // The call before runs the same first instruction, which fails on every value.
+  if ((o == Opener::Rec || o == Opener::Second) && !h.pass) return "the first call would fail";
+  return nullptr;
+}
+
+struct FrameRow {
+  Contract contract;
+  std::uint64_t line = 0, column = 0;  // the '@', 0-based
+};
+
+FrameRow frameRow(const Head& h, Opener o) {
+  const bool view = viewOpener(o);
+  // The head's type and values; in a view, the argument's and the storage's parts of them.
+  std::string type = *h.type ? h.type : view ? "(pair int int)" : "int";
+  std::string value = *h.type ? h.value : view ? "(Pair 3 0)" : "3";
+  std::string pass = !h.pass ? "" : *h.type ? h.pass : view ? "(Pair 1 0)" : "1";
+  std::string toInt = *h.toInt ? h.toInt : !*h.type && view ? "CAR" : "";
+  std::string argType = type, arg = value, storageType = "int", storage = "0";
+  if (view) {
+    // "(pair A S)", and its value "(Pair a s)", split at the top level.
+    auto split = [](const std::string& s, std::size_t from) {
+      int depth = 0;
+      for (std::size_t k = from; k < s.size(); ++k) {
+        depth += s[k] == '(' ? 1 : s[k] == ')' ? -1 : 0;
+        if (depth == 0 && s[k] == ' ') return std::pair{s.substr(from, k - from), s.substr(k + 1)};
+      }
+      return std::pair{s, std::string()};
+    };
+    std::tie(argType, storageType) = split(type.substr(1, type.size() - 2), 5);
+    std::tie(arg, storage) = split(value.substr(1, value.size() - 2), 5);
+  }
+  const std::string head = h.code;
+  const std::string after = toInt.empty() ? "" : " ; " + toInt;
+  // Nothing follows code that fails on every path.
+  const std::string body = head + (h.pass ? after + " ; PUSH int 1 ; ADD" : "");
+  std::string setup, views;
+  switch (o) {
+    case Opener::Lambda: setup = "LAMBDA " + type + " int { " + body + " } ; PUSH " + type + " " + value + " ; EXEC"; break;
+    case Opener::Dip: setup = "PUSH " + type + " " + value + " ; PUSH int 7 ;\n       DIP { " + body + " } ; DROP"; break;
+    case Opener::DipN:
+      setup = "PUSH " + type + " " + value + " ; PUSH int 7 ; DIP { PUSH int 8 } ;\n       DIP 2 { " + body + " } ; DROP 2";
+      break;
+    case Opener::View:
+      setup = "SELF_ADDRESS ; PUSH " + argType + " " + arg + " ; VIEW \"v\" int ; ASSERT_SOME";
+      views = ";\nview \"v\" " + argType + " int { " + body + " }";
+      break;
+    case Opener::Rec:
+      setup = "LAMBDA_REC " + type + " int\n         { " + head + after + " ; DUP ; PUSH int 1 ; COMPARE ; EQ ;\n           IF { DROP ; PUSH " +
+              type + " " + value + " ; EXEC } { DIP { DROP } ; PUSH int 1 ; ADD } } ;\n       PUSH " + type + " " + pass + " ; EXEC";
+      break;
+    case Opener::HiddenLambda: {
+      const std::string t = "lambda (lambda " + type + " int) int";
+      setup = "PUSH (" + t + ") { PUSH " + type + " " + value + " ; EXEC } ; PACK ; UNPACK (" + t + ") ; ASSERT_SOME ;\n       LAMBDA " +
+              type + " int { " + body + " } ; EXEC";
+      break;
+    }
+    case Opener::HiddenView: {
+      const std::string code = "DROP ; SELF_ADDRESS ; PUSH " + argType + " " + arg + " ; VIEW \"v\" int ; ASSERT_SOME";
+      setup = "PUSH (lambda unit int) { " + code + " } ; PACK ; UNPACK (lambda unit int) ; ASSERT_SOME ;\n       UNIT ; EXEC";
+      views = ";\nview \"v\" " + argType + " int { " + body + " }";
+      break;
+    }
+    case Opener::Second:
+      setup = "LAMBDA " + type + " int { " + body + " } ;\n       DUP ; PUSH " + type + " " + pass + " ; EXEC ; DROP ;\n       PUSH " + type +
+              " " + value + " ; EXEC";
+      break;
+  }
+  FrameRow r;
+  r.contract.name = std::string("first_") + h.name + "_in_" + openerName(o);
+  r.contract.parameter = "Unit";
+  r.contract.storage = storage;
+  std::string code = "parameter unit;\nstorage " + storageType + ";\ncode { CDR ;\n       " + setup + " ;\n       DROP ; NIL operation ; PAIR }" + views;
+  const std::size_t at = code.find('@');
+  r.line = static_cast<std::uint64_t>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  r.column = at - (code.rfind('\n', at) + 1);
+  r.contract.code = code.erase(at, 1);
+  return r;
+}
+
+std::vector<FrameRow> frameRows() {
+  std::vector<FrameRow> out;
+  for (const Head& h : heads())
+    for (Opener o : kOpeners)
+      if (!unmade(h, o)) out.push_back(frameRow(h, o));
+  return out;
+}
+
 // ---- hand-written contracts ----
 
 struct Named {
@@ -444,6 +610,16 @@ std::vector<Named> namedContracts() {
        "       NIL operation; PAIR };\n"
        "view \"v\" int int { FAILWITH };",
        "Unit", "0"},
+      // An unpacked lambda calls a view twice in a row, then goes on in its own code.
+      {"i_unpacked_code_calls_a_view_twice",
+       "parameter unit;\nstorage int;\ncode { DROP;\n"
+       "       PUSH (lambda int int) { DUP ; SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ;\n"
+       "                               SWAP ; SELF_ADDRESS ; SWAP ; VIEW \"dbl\" int ; ASSERT_SOME ; ADD };\n"
+       "       PACK; UNPACK (lambda int int); ASSERT_SOME;\n"
+       "       PUSH int 4; EXEC;\n"
+       "       NIL operation; PAIR };\n"
+       "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };",
+       "Unit", "0"},
       // Every instruction located: stepBack from the exception stop after a call has returned.
       {"failwith_after_a_call_returns",
        "parameter unit;\nstorage int;\ncode { DROP;\n       LAMBDA int int { PUSH int 2 ; MUL };\n       PUSH int 1;\n       EXEC;\n"
@@ -494,7 +670,8 @@ std::string traceOf(const std::string& name, const walk::Walked& w) {
   return out.str();
 }
 
-// Writes the table's contracts: the generated ones, the hand-written ones and the fixtures' factorial.
+// Writes the table's contracts: the generated ones, the frames that start with a macro or a block,
+// the hand-written ones and the fixtures' factorial.
 std::vector<Launchable> writeTable(const fs::path& dir) {
   fs::create_directories(dir);
   std::vector<Launchable> out;
@@ -509,6 +686,7 @@ std::vector<Launchable> writeTable(const fs::path& dir) {
     Contract c = Generator(s).build();
     add(c.name, c.code, c.parameter, c.storage);
   }
+  for (const FrameRow& r : frameRows()) add(r.contract.name, r.contract.code, r.contract.parameter, r.contract.storage);
   for (const Named& n : namedContracts()) add(n.name, n.code, n.parameter, n.storage);
   if (auto root = fixturesDir()) {
     const fs::path fact = *root / "opcodes" / "fact.tz";
@@ -619,6 +797,92 @@ TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
   EXPECT_GT(afterHiddenCall, 0u) << "no stop after a call returned in which code without a position made a call";
 }
 
+// Every frame row's run does what its head and its frame say (see Head, Opener): the head's stop
+// is the first of a frame of that name, opened by code without a position where the row says so,
+// once (twice for a call made after a first one); the run fails there, at that frame's only stop,
+// or ends, and then some budget cuts it inside the head (or, for blocks, before the located
+// instruction in them). Every head and every frame meets.
+TEST(StopOracleCalls, EachFrameStartsWithItsHead) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_heads_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::set<std::string> headsMet;
+  std::set<Opener> openersMet;
+  for (const Head& h : heads())
+    for (Opener o : kOpeners) {
+      if (unmade(h, o)) continue;
+      const FrameRow row = frameRow(h, o);
+      const std::string& name = row.contract.name;
+      const Launchable l{name, dir / (name + ".tz"), row.contract.parameter, row.contract.storage};
+      std::ofstream(l.file, std::ios::binary) << row.contract.code;
+      const oracle::Run r = oracle::runOracle(util::parseJson(launchOf(l, std::nullopt)).value());
+      if (!r.setupError.empty()) {
+        ADD_FAILURE() << name << ": " << r.setupError << "\n" << row.contract.code;
+        continue;
+      }
+      std::vector<std::size_t> at;  // the entries at the head's stop
+      for (std::size_t k = 0; k < r.entries.size(); ++k)
+        if (r.entries[k].line == row.line && r.entries[k].column == row.column) at.push_back(k);
+      if (at.size() != headRuns(o)) {
+        ADD_FAILURE() << name << ": " << at.size() << " stops at the head, not " << headRuns(o);
+        continue;
+      }
+      std::vector<const oracle::Opened*> framesOf;  // each head's frame
+      for (std::size_t k : at) {
+        const std::vector<const oracle::Opened*> shown = walk::shownFrames(r.entries[k]);
+        const oracle::Opened* f = shown.empty() ? nullptr : shown.front();
+        framesOf.push_back(f);
+        if (!f || f->name != openerFrame(o)) {
+          ADD_FAILURE() << name << ": the head's stop is in " << (f ? f->name : std::string("the root")) << ", not " << openerFrame(o);
+          continue;
+        }
+        // The first stop of its frame; a call from code without a position shows no frame of
+        // that code; a call of itself shows two calls of the lambda.
+        if (k > 0 && !walk::shownFrames(r.entries[k - 1]).empty() && walk::shownFrames(r.entries[k - 1]).front() == f)
+          ADD_FAILURE() << name << ": the head's stop is not its frame's first";
+        const bool hidden = o == Opener::HiddenLambda || o == Opener::HiddenView;
+        if (f->byHidden != hidden) ADD_FAILURE() << name << ": the call is" << (hidden ? " not" : "") << " made by code without a position";
+        const std::size_t lambdas = static_cast<std::size_t>(
+            std::count_if(shown.begin(), shown.end(), [](const oracle::Opened* x) { return x->name == "LAMBDA"; }));
+        const std::size_t want = o == Opener::Rec && k == at.back() ? 2 : openerFrame(o) == std::string("LAMBDA") ? 1 : 0;
+        if (lambdas != want) ADD_FAILURE() << name << ": " << lambdas << " lambda frames at the head, not " << want;
+      }
+      if (o == Opener::Second && framesOf.size() == 2 && framesOf[0] == framesOf[1]) ADD_FAILURE() << name << ": both calls in one frame";
+      const oracle::Opened* last = framesOf.back();
+      std::size_t own = 0;
+      for (const oracle::Entry& e : r.entries) {
+        const std::vector<const oracle::Opened*> shown = walk::shownFrames(e);
+        own += !shown.empty() && shown.front() == last;
+      }
+      if (h.fails) {
+        if (!r.failed || r.failLine != row.line || r.failColumn != row.column || own != 1)
+          ADD_FAILURE() << name << ": the run does not fail at the head, its frame's only stop (" << own << " stops; "
+                        << r.failure.value_or("no failure") << " at " << r.failLine + 1 << ":" << r.failColumn + 1 << ")";
+      } else if (!r.final || own < 2) {
+        ADD_FAILURE() << name << ": the run does not end, the frame going on past the head";
+      }
+      // Budgets run out in the head's own nodes after its stop, past the node of its
+      // instruction (in the code a macro or a branch runs), or at a block of it.
+      if (h.inside || h.blockStop > 0) {
+        std::size_t cuts = 0;
+        for (std::uint64_t steps = 1; steps < r.debuggerSteps; ++steps) {
+          const oracle::Run c = oracle::runOracle(util::parseJson(launchOf(l, steps)).value());
+          if (!c.cut) continue;
+          if (h.inside)
+            cuts += c.cut->started && c.cut->around.at.stop == at.back() && c.cut->line == row.line && c.cut->column == row.column;
+          else
+            cuts += !c.cut->started && c.cut->node == "Nested" && c.cut->stopsBefore == at.back() + static_cast<std::size_t>(h.blockStop);
+        }
+        if (h.inside && cuts < 2) ADD_FAILURE() << name << ": " << cuts << " budgets run out inside the head";
+        if (!h.inside && cuts == 0) ADD_FAILURE() << name << ": no budget runs out at a block of the head";
+      }
+      headsMet.insert(h.name);
+      openersMet.insert(o);
+    }
+  fs::remove_all(dir);
+  EXPECT_EQ(headsMet.size(), heads().size());
+  EXPECT_EQ(openersMet.size(), std::size(kOpeners));
+}
+
 // Each contract's whole run, then its run with every budget from 1 step to the one at which it
 // ends (the debugger's count of its steps, on the plain machine): every stop is the plain run's,
 // and a cut run's stops up to the cut are the whole run's. The runs go on a few threads.
@@ -705,114 +969,6 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
 }
 
-// The frames a stop's stack trace shows above the root, as the plain run has them: those that
-// have started, innermost first.
-std::vector<const oracle::Opened*> shownFrames(const oracle::Entry& e) {
-  std::vector<const oracle::Opened*> out;
-  for (const oracle::Opened* o = e.opened.get(); o; o = o->out.get())
-    if (o->started) out.push_back(o);
-  return out;
-}
-
-// What restarting every frame of a run's stops did.
-struct Restarted {
-  std::size_t restarts = 0;  // of frames above the root
-  std::size_t rootRestarts = 0;
-  std::optional<std::string> bad;
-};
-
-// Walks a launch's stops, whole or cut by the budget, and at each one, the exception stop too,
-// restarts every frame its stack trace shows: a frame lands at the first stop of the call (or DIP)
-// it shows, as the plain run has it (the first stop whose innermost started frame is that one),
-// the root at the run's first stop. Stepping on from there comes back to the stop restarted from.
-// `entries` and `stops` are the whole run's (a cut run's stops before its exception stop are the
-// whole run's); `standsFor`, the stop the exception stop shows, when the run fails. The root is
-// restarted at the exception stop, and at the others when `rootEverywhere`.
-Restarted restartEveryFrame(const std::string& launch, const std::vector<oracle::Entry>& entries, const std::vector<Stop>& stops,
-                            std::optional<std::size_t> standsFor, bool rootEverywhere) {
-  Restarted r;
-  walk::Session s;
-  if (auto refused = walk::launch(s, launch)) throw std::runtime_error(*refused);
-  std::map<std::int64_t, std::string> sources;
-  const std::string thread = R"({"threadId":1})";
-  auto move = [&](const std::string& command, const std::string& arguments) -> std::optional<Stop> {
-    const Json got = s.exchange(command, arguments, walk::stoppedOrEnded).back();
-    if (!walk::isEvent(got, "stopped")) return std::nullopt;
-    return walk::readStop(s, got, sources);
-  };
-  // A stepIn whose stop is not read; whether it stopped.
-  auto step = [&] { return walk::isEvent(s.exchange("stepIn", thread, walk::stoppedOrEnded).back(), "stopped"); };
-  // Each entry's innermost started frame, found once for the run.
-  std::vector<const oracle::Opened*> innermost;
-  for (const oracle::Entry& e : entries) {
-    const std::vector<const oracle::Opened*> frames = shownFrames(e);
-    innermost.push_back(frames.empty() ? nullptr : frames.front());
-  }
-  auto firstStopOf = [&](const oracle::Opened* frame) {
-    return static_cast<std::size_t>(std::find(innermost.begin(), innermost.end(), frame) - innermost.begin());
-  };
-  // Restarts each frame of the stop `at` (above the root, `frames`), then takes `stepsFromFirst`
-  // stepIns from the landing back to it.
-  auto restartAll = [&](const Stop& at, const std::vector<const oracle::Opened*>& frames, const std::string& where,
-                        const std::function<std::size_t(std::size_t)>& stepsFromFirst, bool withRoot) {
-    const Json trace = s.ask("stackTrace", thread);
-    const auto& shown = walk::path(trace, {"body", "stackFrames"})->asArray();
-    if (shown.size() != frames.size() + 1) {
-      r.bad = where + ": the stack trace shows " + std::to_string(shown.size()) + " frames, the run " + std::to_string(frames.size() + 1);
-      return;
-    }
-    for (std::size_t j = 0; !r.bad && j < shown.size() - (withRoot ? 0 : 1); ++j) {
-      const bool root = j == frames.size();
-      const std::size_t first = root ? 0 : firstStopOf(frames[j]);
-      const Json now = s.ask("stackTrace", thread);
-      const std::int64_t id = walk::number(walk::path(now, {"body", "stackFrames"})->asArray()[j], {"id"});
-      std::optional<Stop> landed = move("restartFrame", R"({"frameId":)" + std::to_string(id) + "}");
-      ++(root ? r.rootRestarts : r.restarts);
-      const std::string what = where + ", frame " + std::to_string(j) + " (" + (root ? std::string("the root") : frames[j]->name) + ")";
-      if (!landed) {
-        r.bad = what + ": the restart ended the session";
-      } else if (first >= stops.size()) {
-        r.bad = what + ": the frame has no first stop in the run";
-      } else if (auto d = walk::stopDifference(*landed, stops[first])) {
-        r.bad = what + ": the restart does not land at the frame's first stop " + std::to_string(first) + ": " + *d;
-      } else {
-        bool stopped = true;
-        for (std::size_t n = stepsFromFirst(first); n > 1 && stopped; --n) stopped = step();
-        if (stopped && stepsFromFirst(first) > 0) landed = move("stepIn", thread);
-        if (!stopped || !landed || walk::stopDifference(*landed, at))
-          r.bad = what + ": stepping on from the frame's first stop does not come back to it";
-      }
-    }
-  };
-  std::optional<Stop> at = move("configurationDone", "{}");
-  std::size_t k = 0;
-  for (; !r.bad && at && at->reason != "exception"; ++k) {
-    if (k >= stops.size()) {
-      r.bad = "stop " + std::to_string(k) + ": past the whole run's stops";
-      break;
-    }
-    if (auto d = walk::stopDifference(*at, stops[k])) {
-      r.bad = "stop " + std::to_string(k) + " is not the whole run's: " + *d;
-      break;
-    }
-    const std::size_t here = k;
-    // The stop after the last entry, where a finished run's root stands, shows the root alone.
-    restartAll(*at, k < entries.size() ? shownFrames(entries[k]) : std::vector<const oracle::Opened*>{}, "stop " + std::to_string(k),
-               [here](std::size_t first) { return here - first; }, rootEverywhere);
-    at = move("stepIn", thread);
-  }
-  if (!r.bad && at && at->reason == "exception") {
-    if (!standsFor || *standsFor >= entries.size()) {
-      r.bad = "the exception stop stands for no stop of the run";
-    } else {
-      const std::size_t before = k;  // the stops before the exception stop
-      restartAll(*at, shownFrames(entries[*standsFor]), "the exception stop", [before](std::size_t first) { return before - first; }, true);
-    }
-  }
-  s.ask("disconnect", "{}");
-  return r;
-}
-
 // Restarting every frame at every stop of every run of the table, whole and cut by every budget,
 // exception stops included, lands at the first stop of the call that frame shows, and the stepIns
 // from there come back: see restartEveryFrame (the root at every stop of the whole runs and at the
@@ -820,6 +976,7 @@ Restarted restartEveryFrame(const std::string& launch, const std::vector<oracle:
 TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_restart_" + std::to_string(::getpid()));
   const std::vector<Launchable> table = writeTable(dir);
+  const auto started = std::chrono::steady_clock::now();
   std::mutex lock;
   std::vector<std::string> failures;
   auto failed = [&](const std::string& what) {
@@ -839,7 +996,7 @@ TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
     const std::string name = table[c].name + (steps ? " (" + std::to_string(*steps) + " steps)" : std::string(" (whole run)"));
     try {
       const oracle::Run o = steps ? oracle::runOracle(util::parseJson(launch).value()) : w.walked.oracle;
-      Restarted r = restartEveryFrame(launch, w.walked.oracle.entries, w.walked.stops.stops, o.mirrored(), !steps);
+      walk::Restarted r = walk::restartEveryFrame(launch, w.walked.oracle.entries, w.walked.stops.stops, o.mirrored(), !steps);
       ++runs;
       restarts += r.restarts;
       rootRestarts += r.rootRestarts;
@@ -874,14 +1031,93 @@ TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
   for (std::size_t c = 0; c < table.size(); ++c) {
     if (!wholes[c].usable) continue;
     bool framed = false;
-    for (const oracle::Entry& e : wholes[c].walked.oracle.entries) framed = framed || !shownFrames(e).empty();
+    for (const oracle::Entry& e : wholes[c].walked.oracle.entries) framed = framed || !walk::shownFrames(e).empty();
     if (framed && wholes[c].restarts == 0) failed(table[c].name + ": no frame above the root restarted");
   }
   std::sort(failures.begin(), failures.end());
   std::string report;
-  for (std::size_t k = 0; k < failures.size() && k < 40; ++k) report += "  " + failures[k] + "\n";
+  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 40;
+  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "restarts: " << table.size() << " contracts, " << runs << " runs, " << restarts << " restarts of frames, " << rootRestarts
-            << " of the root, " << failures.size() << " failed\n";
+            << " of the root, " << failures.size() << " failed, " << seconds << " s\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+}
+
+// From every stop a run cut by the budget shares with its whole run, each move (stepOut, stepBack,
+// next) lands where the whole run's lands from there, or past the cut where the whole run's lands
+// past it (see walk::walkMoves): every row, every budget that cuts it.
+TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_moves_" + std::to_string(::getpid()));
+  const std::vector<Launchable> table = writeTable(dir);
+  const auto started = std::chrono::steady_clock::now();
+  std::mutex lock;
+  std::vector<std::string> failures;
+  auto failed = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(lock);
+    failures.push_back(what);
+  };
+  struct Whole {
+    walk::Walked walked;
+    walk::MoveTable moves;
+    bool usable = false;
+  };
+  std::vector<Whole> wholes(table.size());
+  std::atomic<std::size_t> next{0}, runs{0}, moves{0}, navigations{0};
+  auto count = [&](const walk::Moved& m) {
+    ++runs;
+    moves += m.moves;
+    navigations += m.navigations;
+  };
+  walk::onWalkThreads([&] {
+    for (std::size_t c; (c = next++) < table.size();) {
+      Whole& w = wholes[c];
+      const std::string launch = launchOf(table[c], std::nullopt);
+      try {
+        w.walked = walk::walkLaunch(launch, kMaxStops);
+        // The budget sweep says why a run is not usable.
+        if (w.walked.mismatch || w.walked.oracle.cut || w.walked.stops.capped || !w.walked.oracle.setupError.empty()) continue;
+        walk::Moved m = walk::wholeMoves(launch, w.walked);
+        count(m);
+        if (m.bad) failed(table[c].name + " (whole run): " + *m.bad);
+        w.moves = std::move(m.from);
+        w.usable = !m.bad;
+      } catch (const std::exception& e) {
+        failed(table[c].name + " (whole run): the walk failed: " + e.what());
+      }
+    }
+  });
+  struct Job {
+    std::size_t contract;
+    std::uint64_t steps;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t c = 0; c < table.size(); ++c)
+    if (wholes[c].usable)
+      for (std::uint64_t steps = 1; steps < wholes[c].walked.oracle.debuggerSteps; ++steps) jobs.push_back({c, steps});
+  next = 0;
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const Whole& w = wholes[jobs[j].contract];
+      const std::string name = table[jobs[j].contract].name + " (" + std::to_string(jobs[j].steps) + " steps)";
+      try {
+        const std::string launch = launchOf(table[jobs[j].contract], jobs[j].steps);
+        walk::Moved m = walk::cutMoves(launch, oracle::runOracle(util::parseJson(launch).value()), w.walked, w.moves);
+        count(m);
+        if (m.bad) failed(name + ": " + *m.bad);
+      } catch (const std::exception& e) {
+        failed(name + ": the walk failed: " + e.what());
+      }
+    }
+  });
+  fs::remove_all(dir);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "moves: " << table.size() << " contracts, " << runs << " runs, " << moves << " moves, " << navigations << " steps to come back, "
+            << failures.size() << " failed, " << seconds << " s\n";
+  std::sort(failures.begin(), failures.end());
+  std::string report;
+  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 40;
+  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
 }
 

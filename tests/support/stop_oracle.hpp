@@ -198,6 +198,10 @@ struct Cut {
   // stop before it shows.
   bool inside = false;
   Around around;  // at the cut: the stop there (inside) and the failure's
+  // The budget runs out after the located instruction the cut stands at has started: in its own
+  // nodes, or in code without a stop of its own that it runs; the node it runs out at.
+  bool started = false;
+  std::string node;
 };
 
 struct Run {
@@ -570,10 +574,10 @@ struct BudgetHook {
         const mi::SrcPos& p = n->srcPos().unErrorSrcPos;
         const Origin o = track.located(*n);
         cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, false,
-                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened)};
+                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}};
       } else if (track.hidden()) {
         // Inside code without a stop of its own: at the located instruction that runs it.
-        cut = Cut{entries, 0, 0, false, track.endsAt(0, 0, 0)};
+        cut = Cut{entries, 0, 0, false, track.endsAt(0, 0, 0), true, {}};
         cut->line = cut->around.at.line, cut->column = cut->around.at.column;
       } else {
         // Inside the located instruction the machine stands at: the stop after the last
@@ -581,8 +585,9 @@ struct BudgetHook {
         const mi::SrcPos& p = m.errorSrcPos().unErrorSrcPos;
         const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
         const std::size_t before = entries + (atLast ? 0 : 1);
-        cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1)};
+        cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1), true, {}};
       }
+      cut->node = std::string(ti::instrOpName(i.op));
       m.fail(mi::MichelsonGasExhaustion{});
       return mi::interp::HookAction::Stop;
     }
@@ -720,6 +725,60 @@ inline Run runOracle(const util::Json& arguments) {
   for (const mi::StackNode* n = m.stack().get(); n; n = n->rest.get()) final.push_back(n->seValue);
   r.final = std::move(final);
   return r;
+}
+
+// ---- launch values for a contract ----
+
+// A small value of a type, where one can be written.
+inline std::optional<std::string> smallValue(ti::T t, int depth = 0) {
+  using K = ti::TKind;
+  if (depth > 12) return std::nullopt;
+  switch (t.kind()) {
+    case K::TUnit: return "Unit";
+    case K::TInt: case K::TNat: case K::TMutez: return "0";
+    case K::TString: return "\"\"";
+    case K::TBytes: return "0x";
+    case K::TBool: return "False";
+    case K::TOption: return "None";
+    case K::TList: case K::TSet: case K::TMap: case K::TBigMap: return "{}";
+    case K::TTimestamp: return "0";
+    case K::TAddress: case K::TKeyHash: return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
+    case K::TKey: return "\"edpkuK9zjcc3erU4FBynNahs26L28szykrzxdAaNpcjUT4UjBki5X8\"";
+    case K::TChainId: return "\"NetXdQprcVkpaWU\"";
+    case K::TBls12381Fr: return "0";
+    case K::TContract:
+      if (t.ty1().kind() == K::TUnit) return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
+      return std::nullopt;
+    case K::TPair: {
+      auto a = smallValue(t.ty1(), depth + 1), b = smallValue(t.ty2(), depth + 1);
+      if (!a || !b) return std::nullopt;
+      return "(Pair " + *a + " " + *b + ")";
+    }
+    case K::TOr: {
+      if (auto a = smallValue(t.ty1(), depth + 1)) return "(Left " + *a + ")";
+      if (auto b = smallValue(t.ty2(), depth + 1)) return "(Right " + *b + ")";
+      return std::nullopt;
+    }
+    case K::TLambda: {
+      if (auto r = smallValue(t.ty2(), depth + 1)) return "{ DROP ; PUSH " + ti::buildT(t.ty2()) + " " + *r + " }";
+      return "{ FAILWITH }";
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The parameter and storage types of a contract file, or nothing when it does not typecheck.
+inline std::optional<std::pair<ti::T, ti::T>> contractTypes(const std::string& file) {
+  namespace tc = tarvek::michelson::type_check;
+  const mi::MichelsonSource source{mi::parser::MSFile{file}};
+  auto text = debugger::dap::readContractFile(file);
+  if (!text) return std::nullopt;
+  auto contract = mi::parseExpandContract(source, text.value());
+  if (!contract) return std::nullopt;
+  auto checked = tc::typeCheckContract(contract.value(), debugger::core::debuggerTypeCheckOptions);
+  if (!checked) return std::nullopt;
+  std::shared_ptr<const ti::Contract> typed = checked.value();
+  return std::pair{typed->paramScope.sing, typed->storageScope.sing};
 }
 
 }  // namespace tarvek::test::oracle

@@ -101,6 +101,27 @@ public:
       if (text(j, {"type"}) == "response") return j;
     return Json();
   }
+  // Sends a few requests at once (so that neither pipe fills); gives every frame up to the response
+  // to the last one, and then up to the first that `last` accepts (none when it is empty).
+  std::vector<Json> exchangeAll(const std::vector<std::pair<std::string, std::string>>& requests,
+                                const std::function<bool(const Json&)>& last = {}) {
+    std::string bytes;
+    for (const auto& [command, arguments] : requests) bytes += tarvek::test::dap::request(++seq_, command, arguments);
+    if (!writeAll(in_[1], bytes.data(), bytes.size())) throw std::runtime_error("write");
+    std::vector<Json> got;
+    bool answered = false;
+    for (;;) {
+      std::optional<tarvek::test::dap::Frame> f = tarvek::test::dap::takeFrame(pending_);
+      if (!f) {
+        if (!read()) throw std::runtime_error(requests.front().first + ": the adapter stopped answering");
+        continue;
+      }
+      got.push_back(std::move(f->json));
+      const Json& j = got.back();
+      if (text(j, {"type"}) == "response" && number(j, {"request_seq"}) == seq_) answered = true;
+      if (answered && (!last ? text(j, {"type"}) == "response" : last(j))) return got;
+    }
+  }
   // Sends requests without waiting for each answer, as an editor may (a few at a time, so that
   // neither pipe fills); gives their responses in order.
   std::vector<Json> askAll(const std::vector<std::pair<std::string, std::string>>& requests) {
@@ -226,18 +247,22 @@ inline bool isEvent(const Json& j, const char* name) {
   return text(j, {"type"}) == "event" && text(j, {"event"}) == name;
 }
 
-// The stop a stopped event announces: its reason and text, the frames of its stack trace (all,
-// or in a deep one the innermost and the outermost), each with its stack scope, and the text of
-// each source they name by reference.
-inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::string>& sourceTexts) {
-  Stop stop;
+// The arguments of a stackTrace request for the frames from `start`, `levels` of them (0: all).
+inline std::string tracePage(std::size_t start, std::size_t levels) {
+  std::string args = R"({"threadId":1,"startFrame":)" + std::to_string(start);
+  if (levels > 0) args += R"(,"levels":)" + std::to_string(levels);
+  return args + "}";
+}
+// The frames of the stack trace at the current stop, by index: all, or in a deep one the innermost
+// and the outermost (all at an exception stop); with the stopped event's reason and text, the
+// number of frames and the innermost's position, into `stop`. `first` is the answer to the
+// request of the first page, when it has been asked already.
+inline std::vector<std::pair<std::size_t, Json>> listFrames(Session& s, const Json& event, Stop& stop, const Json* first = nullptr) {
   stop.reason = text(event, {"body", "reason"});
   stop.text = text(event, {"body", "text"});
   std::vector<std::pair<std::size_t, Json>> listed;  // by index
   auto page = [&](std::size_t start, std::size_t levels) {
-    std::string args = R"({"threadId":1,"startFrame":)" + std::to_string(start);
-    if (levels > 0) args += R"(,"levels":)" + std::to_string(levels);
-    Json trace = s.ask("stackTrace", args + "}");
+    Json trace = first && start == 0 && levels == kFramesRead ? *first : s.ask("stackTrace", tracePage(start, levels));
     stop.totalFrames = number(trace, {"body", "totalFrames"});
     const Json* frames = path(trace, {"body", "stackFrames"});
     std::size_t at = start;
@@ -255,6 +280,31 @@ inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::
       page(total - kFramesRead / 2, kFramesRead / 2);
     }
   }
+  if (!listed.empty()) {
+    stop.line = number(listed.front().second, {"line"});
+    stop.column = number(listed.front().second, {"column"});
+  }
+  return listed;
+}
+// A frame of a stack trace, without its stack.
+inline ShownFrame shownFrame(std::size_t index, const Json& f) {
+  ShownFrame shown;
+  shown.index = index;
+  shown.name = text(f, {"name"});
+  shown.line = number(f, {"line"});
+  shown.column = number(f, {"column"});
+  shown.sourceName = text(f, {"source", "name"});
+  shown.sourcePath = text(f, {"source", "path"});
+  shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
+  return shown;
+}
+
+// The stop a stopped event announces: its reason and text, the frames of its stack trace (all,
+// or in a deep one the innermost and the outermost), each with its stack scope, and the text of
+// each source they name by reference.
+inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::string>& sourceTexts) {
+  Stop stop;
+  const std::vector<std::pair<std::size_t, Json>> listed = listFrames(s, event, stop);
   // Each frame's stack scope, then its cells, every frame's request at once.
   std::vector<std::pair<std::string, std::string>> asked;
   for (const auto& [index, f] : listed) asked.emplace_back("scopes", R"({"frameId":)" + std::to_string(number(f, {"id"})) + "}");
@@ -264,15 +314,7 @@ inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::
     asked.emplace_back("variables", R"({"variablesReference":)" + std::to_string(stackReference(answer)) + "}");
   std::vector<Json> cells = s.askAll(asked);
   for (std::size_t j = 0; j < listed.size(); ++j) {
-    const Json& f = listed[j].second;
-    ShownFrame shown;
-    shown.index = listed[j].first;
-    shown.name = text(f, {"name"});
-    shown.line = number(f, {"line"});
-    shown.column = number(f, {"column"});
-    shown.sourceName = text(f, {"source", "name"});
-    shown.sourcePath = text(f, {"source", "path"});
-    shown.sourceReference = std::max<std::int64_t>(0, number(f, {"source", "sourceReference"}));
+    ShownFrame shown = shownFrame(listed[j].first, listed[j].second);
     if (!readCells(cells[j], shown.stack, shown.names)) shown.stack = {"<no stack scope>"};
     if (shown.index == 0) {
       stop.stack = shown.stack;
@@ -286,10 +328,14 @@ inline Stop readStop(Session& s, const Json& event, std::map<std::int64_t, std::
     stop.frames.push_back(std::move(shown));
   }
   if (stop.frames.empty()) stop.stack = shownStack(s, 1, stop.names);
-  if (!stop.frames.empty()) {
-    stop.line = stop.frames.front().line;
-    stop.column = stop.frames.front().column;
-  }
+  return stop;
+}
+
+// A stop's stack trace alone: the frames readStop reads, without their stacks (`first`, the answer
+// to the request of its first page, if asked already).
+inline Stop readTrace(Session& s, const Json& event, const Json* first = nullptr) {
+  Stop stop;
+  for (const auto& [index, f] : listFrames(s, event, stop, first)) stop.frames.push_back(shownFrame(index, f));
   return stop;
 }
 
@@ -737,6 +783,373 @@ inline Walked walkLaunch(const std::string& launchArguments, std::size_t maxStop
   c.backChecked = m.has_value();
   w.mismatch = firstMismatch(w.oracle, w.stops, c);
   return w;
+}
+
+// ---- restarts of frames ----
+
+// The frames a stop's stack trace shows above the root, as the plain run has them: those that
+// have started, innermost first.
+inline std::vector<const oracle::Opened*> shownFrames(const oracle::Entry& e) {
+  std::vector<const oracle::Opened*> out;
+  for (const oracle::Opened* o = e.opened.get(); o; o = o->out.get())
+    if (o->started) out.push_back(o);
+  return out;
+}
+
+// What restarting every frame of a run's stops did.
+struct Restarted {
+  std::size_t restarts = 0;  // of frames above the root
+  std::size_t rootRestarts = 0;
+  std::optional<std::string> bad;
+};
+
+// Walks a launch's stops, whole or cut by the budget, and at each one, the exception stop too,
+// restarts every frame its stack trace shows: a frame lands at the first stop of the call (or DIP)
+// it shows, as the plain run has it (the first stop whose innermost started frame is that one),
+// the root at the run's first stop. Stepping on from there comes back to the stop restarted from.
+// `entries` and `stops` are the whole run's (a cut run's stops before its exception stop are the
+// whole run's); `standsFor`, the stop the exception stop shows, when the run fails. The root is
+// restarted at the exception stop, and at the others when `rootEverywhere`. With `exceptionAfter`,
+// the number of stops before the exception stop, the walk continues to that stop and restarts its
+// frames alone.
+inline Restarted restartEveryFrame(const std::string& launchArguments, const std::vector<oracle::Entry>& entries, const std::vector<Stop>& stops,
+                                   std::optional<std::size_t> standsFor, bool rootEverywhere,
+                                   std::optional<std::size_t> exceptionAfter = std::nullopt) {
+  Restarted r;
+  Session s;
+  if (auto refused = launch(s, launchArguments)) throw std::runtime_error(*refused);
+  std::map<std::int64_t, std::string> sources;
+  const std::string thread = R"({"threadId":1})";
+  auto move = [&](const std::string& command, const std::string& arguments) -> std::optional<Stop> {
+    const Json got = s.exchange(command, arguments, stoppedOrEnded).back();
+    if (!isEvent(got, "stopped")) return std::nullopt;
+    return readStop(s, got, sources);
+  };
+  // A stepIn whose stop is not read; whether it stopped.
+  auto step = [&] { return isEvent(s.exchange("stepIn", thread, stoppedOrEnded).back(), "stopped"); };
+  // Each entry's innermost started frame, found once for the run.
+  std::vector<const oracle::Opened*> innermost;
+  for (const oracle::Entry& e : entries) {
+    const std::vector<const oracle::Opened*> frames = shownFrames(e);
+    innermost.push_back(frames.empty() ? nullptr : frames.front());
+  }
+  auto firstStopOf = [&](const oracle::Opened* frame) {
+    return static_cast<std::size_t>(std::find(innermost.begin(), innermost.end(), frame) - innermost.begin());
+  };
+  // Restarts each frame of the stop `at` (above the root, `frames`), then takes `stepsFromFirst`
+  // stepIns from the landing back to it.
+  auto restartAll = [&](const Stop& at, const std::vector<const oracle::Opened*>& frames, const std::string& where,
+                        const std::function<std::size_t(std::size_t)>& stepsFromFirst, bool withRoot) {
+    const Json trace = s.ask("stackTrace", thread);
+    const auto& shown = path(trace, {"body", "stackFrames"})->asArray();
+    if (shown.size() != frames.size() + 1) {
+      r.bad = where + ": the stack trace shows " + std::to_string(shown.size()) + " frames, the run " + std::to_string(frames.size() + 1);
+      return;
+    }
+    for (std::size_t j = 0; !r.bad && j < shown.size() - (withRoot ? 0 : 1); ++j) {
+      const bool root = j == frames.size();
+      const std::size_t first = root ? 0 : firstStopOf(frames[j]);
+      const Json now = s.ask("stackTrace", thread);
+      const std::int64_t id = number(path(now, {"body", "stackFrames"})->asArray()[j], {"id"});
+      std::optional<Stop> landed = move("restartFrame", R"({"frameId":)" + std::to_string(id) + "}");
+      ++(root ? r.rootRestarts : r.restarts);
+      const std::string what = where + ", frame " + std::to_string(j) + " (" + (root ? std::string("the root") : frames[j]->name) + ")";
+      if (!landed) {
+        r.bad = what + ": the restart ended the session";
+      } else if (first >= stops.size()) {
+        r.bad = what + ": the frame has no first stop in the run";
+      } else if (auto d = stopDifference(*landed, stops[first])) {
+        r.bad = what + ": the restart does not land at the frame's first stop " + std::to_string(first) + ": " + *d;
+      } else {
+        bool stopped = true;
+        for (std::size_t n = stepsFromFirst(first); n > 1 && stopped; --n) stopped = step();
+        if (stopped && stepsFromFirst(first) > 0) landed = move("stepIn", thread);
+        if (!stopped || !landed || stopDifference(*landed, at))
+          r.bad = what + ": stepping on from the frame's first stop does not come back to it";
+      }
+    }
+  };
+  std::optional<Stop> at = move("configurationDone", "{}");
+  std::size_t k = 0;
+  if (exceptionAfter && at) {
+    at = move("continue", thread);
+    k = *exceptionAfter;
+    if (at && at->reason != "exception") r.bad = "continuing does not stop at the exception";
+  }
+  for (; !r.bad && at && at->reason != "exception"; ++k) {
+    if (k >= stops.size()) {
+      r.bad = "stop " + std::to_string(k) + ": past the whole run's stops";
+      break;
+    }
+    if (auto d = stopDifference(*at, stops[k])) {
+      r.bad = "stop " + std::to_string(k) + " is not the whole run's: " + *d;
+      break;
+    }
+    const std::size_t here = k;
+    // The stop after the last entry, where a finished run's root stands, shows the root alone.
+    restartAll(*at, k < entries.size() ? shownFrames(entries[k]) : std::vector<const oracle::Opened*>{}, "stop " + std::to_string(k),
+               [here](std::size_t first) { return here - first; }, rootEverywhere);
+    at = move("stepIn", thread);
+  }
+  if (!r.bad && at && at->reason == "exception") {
+    if (!standsFor || *standsFor >= entries.size()) {
+      r.bad = "the exception stop stands for no stop of the run";
+    } else {
+      const std::size_t before = k;  // the stops before the exception stop
+      restartAll(*at, shownFrames(entries[*standsFor]), "the exception stop", [before](std::size_t first) { return before - first; }, true);
+    }
+  }
+  s.ask("disconnect", "{}");
+  return r;
+}
+
+
+// ---- moves from a run's stops ----
+
+// The moves compared between a run and the same run cut by the budget, in the order they are
+// made from each stop.
+enum class Move : std::uint8_t { StepOut, StepBack, Next };
+constexpr Move kMoves[] = {Move::StepOut, Move::StepBack, Move::Next};
+inline const char* moveName(Move m) { return m == Move::StepOut ? "stepOut" : m == Move::StepBack ? "stepBack" : "next"; }
+
+// Where each move lands from each stop: the number of a stop of the run, or one of these.
+constexpr std::size_t kEnded = SIZE_MAX;       // the session ended (terminated)
+constexpr std::size_t kBeyond = SIZE_MAX - 1;  // a stop of a cut run past those it shares
+constexpr std::size_t kUnknown = SIZE_MAX - 2;  // none of the run's stops
+using MoveTable = std::vector<std::array<std::size_t, std::size(kMoves)>>;
+
+inline std::string landingText(std::size_t at) {
+  return at == kEnded ? "the end of the session" : at == kBeyond ? "a stop past the cut" : at == kUnknown ? "none of the run's stops"
+                                                                                                         : "stop " + std::to_string(at);
+}
+
+struct Moved {
+  MoveTable from;  // by stop, by move (see kMoves)
+  std::optional<std::string> bad;
+  std::size_t moves = 0, navigations = 0;  // the moves compared; the requests that came back
+};
+
+// Whether two stops show the same stack trace: the frames read, their names, positions and
+// sources, and how many there are.
+inline bool sameTrace(const Stop& a, const Stop& b) {
+  if (a.line != b.line || a.column != b.column || a.totalFrames != b.totalFrames || a.frames.size() != b.frames.size()) return false;
+  for (std::size_t j = 0; j < a.frames.size(); ++j) {
+    const ShownFrame &x = a.frames[j], &y = b.frames[j];
+    if (x.index != y.index || x.name != y.name || x.line != y.line || x.column != y.column || x.sourcePath != y.sourcePath ||
+        x.sourceReference != y.sourceReference)
+      return false;
+  }
+  return true;
+}
+
+// Makes each move from each of a run's stops [0, upto) in one session, coming back to the stop
+// after each move and then stepping in to the next one. `stops` are the run's stops as stepIn
+// walks them; a run cut by the budget shares the first `shared` of them with its whole run,
+// whose `stops` they are, and `whole` is where the whole run's moves land: each move of the cut
+// run lands where the whole run's does, or, where that is past what they share, at the cut run's
+// exception stop (or at its stop inside the instruction it is cut in, when `cutInside`). A
+// landing is found among the stops by its stack trace, and by its stacks too where another stop
+// has that trace. Coming back: stepIns forward; backward, a breakpoint at the stop's position in
+// the file and reverseContinue, or stepBacks for a stop in a value's text. An exception stop
+// moves back as from the stop it stands for, or from itself: a landing from there that shows what
+// another stop shows is told apart by stepping in. After the session has ended, a whole run
+// stands at its last stop.
+inline Moved walkMoves(const std::string& launchArguments, const std::vector<Stop>& stops, std::size_t upto, std::size_t shared,
+                       const MoveTable* whole = nullptr, bool cutInside = false) {
+  Moved r;
+  shared = std::min(shared, stops.size());
+  upto = std::min(upto, shared);
+  if (upto == 0) return r;
+  const bool cut = shared < stops.size();
+  // The stops whose stack trace another shared stop shows too.
+  std::vector<bool> twin(shared, false);
+  for (std::size_t i = 0; i < shared; ++i)
+    for (std::size_t j = i + 1; j < shared; ++j)
+      if (sameTrace(stops[i], stops[j])) twin[i] = twin[j] = true;
+  Session s;
+  if (auto refused = launch(s, launchArguments)) throw std::runtime_error(*refused);
+  std::map<std::int64_t, std::string> sources;
+  const std::string thread = R"({"threadId":1})";
+  bool cutException = false;  // the last landing was the cut run's exception stop
+  struct Landed {
+    std::size_t at = kEnded;
+    std::optional<Stop> stop;  // as far as it was read
+  };
+  // The stop a command lands at: the nearest after `from` with what it shows, or before it (or
+  // `from` itself, where a stepBack from the first stop stays), or `expected`.
+  // Requests sent before the next ones, with them.
+  std::vector<std::pair<std::string, std::string>> pending;
+  auto land = [&](const std::string& command, std::size_t from, bool forward, std::size_t expected = kUnknown) {
+    Landed l;
+    // The command and the first page of the stack trace, at once.
+    pending.emplace_back(command, thread);
+    pending.emplace_back("stackTrace", tracePage(0, kFramesRead));
+    const std::vector<Json> frames = s.exchangeAll(pending);
+    pending.clear();
+    const auto ended = std::find_if(frames.begin(), frames.end(), stoppedOrEnded);
+    if (ended == frames.end() || !isEvent(*ended, "stopped")) return l;
+    const Json got = *ended;
+    l.stop = readTrace(s, got, &frames.back());
+    const bool exception = l.stop->reason == "exception";
+    if (cut && exception) {
+      l.at = kBeyond;
+      cutException = true;
+      return l;
+    }
+    cutException = false;
+    auto nearest = [&](const std::function<bool(const Stop&)>& same) -> std::size_t {
+      if (expected < shared && same(stops[expected])) return expected;
+      if (forward) {
+        for (std::size_t i = from + 1; i < shared; ++i)
+          if ((stops[i].reason == "exception") == exception && same(stops[i])) return i;
+      } else {
+        for (std::size_t i = from == 0 ? 1 : std::min(from, shared); i-- > 0;)
+          if ((stops[i].reason == "exception") == exception && same(stops[i])) return i;
+      }
+      return kUnknown;
+    };
+    l.at = nearest([&](const Stop& x) { return sameTrace(*l.stop, x); });
+    if (l.at == kUnknown || twin[l.at] || (expected != kUnknown && l.at != expected)) {
+      l.stop = readStop(s, got, sources);
+      l.at = nearest([&](const Stop& x) { return !stopDifference(*l.stop, x); });
+    }
+    if (l.at == kUnknown && cut && forward) l.at = kBeyond;
+    return l;
+  };
+  // `n` stepIns, a few at a time; whether each stopped.
+  auto stepIns = [&](std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t batch = std::min<std::size_t>(n - done, 16);
+      pending.insert(pending.end(), batch, {"stepIn", thread});
+      std::size_t stopped = 0;
+      for (const Json& j : s.exchangeAll(pending, stoppedOrEnded)) stopped += isEvent(j, "stopped");
+      pending.clear();
+      if (stopped != batch) return false;
+      done += batch;
+    }
+    return true;
+  };
+  // Which of the stops before `from` that show what stop `at` shows the session stands at, told by
+  // the first stops as many stepIns after them whose traces differ; stepped in to that one.
+  auto told = [&](std::size_t at, std::size_t from) -> std::size_t {
+    std::vector<std::size_t> same;
+    for (std::size_t i = 0; i < from; ++i)
+      if (!stopDifference(stops[i], stops[at])) same.push_back(i);
+    if (same.size() < 2) return at;
+    for (std::size_t d = 1; same.back() + d < from; ++d) {
+      bool apart = true;
+      for (std::size_t a = 0; apart && a < same.size(); ++a)
+        for (std::size_t b = a + 1; apart && b < same.size(); ++b) apart = !sameTrace(stops[same[a] + d], stops[same[b] + d]);
+      if (!apart) continue;
+      r.navigations += d;
+      if (!stepIns(d - 1)) return kUnknown;
+      pending.emplace_back("stepIn", thread);
+      pending.emplace_back("stackTrace", tracePage(0, kFramesRead));
+      const std::vector<Json> frames = s.exchangeAll(pending);
+      pending.clear();
+      const auto ended = std::find_if(frames.begin(), frames.end(), stoppedOrEnded);
+      if (ended == frames.end() || !isEvent(*ended, "stopped")) return kUnknown;
+      const Stop trace = readTrace(s, *ended, &frames.back());
+      for (std::size_t c : same)
+        if (sameTrace(trace, stops[c + d])) return c + d;
+      return kUnknown;
+    }
+    return kUnknown;
+  };
+  std::size_t at = 0;  // where the session stands
+  // To stop `t` from where the session stands.
+  auto goTo = [&](std::size_t t) -> bool {
+    if (at == kEnded) at = cut ? kUnknown : stops.size() - 1;
+    const auto& frames = stops[t].frames;
+    const std::string file = !frames.empty() && frames.front().sourceReference == 0 ? frames.front().sourcePath : "";
+    // A breakpoint set or cleared with the requests after it (one that does not bind leaves
+    // reverseContinue to go back to the entry).
+    auto breakpoints = [&](const std::string& list) {
+      pending.emplace_back("setBreakpoints", R"({"source":{"path":)" + util::encodeCompact(Json(file)) + R"(},"breakpoints":[)" + list + "]}");
+    };
+    if (at != kUnknown && at > t) {
+      const bool placed = !file.empty();
+      if (placed) breakpoints(R"({"line":)" + std::to_string(stops[t].line) + R"(,"column":)" + std::to_string(stops[t].column) + "}");
+      for (std::size_t hops = 0; at != kUnknown && at > t; ++hops) {
+        // From an exception stop, which may move back as from the stop it stands for, a landing
+        // that shows what another stop shows is told apart by stepping in.
+        const bool exception = at == kBeyond ? cutException : stops[at].reason == "exception";
+        const std::size_t from = at == kBeyond ? shared : at;
+        at = land(placed ? "reverseContinue" : "stepBack", from, false).at;
+        ++r.navigations;
+        if (exception && at < shared && twin[at]) at = told(at, from);
+        if (at != kUnknown && (hops > shared || at >= from)) return false;
+      }
+      if (placed) breakpoints("");
+    }
+    if (at == kUnknown) {
+      // From the entry.
+      at = land("reverseContinue", shared, false, 0).at == 0 ? 0 : kUnknown;
+      ++r.navigations;
+      if (at == kUnknown) return false;
+    }
+    if (at < t) {
+      r.navigations += t - at;
+      if (!stepIns(t - at)) return false;
+      at = t;
+    }
+    return true;
+  };
+  {
+    const Json got = s.exchange("configurationDone", "{}", stoppedOrEnded).back();
+    if (!isEvent(got, "stopped") || !sameTrace(readTrace(s, got), stops[0])) r.bad = "the first stop is not the run's";
+  }
+  for (std::size_t k = 0; !r.bad && k < upto; ++k) {
+    auto& landed = r.from.emplace_back();
+    for (std::size_t m = 0; !r.bad && m < std::size(kMoves); ++m) {
+      const Move move = kMoves[m];
+      const std::string what = "from stop " + std::to_string(k) + " " + placeText(stops[k].line, stops[k].column) + ", " + moveName(move);
+      const std::size_t expected = whole && k < whole->size() ? (*whole)[k][m] : kUnknown;
+      const Landed l = land(moveName(move), k, move != Move::StepBack, expected);
+      ++r.moves;
+      landed[m] = l.at;
+      auto where = [&] {
+        return l.stop ? placeText(l.stop->line, l.stop->column) + (l.stop->reason == "exception" ? " (exception)" : "") + " " +
+                            framesText(l.stop->frames)
+                      : std::string("the end of the session");
+      };
+      if (!whole && l.at == kUnknown) {
+        r.bad = what + " lands at " + where() + ", none of the run's stops";
+      } else if (whole && expected != kUnknown) {
+        const bool past = expected >= shared;  // the cut run ends before the whole run's landing
+        const bool beyond = l.stop && (l.stop->reason == "exception" || (cutInside && l.at == kBeyond));
+        if (past ? !beyond : l.at != expected)
+          r.bad = what + " lands at " + where() + " (" + landingText(l.at) + "), the whole run's at " +
+                  (past ? "a stop past the cut (" + landingText(expected) + ")"
+                        : placeText(stops[expected].line, stops[expected].column) + " " + framesText(stops[expected].frames) + " (" +
+                              landingText(expected) + ")");
+      }
+      if (r.bad) break;
+      at = l.at;
+      // Back to the stop, or on to the next one after the last move.
+      const std::size_t target = m + 1 < std::size(kMoves) ? k : k + 1;
+      if (target < upto && !goTo(target)) r.bad = what + ": coming back to stop " + std::to_string(target) + " from " + landingText(l.at) + " fails";
+    }
+  }
+  s.ask("disconnect", "{}");
+  return r;
+}
+
+// The moves of a whole run, from each stop a run of it cut by the budget can share (those before
+// its end's or its exception's).
+inline Moved wholeMoves(const std::string& launchArguments, const Walked& whole) {
+  return walkMoves(launchArguments, whole.stops.stops, whole.oracle.entries.size(), whole.stops.stops.size());
+}
+// The moves of the same launch cut by the budget (`cutLaunch`, whose oracle's run is `o`), from
+// each stop it shares with the whole run, against the whole run's.
+inline Moved cutMoves(const std::string& cutLaunch, const oracle::Run& o, const Walked& whole, const MoveTable& moves) {
+  if (!o.cut) {
+    Moved m;
+    m.bad = "the budget does not cut the run";
+    return m;
+  }
+  const std::size_t shared = o.cut->stopsBefore - (o.cut->inside ? 1 : 0);
+  return walkMoves(cutLaunch, whole.stops.stops, shared, shared, &moves, o.cut->inside);
 }
 
 }  // namespace tarvek::test::walk
