@@ -316,6 +316,11 @@ struct Collector {
   // The run has ended with a block waiting for its body that took a frame's start: that frame's
   // count (0: none).
   std::size_t endStart = 0;
+  // A failed run's end: the located instruction it stands at when that instruction had not
+  // started (the one the stop before the failure has next); none inside an instruction that has
+  // run code of its own.
+  LocId endLoc = kNoLoc;
+  bool stopped = false;  // the budget stopped the run: stop() has set endLoc
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -454,6 +459,8 @@ struct Collector {
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       front = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
     }
+    stopped = true;
+    if (starting || pending != kNoLoc) endLoc = front;
     const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
     // The stack the instruction there starts with: inside one that has started (a macro), its
     // input, where the snapshots are built whole.
@@ -479,6 +486,13 @@ struct Collector {
     // A block that never got its snapshot gives back the start of the frame it took: the record
     // that ends the run is the frame's first then.
     if (blockDeferred() && deferredStart()) endStart = deferredFrameCount();
+    // A failure in the located instruction entered last, or in a block (a call too) whose
+    // snapshot never came and that the failure shows.
+    if (st == MachineStatus::Failed && !stopped) {
+      if ((hotOpen || hotInBatch) && !frameUnentered()) endLoc = hot.loc;
+      else if (blockDeferred() && deferredFrameCount() == failureFrames().size())
+        endLoc = deferral == Deferral::Whole ? deferredWhole->loc : deferredRecord.loc;
+    }
     dropDeferred();
   }
 
@@ -1086,6 +1100,7 @@ public:
 
   std::size_t locationCount() const override { return locs_->locs.size(); }
   std::size_t shownStop() const override { return shows_; }
+  const SourceLocation* failureStart() const override { return failStart_ == kNoLoc ? nullptr : &(*locs_)[failStart_]; }
 
   SnapshotP snapshot(std::size_t i) override {
     if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
@@ -1231,6 +1246,7 @@ private:
     run_->hook.finished(m, st);
     ended_ = true;
     failInput_ = run_->hook.failInput;
+    failStart_ = run_->hook.endLoc;
     Piece p = finalPiece(run_->hook, m, st);
     // A failure keeps the stack the failing instruction started with: the one the snapshot
     // before it shows, rebuilt, with its named cell.
@@ -1354,6 +1370,7 @@ private:
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
+  LocId failStart_ = kNoLoc;        // see failureStart
   std::size_t shows_ = SIZE_MAX;    // a failed run's: the snapshot whose stop its end shows
   std::size_t passed_ = SIZE_MAX;   // the snapshot that is no stop (see NavInfo::passed)
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords

@@ -168,6 +168,9 @@ public:
   virtual std::size_t locationCount() const = 0;
   // A failed run's: the snapshot whose stop its failure shows (see History::shownStop).
   virtual std::size_t shownStop() const = 0;
+  // A failed run's: the location of the instruction it failed at, when that instruction had not
+  // started (the one the stop before the failure has next); none otherwise.
+  virtual const SourceLocation* failureStart() const { return nullptr; }
 };
 
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
@@ -225,6 +228,7 @@ public:
   // Once the run has failed: the snapshot whose stop the failure shows, the one before it or,
   // where the run failed in code with no position, the stop at the located call that runs that code.
   std::size_t shownStop() const { return record_ ? record_->shownStop() : shown_; }
+  const SourceLocation* failureStart() const { return record_ ? record_->failureStart() : nullptr; }
 
 private:
   std::uint32_t intern(const MichelsonSource& s) {
@@ -628,22 +632,12 @@ struct Frozen {
 
   S currentSnapshot() const { return state._dsSnapshots.current(); }
   // The location of the instruction about to run: of the snapshot one step ahead; none at the
-  // end of the tape and when the next snapshot is a final one.
+  // end of the tape and when the next snapshot is a final one, but for a failure at an instruction
+  // that had not started (see RunRecord::failureStart).
   const SourceLocation* nextLocation() const {
     std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
+    if (n && !n->location && n->end == 2) return state._dsSnapshots.history()->failureStart();
     return n ? n->location : nullptr;
-  }
-  // The location of the instruction about to run, as a step over compares it: where the run's
-  // failure stands when the next snapshot is that failure (the instruction that failed, or that
-  // the budget did not let run).
-  std::optional<SourceLocation> aboutToRun() const {
-    std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
-    if (!n) return std::nullopt;
-    if (n->location) return *n->location;
-    if constexpr (requires(const S& x) { Nav::finalPosition(x); })
-      if (n->end == 2)
-        if (std::optional<S> failed = state._dsSnapshots.next()) return Nav::finalPosition(*failed);
-    return std::nullopt;
   }
   const SourceLocation* lastExecutedLocation() const { return state._dsSnapshots.currentInfo().location; }
   // Levels and frame counts one step ahead, or of the current snapshot at the end of the tape.
@@ -754,7 +748,7 @@ public:
       if (!movedSuccessfully(r)) return r;
     }
     std::int64_t level = frozen().nextMethodBlockLevel();
-    std::optional<SourceLocation> before = frozen().aboutToRun();
+    std::optional<SourceLocation> before = nextLocation(state_);
     Result<Unit> r = moveTill(
         d,
         [level](const Frozen<S>& f) -> std::optional<Unit> {
@@ -762,7 +756,7 @@ public:
           return std::nullopt;
         },
         [level](const NavBlock& b) { return b.minLevel > level; });
-    std::optional<SourceLocation> after = frozen().aboutToRun();
+    std::optional<SourceLocation> after = nextLocation(state_);
     if (before == after && movedSuccessfully(r)) return navigateStepIn(d);
     return r;
   }
@@ -833,8 +827,8 @@ public:
           std::optional<NavInfo> n = f.state._dsSnapshots.nextInfo();
           if (!n) return std::nullopt;
           if (n->source == UINT32_MAX) {
-            // Before the run's failure: the breakpoints at the instruction it stands at.
-            std::optional<SourceLocation> at = n->end == 2 ? f.aboutToRun() : std::nullopt;
+            // Before the run's failure: the breakpoints at the instruction it failed at.
+            const SourceLocation* at = n->end == 2 ? f.nextLocation() : nullptr;
             std::vector<BreakpointId> ids = at ? breakpointsWithin(f.state._dsSources, *at) : std::vector<BreakpointId>{};
             if (ids.empty()) return std::nullopt;
             return PausedReason<X>(BreakpointPaused{std::move(ids)});
