@@ -84,58 +84,6 @@ std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, c
   return walk::firstMismatch(o, d, c);
 }
 
-// ---- small values of a type ----
-
-std::optional<std::string> smallValue(ti::T t, int depth = 0) {
-  using K = ti::TKind;
-  if (depth > 12) return std::nullopt;
-  switch (t.kind()) {
-    case K::TUnit: return "Unit";
-    case K::TInt: case K::TNat: case K::TMutez: return "0";
-    case K::TString: return "\"\"";
-    case K::TBytes: return "0x";
-    case K::TBool: return "False";
-    case K::TOption: return "None";
-    case K::TList: case K::TSet: case K::TMap: case K::TBigMap: return "{}";
-    case K::TTimestamp: return "0";
-    case K::TAddress: case K::TKeyHash: return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
-    case K::TKey: return "\"edpkuK9zjcc3erU4FBynNahs26L28szykrzxdAaNpcjUT4UjBki5X8\"";
-    case K::TChainId: return "\"NetXdQprcVkpaWU\"";
-    case K::TBls12381Fr: return "0";
-    case K::TContract:
-      if (t.ty1().kind() == K::TUnit) return "\"tz1KqTpEZ7Yob7QbPE4Hy4Wo8fHG8LhKxZSx\"";
-      return std::nullopt;
-    case K::TPair: {
-      auto a = smallValue(t.ty1(), depth + 1), b = smallValue(t.ty2(), depth + 1);
-      if (!a || !b) return std::nullopt;
-      return "(Pair " + *a + " " + *b + ")";
-    }
-    case K::TOr: {
-      if (auto a = smallValue(t.ty1(), depth + 1)) return "(Left " + *a + ")";
-      if (auto b = smallValue(t.ty2(), depth + 1)) return "(Right " + *b + ")";
-      return std::nullopt;
-    }
-    case K::TLambda: {
-      if (auto r = smallValue(t.ty2(), depth + 1)) return "{ DROP ; PUSH " + ti::buildT(t.ty2()) + " " + *r + " }";
-      return "{ FAILWITH }";
-    }
-    default: return std::nullopt;
-  }
-}
-
-// The parameter and storage types of a contract file, or nothing when it does not typecheck.
-std::optional<std::pair<ti::T, ti::T>> contractTypes(const fs::path& file) {
-  namespace mi = tarvek::michelson;
-  namespace tc = tarvek::michelson::type_check;
-  const mi::MichelsonSource source{mi::parser::MSFile{file.string()}};
-  auto contract = mi::parseExpandContract(source, readFile(file));
-  if (!contract) return std::nullopt;
-  auto checked = tc::typeCheckContract(contract.value(), debugger::core::debuggerTypeCheckOptions);
-  if (!checked) return std::nullopt;
-  std::shared_ptr<const ti::Contract> typed = checked.value();
-  return std::pair{typed->paramScope.sing, typed->storageScope.sing};
-}
-
 // ---- the hand rows ----
 
 struct HandContract {
@@ -264,9 +212,9 @@ Table buildTable(const fs::path& handDir) {
   for (const auto& e : fs::directory_iterator(fs::path(TARVEK_SOURCE_DIR) / "examples"))
     if (e.path().extension() == ".tz") files.push_back(e.path());
   for (const fs::path& f : files) {
-    auto types = contractTypes(f);
-    std::optional<std::string> p = types ? smallValue(types->first) : std::nullopt;
-    std::optional<std::string> s = types ? smallValue(types->second) : std::nullopt;
+    auto types = oracle::contractTypes(f.string());
+    std::optional<std::string> p = types ? oracle::smallValue(types->first) : std::nullopt;
+    std::optional<std::string> s = types ? oracle::smallValue(types->second) : std::nullopt;
     std::string name = f.parent_path().filename().string() + "/" + f.filename().string();
     if (!p || !s) {
       ++t.skipped;
