@@ -275,13 +275,6 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
     const auto* r = std::get_if<InterpretRunningArg>(&s->issStatus);
     return r ? &r->iraLastLocation : nullptr;
   }
-  // A final snapshot records no location: its innermost positioned frame's position stands for
-  // it (none when no frame has one: the run ended before its first located instruction).
-  static std::optional<SourceLocation> finalPosition(const SnapshotP& s) {
-    FrameList::PositionedPage innermost = s->issLastStackFrames.positionedPage(0, 1);
-    if (innermost.frames.empty()) return std::nullopt;
-    return *innermost.frames.front().position;
-  }
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
   static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
   static std::int64_t frameCount(const SnapshotP& s) { return static_cast<std::int64_t>(s->issLastStackFrames.size()); }

@@ -79,7 +79,8 @@ core::SourceLocation lastPosition(HandlerContext& hc) {
   SnapshotP held = current(hc);
   const core::InterpretSnapshot& s = *held;
   if (const auto* r = std::get_if<core::InterpretRunningArg>(&s.issStatus)) return r->iraLastLocation;
-  if (auto at = core::SnapshotNav<SnapshotP>::finalPosition(held)) return *at;
+  core::FrameList::PositionedPage innermost = s.issLastStackFrames.positionedPage(0, 1);
+  if (!innermost.frames.empty()) return *innermost.frames.front().position;
   const auto& sources = michelsonState(*hc.session)._dsSources;
   if (sources.empty()) util::internalError("Unexpectedly no last position");
   return core::SourceLocation{sources.begin()->first, {0, 0}, {0, 0}};
