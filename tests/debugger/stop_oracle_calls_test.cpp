@@ -891,12 +891,8 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   const std::vector<Launchable> table = writeTable(dir);
   const char* trace = std::getenv("TARVEK_STOP_ORACLE_TRACE");
   const auto started = std::chrono::steady_clock::now();
+  walk::Failures failed;
   std::mutex lock;
-  std::vector<std::string> failures;
-  auto failed = [&](const std::string& what) {
-    std::lock_guard<std::mutex> g(lock);
-    failures.push_back(what);
-  };
   auto print = [&](const std::string& text) {
     std::lock_guard<std::mutex> g(lock);
     std::cout << text;
@@ -959,14 +955,10 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   onThreads(cutRuns);
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "calls table: " << table.size() << " contracts, " << runs << " runs, " << stops << " stops, " << failures.size() << " failed, "
+  std::cout << "calls table: " << table.size() << " contracts, " << runs << " runs, " << stops << " stops, " << failed.size() << " failed, "
             << seconds << " s\n";
-  std::sort(failures.begin(), failures.end());
-  std::string report;
-  // TARVEK_STOP_ORACLE_ALL lists every failing run.
-  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 60;
-  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+  const std::string report = failed.report(60);
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
 
 // Restarting every frame at every stop of every run of the table, whole and cut by every budget,
@@ -977,12 +969,7 @@ TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_restart_" + std::to_string(::getpid()));
   const std::vector<Launchable> table = writeTable(dir);
   const auto started = std::chrono::steady_clock::now();
-  std::mutex lock;
-  std::vector<std::string> failures;
-  auto failed = [&](const std::string& what) {
-    std::lock_guard<std::mutex> g(lock);
-    failures.push_back(what);
-  };
+  walk::Failures failed;
   struct Whole {
     walk::Walked walked;
     bool usable = false;
@@ -1034,14 +1021,11 @@ TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
     for (const oracle::Entry& e : wholes[c].walked.oracle.entries) framed = framed || !walk::shownFrames(e).empty();
     if (framed && wholes[c].restarts == 0) failed(table[c].name + ": no frame above the root restarted");
   }
-  std::sort(failures.begin(), failures.end());
-  std::string report;
-  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 40;
-  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
+  const std::string report = failed.report(40);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "restarts: " << table.size() << " contracts, " << runs << " runs, " << restarts << " restarts of frames, " << rootRestarts
-            << " of the root, " << failures.size() << " failed, " << seconds << " s\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+            << " of the root, " << failed.size() << " failed, " << seconds << " s\n";
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
 
 // From every stop a run cut by the budget shares with its whole run, each move (stepOut, stepBack,
@@ -1051,12 +1035,7 @@ TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_moves_" + std::to_string(::getpid()));
   const std::vector<Launchable> table = writeTable(dir);
   const auto started = std::chrono::steady_clock::now();
-  std::mutex lock;
-  std::vector<std::string> failures;
-  auto failed = [&](const std::string& what) {
-    std::lock_guard<std::mutex> g(lock);
-    failures.push_back(what);
-  };
+  walk::Failures failed;
   struct Whole {
     walk::Walked walked;
     walk::MoveTable moves;
@@ -1113,12 +1092,9 @@ TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "moves: " << table.size() << " contracts, " << runs << " runs, " << moves << " moves, " << navigations << " steps to come back, "
-            << failures.size() << " failed, " << seconds << " s\n";
-  std::sort(failures.begin(), failures.end());
-  std::string report;
-  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 40;
-  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+            << failed.size() << " failed, " << seconds << " s\n";
+  const std::string report = failed.report(40);
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
 
 // An unpacked lambda run by a located EXEC inside a DIP over a hidden 7, in the root's frame and

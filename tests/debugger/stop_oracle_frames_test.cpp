@@ -80,12 +80,7 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
   if (!root) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
   const std::vector<Launch> table = launches(*root);
   const auto started = std::chrono::steady_clock::now();
-  std::mutex lock;
-  std::vector<std::string> failures;
-  auto failed = [&](const std::string& what) {
-    std::lock_guard<std::mutex> g(lock);
-    failures.push_back(what);
-  };
+  walk::Failures failed;
   struct Whole {
     walk::Walked walked;
     walk::MoveTable moves;
@@ -145,12 +140,9 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
   });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "fixtures: " << table.size() << " launches, " << usable << " usable, " << runs << " runs, " << restarts << " restarts, " << moves
-            << " moves, " << failures.size() << " failed, " << seconds << " s\n";
-  std::sort(failures.begin(), failures.end());
-  std::string report;
-  const std::size_t listed = std::getenv("TARVEK_STOP_ORACLE_ALL") ? failures.size() : 40;
-  for (std::size_t k = 0; k < failures.size() && k < listed; ++k) report += "  " + failures[k] + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+            << " moves, " << failed.size() << " failed, " << seconds << " s\n";
+  const std::string report = failed.report(40);
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
   // The launches with values of their own run.
   for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(wholes[c].usable) << table[c].name;
 }

@@ -611,12 +611,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   }
   const auto started = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next{0}, stops{0};
-  std::mutex lock;
-  std::vector<std::string> failures;
-  auto failed = [&](const std::string& what) {
-    std::lock_guard<std::mutex> g(lock);
-    failures.push_back(what);
-  };
+  walk::Failures failed;
   auto wholeRuns = [&] {
     for (std::size_t c; (c = next++) < contracts.size();) {
       try {
@@ -654,12 +649,10 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   onThreads(cutRuns);
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "budget sweep: " << contracts.size() << " contracts, " << jobs.size() << " runs, " << stops << " stops, " << failures.size()
+  std::cout << "budget sweep: " << contracts.size() << " contracts, " << jobs.size() << " runs, " << stops << " stops, " << failed.size()
             << " failed, " << seconds << " s\n";
-  std::sort(failures.begin(), failures.end());
-  std::string report;
-  for (std::size_t k = 0; k < failures.size() && k < 40; ++k) report += "  " + failures[k] + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed, the first:\n" << report;
+  const std::string report = failed.report(40);
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
 
 // ---- the frames where a run ends inside a call ----

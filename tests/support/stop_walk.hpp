@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,22 +81,7 @@ public:
   // accepts (the response itself when `last` is empty).
   std::vector<Json> exchange(const std::string& command, const std::string& arguments,
                              const std::function<bool(const Json&)>& last = {}) {
-    const std::int64_t seq = ++seq_;
-    const std::string bytes = tarvek::test::dap::request(seq, command, arguments);
-    if (!writeAll(in_[1], bytes.data(), bytes.size())) throw std::runtime_error("write");
-    std::vector<Json> got;
-    bool answered = false;
-    for (;;) {
-      std::optional<tarvek::test::dap::Frame> f = tarvek::test::dap::takeFrame(pending_);
-      if (!f) {
-        if (!read()) throw std::runtime_error(command + ": the adapter stopped answering");
-        continue;
-      }
-      got.push_back(f->json);
-      const Json& j = got.back();
-      if (text(j, {"type"}) == "response" && number(j, {"request_seq"}) == seq) answered = true;
-      if (answered && (!last ? text(j, {"type"}) == "response" : last(j))) return got;
-    }
+    return exchangeAll({{command, arguments}}, last);
   }
   Json ask(const std::string& command, const std::string& arguments) {
     for (const Json& j : exchange(command, arguments))
@@ -758,6 +745,29 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
 
 // Runs `work` on as many threads as walks take at once: they wait on the adapter's answers more
 // than they compute, so half the machine's cores, from 4 to 8.
+// What failed in the runs a walk makes on several threads.
+class Failures {
+public:
+  void operator()(const std::string& what) {
+    std::lock_guard<std::mutex> g(lock_);
+    list_.push_back(what);
+  }
+  std::size_t size() const { return list_.size(); }
+  // The failures in order, the first `listed` of them a line each (every one with
+  // TARVEK_STOP_ORACLE_ALL set).
+  std::string report(std::size_t listed) {
+    std::sort(list_.begin(), list_.end());
+    if (std::getenv("TARVEK_STOP_ORACLE_ALL")) listed = list_.size();
+    std::string out;
+    for (std::size_t k = 0; k < list_.size() && k < listed; ++k) out += "  " + list_[k] + "\n";
+    return out;
+  }
+
+private:
+  std::mutex lock_;
+  std::vector<std::string> list_;
+};
+
 inline void onWalkThreads(const std::function<void()>& work) {
   const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 4u, 8u);
   std::vector<std::thread> threads;
