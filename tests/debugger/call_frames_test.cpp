@@ -696,6 +696,33 @@ TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
     // And back: reverseContinue from the exception stop stops at the breakpoint again.
     EXPECT_EQ(d.move("reverseContinue"), row.at) << row.name;
   }
+  // The budget runs out inside a macro that has started, before any code written in it ran, or
+  // after: the run ends at the macro, which a breakpoint on its line stops at (after its stop in
+  // the whole run, where code written in it ran).
+  struct Cut {
+    const char* name;
+    std::string code;
+    std::uint64_t from, to;
+    int line;
+    std::vector<std::string> stops;  // continue, from the entry to the exception stop's
+  };
+  const std::string assertSome = "parameter unit;\nstorage int;\ncode { CDR;\n       SOME;\n       ASSERT_SOME;\n       NIL operation; PAIR }";
+  const std::string mapCdr = "parameter unit;\nstorage int;\ncode { CDR; PUSH int 1; PAIR;\n       MAP_CDR { PUSH int 1; ADD };\n"
+                             "       CDR; NIL operation; PAIR }";
+  const Cut cuts[] = {
+      {"ASSERT_SOME", assertSome, 6, 10, 5, {"code 5:8 | Cell 0=Some 0", "exception code 5:8 | Cell 0=Some 0"}},
+      {"MAP_CDR after its code", mapCdr, 23, 27, 4,
+       {"code 4:8 | Cell 0=(1, 0)", "code 4:8 | Cell 0=(1, 0)", "exception code 4:8 | Cell 0=(1, 0)"}},
+  };
+  for (const Cut& cut : cuts) {
+    ContractFile file("cut_in_a_macro_at_a_breakpoint", cut.code);
+    for (std::uint64_t budget = cut.from; budget <= cut.to; ++budget) {
+      Driver d(launchArgs(file.path(), "Unit", "0", budget), {cut.line});
+      const std::string name = std::string(cut.name) + " at budget " + std::to_string(budget);
+      for (const std::string& stop : cut.stops) EXPECT_EQ(d.move("continue"), stop) << name;
+      EXPECT_EQ(d.move("reverseContinue"), cut.stops[cut.stops.size() - 2]) << name;
+    }
+  }
 }
 
 // The outermost instruction of a called view's code has its stop (a view whose first instruction

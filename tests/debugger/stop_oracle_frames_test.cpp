@@ -87,7 +87,7 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
     bool usable = false;
   };
   std::vector<Whole> wholes(table.size());
-  std::atomic<std::size_t> next{0}, runs{0}, restarts{0}, moves{0};
+  std::atomic<std::size_t> next{0}, runs{0}, restarts{0}, moves{0}, leftOut{0};
   auto check = [&](std::size_t c, std::optional<std::uint64_t> steps) {
     Whole& w = wholes[c];
     const std::string launch = launchOf(table[c], steps);
@@ -113,13 +113,24 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
   walk::onWalkThreads([&] {
     for (std::size_t c; (c = next++) < table.size();) {
       Whole& w = wholes[c];
-      // Runs the oracle refuses (a value out of a contract's domain) or the default budget cuts
-      // are left out, and so are those the stop oracle's tests find at fault.
+      // Runs the oracle refuses (a value out of a contract's domain), those the default budget
+      // cuts and those too long to walk are left out, and counted; a walk that disagrees with the
+      // oracle fails.
       const std::string launch = launchOf(table[c], std::nullopt);
       const oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
-      if (!o.setupError.empty() || o.cut || o.entries.size() >= kMaxStops) continue;
+      if (!o.setupError.empty() || o.cut || o.entries.size() >= kMaxStops) {
+        ++leftOut;
+        continue;
+      }
       w.walked = walk::walkLaunch(launch, kMaxStops);
-      if (w.walked.mismatch || w.walked.stops.capped) continue;
+      if (w.walked.mismatch) {
+        failed(table[c].name + " (whole run): " + *w.walked.mismatch);
+        continue;
+      }
+      if (w.walked.stops.capped) {
+        ++leftOut;
+        continue;
+      }
       check(c, std::nullopt);
     }
   });
@@ -139,10 +150,10 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
     for (std::size_t j; (j = next++) < jobs.size();) check(jobs[j].contract, jobs[j].steps);
   });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "fixtures: " << table.size() << " launches, " << usable << " usable, " << runs << " runs, " << restarts << " restarts, " << moves
+  std::cout << "fixtures: " << table.size() << " launches, " << usable << " usable, " << leftOut << " left out, " << runs << " runs, " << restarts << " restarts, " << moves
             << " moves, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(40);
-  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
+  EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed (" << leftOut << " launches left out), the first:\n" << report;
   // The launches with values of their own run.
   for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(wholes[c].usable) << table[c].name;
 }

@@ -165,6 +165,51 @@ std::vector<HandContract> handContracts() {
        "parameter (lambda (pair int (list int)) (pair int (list int)));\nstorage (pair int (list int));\ncode { UNPAIR;\nSWAP;\n"
        "EXEC;\nNIL operation;\nPAIR }",
        "{ MAP_CDR { MAP { PUSH int 1 ; ADD } } }", "(Pair 0 { 1 ; 2 })", {{1, 19, 2, {"2 : int", "(0, [1, 2]) : pair int (list int)"}}}},
+      // Empty blocks and blocks with nothing located in front, where a budget may run out; macros
+      // a budget may run out in, before and after the code written in them ran.
+      {"empty_block_after_an_instruction",
+       "parameter unit;\nstorage int;\ncode { CDR ;\n       {} ;\n       PUSH int 1 ; ADD ;\n       NIL operation ; PAIR }", "Unit", "0", {}},
+      {"block_opening_with_an_empty_block",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       { {} ; PUSH int 2 ; ADD } ;\n       NIL operation ; PAIR }", "3", "0", {}},
+      {"lambda_empty_block_then_assert_some",
+       "parameter unit;\nstorage nat;\ncode { DROP ;\n       LAMBDA (pair (option nat) int) nat\n              { CAR ;\n"
+       "                {} ; ASSERT_SOME } ;\n       PUSH (pair (option nat) int) (Pair None 3) ;\n"
+       "       EXEC ; DROP ; PUSH nat 0 ; NIL operation ; PAIR }",
+       "Unit", "0", {}},
+      {"lambda_block_empty_block_then_assert_some",
+       "parameter unit;\nstorage nat;\ncode { DROP ;\n       LAMBDA (pair (option nat) int) nat\n              { { CAR ;\n"
+       "                {} ; ASSERT_SOME } } ;\n       PUSH (pair (option nat) int) (Pair (Some 4) 3) ;\n"
+       "       EXEC ; DROP ; PUSH nat 0 ; NIL operation ; PAIR }",
+       "Unit", "0", {}},
+      {"dip_with_an_empty_block",
+       "parameter unit;\nstorage nat;\ncode { DROP ;\n       PUSH nat 1 ; PUSH nat 2 ; PUSH nat 3 ;\n       DIP { SWAP ;\n"
+       "             {} ; DROP } ;\n       ADD ; NIL operation ; PAIR }",
+       "Unit", "0", {}},
+      {"lambda_with_an_empty_block_inside",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int { PUSH int 1 ; ADD ;\n                        {} ;\n"
+       "                        PUSH int 2 ; ADD } ;\n       SWAP ; EXEC ; NIL operation ; PAIR }",
+       "3", "0", {}},
+      {"applied_lambda_opening_with_an_empty_block",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA (pair int int) int { {} ; UNIT ; DROP ;\n"
+       "                                   CAR ; PUSH int 1 ; ADD } ;\n       SWAP ; APPLY ; PUSH int 5 ; EXEC ;\n"
+       "       NIL operation ; PAIR }",
+       "3", "0", {}},
+      {"map_cdr_cut_after_its_code",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH int 1 ; PAIR ;\n       MAP_CDR { PUSH int 1 ; ADD } ;\n"
+       "       CDR ; NIL operation ; PAIR }",
+       "3", "0", {}},
+      {"assert_some_alone_on_its_line",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       SOME ;\n       ASSERT_SOME ;\n       NIL operation ; PAIR }", "3", "0", {}},
+      {"assert_neq_that_fails",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       ASSERT_NEQ ;\n       PUSH int 0 ; NIL operation ; PAIR }", "1", "0", {}},
+      {"ifcmpeq_with_an_empty_branch",
+       "parameter unit;\nstorage int;\ncode { CDR ;\n       PUSH int 1 ; PUSH int 1 ;\n       IFCMPEQ {} { PUSH int 2 ; DROP } ;\n"
+       "       NIL operation ; PAIR }",
+       "Unit", "0", {}},
+      {"lambda_if_none_with_an_empty_branch",
+       "parameter unit;\nstorage int;\ncode { DROP ;\n       LAMBDA (option int) int\n              { IF_NONE { PUSH int 0 } {} } ;\n"
+       "       PUSH (option int) (Some 4) ; EXEC ; NIL operation ; PAIR }",
+       "Unit", "0", {}},
   };
 }
 

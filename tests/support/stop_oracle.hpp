@@ -193,10 +193,14 @@ struct Entry {
 struct Cut {
   std::size_t stopsBefore = 0;  // the stops before the failure's: the entries, with the one about to start
   std::uint64_t line = 0, column = 0;
-  // Cut inside an instruction after code of the source in it ran (a macro's own code after the
-  // code written in it): the last stop before the failure's stands at the cut, showing what the
-  // stop before it shows.
+  // The last stop before the failure's is none of the whole run's: it stands at the cut. Cut
+  // inside an instruction after code of the source in it ran (a macro's own code after the code
+  // written in it), it shows what the stop at that instruction (`twin`, its latest in the frame)
+  // shows; at a braced block with nothing located in it that the whole run passes without a stop
+  // (`{}`), the block's input (`shows`).
   bool inside = false;
+  std::optional<std::size_t> twin;
+  std::optional<Cells> shows;
   Around around;  // at the cut: the stop there (inside) and the failure's
   // The budget runs out after the located instruction the cut stands at has started: in its own
   // nodes, or in code without a stop of its own that it runs; the node it runs out at.
@@ -547,6 +551,14 @@ struct BudgetHook {
   std::uint64_t lastLine = UINT64_MAX, lastColumn = UINT64_MAX;
   std::optional<Cut> cut;
   Tracker track;
+  // Each stop's place and the frames open around it.
+  struct StopPlace {
+    std::uint64_t line, column;
+    const Opened* opened;
+  };
+  std::vector<StopPlace> places;
+  // The place of the last braced block entered (a location that is no stop).
+  std::uint64_t blockLine = UINT64_MAX, blockColumn = UINT64_MAX;
   // The loops first entered without a location (in code without a position): the machine wraps
   // their next turns in the locations it runs in, which are no instructions of theirs.
   std::set<const ti::Instr*> hiddenLoops;
@@ -564,28 +576,50 @@ struct BudgetHook {
     std::uint64_t& left = m.state().isRemainingSteps.unRemainingSteps;
     if (left == 0) {
       // The located instruction about to start: a sequence's or a block's first, a loop's own
-      // inside the locations its turn is wrapped in.
+      // inside the locations its turn is wrapped in; or the first braced block on the way, where
+      // nothing located follows inside it.
       const ti::Instr* n = &i;
-      while (n->op == InstrOp::Seq || n->op == InstrOp::Nested || (n->op == InstrOp::WithLoc && !stopsAt(*n)))
+      const ti::Instr* block = nullptr;
+      while (n->op == InstrOp::Seq || n->op == InstrOp::Nested || (n->op == InstrOp::WithLoc && !stopsAt(*n))) {
+        if (n->op == InstrOp::WithLoc && !block && !wrapsHiddenLoop(*n)) block = n;
         n = n->op == InstrOp::WithLoc ? locatedContent(*n) : n->c1.get();
+      }
       const std::size_t entries = track.stops;
-      if (n->op == InstrOp::WithLoc && !wrapsHiddenLoop(*n)) {
+      if (n->op != InstrOp::WithLoc && block) {
+        // A stop of its own at the block, with the block's input.
+        const mi::SrcPos& p = block->srcPos().unErrorSrcPos;
+        const Origin o = track.located(*block);
+        cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, true,
+                  std::nullopt, track.visible(m.stack().get()),
+                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}};
+      } else if (n->op == InstrOp::WithLoc && !wrapsHiddenLoop(*n)) {
         // Its stop comes before the failure's, in its frame, which starts with it.
         const mi::SrcPos& p = n->srcPos().unErrorSrcPos;
         const Origin o = track.located(*n);
-        cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, false,
+        cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, false, std::nullopt, {},
                   aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}};
       } else if (track.hidden()) {
         // Inside code without a stop of its own: at the located instruction that runs it.
-        cut = Cut{entries, 0, 0, false, track.endsAt(0, 0, 0), true, {}};
+        cut = Cut{entries, 0, 0, false, std::nullopt, {}, track.endsAt(0, 0, 0), true, {}};
         cut->line = cut->around.at.line, cut->column = cut->around.at.column;
       } else {
         // Inside the located instruction the machine stands at: the stop after the last
-        // instruction entered stands there, unless that is the one the machine stands at.
+        // instruction entered stands there, as the stop at that instruction shows it, unless that
+        // is the one the machine stands at.
         const mi::SrcPos& p = m.errorSrcPos().unErrorSrcPos;
         const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
         const std::size_t before = entries + (atLast ? 0 : 1);
-        cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1), true, {}};
+        std::optional<std::size_t> twin;
+        for (std::size_t k = places.size(); !atLast && k-- > 0;)
+          if (places[k].line == p.srcLine.unPos && places[k].column == p.srcCol.unPos && places[k].opened == track.opened.get()) {
+            twin = k;
+            break;
+          }
+        // Inside a braced block with nothing located in it: its stop shows its input.
+        std::optional<Cells> shows;
+        if (!atLast && !twin && blockLine == p.srcLine.unPos && blockColumn == p.srcCol.unPos) shows = track.visible(m.stack().get());
+        cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, twin, std::move(shows),
+                  track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1), true, {}};
       }
       cut->node = std::string(ti::instrOpName(i.op));
       m.fail(mi::MichelsonGasExhaustion{});
@@ -595,11 +629,16 @@ struct BudgetHook {
     if (i.op == InstrOp::WithLoc) {
       if (wrapsHiddenLoop(i)) return mi::interp::HookAction::Run;
       track.located(i);
+      if (!stopsAt(i)) {
+        blockLine = i.srcPos().unErrorSrcPos.srcLine.unPos;
+        blockColumn = i.srcPos().unErrorSrcPos.srcCol.unPos;
+      }
       if (stopsAt(i)) {
         const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
         if (!(track.stops > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
           track.stopped();
           charged = 0;
+          places.push_back({p.srcLine.unPos, p.srcCol.unPos, track.opened.get()});
         }
         lastLine = p.srcLine.unPos;
         lastColumn = p.srcCol.unPos;

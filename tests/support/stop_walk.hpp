@@ -704,12 +704,25 @@ inline std::optional<std::string> firstMismatch(const oracle::Run& o, const Stop
       expected = shownOf(*o.final);
       if (auto bad = framesMismatch(k, s, o, d, {oracle::Frame{o.root, o.rootLine, 0, oracle::Origin::File, nullptr}}, true)) return bad;
     } else if (o.cut && o.cut->inside && k + 1 == entries) {
-      // At the cut, inside the instruction the machine stands at.
+      // At the cut: inside the instruction the machine stands at, as the stop at that instruction
+      // shows it; or at a braced block the whole run passes without a stop, with its input.
       if (!shownAt(o, o.cut->around.at.origin, s.line, s.column, o.cut->line, o.cut->column))
         return where(k, s) + ": the step budget cuts the run at " + shownPlace(o, o.cut->around.at.origin, o.cut->line, o.cut->column);
-      expected = previous;
-      if (s.names != previousNames)
-        return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
+      if (o.cut->twin) {
+        const std::size_t t = *o.cut->twin;
+        if (t >= k || t >= o.entries.size()) return where(k, s) + ": the oracle's stop at the instruction cut is " + std::to_string(t);
+        expected = shownOf(o.entries[t].stack);
+        if (s.names != d.stops[t].names)
+          return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop at the instruction cut (" + where(t, d.stops[t]) +
+                 ") names them " + namesText(d.stops[t].names);
+      } else if (o.cut->shows) {
+        expected = shownOf(*o.cut->shows);
+        if (auto bad = namesMismatch(s.names, oracle::Names::Unknown)) return where(k, s) + ": " + *bad;
+      } else {
+        expected = previous;
+        if (s.names != previousNames)
+          return where(k, s) + ": the cells are named " + namesText(s.names) + ", the stop before names them " + namesText(previousNames);
+      }
       if (auto bad = framesMismatch(k, s, o, d, o.cut->around.frames)) return bad;
     } else {
       // No stop shows again what the one before showed, unless the run's entries do.
@@ -1070,6 +1083,9 @@ inline Moved walkMoves(const std::string& launchArguments, const std::vector<Sto
   // To stop `t` from where the session stands.
   auto goTo = [&](std::size_t t) -> bool {
     if (at == kEnded) at = cut ? kUnknown : stops.size() - 1;
+    // Past the cut of a run whose last stop is its own: that stop may show what a shared one shows
+    // (the stop at the instruction it is cut in), so a breakpoint could not tell them apart.
+    if (at == kBeyond && cutInside) at = kUnknown;
     const auto& frames = stops[t].frames;
     const std::string file = !frames.empty() && frames.front().sourceReference == 0 ? frames.front().sourcePath : "";
     // A breakpoint set or cleared with the requests after it (one that does not bind leaves

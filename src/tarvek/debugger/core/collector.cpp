@@ -129,6 +129,12 @@ struct LocationTable {
     });
   }
   const SourceLocation& operator[](LocId i) const { return *locs[i]; }
+  // The number of a position the table holds (frames point into it), or none.
+  LocId idOf(const SourceLocation* at) const {
+    for (std::size_t k = locs.size(); k-- > 0;)
+      if (locs[k].get() == at) return static_cast<LocId>(k);
+    return kNoLoc;
+  }
   const FrameList::Position& position(LocId i) const { return locs[i]; }
 };
 
@@ -316,11 +322,10 @@ struct Collector {
   // The run has ended with a block waiting for its body that took a frame's start: that frame's
   // count (0: none).
   std::size_t endStart = 0;
-  // A failed run's end: the located instruction it stands at when that instruction had not
-  // started (the one the stop before the failure has next); none inside an instruction that has
-  // run code of its own.
-  LocId endLoc = kNoLoc;
-  bool stopped = false;  // the budget stopped the run: stop() has set endLoc
+  // The budget ran out inside a located instruction after code written inside it ran (a macro's
+  // own code after its argument's): the run ends at that instruction, which stands as its own
+  // stop shows it, its input stack too (none otherwise).
+  LocId endTwin = kNoLoc;
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -417,56 +422,68 @@ struct Collector {
     deferral = Deferral::None;
   }
 
-  // The located node a node starts with: past sequences and braced blocks to their first node,
-  // and past the locations a loop's next turn is wrapped in again to the loop's own.
-  static const t::Instr* firstLocated(const t::Instr* n) {
+  // What a node starts with: the located instruction past sequences and braced blocks (their
+  // first node), and past the locations a loop's next turn is wrapped in again, to the loop's
+  // own; the first location passed on the way, a braced block's, stands where nothing located
+  // follows inside it (`{}`).
+  struct Ahead {
+    const t::Instr* located = nullptr;
+    const t::Instr* block = nullptr;
+  };
+  static Ahead ahead(const t::Instr* n) {
+    Ahead a;
     for (;;) {
       if (n->op == InstrOp::Seq || n->op == InstrOp::Nested) {
         n = n->c1.get();
         continue;
       }
-      if (n->op != InstrOp::WithLoc) return n;
+      if (n->op != InstrOp::WithLoc) return a;
       const t::Instr* c = n->c1.get();
       while (c->op == InstrOp::Meta && !t::isStepScope(*c)) c = c->c1.get();
-      if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) return n;
+      if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) {
+        a.located = n;
+        return a;
+      }
+      if (!a.block) a.block = n;
       n = c;
     }
   }
 
-  // The budget of steps or of the recording's bytes has run out.
+  // The budget of steps or of the recording's bytes has run out: where the run ends is decided
+  // here. At the located instruction about to start, or the braced block about to start with
+  // nothing located in it, with the stack they start with; at the located instruction the
+  // machine stands at; at the located instruction that runs the frames no located instruction of
+  // which has started.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
-    // At the located instruction about to run (a sequence's first), or at that of the located
-    // instruction it runs inside; the innermost frame stands there too.
-    const t::Instr* n = firstLocated(&i);
-    const bool starting = n->op == InstrOp::WithLoc && !bare;
-    if (starting) {
+    const Ahead next = bare ? Ahead{} : ahead(&i);
+    if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
       if (deferring()) emitDeferred(m);
-      front = locs->intern(*n);
+      front = locs->intern(*at);
     } else if (pending != kNoLoc) {
       front = pending;
     } else if (frameUnentered()) {
-      // At the located instruction that runs the frames no located instruction of which has
-      // started; the failure shows the frames outside them.
+      // The failure shows the frames outside those that have not started.
       const FrameList::Position shown = failureFrames().frontPosition();
       const michelson::ErrorSrcPos at = shown ? michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>(shown->_slStart)} : m.errorSrcPos();
       if (!capture) lastInput = visibleStack(m);
       failInput = lastInput;
       return fail(m, at);
     } else {
-      // Inside the located instruction the machine stands at (a macro's own code, after code of
-      // the source in it ran), in the source of the code it runs.
+      // Inside the located instruction the machine stands at (a macro's own code), in the source
+      // of the code it runs. Where code written inside it has run since it started, it stands as
+      // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
-      front = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
+      const LocId inside = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
+      if (front != kNoLoc && inside != front) endTwin = inside;
+      front = inside;
+      if (!capture) lastInput = visibleStack(m);
+      failInput = lastInput;
+      return fail(m, michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)});
     }
-    stopped = true;
-    if (starting || pending != kNoLoc) endLoc = front;
-    const michelson::ErrorSrcPos at{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)};
-    // The stack the instruction there starts with: inside one that has started (a macro), its
-    // input, where the snapshots are built whole.
-    if (starting || pending != kNoLoc || !capture) lastInput = visibleStack(m);
+    lastInput = visibleStack(m);
     failInput = lastInput;
-    return fail(m, at);
+    return fail(m, michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)});
   }
   // Which budget has run out, at `at`.
   HookAction fail(CollectingMachine& m, const michelson::ErrorSrcPos& at) {
@@ -486,13 +503,6 @@ struct Collector {
     // A block that never got its snapshot gives back the start of the frame it took: the record
     // that ends the run is the frame's first then.
     if (blockDeferred() && deferredStart()) endStart = deferredFrameCount();
-    // A failure in the located instruction entered last, or in a block (a call too) whose
-    // snapshot never came and that the failure shows.
-    if (st == MachineStatus::Failed && !stopped) {
-      if ((hotOpen || hotInBatch) && !frameUnentered()) endLoc = hot.loc;
-      else if (blockDeferred() && deferredFrameCount() == failureFrames().size())
-        endLoc = deferral == Deferral::Whole ? deferredWhole->loc : deferredRecord.loc;
-    }
     dropDeferred();
   }
 
@@ -516,8 +526,10 @@ struct Collector {
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
-    if (k.real) mark = mark + ConsiderableInstr::RealInstr;
     const LocId l = pending;
+    // Code with no position that a frame runs before any located instruction of its own (what
+    // APPLY puts in front of a lambda's body) belongs to the instruction that runs it.
+    if (k.real && (l != kNoLoc || !frameUnentered())) mark = mark + ConsiderableInstr::RealInstr;
     if (l == kNoLoc) return k.opens || k.loopLike ? enterUnlocated(m, ip) : HookAction::Run;
     if (!k.real && !k.nested) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
@@ -844,7 +856,13 @@ Piece finalPiece(const Collector& c, const CollectingMachine& m, MachineStatus s
   p.frames = st == MachineStatus::Failed ? c.failureFrames() : c.currentFrames();
   p.level = st == MachineStatus::Failed ? c.failureLevel() : c.level;
   p.end = InterpretTerminatedOkArg{m.stack()};
-  if (st == MachineStatus::Failed) p.end = InterpretFailedArg{*m.failure(), {}, {}, {}};
+  if (st == MachineStatus::Failed) {
+    p.end = InterpretFailedArg{*m.failure(), {}, {}, {}};
+    // A failure stands where its innermost positioned frame does: the instruction it failed at,
+    // or the one where the budget ran out.
+    FrameList::PositionedPage at = p.frames.positionedPage(0, 1);
+    if (!at.frames.empty()) p.loc = c.locs->idOf(at.frames.front().position);
+  }
   // A frame whose first instruction ended the run: this is the first record of its code.
   const std::size_t n = p.frames.size();
   p.start = (c.startAt != 0 && c.startAt == n) || (c.endStart != 0 && c.endStart == n);
@@ -918,6 +936,28 @@ std::size_t stopAtCall(std::size_t last, std::size_t failureFrames, Frames frame
   return j > 0 ? j - 1 : 0;
 }
 
+// The stop a run cut inside an instruction after code written in it ran shows again (see
+// Collector::endTwin): the one before the record of that instruction's start, its latest in the
+// frame the run ends in; `at(i)` is the location and frame count of record i. None when there is
+// no such record.
+template <class At>
+std::size_t twinStop(std::size_t last, LocId loc, std::size_t frames, At at) {
+  for (std::size_t r = last; r > 0; --r)
+    if (at(r) == std::pair<LocId, std::size_t>{loc, frames}) return r - 1;
+  return SIZE_MAX;
+}
+
+// The snapshot `s` showing the stack, and naming the cell, that `twin` does.
+SnapshotP showingAs(const SnapshotP& s, const SnapshotP& twin) {
+  auto* shown = std::get_if<InterpretRunningArg>(&s->issStatus);
+  const auto* from = std::get_if<InterpretRunningArg>(&twin->issStatus);
+  if (!shown || !from) return s;
+  auto copy = std::make_shared<InterpretSnapshot>(*s);
+  std::get<InterpretRunningArg>(copy->issStatus).iraStack = from->iraStack;
+  copy->issNamedInstr = twin->issNamedInstr;
+  return copy;
+}
+
 // ---- the eager collection: every snapshot held ----
 
 // What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
@@ -960,6 +1000,7 @@ struct EagerRun {
   bool finished = false;
   std::vector<SnapshotP> pulled;  // every snapshot handed over (the tape holds them all too)
   SomeStack failedAt;             // a failure's: the stack the stop it shows shows
+  std::vector<std::pair<LocId, std::size_t>> keys;  // the location and frame count of each handed over
 
   std::optional<SnapshotP> pull() {
     while (sink.out.empty()) {
@@ -969,15 +1010,28 @@ struct EagerRun {
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
       run->hook.finished(*run->machine, st);
-      sink.complete(sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack());
-      failedAt = run->hook.lastInput;
       Piece last = finalPiece(run->hook, *run->machine, st);
+      auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
+      SomeStack shows = sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack();
+      if (st == MachineStatus::Failed && run->hook.endTwin != kNoLoc && sink.held) {
+        const std::size_t heldAt = pulled.size() + sink.out.size();
+        const std::size_t twin = twinStop(heldAt, run->hook.endTwin, last.frames.size(), [&](std::size_t i) {
+          const Piece* q = i == heldAt ? &*sink.held : piece(i);
+          return q ? std::pair<LocId, std::size_t>{q->loc, q->frames.size()} : keys[i];
+        });
+        if (twin != SIZE_MAX) {
+          const Piece* q = piece(twin);
+          shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[twin]->issStatus).iraStack;
+          sink.held->name = q ? q->name : pulled[twin]->issNamedInstr;
+        }
+      }
+      sink.complete(shows);
+      failedAt = run->hook.lastInput;
       // A failure shows what the stop before it shows, its named cell too; one that passes that
       // over, the stop at the call the run stands at.
       const std::size_t count = pulled.size() + sink.out.size();
       if (st == MachineStatus::Failed && count > 0) {
         std::size_t shown = count - 1;
-        auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
         if (run->hook.failedAtCall)
           shown = stopAtCall(shown, last.frames.size(), [&](std::size_t i) {
             const Piece* q = piece(i);
@@ -998,6 +1052,7 @@ struct EagerRun {
     }
     Piece p = std::move(sink.out.front());
     sink.out.pop_front();
+    keys.emplace_back(p.loc, p.frames.size());
     pulled.push_back(buildSnapshot(std::move(p), run->next++, *run->hook.locs, failedAt));
     return pulled.back();
   }
@@ -1100,12 +1155,19 @@ public:
 
   std::size_t locationCount() const override { return locs_->locs.size(); }
   std::size_t shownStop() const override { return shows_; }
-  const SourceLocation* failureStart() const override { return failStart_ == kNoLoc ? nullptr : &(*locs_)[failStart_]; }
 
   SnapshotP snapshot(std::size_t i) override {
     if (!has(i)) util::internalError("no snapshot " + std::to_string(i) + " in the recorded run");
     if (i == 0) return first();
     if (final_ && i == records_.size() - 1) return final_;
+    if (i == twinned_) {
+      if (!twinnedShown_) twinnedShown_ = showingAs(rebuilt(i), snapshot(twin_));
+      return twinnedShown_;
+    }
+    return rebuilt(i);
+  }
+  // A snapshot rebuilt (or kept from a rebuild).
+  SnapshotP rebuilt(std::size_t i) {
     for (const auto& [n, s] : cache_)
       if (n == i) return s;
     rebuild(i);
@@ -1246,7 +1308,6 @@ private:
     run_->hook.finished(m, st);
     ended_ = true;
     failInput_ = run_->hook.failInput;
-    failStart_ = run_->hook.endLoc;
     Piece p = finalPiece(run_->hook, m, st);
     // A failure keeps the stack the failing instruction started with: the one the snapshot
     // before it shows, rebuilt, with its named cell.
@@ -1260,6 +1321,11 @@ private:
                    : last;
       auto& failed = std::get<InterpretFailedArg>(*p.end);
       if (shown != last) failed.ifaStandsFor = shown;
+      if (run_->hook.endTwin != kNoLoc)
+        twin_ = twinStop(last, run_->hook.endTwin, p.frames.size(), [&](std::size_t i) {
+          return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
+        });
+      if (twin_ != SIZE_MAX) twinned_ = last;
       if (last > 0) {
         SnapshotP before = snapshot(shown);
         failedAt = snapshotCurrentStack(*before);
@@ -1370,7 +1436,10 @@ private:
   std::unique_ptr<Resumable> run_;  // the recording, until it ends
   bool ended_ = false;
   SomeStack failInput_;             // where the recording stopped on a budget
-  LocId failStart_ = kNoLoc;        // see failureStart
+  // A run cut inside an instruction after code written in it ran: its last snapshot (`twinned_`)
+  // shows what the stop at that instruction (`twin_`) shows.
+  std::size_t twin_ = SIZE_MAX, twinned_ = SIZE_MAX;
+  SnapshotP twinnedShown_;
   std::size_t shows_ = SIZE_MAX;    // a failed run's: the snapshot whose stop its end shows
   std::size_t passed_ = SIZE_MAX;   // the snapshot that is no stop (see NavInfo::passed)
   BlockSeq<Record> records_;  // in blocks of NavBlock::kRecords

@@ -168,9 +168,6 @@ public:
   virtual std::size_t locationCount() const = 0;
   // A failed run's: the snapshot whose stop its failure shows (see History::shownStop).
   virtual std::size_t shownStop() const = 0;
-  // A failed run's: the location of the instruction it failed at, when that instruction had not
-  // started (the one the stop before the failure has next); none otherwise.
-  virtual const SourceLocation* failureStart() const { return nullptr; }
 };
 
 // A recorded run shared by every copy of a tape: the snapshots known so far and, while the
@@ -228,7 +225,6 @@ public:
   // Once the run has failed: the snapshot whose stop the failure shows, the one before it or,
   // where the run failed in code with no position, the stop at the located call that runs that code.
   std::size_t shownStop() const { return record_ ? record_->shownStop() : shown_; }
-  const SourceLocation* failureStart() const { return record_ ? record_->failureStart() : nullptr; }
 
 private:
   std::uint32_t intern(const MichelsonSource& s) {
@@ -631,12 +627,10 @@ struct Frozen {
   const DebuggerState<S>& state;
 
   S currentSnapshot() const { return state._dsSnapshots.current(); }
-  // The location of the instruction about to run: of the snapshot one step ahead; none at the
-  // end of the tape and when the next snapshot is a final one, but for a failure at an instruction
-  // that had not started (see RunRecord::failureStart).
+  // The location of the instruction about to run: of the snapshot one step ahead (a failure's is
+  // where it stands); none at the end of the tape and when the next snapshot ends the run well.
   const SourceLocation* nextLocation() const {
     std::optional<NavInfo> n = state._dsSnapshots.nextInfo();
-    if (n && !n->location && n->end == 2) return state._dsSnapshots.history()->failureStart();
     return n ? n->location : nullptr;
   }
   const SourceLocation* lastExecutedLocation() const { return state._dsSnapshots.currentInfo().location; }
@@ -826,13 +820,7 @@ public:
           if (!any) return std::nullopt;
           std::optional<NavInfo> n = f.state._dsSnapshots.nextInfo();
           if (!n) return std::nullopt;
-          if (n->source == UINT32_MAX) {
-            // Before the run's failure: the breakpoints at the instruction it failed at.
-            const SourceLocation* at = n->end == 2 ? f.nextLocation() : nullptr;
-            std::vector<BreakpointId> ids = at ? breakpointsWithin(f.state._dsSources, *at) : std::vector<BreakpointId>{};
-            if (ids.empty()) return std::nullopt;
-            return PausedReason<X>(BreakpointPaused{std::move(ids)});
-          }
+          if (n->source == UINT32_MAX) return std::nullopt;
           if (n->source >= resolved.size()) {
             resolved.resize(n->source + 1, false);
             bySource.resize(n->source + 1, nullptr);

@@ -271,9 +271,13 @@ struct tarvek::debugger::core::SnapshotNav<tarvek::debugger::core::SnapshotP> {
       default: return SnapshotAtEnd<Failure>{std::get<2>(s->issStatus).ifaError};
     }
   }
+  // A failure's: where its innermost positioned frame stands (the instruction it failed at, or
+  // the one where the budget ran out).
   static const SourceLocation* lastLocation(const SnapshotP& s) {
-    const auto* r = std::get_if<InterpretRunningArg>(&s->issStatus);
-    return r ? &r->iraLastLocation : nullptr;
+    if (const auto* r = std::get_if<InterpretRunningArg>(&s->issStatus)) return &r->iraLastLocation;
+    if (!std::holds_alternative<InterpretFailedArg>(s->issStatus)) return nullptr;
+    FrameList::PositionedPage at = s->issLastStackFrames.positionedPage(0, 1);
+    return at.frames.empty() ? nullptr : at.frames.front().position;
   }
   static std::int64_t methodBlockLevel(const SnapshotP& s) { return s->issLastMethodBlockLevel; }
   static bool hasOutput(const SnapshotP& s) { return !s->issLogs.unTarvekLogs.empty(); }
