@@ -608,8 +608,10 @@ TEST_F(E2eSession, ADotDotAfterALinkToAFolderLeavesTheFolderTheLinkNames) {
 // verified and are hit. A relative path and its absolute spelling are one source, and so are a
 // path with a ".." after a link to a folder and the path the system takes it to; the file that
 // a text-only folding of that ".." would give is another one. Two paths at one position share
-// its breakpoint, which stays while either holds it. After every request the breakpoints hit are
-// those the paths hold, each by the identifier its last request answered.
+// its breakpoint, which stays while either holds it. A request by a path with a ".." after a link
+// that has moved since also replaces what that path set before, but never what a request by
+// another path set. After every request the breakpoints hit are those the paths hold, each by the
+// identifier its last request answered.
 TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
   const std::string text =
       "parameter int;\n"
@@ -631,13 +633,25 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
   fs::create_directory_symlink(dir_ / "in", dir_ / "w" / "deeplink");
   const std::string roundabout = (dir_ / "w" / "deeplink" / ".." / "lambda.tz").string();
   const std::string folded = write("w/lambda.tz", text);
+  // Where w/deeplink may be moved to: a folder next to another copy, the folder next to the copy
+  // w/lambda.tz, and nowhere.
+  fs::create_directories(dir_ / "elsewhere" / "in");
+  fs::create_directories(dir_ / "w" / "in");
+  const std::string in = (dir_ / "in").string();
+  const std::string elsewhereIn = (dir_ / "elsewhere" / "in").string();
+  const std::string elsewhereCopy = write("elsewhere/lambda.tz", text);
+  const std::string wIn = (dir_ / "w" / "in").string();
+  const std::string gone = (dir_ / "gone").string();
   const std::string notLaunched = "Not the launched program";
+  const std::string noFile = "No such file";
   using Position = std::pair<std::int64_t, std::int64_t>;  // line, column
   struct Set {
     std::string path;
-    std::vector<Position> at;
+    std::vector<Position> at = {};
     std::string as = "";       // the path whose breakpoints the request replaces, when not its own
     std::string refused = "";  // the message of each of its breakpoints, when none can bind
+    std::string link = "";     // where w/deeplink points from this request on, when it moves
+    std::vector<std::string> also = {};  // what its path was taken to before a move, replaced too
   };
   using Stop = std::tuple<std::int64_t, std::int64_t, std::vector<std::int64_t>>;  // line, column, hitBreakpointIds
   struct Case {
@@ -679,18 +693,87 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
        {{5, 8}, {6, 8}},
        false,
        real},
+      {"a .. after a link cleared after the link moved",
+       roundabout,
+       {{roundabout, {{4, 8}}, real}, {.path = roundabout, .as = elsewhereCopy, .link = elsewhereIn, .also = {real}}},
+       {},
+       false,
+       real},
+      {"a .. after a link replaced after the link moved",
+       roundabout,
+       {{roundabout, {{4, 8}}, real},
+        {.path = roundabout,
+         .at = {{5, 8}},
+         .as = elsewhereCopy,
+         .refused = notLaunched,
+         .link = elsewhereIn,
+         .also = {real}}},
+       {},
+       false,
+       real},
+      {"a .. after a link cleared after the link broke",
+       roundabout,
+       {{roundabout, {{4, 8}}, real}, {.path = roundabout, .link = gone, .also = {real}}},
+       {},
+       false,
+       real},
+      {"a .. after a link replaced after the link broke",
+       real,
+       {{roundabout, {{4, 8}}, real},
+        {.path = roundabout, .at = {{5, 8}}, .refused = noFile, .link = gone, .also = {real}}},
+       {}},
+      {"a .. after a link cleared after the link moved, the link's own stays",
+       real,
+       {{roundabout, {{5, 8}}, real},
+        {link, {{6, 8}}},
+        {.path = roundabout, .as = elsewhereCopy, .link = elsewhereIn, .also = {real}}},
+       {{6, 8}}},
+      {"a .. after a link, then the file's, then the .. cleared after the link moved",
+       real,
+       {{roundabout, {{5, 8}}, real}, {real, {{6, 8}}}, {.path = roundabout, .as = elsewhereCopy, .link = elsewhereIn}},
+       {{6, 8}}},
+      {"a .. after a link, then the file's at its position, then the .. cleared after the link moved",
+       real,
+       {{roundabout, {{5, 8}}, real}, {real, {{5, 8}}}, {.path = roundabout, .as = elsewhereCopy, .link = elsewhereIn}},
+       {{5, 8}}},
+      {"a .. after a link moved to the folded text's folder, then that file's and its own cleared",
+       real,
+       {{roundabout, {{5, 8}}, real}, {.path = folded, .link = wIn}, {.path = roundabout, .as = folded, .also = {real}}},
+       {}},
+      {"a .. after a link replaced after the link moved and moved back",
+       real,
+       {{roundabout, {{5, 8}}, real},
+        {.path = roundabout,
+         .at = {{6, 8}},
+         .as = elsewhereCopy,
+         .refused = notLaunched,
+         .link = elsewhereIn,
+         .also = {real}},
+        {.path = roundabout, .at = {{4, 8}}, .as = real, .link = in}},
+       {{4, 8}}},
+      {"launched by the folded text's file, a .. after a link moved there cleared after it moved back",
+       folded,
+       {{.path = roundabout, .at = {{5, 8}}, .as = folded, .link = wIn},
+        {.path = roundabout, .as = real, .link = in, .also = {folded}}},
+       {}},
+  };
+  const auto moveLink = [&](const fs::path& to) {
+    fs::remove(dir_ / "w" / "deeplink");
+    fs::create_directory_symlink(to, dir_ / "w" / "deeplink");
   };
   initialize();
   for (const Case& c : cases) {
     // Each run checks the breakpoints after the first n requests.
     for (std::size_t n = 1; n <= c.sets.size(); ++n) {
       SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(n) + " requests");
+      moveLink(in);
       ASSERT_TRUE(at(launch(launchArgs(c.launched, "3", "0")), "success").asBool());
       std::map<std::string, std::set<Position>> held;  // what each path holds, as the requests say
       std::map<Position, std::int64_t> ids;            // the last identifier answered, by position
       std::vector<std::int64_t> firstIds;
       for (std::size_t k = 0; k < n; ++k) {
         const Set& s = c.sets[k];
+        if (!s.link.empty()) moveLink(s.link);
         std::string list;
         for (const auto& [line, column] : s.at)
           list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(line) + R"(,"column":)" +
@@ -698,6 +781,7 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
         Json r = ask("setBreakpoints", R"({"source":{"path":")" + s.path + R"("},"breakpoints":[)" + list + "]}");
         const auto& placed = at(at(r, "body"), "breakpoints").asArray();
         ASSERT_EQ(placed.size(), s.at.size());
+        for (const std::string& before : s.also) held[before].clear();
         std::set<Position>& mine = held[s.as.empty() ? s.path : s.as];
         mine.clear();
         for (std::size_t i = 0; i < placed.size(); ++i) {

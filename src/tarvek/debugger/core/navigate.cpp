@@ -84,18 +84,31 @@ std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources,
 }
 
 std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
-                                                               const SrcLoc& requested, const std::string& path) {
+                                                               const SrcLoc& requested, const std::string& path,
+                                                               const std::string& spelling) {
   auto placed = placeBreakpoint(sources, source, requested);
-  if (placed) sources.at(source)._dsBreakpointsByPath[path].insert(placed->first);
+  if (!placed) return placed;
+  DebugSource& ds = sources.at(source);
+  ds._dsBreakpointsByPath[path].insert(placed->first);
+  ds._dsPathSpellings[path] = spelling;
   return placed;
 }
 
-void clearPathBreakpoints(Sources& sources, const std::string& path) {
+void clearPathBreakpoints(Sources& sources, const std::string& path, const std::string& spelling) {
   for (auto& [source, ds] : sources) {
-    auto mine = ds._dsBreakpointsByPath.find(path);
-    if (mine == ds._dsBreakpointsByPath.end()) continue;
-    std::set<SrcLoc> held = std::move(mine->second);
-    ds._dsBreakpointsByPath.erase(mine);
+    // The path's own, and those of the paths that the spelling set last.
+    std::set<SrcLoc> held;
+    for (auto mine = ds._dsBreakpointsByPath.begin(); mine != ds._dsBreakpointsByPath.end();) {
+      auto spelt = ds._dsPathSpellings.find(mine->first);
+      const bool own = spelt != ds._dsPathSpellings.end() && spelt->second == spelling;
+      if (mine->first != path && !own) {
+        ++mine;
+        continue;
+      }
+      held.insert(mine->second.begin(), mine->second.end());
+      if (spelt != ds._dsPathSpellings.end()) ds._dsPathSpellings.erase(spelt);
+      mine = ds._dsBreakpointsByPath.erase(mine);
+    }
     for (const SrcLoc& loc : held) {
       bool kept = false;
       for (const auto& [other, theirs] : ds._dsBreakpointsByPath) kept = kept || theirs.contains(loc);

@@ -59,6 +59,10 @@ struct DebugSource {
   // named the source with: a request replaces its own path's alone, and a position keeps its
   // breakpoint while any path holds it. Navigation reads _dsBreakpoints only.
   std::map<std::string, std::set<SrcLoc>> _dsBreakpointsByPath = {};
+  // By each path of _dsBreakpointsByPath, the client's spelling of it in the last request that
+  // set it (made absolute, its links and ".." parts kept): once a link in the spelling moves, it
+  // is taken to another path, and its next request still replaces what it set here.
+  std::map<std::string, std::string> _dsPathSpellings = {};
   friend bool operator==(const DebugSource&, const DebugSource&) = default;
   friend auto operator<=>(const DebugSource&, const DebugSource&) = default;
 };
@@ -903,11 +907,13 @@ void clearBreakpoints(DebuggerState<S>& d, const MichelsonSource& source) {
   if (it == d._dsSources.end()) return;
   it->second._dsBreakpoints.clear();
   it->second._dsBreakpointsByPath.clear();
+  it->second._dsPathSpellings.clear();
 }
 
-// Drops the breakpoints that the path set, in every source, but those of the positions another
-// path holds too; the identifier counters stay.
-void clearPathBreakpoints(Sources& sources, const std::string& path);
+// Drops the breakpoints that the path set, in every source, and those that the client's
+// spelling set under another path it was taken to then, but those of the positions another path
+// holds too; the identifier counters stay.
+void clearPathBreakpoints(Sources& sources, const std::string& path, const std::string& spelling);
 
 // Toggles the breakpoint at the first instruction position at or after the requested one:
 // the position used and the new identifier, or no identifier when one was removed there.
@@ -919,9 +925,11 @@ std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(S
 // Nothing when the source is unknown or no instruction stands at or after the position.
 std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
                                                                const SrcLoc& requested);
-// The same, the position then held by the path (see DebugSource::_dsBreakpointsByPath).
+// The same, the position then held by the path, set by the client's spelling (see
+// DebugSource::_dsBreakpointsByPath and _dsPathSpellings).
 std::optional<std::pair<SrcLoc, BreakpointId>> placeBreakpoint(Sources& sources, const MichelsonSource& source,
-                                                               const SrcLoc& requested, const std::string& path);
+                                                               const SrcLoc& requested, const std::string& path,
+                                                               const std::string& spelling);
 template <class S>
 std::optional<std::pair<SrcLoc, std::optional<BreakpointId>>> toggleBreakpoint(DebuggerState<S>& d,
                                                                               const MichelsonSource& source,

@@ -408,6 +408,15 @@ std::optional<core::MichelsonSource> sameFileSource(const core::Sources& sources
   return std::nullopt;
 }
 
+// The path as the client spelt it, made absolute against the working directory: its links and
+// ".." parts stay as they are.
+std::string absoluteSpelling(const std::string& path) {
+  if (path.empty() || !util::isWholePathText(path)) return path;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
 }  // namespace
 
 void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& hc, const lib::SetBreakpointsRequest& q) {
@@ -429,9 +438,11 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
   auto known = byReference ? target.end() : target.find(name);
   // The request replaces the breakpoints of the source as it names it: those set by another
   // path to the same file stay. A relative path is the absolute one it stands for, a ".." after
-  // a link the path the system takes it to.
+  // a link the path the system takes it to. It replaces too what its spelling set while a link
+  // in it led elsewhere.
   const std::string client = util::absolutePathText(path);
-  if (!byReference) core::clearPathBreakpoints(target, client);
+  const std::string spelling = absoluteSpelling(path);
+  if (!byReference) core::clearPathBreakpoints(target, client, spelling);
   // Why no breakpoint of the file can bind, if none can.
   std::string unboundFile;
   if (byReference) {
@@ -457,7 +468,7 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
       r.lineBreakpoint = b.lineSourceBreakpoint;
       r.columnBreakpoint = b.columnSourceBreakpoint;
     }
-    auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos, client) : std::nullopt;
+    auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos, client, spelling) : std::nullopt;
     if (bound) {
       VSCodeSrcLoc at = toVSCodeSrcLoc(bound->first, columns);
       r.verifiedBreakpoint = true;
