@@ -466,6 +466,13 @@ std::vector<EndRow> endRows() {
       {"view_of_one_macro", "parameter unit;\nstorage (pair int int);\ncode { CDR;\nNIL operation;\nPAIR };\nview \"snd\" unit int { CDDR }",
        "Unit", "(Pair 1 2)", "", "snd,on-chain view",
        {"6:23 entry [((), (1, 2)) : pair unit int int]", "6:1 step [2 : int]"}},
+      // A view whose code runs no instruction stops once, at its braces, with its input.
+      {"view_of_no_instruction", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat) { }",
+       "3", "5", "", "empty,on-chain view", {"6:33 entry [(3, 5) : pair nat nat]", "6:1 step [(3, 5) : pair nat nat]"}},
+      {"view_of_empty_blocks", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat)\n{ {} ;\n  {} }",
+       "3", "5", "", "empty,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 step [(3, 5) : pair nat nat]"}},
+      {"view_of_no_instruction_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat) { }",
+       "3", "5", "0", "empty,on-chain view", {"6:33 entry [(3, 5) : pair nat nat]", "6:33 exception [(3, 5) : pair nat nat]"}},
       // A budget spent at a frame's first instruction: the stop entering the frame stays.
       {"budget_at_a_lambdas_first", kLambda, "Unit", "0", "12", "",
        {"3:8 entry [((), 0) : pair unit int]", "4:1 step []", "7:1 step [<code> : lambda int int]",

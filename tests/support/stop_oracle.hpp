@@ -695,6 +695,7 @@ inline Run runOracle(const util::Json& arguments) {
   r.storageText = *args.storageTarvekLaunchRequestArguments;
   ti::InstrP code;
   ti::ValueP input;
+  std::optional<mi::SrcPos> codeAt;  // a launched view's braces
   Origins origins;
   addOrigins(origins, *typedStorage.value(), Origin::Storage);
   if (const auto* e = std::get_if<dap::EntrypointName>(&nameType.value())) {
@@ -715,6 +716,7 @@ inline Run runOracle(const util::Json& arguments) {
     addOrigins(origins, *argument.value(), Origin::Parameter);
     input = ti::VPair(argument.value(), typedStorage.value());
     code = (*view)->vCode;
+    codeAt = (*view)->vCodeAt;
     r.root = "view";
   }
 
@@ -740,6 +742,16 @@ inline Run runOracle(const util::Json& arguments) {
   m.start(code, mi::push(input, nullptr), true);
   m.run();
   r.rootLine = hook.track.rootLine;
+  // A launched view whose code runs no instruction of its own stops once, at its braces, with its
+  // input; a budget that ends it before any of its blocks stands there too.
+  if (codeAt && r.entries.empty() && !m.failure()) {
+    const std::uint64_t line = codeAt->srcLine.unPos, column = codeAt->srcCol.unPos;
+    r.entries.push_back(Entry{line, column, Cells{input}, false, "the view's braces", Origin::File, nullptr, Names::Cells, {}});
+    r.rootLine = line;
+    if (r.cut && r.cut->inside && !r.cut->twin && !r.cut->shows)
+      r.cut = Cut{1, line, column, false, std::nullopt, std::nullopt, aroundOf(r.root, Place{line, column, Origin::File, 0}, nullptr), true,
+                  r.cut->node};
+  }
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
     const mi::SrcPos& p = f->mfwsErrorSrcPos.unErrorSrcPos;

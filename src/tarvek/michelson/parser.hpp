@@ -141,9 +141,10 @@ bool viewBlock(parser::Ctx& c, const OpsP& ops, untyped::ContractBlock<Op>& out)
   untyped::View<Op> v;
   if (!s([](parser::Ctx& cc) { return parser::symbol(cc, U"view"); }) ||
       !s(parser::viewNameLiteral, v.viewName) || !s(parser::skipSpaceAndComments) ||
-      !s(parser::typeParser, v.viewArgument) || !s(parser::typeParser, v.viewReturn) ||
-      !s(ops, v.viewCode))
+      !s(parser::typeParser, v.viewArgument) || !s(parser::typeParser, v.viewReturn))
     return false;
+  v.viewCodeAt = currentSrcPos(c);
+  if (!s(ops, v.viewCode)) return false;
   out = untyped::CBView<Op>{std::move(v)};
   return true;
 }

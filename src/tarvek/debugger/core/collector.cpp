@@ -326,6 +326,9 @@ struct Collector {
   // own code after its argument's): the run ends at that instruction, which stands as its own
   // stop shows it, its input stack too (none otherwise).
   LocId endTwin = kNoLoc;
+  // Code with no located instruction (a launched view's `{ }`) stands at its braces, which its
+  // run's one stop names (none otherwise).
+  LocId codeAt = kNoLoc;
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -474,7 +477,7 @@ struct Collector {
       // of the code it runs. Where code written inside it has run since it started, it stands as
       // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
-      const LocId inside = locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
+      const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
       if (front != kNoLoc && inside != front) endTwin = inside;
       front = inside;
       if (!capture) lastInput = visibleStack(m);
@@ -497,6 +500,13 @@ struct Collector {
   // in the code) has its snapshot now.
   void finished(CollectingMachine& m, MachineStatus st) {
     if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m);
+    // Code with no located instruction has run: its one snapshot, at its braces.
+    if (st == MachineStatus::Finished && codeAt != kNoLoc) {
+      front = codeAt;
+      if (capture) lastInput = visibleStack(m);
+      if (!wantsWhole()) put(m, makeRecord(codeAt, level, frames.size(), false, 0));
+      else emit(m, Piece{m.state(), currentFrames(), level, std::nullopt, codeAt, {}, {}, {}, {}, false});
+    }
     // Failed in code with no position: unless the call that runs it still waits for its
     // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
     failedAtCall = st == MachineStatus::Failed && callUnentered() && !blockDeferred();
@@ -903,6 +913,21 @@ struct Resumable {
   }
 };
 
+// Whether code holds an instruction with a position, past braced blocks.
+bool hasLocatedInstruction(const t::InstrP& code) {
+  bool located = false;
+  t::visitInstrDepthFirst(
+      t::defaultDfsSettings(),
+      [&](const t::Instr& i) {
+        if (i.op != InstrOp::WithLoc) return;
+        const t::Instr* c = i.c1.get();
+        while (c->op == InstrOp::Meta && !t::isStepScope(*c)) c = c->c1.get();
+        located = located || (c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop);
+      },
+      code);
+  return located;
+}
+
 // A value the run starts with, whose code stands in a source of its own.
 struct ValueCode {
   ValueOrigin origin;
@@ -911,7 +936,7 @@ struct ValueCode {
 
 std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
                                     const std::shared_ptr<const michelson::ContractEnv>& env, std::uint64_t recordingLimit,
-                                    const std::vector<ValueCode>& values = {}) {
+                                    const std::vector<ValueCode>& values = {}, std::optional<michelson::SrcPos> codeAt = std::nullopt) {
   auto r = std::make_unique<Resumable>();
   r->hook.locs = std::make_shared<LocationTable>();
   r->hook.locs->sources.emplace_back(source);
@@ -920,6 +945,7 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   r->hook.levelsChanged();
+  if (codeAt && !hasLocatedInstruction(code)) r->hook.codeAt = r->hook.locs->intern(toSrcLoc(*codeAt));
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
   r->machine = std::make_unique<CollectingMachine>(*env, state, r->hook);
   r->machine->start(std::move(code), initial, true);
@@ -1587,8 +1613,8 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::In
 namespace {
 Tape<SnapshotP> recordRun(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
                           std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
-                          const std::vector<ValueCode>& values) {
-  auto start = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, values);
+                          const std::vector<ValueCode>& values, std::optional<michelson::SrcPos> codeAt = std::nullopt) {
+  auto start = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, values, codeAt);
   return tapeFromRecord<SnapshotP>(std::make_shared<LazyRun>(std::move(env), std::move(start), std::move(initial)));
 }
 }  // namespace
@@ -1612,7 +1638,7 @@ Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_
                                      std::uint64_t recordingLimit) {
   std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
   SomeStack initial = michelson::push(t::VPair(std::move(argument), std::move(storage)), nullptr);
-  return recordRun(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit, values);
+  return recordRun(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit, values, view->vCodeAt);
 }
 
 }  // namespace tarvek::debugger::core

@@ -71,7 +71,7 @@ typed::SomeView typeCheckView(const TcCtx<Op>& ctx, T storage, const OpTypeCheck
     if (auto e = eqHSTOrError(ret.sing, *ok->out.output))
       throwTcError<Op>(TcViewError<Op>{"view return type mismatch:", v.viewName, *e});
   }
-  return typed::SomeView{std::make_shared<const typed::View>(typed::View{v.viewName, arg.notes, ret.notes, ok->out.instr})};
+  return typed::SomeView{std::make_shared<const typed::View>(typed::View{v.viewName, arg.notes, ret.notes, ok->out.instr, v.viewCodeAt})};
 }
 
 // Every view in name order; a view whose code fails hides the views after it.

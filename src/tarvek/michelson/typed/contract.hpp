@@ -26,6 +26,7 @@ struct View {
   Notes vArgument;
   Notes vReturn;
   InstrP vCode;
+  std::optional<SrcPos> vCodeAt = std::nullopt;  // where the code's braces open, when it was parsed
 };
 // Views of any argument and return type.
 struct SomeView {

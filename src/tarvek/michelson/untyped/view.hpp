@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvek/michelson/error_pos.hpp"
 #include "tarvek/michelson/internal/view_name.hpp"
 #include "tarvek/michelson/untyped/type.hpp"
 #include "tarvek/util/expected.hpp"
@@ -24,7 +25,12 @@ struct View {
   Ty viewArgument;
   Ty viewReturn;
   std::vector<Op> viewCode;
-  friend bool operator==(const View&, const View&) = default;
+  // Where the code's braces open, when it was parsed: where code with no instruction stands. No
+  // part of the view's value (equality, printing).
+  std::optional<SrcPos> viewCodeAt = std::nullopt;
+  friend bool operator==(const View& a, const View& b) {
+    return a.viewName == b.viewName && a.viewArgument == b.viewArgument && a.viewReturn == b.viewReturn && a.viewCode == b.viewCode;
+  }
 };
 
 template <class Op>
@@ -104,15 +110,14 @@ std::set<ViewName> viewNamesOf(const ViewsSet<Op>& s) {
 
 template <class Op2, class Op, class F>
 View<Op2> fmapView(F&& f, const View<Op>& v) {
-  View<Op2> r{v.viewName, v.viewArgument, v.viewReturn, {}};
+  View<Op2> r{v.viewName, v.viewArgument, v.viewReturn, {}, v.viewCodeAt};
   r.viewCode.reserve(v.viewCode.size());
   for (const Op& op : v.viewCode) r.viewCode.push_back(f(op));
   return r;
 }
 template <class Op2, class Op>
 View<Op2> replaceViewCode(const Op2& x, const View<Op>& v) {
-  return View<Op2>{v.viewName, v.viewArgument, v.viewReturn,
-                   std::vector<Op2>(v.viewCode.size(), x)};
+  return View<Op2>{v.viewName, v.viewArgument, v.viewReturn, std::vector<Op2>(v.viewCode.size(), x), v.viewCodeAt};
 }
 template <class Op2, class Op, class F>
 ViewsSet<Op2> fmapViewsSet(F&& f, const ViewsSet<Op>& s) {
