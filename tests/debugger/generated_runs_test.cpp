@@ -61,8 +61,12 @@ std::vector<std::uint64_t> budgets(std::uint64_t steps) {
 gen::Plan planOf(std::size_t i) {
   const std::vector<std::string>& kinds = gen::statementKinds();
   static const std::vector<std::string> endings = {"normal", "failwith", "normal", "fail_assert", "failwith_tail", "normal", "overflow"};
+  // Frames holding frames, one such pair in every other program.
+  static const std::vector<std::string> nests = {"lambda_rec>lambda", "view>apply",     "lambda>view", "dip>lambda_rec",   "apply>dip",
+                                                 "view>lambda_rec",   "lambda_rec>dip", "apply>lambda", "lambda>apply>dip", "dip>view"};
   gen::Plan p;
   for (std::size_t j = 0; j < 3; ++j) p.required.push_back(kinds[(i * 3 + j) % kinds.size()]);
+  if (i % 2 == 1) p.required.push_back(nests[(i / 2) % nests.size()]);
   p.ending = endings[i % endings.size()];
   p.launchView = i % 8 == 5;
   p.statements = 4 + static_cast<int>(i % 5);
@@ -284,10 +288,23 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   for (const std::string& e : gen::endingKinds()) wanted.push_back("ending_" + e);
   for (const char* w : {"code", "branch", "lambda", "dip", "view"})
     for (const char* at : {"first", "middle", "last"}) wanted.push_back(std::string("empty_") + at + "_" + w);
-  for (const char* f : {"empty_alone_branch", "empty_after_instruction", "empty_first_applied", "block_first_code", "block_last_lambda",
-                        "first_macro", "macro_alone_on_line", "nested_3", "launched_view"})
+  for (const char* f : {"empty_alone_branch", "empty_after_instruction_code", "empty_after_instruction_lambda", "empty_after_instruction_dip",
+                        "empty_after_instruction_branch", "empty_before_assert_some", "empty_first_applied", "empty_first_block",
+                        "block_first_code", "block_last_lambda", "first_macro", "macro_alone_on_line", "map_push_add", "nested_3",
+                        "launched_view"})
     wanted.push_back(f);
+  for (const char* frame : {"lambda", "rec", "apply", "view", "dip"}) {
+    wanted.push_back(std::string("framed_") + frame);
+    wanted.push_back(std::string("framing_") + frame);
+  }
   for (const std::string& w : wanted) EXPECT_TRUE(met.count(w)) << "no program holds " << w;
+  std::map<std::string, int> held;
+  for (const Generated& g : table)
+    for (const std::string& f : g.program.features) ++held[f];
+  std::string rare;
+  for (const std::string& w : wanted)
+    if (held[w] <= 2) rare += " " + w + " (" + std::to_string(held[w]) + ")";
+  if (!rare.empty()) std::cout << "held by two programs at most:" << rare << "\n";
   EXPECT_GE(ends, 5u);
   EXPECT_GE(fails, 3u);
   EXPECT_GE(asserts, 3u);
@@ -339,8 +356,9 @@ TEST(GeneratedRuns, ShowsAProgram) {
 }
 
 // A cut run's last stop against what it stands for: an instruction or a block of the program
-// (the character there starts one); inside a macro whose own code the budget ended in, what the
-// whole run's last stop at that macro (before the cut) shows.
+// (the character there starts one); at a block, the stack it starts with (the whole run's next
+// stop's); inside a macro whose own code the budget ended in, what the whole run's last stop at
+// that macro (before the cut) shows.
 std::optional<std::string> lastStopMismatch(const Generated& g, const std::vector<walk::Stop>& whole, const CutRun& c) {
   const std::size_t shared = sharedBefore(*c.cut);
   if (shared >= c.stops.stops.size()) return std::nullopt;
@@ -348,13 +366,19 @@ std::optional<std::string> lastStopMismatch(const Generated& g, const std::vecto
   const std::string where = "the last stop " + std::to_string(shared) + " at " + walk::placeText(last.line, last.column);
   const std::size_t start = walk::lineStart(g.program.text, static_cast<std::uint64_t>(std::max<std::int64_t>(last.line, 1) - 1));
   const std::size_t at = start == std::string::npos ? start : start + static_cast<std::size_t>(std::max<std::int64_t>(last.column, 1) - 1);
-  if (at >= g.program.text.size() || !(g.program.text[at] == '{' || (g.program.text[at] >= 'A' && g.program.text[at] <= 'Z')))
-    return where + ": no instruction or block of the program starts there";
+  const char first = at < g.program.text.size() ? g.program.text[at] : '\0';
+  if (first != '{' && !(first >= 'A' && first <= 'Z')) return where + ": no instruction or block of the program starts there";
+  if (first == '{') {
+    if (shared < whole.size() && last.stack != whole[shared].stack)
+      return where + ", a block, shows " + walk::listText(last.stack) + ", not the stack it starts with, " + walk::listText(whole[shared].stack) +
+             " (the whole run's stop " + std::to_string(shared) + ")";
+    return std::nullopt;
+  }
   if (!c.cut->inside) return std::nullopt;
   for (std::size_t k = std::min(shared, whole.size()); k-- > 0;)
     if (walk::sameTrace(whole[k], last)) {
       if (auto d = walk::stopDifference(last, whole[k]))
-        return where + ", inside the instruction the budget ended in, is not what the whole run's stop " + std::to_string(k) + " there shows: " + *d;
+        return where + ", inside the macro the budget ended in, is not what the whole run's stop " + std::to_string(k) + " there shows: " + *d;
       return std::nullopt;
     }
   return where + " " + walk::framesText(last.frames) + ", inside the instruction the budget ended in, stands where no stop of the whole run before it does";

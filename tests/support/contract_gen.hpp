@@ -208,9 +208,24 @@ private:
   }
   void bar() { shape_ += "|"; }
   void close() { shape_ += "}"; }
-  // A frame opens: a call's or a DIP's.
-  void enterFrame() { maxFrames_ = std::max(maxFrames_, ++frames_); }
-  void leaveFrame() { --frames_; }
+  // A frame opens: a call's or a DIP's (or a MAP's body, which nests as one).
+  void enterFrame(const std::string& kind) {
+    ++frames_;
+    if (kind != "map") {
+      if (!kinds_.empty()) {
+        features_.insert("framed_" + kind);
+        features_.insert("framing_" + kinds_.back());
+      }
+      kinds_.push_back(kind);
+      maxFrames_ = std::max(maxFrames_, static_cast<int>(kinds_.size()));
+    }
+    kindsOpen_.push_back(kind);
+  }
+  void leaveFrame() {
+    --frames_;
+    if (kindsOpen_.back() != "map") kinds_.pop_back();
+    kindsOpen_.pop_back();
+  }
 
   // ---- values ----
   std::string constant(const Ty& t) {
@@ -418,12 +433,16 @@ private:
   void lambdaValue(Seq& out, const Ty& a, const Ty& b) {
     const std::vector<Ty> saved = st_;
     st_ = {a};
-    enterFrame();
+    enterFrame("lambda");
     open("lambda");
     Seq code;
     toInt(code, a);
     body(code, Where::Lambda, false);
     sprinkle(code);
+    if (code.size() > 1 && !code.back().braced && rng_.chance(20)) {
+      Item last{"", {{code.back()}}, true, false};
+      code.back() = std::move(last);
+    }
     emptyFeatures(code, 0, Where::Lambda);
     if (!tailFailure(code) && !(b == tInt())) {
       value(code, b, 1);
@@ -468,6 +487,7 @@ private:
       if (rng_.chance(60)) {
         out.push_back(emptyBlock());
         features_.insert("empty_after_instruction");
+        features_.insert("empty_before_assert_some");
       }
       return frameFirst(out, "ASSERT_SOME", 1, {tInt()}, "assert_some");
     }
@@ -506,17 +526,25 @@ private:
     if (root)
       while (!pending_.empty()) statement(out, where);
   }
-  // Empty blocks put in a sequence, and some of its items braced, sometimes.
+  // Empty blocks put in a sequence, and some of its items braced, sometimes: first, last or in
+  // the middle, as often.
+  std::size_t somewhere(std::size_t size) {
+    switch (rng_.below(3)) {
+      case 0: return 0;
+      case 1: return size;
+      default: return size < 2 ? size : 1 + rng_.below(size - 1);
+    }
+  }
   void sprinkle(Seq& s) {
     if (!s.empty() && rng_.chance(30)) {
-      const std::size_t a = rng_.below(s.size());
-      const std::size_t b = a + 1 + rng_.below(std::min<std::size_t>(3, s.size() - a));
-      Item braced{"", {Seq(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(b))}, true, false};
+      const std::size_t n = 1 + rng_.below(std::min<std::size_t>(3, s.size()));
+      const std::size_t a = std::min(somewhere(s.size()), s.size() - n);
+      Item braced{"", {Seq(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(a + n))}, true, false};
       if (rng_.chance(30)) braced.blocks[0].insert(braced.blocks[0].begin(), emptyBlock());
-      s.erase(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(b));
+      s.erase(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(a + n));
       s.insert(s.begin() + static_cast<std::ptrdiff_t>(a), std::move(braced));
     }
-    if (rng_.chance(30)) s.insert(s.begin() + static_cast<std::ptrdiff_t>(rng_.below(s.size() + 1)), emptyBlock());
+    if (rng_.chance(35)) s.insert(s.begin() + static_cast<std::ptrdiff_t>(somewhere(s.size())), emptyBlock());
   }
   // The features of the braced blocks of a sequence (its items from `from`).
   void emptyFeatures(const Seq& out, std::size_t from, Where where) {
@@ -526,7 +554,10 @@ private:
       const std::string kind = out[i].blocks[0].empty() ? "empty" : "block";
       const std::string at = n == 1 ? "alone" : i == from ? "first" : i + 1 == out.size() ? "last" : "middle";
       features_.insert(kind + "_" + at + "_" + whereName(where));
-      if (i > from && !out[i - 1].braced && kind == "empty") features_.insert("empty_after_instruction");
+      if (i > from && !out[i - 1].braced && kind == "empty") {
+        features_.insert("empty_after_instruction");
+        features_.insert(std::string("empty_after_instruction_") + whereName(where));
+      }
     }
   }
   // A block of statements on the stack as it is (`where` names it for its empty blocks); empty
@@ -553,12 +584,18 @@ private:
       const bool loop = k == "loop" || k == "loop_left" || k == "iter" || k == "map" || k == "if_cons" || k == "lambda_rec";
       return !(frame && frames_ >= 3) && !(loop && loops_ >= 2);
     };
-    // The required ones at the top, one after the other.
+    // The one a required frame holds, inside it; the required ones at the top, one after the
+    // other ("a>b": a frame of kind a holding a statement b).
+    if (!inner_.empty() && static_cast<int>(kinds_.size()) == innerDepth_ + 1 && kinds_.back() == innerFrame_) {
+      std::string k = inner_;
+      inner_.clear();
+      return take(k);
+    }
     for (auto it = pending_.begin(); it != pending_.end() && frames_ == rootFrames_ && loops_ == 0; ++it)
-      if (fits(*it)) {
+      if (fits(it->substr(0, it->find('>')))) {
         std::string k = *it;
         pending_.erase(it);
-        return k;
+        return take(k);
       }
     static const std::vector<std::string> light = {"plain",       "cadr",         "set_car",      "set_cdr",   "duup",
                                                    "unpair",      "unpapair",     "assert",       "assert_some", "assert_none",
@@ -567,6 +604,18 @@ private:
     if (budget_ <= 0) return rng_.pick(light);
     const std::string k = rng_.pick(statementKinds());
     return fits(k) ? k : rng_.pick(light);
+  }
+
+  // A kind to make now: the part before '>', the rest for the first statement inside it.
+  std::string take(const std::string& k) {
+    const std::size_t gt = k.find('>');
+    if (gt == std::string::npos) return k;
+    inner_ = k.substr(gt + 1);
+    innerDepth_ = static_cast<int>(kinds_.size());
+    const std::string outer = k.substr(0, gt);
+    innerFrame_ = outer == "lambda_rec" ? "rec" : outer == "dip_n" || outer == "diip" ? "dip" : outer;
+    features_.insert(k);
+    return k.substr(0, gt);
   }
 
   // A statement: the stack's types as they were, the int on top changed maybe.
@@ -670,8 +719,14 @@ private:
       for (std::size_t i = 0; i < n; ++i) value(out, i == 0 && rng_.chance(60) ? tInt() : smallType(1), rng_.between(0, 1));
       const std::vector<Ty> kept = st_;
       pop(n);
-      enterFrame();
+      enterFrame("dip");
       Seq d = block(Where::Dip);
+      if (rng_.chance(30)) {
+        // A copy pushed and dropped, an empty block between.
+        d.insert(d.begin(), {op("DUP"), emptyBlock(), op("DROP")});
+        features_.insert("empty_middle_dip");
+        features_.insert("empty_after_instruction_dip");
+      }
       leaveFrame();
       st_ = kept;
       out.push_back(Item{k == "dip" ? (rng_.chance(20) ? "DIP 1" : "DIP") : k == "diip" ? "DIIP" : "DIP 2", {d}});
@@ -736,7 +791,15 @@ private:
       if (k == "map_cdr") push(t);
       if (k == "map_cdadr") push(t.a[1].a[0]);
       push(tInt());
-      Seq code = block(Where::Macro);
+      Seq code;
+      if (rng_.chance(40)) {
+        // A constant added: the macro's own code runs after the ADD.
+        atom(code, "PUSH int " + constant(tInt()), 0, {tInt()});
+        atom(code, "ADD", 2, {tInt()});
+        features_.insert("map_push_add");
+      } else {
+        code = block(Where::Macro);
+      }
       st_ = kept;
       out.push_back(Item{"MAP_C" + path + "R", {code}});
       atom(out, "C" + path + "R", 1, {tInt()});
@@ -772,6 +835,7 @@ private:
       if (rng_.chance(25)) {
         out.push_back(emptyBlock());
         features_.insert("empty_after_instruction");
+        features_.insert("empty_before_assert_some");
       }
       alone(out, "ASSERT_SOME", 1, {tInt()});
       atom(out, "ADD", 2, {tInt()});
@@ -855,7 +919,7 @@ private:
     if (rng_.chance(40)) {
       const std::vector<Ty> kept = st_;
       pop(1);
-      enterFrame();
+      enterFrame("dip");
       Seq d = block(Where::Dip);
       leaveFrame();
       st_ = kept;
@@ -883,7 +947,7 @@ private:
     ++loops_;
     const std::vector<Ty> kept = st_;
     st_ = {tInt(), tLam(tInt(), tInt())};
-    enterFrame();
+    enterFrame("rec");
     Seq code;
     atom(code, "DUP", 0, {tInt()});
     atom(code, "PUSH int 0", 0, {tInt()});
@@ -927,7 +991,7 @@ private:
     const Ty arg = tPair(tInt(), tInt());
     const std::vector<Ty> kept = st_;
     st_ = {arg};
-    enterFrame();
+    enterFrame("apply");
     Seq code;
     if (rng_.chance(60)) {
       code.push_back(emptyBlock());
@@ -979,7 +1043,7 @@ private:
   void mapOver(Seq& out) {
     open("map");
     ++loops_;
-    enterFrame();
+    enterFrame("map");
     const std::vector<Ty> kept = st_;
     pop(1);
     push(tInt());
@@ -1000,7 +1064,7 @@ private:
     open("view");
     const std::vector<Ty> kept = st_;
     st_ = {tPair(tInt(), tInt())};
-    enterFrame();
+    enterFrame("view");
     Seq code;
     if (rng_.chance(40)) {
       code.push_back(emptyBlock());
@@ -1162,8 +1226,11 @@ private:
   Rng rng_;
   Plan plan_;
   std::vector<std::string> pending_;
+  std::string inner_, innerFrame_;  // what the frame being made must hold, and its kind
+  int innerDepth_ = 0;
   std::vector<Ty> st_;
   std::vector<std::string> views_;
+  std::vector<std::string> kinds_, kindsOpen_;  // the frames open (those that show, and all)
   std::set<std::string> features_;
   std::string shape_;
   int budget_ = 0, rootFrames_ = 0, frames_ = 0, maxFrames_ = 0, loops_ = 0, count_ = 0, failAt_ = 0;
