@@ -51,7 +51,7 @@ std::vector<std::uint64_t> budgets(std::uint64_t steps) {
   if (steps > kEveryBudget + 1)
     for (std::uint64_t k = 1; k <= kSpread; ++k) {
       const std::uint64_t b = kEveryBudget + (steps - 1 - kEveryBudget) * k / kSpread;
-      if (b > out.back()) out.push_back(b);
+      if (out.empty() || b > out.back()) out.push_back(b);
     }
   return out;
 }
@@ -159,7 +159,6 @@ public:
     std::lock_guard<std::mutex> lock(lock_);
     if (!shown_.count(g.program.seed)) shown_[g.program.seed] = launchOf(g, steps) + "\n" + g.program.text;
   }
-  void plain(const std::string& what) { failed_(what); }
   std::size_t size() const { return failed_.size(); }
   std::string text(std::size_t listed, std::size_t programs) {
     std::string out = failed_.report(listed);
@@ -356,8 +355,8 @@ TEST(GeneratedRuns, ShowsAProgram) {
 }
 
 // A cut run's last stop against what it stands for: an instruction or a block of the program
-// (the character there starts one); at a block, the stack it starts with (the whole run's next
-// stop's); inside a macro whose own code the budget ended in, what the whole run's last stop at
+// (the character there starts one); at a block that holds instructions, the stack it starts with
+// (its first instruction's, the whole run's next stop); inside a macro whose own code the budget ended in, what the whole run's last stop at
 // that macro (before the cut) shows.
 std::optional<std::string> lastStopMismatch(const Generated& g, const std::vector<walk::Stop>& whole, const CutRun& c) {
   const std::size_t shared = sharedBefore(*c.cut);
@@ -369,16 +368,24 @@ std::optional<std::string> lastStopMismatch(const Generated& g, const std::vecto
   const char first = at < g.program.text.size() ? g.program.text[at] : '\0';
   if (first != '{' && !(first >= 'A' && first <= 'Z')) return where + ": no instruction or block of the program starts there";
   if (first == '{') {
-    if (shared < whole.size() && last.stack != whole[shared].stack)
-      return where + ", a block, shows " + walk::listText(last.stack) + ", not the stack it starts with, " + walk::listText(whole[shared].stack) +
-             " (the whole run's stop " + std::to_string(shared) + ")";
+    // A block with instructions: the whole run's next stop is its first, in the same frames.
+    const std::size_t text = g.program.text.find_first_not_of(' ', at + 1);
+    if (text == std::string::npos || g.program.text[text] == '}' || shared >= whole.size()) return std::nullopt;
+    const walk::Stop& next = whole[shared];
+    bool frames = next.frames.size() == last.frames.size();
+    for (std::size_t j = 0; frames && j < next.frames.size(); ++j)
+      frames = next.frames[j].name == last.frames[j].name &&
+               (j == 0 || (next.frames[j].line == last.frames[j].line && next.frames[j].column == last.frames[j].column));
+    if (frames && last.stack != next.stack)
+      return where + ", a block, shows " + walk::listText(last.stack) + ", not the stack it starts with, " + walk::listText(next.stack) +
+             " (the whole run's stop " + std::to_string(shared) + ", its first)";
     return std::nullopt;
   }
   if (!c.cut->inside) return std::nullopt;
   for (std::size_t k = std::min(shared, whole.size()); k-- > 0;)
     if (walk::sameTrace(whole[k], last)) {
       if (auto d = walk::stopDifference(last, whole[k]))
-        return where + ", inside the macro the budget ended in, is not what the whole run's stop " + std::to_string(k) + " there shows: " + *d;
+        return where + ", inside the instruction the budget ended in, is not what the whole run's stop " + std::to_string(k) + " there shows: " + *d;
       return std::nullopt;
     }
   return where + " " + walk::framesText(last.frames) + ", inside the instruction the budget ended in, stands where no stop of the whole run before it does";
@@ -393,8 +400,11 @@ TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
   const std::vector<Generated>& table = programs();
   Report failed;
   std::atomic<std::size_t> runs{0}, stops{0};
-  for (std::size_t i = 0; i < table.size(); ++i)
+  std::size_t usable = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    usable += wholes()[i].usable;
     if (table[i].problem.empty() && wholes()[i].walked.mismatch) failed(table[i], std::nullopt, "stops", *wholes()[i].walked.mismatch);
+  }
   for (const CutRun& c : cutRuns()) {
     const Generated& g = table[c.program];
     ++runs;
@@ -404,7 +414,7 @@ TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
     else if (c.mismatch) failed(g, c.steps, "stops", *c.mismatch);
     else if (auto bad = lastStopMismatch(g, wholes()[c.program].walked.stops.stops, c)) failed(g, c.steps, "stops", *bad);
   }
-  std::cout << "stops: " << table.size() << " programs, " << runs << " cut runs, " << stops << " stops, " << failed.size() << " failed, "
+  std::cout << "stops: " << table.size() << " programs, " << usable << " whole runs as the plain run (their budgets walked), " << runs << " cut runs, " << stops << " stops, " << failed.size() << " failed, "
             << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
@@ -429,18 +439,26 @@ TEST(GeneratedRuns, EveryMoveFromAStopACutRunSharesLandsAsInTheWholeRun) {
       failed(table[i], std::nullopt, "moves", std::string("the walk failed: ") + e.what());
     }
   });
-  onCuts([&](const CutRun& c) {
-    if (!moves[c.program]) return;
-    const Generated& g = table[c.program];
-    try {
-      oracle::Run o;
-      o.cut = c.cut;
-      const walk::Moved m = walk::cutMoves(launchOf(g, c.steps), o, wholes()[c.program].walked, *moves[c.program]);
-      ++runs;
-      made += m.moves;
-      if (m.bad) failed(g, c.steps, "moves", *m.bad);
-    } catch (const std::exception& e) {
-      failed(g, c.steps, "moves", std::string("the walk failed: ") + e.what());
+  std::vector<std::pair<std::size_t, std::uint64_t>> jobs;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (moves[i])
+      for (std::uint64_t b : budgets(table[i].steps)) jobs.emplace_back(i, b);
+  std::atomic<std::size_t> next{0};
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const auto [i, steps] = jobs[j];
+      const Generated& g = table[i];
+      try {
+        const std::string launch = launchOf(g, steps);
+        const oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+        if (!o.cut) continue;
+        const walk::Moved m = walk::cutMoves(launch, o, wholes()[i].walked, *moves[i]);
+        ++runs;
+        made += m.moves;
+        if (m.bad) failed(g, steps, "moves", *m.bad);
+      } catch (const std::exception& e) {
+        failed(g, steps, "moves", std::string("the walk failed: ") + e.what());
+      }
     }
   });
   std::cout << "moves: " << runs << " runs, " << made << " moves, " << failed.size() << " failed, " << secondsSince(started) << " s\n";

@@ -67,8 +67,8 @@ struct Continued {
 // each of `extra` positions; and reverseContinue from the last stop when it is an exception stop.
 // A run cut by the budget whose first `shared` stops are the whole run's makes, from those, only
 // the continues that land past them (the moves between them are the whole run's), and of those
-// from the first two and the last two stops (a continue from a stop between them passes the stops
-// the first passes, from the first it tests). The moves are sent a few at a time, each with the
+// from the first two and the last two stops (a continue from a stop between them goes over stops
+// the one from the first goes over too). The moves are sent a few at a time, each with the
 // stack trace it lands at; where the stop expected shows the trace another stop shows, its stacks
 // are read too.
 inline Continued continueFromEveryStop(const std::string& launchArguments, const RunModel& run, std::size_t lines,
