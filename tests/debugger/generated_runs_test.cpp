@@ -151,13 +151,16 @@ const std::vector<Generated>& programs() {
   return table.programs();
 }
 
-// The failures of a test, each naming its run; a failing program's text and launch printed once.
+// The failures of a test, each naming its run; each failing program's text printed once, with
+// the launch of its run that failed with the smallest budget (the whole run first).
 class Report {
 public:
   void operator()(const Generated& g, std::optional<std::uint64_t> steps, const std::string& check, const std::string& what) {
     failed_(nameOf(g, steps) + ": " + check + ": " + what);
     std::lock_guard<std::mutex> lock(lock_);
-    if (!shown_.count(g.program.seed)) shown_[g.program.seed] = launchOf(g, steps) + "\n" + g.program.text;
+    const std::uint64_t order = steps ? *steps : 0;
+    auto [at, fresh] = shown_.try_emplace(g.program.seed, order, &g);
+    if (!fresh && order < at->second.first) at->second.first = order;
   }
   std::size_t size() const { return failed_.size(); }
   std::string text(std::size_t listed, std::size_t programs) {
@@ -165,7 +168,9 @@ public:
     std::size_t k = 0;
     for (const auto& [seed, shown] : shown_) {
       if (k++ == programs) break;
-      out += "seed " + std::to_string(seed) + ", launched as\n" + shown + "\n";
+      const auto [order, g] = shown;
+      out += "seed " + std::to_string(seed) + ", launched as\n" + launchOf(*g, order ? std::optional(order) : std::nullopt) + "\n" +
+             g->program.text + "\n";
     }
     return out;
   }
@@ -173,7 +178,7 @@ public:
 private:
   walk::Failures failed_;
   std::mutex lock_;
-  std::map<std::uint64_t, std::string> shown_;
+  std::map<std::uint64_t, std::pair<std::uint64_t, const Generated*>> shown_;
 };
 
 // The whole runs walked once for the tests that compare cut runs with them.
