@@ -270,10 +270,52 @@ walk::Position cutPosition(const Generated& g, const oracle::Cut& cut) {
   return {static_cast<std::int64_t>(cut.line) + 1, walk::shownColumn(g.program.text, cut.line, cut.column)};
 }
 
+// Both sides of a run: the oracle's entries and cut, and the adapter's stops.
+std::string traceOf(const walk::Walked& w) {
+  const oracle::Run& o = w.oracle;
+  std::ostringstream out;
+  out << "oracle:\n";
+  for (std::size_t k = 0; k < o.entries.size(); ++k) {
+    const oracle::Entry& e = o.entries[k];
+    out << "  " << k << " " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " "
+        << walk::listText(walk::shownOf(e.stack)) << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << "\n";
+  }
+  if (o.failure) out << "  fails at " << o.failLine + 1 << ":" << o.failColumn + 1 << " standing for stop " << o.failAround.at.stop << "\n";
+  if (o.cut)
+    out << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops, standing for stop "
+        << o.cut->around.at.stop << (o.cut->inside ? ", inside" : "") << (o.cut->started ? ", started" : "") << " (" << o.cut->node << ")\n";
+  out << "adapter:\n";
+  for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
+    const walk::Stop& s = w.stops.stops[k];
+    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " " << walk::namesText(s.names)
+        << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+  }
+  out << "mismatch: " << w.mismatch.value_or("none") << "\n";
+  return out.str();
+}
+
+// With TARVEK_GENERATED_SHOW=seed (all of them: "all"), prints a program, and with seed:budget (or
+// seed:whole) both sides of that run.
+void show(const std::string& asked) {
+  const std::size_t colon = asked.find(':');
+  const std::string seed = asked.substr(0, colon);
+  for (const Generated& g : programs()) {
+    if (std::to_string(g.program.seed) != seed && seed != "all") continue;
+    std::optional<std::uint64_t> steps;
+    if (colon != std::string::npos && asked.substr(colon + 1) != "whole") steps = std::stoull(asked.substr(colon + 1));
+    std::cout << nameOf(g, steps) << "\n" << launchOf(g, steps) << "\n" << g.program.text << "\n";
+    if (colon == std::string::npos || !g.problem.empty()) continue;
+    const walk::Walked& whole = wholes()[static_cast<std::size_t>(&g - programs().data())].walked;
+    std::cout << traceOf(steps ? walk::walkLaunch(launchOf(g, steps), kMaxStops, &whole.stops) : whole);
+  }
+}
+
 // Every program typechecks, its whole run ends within the steps allowed, and the programs hold
-// every statement, every ending and the shapes of empty blocks and frames the generator makes.
+// every statement, every ending and the shapes of empty blocks and frames the generator makes
+// (TARVEK_GENERATED_SHOW prints programs and runs, see show).
 TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   const std::vector<Generated>& table = programs();
+  if (const char* asked = std::getenv("TARVEK_GENERATED_SHOW")) show(asked);
   std::set<std::string> met;
   std::size_t fails = 0, ends = 0, asserts = 0, overflows = 0;
   std::uint64_t steps = 0;
@@ -313,50 +355,6 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   EXPECT_GE(fails, 3u);
   EXPECT_GE(asserts, 3u);
   EXPECT_GE(overflows, 1u);
-}
-
-// Both sides of a run: the oracle's entries and cut, and the adapter's stops.
-std::string traceOf(const walk::Walked& w) {
-  const oracle::Run& o = w.oracle;
-  std::ostringstream out;
-  out << "oracle:\n";
-  for (std::size_t k = 0; k < o.entries.size(); ++k) {
-    const oracle::Entry& e = o.entries[k];
-    out << "  " << k << " " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " "
-        << walk::listText(walk::shownOf(e.stack)) << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << "\n";
-  }
-  if (o.failure) out << "  fails at " << o.failLine + 1 << ":" << o.failColumn + 1 << " standing for stop " << o.failAround.at.stop << "\n";
-  if (o.cut)
-    out << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops, standing for stop "
-        << o.cut->around.at.stop << (o.cut->inside ? ", inside" : "") << (o.cut->started ? ", started" : "") << " (" << o.cut->node << ")\n";
-  out << "adapter:\n";
-  for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
-    const walk::Stop& s = w.stops.stops[k];
-    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " " << walk::namesText(s.names)
-        << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
-  }
-  out << "mismatch: " << w.mismatch.value_or("none") << "\n";
-  return out.str();
-}
-
-// Prints a program by its seed, with TARVEK_GENERATED_SHOW=seed (all of them: "all"), and both
-// sides of its run (seed:budget, or seed:whole).
-TEST(GeneratedRuns, ShowsAProgram) {
-  const char* show = std::getenv("TARVEK_GENERATED_SHOW");
-  if (!show) GTEST_SKIP() << "TARVEK_GENERATED_SHOW is not set";
-  const std::string asked = show;
-  const std::size_t colon = asked.find(':');
-  const std::string seed = asked.substr(0, colon);
-  for (const Generated& g : programs()) {
-    if (std::to_string(g.program.seed) != seed && seed != "all") continue;
-    std::optional<std::uint64_t> steps;
-    if (colon != std::string::npos && asked.substr(colon + 1) != "whole") steps = std::stoull(asked.substr(colon + 1));
-    std::cout << nameOf(g, steps) << "\n" << launchOf(g, steps) << "\n" << g.program.text << "\n";
-    if (colon == std::string::npos || !g.problem.empty()) continue;
-    const std::vector<Whole>& all = wholes();
-    const walk::Walked& whole = all[static_cast<std::size_t>(&g - programs().data())].walked;
-    std::cout << traceOf(steps ? walk::walkLaunch(launchOf(g, steps), kMaxStops, &whole.stops) : whole);
-  }
 }
 
 // A cut run's last stop against what it stands for: an instruction or a block of the program
