@@ -1,0 +1,711 @@
+// Contracts a seeded generator writes (support/contract_gen.hpp), each launched whole and cut by
+// the step budget at every budget up to 60 steps and at some spread past it: every run's stops
+// against the plain interpreter's (support/stop_oracle.hpp) and the whole run's, the moves from
+// every stop a cut run shares with its whole run, continue and reverseContinue to a breakpoint at
+// each line from every stop, every frame restarted at every stop (the adapter driven in this
+// process, support/stop_walk.hpp and support/breakpoint_walk.hpp), and the recording's snapshots
+// against the eager collection's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "support/breakpoint_walk.hpp"
+#include "support/contract_gen.hpp"
+#include "support/stop_oracle.hpp"
+#include "support/stop_walk.hpp"
+#include "tarvek/debugger/core/collector.hpp"
+#include "tarvek/debugger/core/records.hpp"
+#include "tarvek/debugger/dap/contract_env.hpp"
+#include "tarvek/michelson/internal/views_set.hpp"
+
+namespace tarvek::test::dap {
+namespace {
+namespace generated_runs_test {
+
+namespace fs = std::filesystem;
+using util::Json;
+
+constexpr std::size_t kMaxStops = 3000;
+// The programs: their number, the first seed, and the steps a whole run may take at most (a
+// longer one is made again from the next seed).
+constexpr std::size_t kPrograms = 48;
+constexpr std::uint64_t kFirstSeed = 7001;
+constexpr std::uint64_t kMostSteps = 320;
+// A run is cut at every budget up to this many steps, and at this many spread past it.
+constexpr std::uint64_t kEveryBudget = 60;
+constexpr std::uint64_t kSpread = 16;
+
+std::vector<std::uint64_t> budgets(std::uint64_t steps) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t b = 1; b < steps && b <= kEveryBudget; ++b) out.push_back(b);
+  if (steps > kEveryBudget + 1)
+    for (std::uint64_t k = 1; k <= kSpread; ++k) {
+      const std::uint64_t b = kEveryBudget + (steps - 1 - kEveryBudget) * k / kSpread;
+      if (out.empty() || b > out.back()) out.push_back(b);
+    }
+  return out;
+}
+
+// What program i must hold: three statements turned through the kinds, its ending, and a view
+// launched alone every eighth.
+gen::Plan planOf(std::size_t i) {
+  const std::vector<std::string>& kinds = gen::statementKinds();
+  static const std::vector<std::string> endings = {"normal", "failwith", "normal", "fail_assert", "failwith_tail", "normal", "overflow"};
+  // Frames holding frames, one such pair in every other program.
+  static const std::vector<std::string> nests = {"lambda_rec>lambda", "view>apply",     "lambda>view", "dip>lambda_rec",   "apply>dip",
+                                                 "view>lambda_rec",   "lambda_rec>dip", "apply>lambda", "lambda>apply>dip", "dip>view"};
+  gen::Plan p;
+  for (std::size_t j = 0; j < 3; ++j) p.required.push_back(kinds[(i * 3 + j) % kinds.size()]);
+  if (i % 2 == 1) p.required.push_back(nests[(i / 2) % nests.size()]);
+  p.ending = endings[i % endings.size()];
+  p.launchView = i % 8 == 5;
+  p.statements = 4 + static_cast<int>(i % 5);
+  return p;
+}
+
+struct Generated {
+  gen::Program program;
+  std::string file;
+  std::uint64_t steps = 0;  // the debugger's steps of the whole run
+  std::size_t lines = 0;
+  std::string problem;  // why it cannot run
+  oracle::Run whole;
+};
+
+std::string launchOf(const Generated& g, std::optional<std::uint64_t> steps) {
+  auto quoted = [](const std::string& s) { return util::encodeCompact(Json(s)); };
+  std::string env = R"({"now":"2020-01-01T00:00:00Z")";
+  if (steps) env += ",\"instrLimit\":" + std::to_string(*steps);
+  std::string r = "{\"program\":" + quoted(g.file) + ",\"parameter\":" + quoted(g.program.parameter) + ",\"storage\":" +
+                  quoted(g.program.storage) + ",\"contractEnv\":" + env + "}";
+  if (!g.program.view.empty()) r += ",\"entrypointOrOnChainView\":" + quoted(g.program.view + ",on-chain view");
+  return r + "}";
+}
+
+std::string nameOf(const Generated& g, std::optional<std::uint64_t> steps) {
+  return "seed " + std::to_string(g.program.seed) + (steps ? " budget " + std::to_string(*steps) : std::string(" whole")) + " of " +
+         std::to_string(g.steps) + " steps (" + g.program.shape + ")";
+}
+
+// Program i: from its seed, or the next ones while a run takes too many steps.
+Generated generate(std::size_t i, const fs::path& dir) {
+  Generated g;
+  gen::Plan plan = planOf(i);
+  g.file = (dir / ("g" + std::to_string(i) + ".tz")).string();
+  for (std::uint64_t attempt = 0; attempt < 8; ++attempt) {
+    const std::uint64_t seed = kFirstSeed + i + 1000 * attempt;
+    try {
+      g.program = gen::Generator(seed, plan).build();
+    } catch (const std::exception& e) {
+      g.problem = "seed " + std::to_string(seed) + ": the generator failed: " + e.what();
+      return g;
+    }
+    std::ofstream(g.file, std::ios::binary | std::ios::trunc) << g.program.text;
+    g.lines = static_cast<std::size_t>(std::count(g.program.text.begin(), g.program.text.end(), '\n')) + 1;
+    g.whole = oracle::runOracle(util::parseJson(launchOf(g, std::nullopt)).value());
+    if (!g.whole.setupError.empty()) {
+      g.problem = "seed " + std::to_string(seed) + ": " + g.whole.setupError + "\n" + g.program.text;
+      return g;
+    }
+    g.steps = g.whole.debuggerSteps;
+    if (!g.whole.cut && g.steps <= kMostSteps) return g;
+    plan.statements = std::max(2, plan.statements - 1);
+  }
+  g.problem = "no seed gives a run of at most " + std::to_string(kMostSteps) + " steps";
+  return g;
+}
+
+// The programs, written to files for the whole test program's run.
+class Table {
+public:
+  Table() : dir_(fs::path(::testing::TempDir()) / ("tarvek_generated_runs_" + std::to_string(::getpid()))) {
+    fs::create_directories(dir_);
+    programs_.resize(kPrograms);
+    std::atomic<std::size_t> next{0};
+    walk::onWalkThreads([&] {
+      for (std::size_t i; (i = next++) < kPrograms;) programs_[i] = generate(i, dir_);
+    });
+  }
+  ~Table() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const std::vector<Generated>& programs() const { return programs_; }
+
+private:
+  fs::path dir_;
+  std::vector<Generated> programs_;
+};
+const std::vector<Generated>& programs() {
+  static const Table table;
+  return table.programs();
+}
+
+// The failures of a test, each naming its run; each failing program's text printed once, with
+// the launch of its run that failed with the smallest budget (the whole run first).
+class Report {
+public:
+  void operator()(const Generated& g, std::optional<std::uint64_t> steps, const std::string& check, const std::string& what) {
+    failed_(nameOf(g, steps) + ": " + check + ": " + what);
+    std::lock_guard<std::mutex> lock(lock_);
+    const std::uint64_t order = steps ? *steps : 0;
+    auto [at, fresh] = shown_.try_emplace(g.program.seed, order, &g);
+    if (!fresh && order < at->second.first) at->second.first = order;
+  }
+  std::size_t size() const { return failed_.size(); }
+  std::string text(std::size_t listed, std::size_t programs) {
+    std::string out = failed_.report(listed);
+    std::size_t k = 0;
+    for (const auto& [seed, shown] : shown_) {
+      if (k++ == programs) break;
+      const auto [order, g] = shown;
+      out += "seed " + std::to_string(seed) + ", launched as\n" + launchOf(*g, order ? std::optional(order) : std::nullopt) + "\n" +
+             g->program.text + "\n";
+    }
+    return out;
+  }
+
+private:
+  walk::Failures failed_;
+  std::mutex lock_;
+  std::map<std::uint64_t, std::pair<std::uint64_t, const Generated*>> shown_;
+};
+
+// The whole runs walked once for the tests that compare cut runs with them.
+struct Whole {
+  walk::Walked walked;
+  bool usable = false;
+};
+const std::vector<Whole>& wholes() {
+  static const std::vector<Whole> all = [] {
+    const std::vector<Generated>& table = programs();
+    std::vector<Whole> out(table.size());
+    std::atomic<std::size_t> next{0};
+    walk::onWalkThreads([&] {
+      for (std::size_t i; (i = next++) < table.size();) {
+        if (!table[i].problem.empty()) continue;
+        out[i].walked = walk::walkLaunch(launchOf(table[i], std::nullopt), kMaxStops);
+        out[i].usable = !out[i].walked.mismatch && !out[i].walked.stops.capped;
+      }
+    });
+    return out;
+  }();
+  return all;
+}
+
+// Runs `check` on every program whose whole run is usable, on the walks' threads.
+void onPrograms(const std::function<void(std::size_t)>& check) {
+  const std::vector<Whole>& all = wholes();
+  std::atomic<std::size_t> next{0};
+  walk::onWalkThreads([&] {
+    for (std::size_t i; (i = next++) < all.size();)
+      if (all[i].usable) check(i);
+  });
+}
+
+// A run cut by the budget, walked once for the tests: where the oracle's run is cut, and the
+// adapter's stops, checked against the whole run's.
+struct CutRun {
+  std::size_t program = 0;
+  std::uint64_t steps = 0;
+  std::optional<oracle::Cut> cut;
+  walk::Stops stops;
+  std::optional<std::string> mismatch;
+  std::string error;  // the walk failed
+};
+const std::vector<CutRun>& cutRuns() {
+  static const std::vector<CutRun> all = [] {
+    const std::vector<Generated>& table = programs();
+    const std::vector<Whole>& whole = wholes();
+    std::vector<CutRun> out;
+    for (std::size_t i = 0; i < table.size(); ++i)
+      if (whole[i].usable)
+        for (std::uint64_t b : budgets(table[i].steps)) out.push_back(CutRun{i, b, {}, {}, {}, {}});
+    std::atomic<std::size_t> next{0};
+    walk::onWalkThreads([&] {
+      for (std::size_t j; (j = next++) < out.size();) {
+        CutRun& c = out[j];
+        try {
+          walk::Walked w = walk::walkLaunch(launchOf(table[c.program], c.steps), kMaxStops, &whole[c.program].walked.stops);
+          c.cut = w.oracle.cut;
+          c.stops = std::move(w.stops);
+          c.mismatch = std::move(w.mismatch);
+        } catch (const std::exception& e) {
+          c.error = e.what();
+        }
+      }
+    });
+    return out;
+  }();
+  return all;
+}
+// Runs `check` on every cut run whose oracle's run the budget cuts, on the walks' threads.
+void onCuts(const std::function<void(const CutRun&)>& check) {
+  const std::vector<CutRun>& all = cutRuns();
+  std::atomic<std::size_t> next{0};
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < all.size();)
+      if (all[j].cut && all[j].error.empty()) check(all[j]);
+  });
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The number of the whole run's stops a cut run shows before its last stop.
+std::size_t sharedBefore(const oracle::Cut& cut) { return cut.stopsBefore - 1; }
+// Where the budget ends, as the protocol shows it.
+walk::Position cutPosition(const Generated& g, const oracle::Cut& cut) {
+  return {static_cast<std::int64_t>(cut.line) + 1, walk::shownColumn(g.program.text, cut.line, cut.column)};
+}
+
+// Both sides of a run: the oracle's entries and cut, and the adapter's stops.
+std::string traceOf(const walk::Walked& w) {
+  const oracle::Run& o = w.oracle;
+  std::ostringstream out;
+  out << "oracle:\n";
+  for (std::size_t k = 0; k < o.entries.size(); ++k) {
+    const oracle::Entry& e = o.entries[k];
+    out << "  " << k << " " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " "
+        << walk::listText(walk::shownOf(e.stack)) << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << "\n";
+  }
+  if (o.failure) out << "  fails at " << o.failLine + 1 << ":" << o.failColumn + 1 << " standing for stop " << o.failAround.at.stop << "\n";
+  if (o.cut)
+    out << "  cut at " << o.cut->line + 1 << ":" << o.cut->column + 1 << " after " << o.cut->stopsBefore << " stops, standing for stop "
+        << o.cut->around.at.stop << (o.cut->inside ? ", inside" : "") << (o.cut->started ? ", started" : "") << " (" << o.cut->node << ")\n";
+  out << "adapter:\n";
+  for (std::size_t k = 0; k < w.stops.stops.size(); ++k) {
+    const walk::Stop& s = w.stops.stops[k];
+    out << "  " << k << " " << s.line << ":" << s.column << " " << s.reason << " " << walk::listText(s.stack) << " " << walk::namesText(s.names)
+        << " " << walk::framesText(s.frames) << (s.reason == "exception" ? " " + s.text : "") << "\n";
+  }
+  out << "mismatch: " << w.mismatch.value_or("none") << "\n";
+  return out.str();
+}
+
+// With TARVEK_GENERATED_SHOW=seed (all of them: "all"), prints a program, and with seed:budget (or
+// seed:whole) both sides of that run.
+void show(const std::string& asked) {
+  const std::size_t colon = asked.find(':');
+  const std::string seed = asked.substr(0, colon);
+  for (const Generated& g : programs()) {
+    if (std::to_string(g.program.seed) != seed && seed != "all") continue;
+    std::optional<std::uint64_t> steps;
+    if (colon != std::string::npos && asked.substr(colon + 1) != "whole") steps = std::stoull(asked.substr(colon + 1));
+    std::cout << nameOf(g, steps) << "\n" << launchOf(g, steps) << "\n" << g.program.text << "\n";
+    if (colon == std::string::npos || !g.problem.empty()) continue;
+    const walk::Walked& whole = wholes()[static_cast<std::size_t>(&g - programs().data())].walked;
+    std::cout << traceOf(steps ? walk::walkLaunch(launchOf(g, steps), kMaxStops, &whole.stops) : whole);
+  }
+}
+
+// Every program typechecks, its whole run ends within the steps allowed, and the programs hold
+// every statement, every ending and the shapes of empty blocks and frames the generator makes
+// (TARVEK_GENERATED_SHOW prints programs and runs, see show).
+TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
+  const std::vector<Generated>& table = programs();
+  if (const char* asked = std::getenv("TARVEK_GENERATED_SHOW")) show(asked);
+  std::set<std::string> met;
+  std::size_t fails = 0, ends = 0, asserts = 0, overflows = 0;
+  std::uint64_t steps = 0;
+  for (const Generated& g : table) {
+    EXPECT_EQ(g.problem, "");
+    if (!g.problem.empty()) continue;
+    met.insert(g.program.features.begin(), g.program.features.end());
+    steps += g.steps;
+    if (g.whole.final) ++ends;
+    if (g.whole.failed && g.whole.failed->kind == oracle::FailKind::FailWith) (g.whole.failed->type == "unit" ? asserts : fails) += 1;
+    if (g.whole.failed && g.whole.failed->kind == oracle::FailKind::Overflow) ++overflows;
+  }
+  std::cout << "generated: " << table.size() << " programs, " << steps << " steps in all, " << ends << " end, " << fails << " fail with FAILWITH, "
+            << asserts << " at an assert, " << overflows << " overflow\n";
+  std::vector<std::string> wanted = gen::statementKinds();
+  for (const std::string& e : gen::endingKinds()) wanted.push_back("ending_" + e);
+  for (const char* w : {"code", "branch", "lambda", "dip", "view"})
+    for (const char* at : {"first", "middle", "last"}) wanted.push_back(std::string("empty_") + at + "_" + w);
+  for (const char* f : {"empty_alone_branch", "empty_after_instruction_code", "empty_after_instruction_lambda", "empty_after_instruction_dip",
+                        "empty_after_instruction_branch", "empty_before_assert_some", "empty_first_applied", "empty_first_block",
+                        "block_first_code", "block_last_lambda", "first_macro", "macro_alone_on_line", "map_push_add", "nested_3",
+                        "launched_view"})
+    wanted.push_back(f);
+  for (const char* frame : {"lambda", "rec", "apply", "view", "dip"}) {
+    wanted.push_back(std::string("framed_") + frame);
+    wanted.push_back(std::string("framing_") + frame);
+  }
+  for (const std::string& w : wanted) EXPECT_TRUE(met.count(w)) << "no program holds " << w;
+  std::map<std::string, int> held;
+  for (const Generated& g : table)
+    for (const std::string& f : g.program.features) ++held[f];
+  std::string rare;
+  for (const std::string& w : wanted)
+    if (held[w] <= 2) rare += " " + w + " (" + std::to_string(held[w]) + ")";
+  if (!rare.empty()) std::cout << "held by two programs at most:" << rare << "\n";
+  EXPECT_GE(ends, 5u);
+  EXPECT_GE(fails, 3u);
+  EXPECT_GE(asserts, 3u);
+  EXPECT_GE(overflows, 1u);
+}
+
+// A cut run's last stop against what it stands for: an instruction or a block of the program
+// (the character there starts one); at a block that holds instructions, the stack it starts with
+// (its first instruction's, the whole run's next stop); inside a macro whose own code the budget ended in, what the whole run's last stop at
+// that macro (before the cut) shows.
+std::optional<std::string> lastStopMismatch(const Generated& g, const std::vector<walk::Stop>& whole, const CutRun& c) {
+  const std::size_t shared = sharedBefore(*c.cut);
+  if (shared >= c.stops.stops.size()) return std::nullopt;
+  const walk::Stop& last = c.stops.stops[shared];
+  const std::string where = "the last stop " + std::to_string(shared) + " at " + walk::placeText(last.line, last.column);
+  const std::size_t start = walk::lineStart(g.program.text, static_cast<std::uint64_t>(std::max<std::int64_t>(last.line, 1) - 1));
+  const std::size_t at = start == std::string::npos ? start : start + static_cast<std::size_t>(std::max<std::int64_t>(last.column, 1) - 1);
+  const char first = at < g.program.text.size() ? g.program.text[at] : '\0';
+  if (first != '{' && !(first >= 'A' && first <= 'Z')) return where + ": no instruction or block of the program starts there";
+  if (first == '{') {
+    // A block with instructions: the whole run's next stop is its first, in the same frames.
+    const std::size_t text = g.program.text.find_first_not_of(' ', at + 1);
+    if (text == std::string::npos || g.program.text[text] == '}' || shared >= whole.size()) return std::nullopt;
+    const walk::Stop& next = whole[shared];
+    bool frames = next.frames.size() == last.frames.size();
+    for (std::size_t j = 0; frames && j < next.frames.size(); ++j)
+      frames = next.frames[j].name == last.frames[j].name &&
+               (j == 0 || (next.frames[j].line == last.frames[j].line && next.frames[j].column == last.frames[j].column));
+    if (frames && last.stack != next.stack)
+      return where + ", a block, shows " + walk::listText(last.stack) + ", not the stack it starts with, " + walk::listText(next.stack) +
+             " (the whole run's stop " + std::to_string(shared) + ", its first)";
+    return std::nullopt;
+  }
+  if (!c.cut->inside) return std::nullopt;
+  for (std::size_t k = std::min(shared, whole.size()); k-- > 0;)
+    if (walk::sameTrace(whole[k], last)) {
+      if (auto d = walk::stopDifference(last, whole[k]))
+        return where + ", inside the instruction the budget ended in, is not what the whole run's stop " + std::to_string(k) + " there shows: " + *d;
+      return std::nullopt;
+    }
+  return where + " " + walk::framesText(last.frames) + ", inside the instruction the budget ended in, stands where no stop of the whole run before it does";
+}
+
+// Every stop of every whole run is the plain run's (the oracle's); every run cut by the budget
+// shows the whole run's stops, then its last stop where the budget ended, then its exception stop
+// (see walk::firstMismatch), its last stop at an instruction or a block (see lastStopMismatch). The stepIns of the walk are the moves from every stop of the cut run,
+// landing where the whole run's do.
+TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  Report failed;
+  std::atomic<std::size_t> runs{0}, stops{0};
+  std::size_t usable = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    usable += wholes()[i].usable;
+    if (table[i].problem.empty() && wholes()[i].walked.mismatch) failed(table[i], std::nullopt, "stops", *wholes()[i].walked.mismatch);
+  }
+  for (const CutRun& c : cutRuns()) {
+    const Generated& g = table[c.program];
+    ++runs;
+    stops += c.stops.stops.size();
+    if (!c.error.empty()) failed(g, c.steps, "stops", "the walk failed: " + c.error);
+    else if (!c.cut) failed(g, c.steps, "stops", "the budget does not cut the run");
+    else if (c.mismatch) failed(g, c.steps, "stops", *c.mismatch);
+    else if (auto bad = lastStopMismatch(g, wholes()[c.program].walked.stops.stops, c)) failed(g, c.steps, "stops", *bad);
+  }
+  std::cout << "stops: " << table.size() << " programs, " << usable << " whole runs as the plain run (their budgets walked), " << runs << " cut runs, " << stops << " stops, " << failed.size() << " failed, "
+            << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+// From every stop a cut run shares with its whole run, stepOut, stepBack and next land where they
+// land in the whole run, or past the cut where the whole run's landing is past it (see
+// walk::walkMoves).
+TEST(GeneratedRuns, EveryMoveFromAStopACutRunSharesLandsAsInTheWholeRun) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  Report failed;
+  std::vector<std::optional<walk::MoveTable>> moves(table.size());
+  std::atomic<std::size_t> runs{0}, made{0};
+  onPrograms([&](std::size_t i) {
+    try {
+      walk::Moved m = walk::wholeMoves(launchOf(table[i], std::nullopt), wholes()[i].walked);
+      ++runs;
+      made += m.moves;
+      if (m.bad) failed(table[i], std::nullopt, "moves", *m.bad);
+      else moves[i] = std::move(m.from);
+    } catch (const std::exception& e) {
+      failed(table[i], std::nullopt, "moves", std::string("the walk failed: ") + e.what());
+    }
+  });
+  std::vector<std::pair<std::size_t, std::uint64_t>> jobs;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (moves[i])
+      for (std::uint64_t b : budgets(table[i].steps)) jobs.emplace_back(i, b);
+  std::atomic<std::size_t> next{0};
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const auto [i, steps] = jobs[j];
+      const Generated& g = table[i];
+      try {
+        const std::string launch = launchOf(g, steps);
+        const oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
+        if (!o.cut) continue;
+        const walk::Moved m = walk::cutMoves(launch, o, wholes()[i].walked, *moves[i]);
+        ++runs;
+        made += m.moves;
+        if (m.bad) failed(g, steps, "moves", *m.bad);
+      } catch (const std::exception& e) {
+        failed(g, steps, "moves", std::string("the walk failed: ") + e.what());
+      }
+    }
+  });
+  std::cout << "moves: " << runs << " runs, " << made << " moves, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+// The whole run's stops as the breakpoint walk takes them.
+walk::RunModel wholeModel(std::size_t i) {
+  const walk::Walked& w = wholes()[i].walked;
+  return walk::RunModel{w.stops.stops, w.stops.ended, w.oracle.program};
+}
+
+// With a breakpoint at each line in turn, continue and reverseContinue from every stop of every
+// run land where its stops say (see walk::continueFromEveryStop): in a cut run, from each stop it
+// shares with the whole run, where the whole run's do, or (past what they share) at its last stop
+// when the breakpoint stands where the budget ended, else at its exception stop; from its
+// exception stop, reverseContinue to a breakpoint where the budget ended stops at its last stop.
+// A cut run is walked with a breakpoint where the budget ended too; from the stops it shares with
+// the whole run it makes the moves that land past them (those that land among them are the whole
+// run's).
+TEST(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  Report failed;
+  std::atomic<std::size_t> runs{0}, checks{0}, moves{0};
+  auto count = [&](const walk::Continued& c) {
+    ++runs;
+    checks += c.checks;
+    moves += c.moves;
+  };
+  onPrograms([&](std::size_t i) {
+    try {
+      const walk::RunModel run = wholeModel(i);
+      std::vector<std::size_t> from;
+      for (std::size_t k = 0; k + 1 < run.stops.size(); ++k) from.push_back(k);
+      const walk::Continued c = walk::continueFromEveryStop(launchOf(table[i], std::nullopt), run, table[i].lines, from);
+      count(c);
+      if (c.bad) failed(table[i], std::nullopt, "breakpoints", *c.bad);
+    } catch (const std::exception& e) {
+      failed(table[i], std::nullopt, "breakpoints", std::string("the walk failed: ") + e.what());
+    }
+  });
+  onCuts([&](const CutRun& cut) {
+    const Generated& g = table[cut.program];
+    try {
+      const std::size_t shared = sharedBefore(*cut.cut);
+      const walk::Position at = cutPosition(g, *cut.cut);
+      const walk::RunModel run = walk::cutModel(wholeModel(cut.program), cut.stops.stops, shared, at);
+      std::vector<std::size_t> from;
+      for (std::size_t k = 0; k <= shared; ++k) from.push_back(k);
+      const walk::Continued c = walk::continueFromEveryStop(launchOf(g, cut.steps), run, g.lines, from, {at}, shared);
+      count(c);
+      if (c.bad) failed(g, cut.steps, "breakpoints", *c.bad);
+    } catch (const std::exception& e) {
+      failed(g, cut.steps, "breakpoints", std::string("the walk failed: ") + e.what());
+    }
+  });
+  std::cout << "breakpoints: " << runs << " runs, " << checks << " moves compared, " << moves << " moves in all, " << failed.size()
+            << " failed, " << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+// The whole run's entry whose frames a cut run's last stop shows: of the whole run's stop at the
+// macro the budget ended in, the stop before the last and the one at the last's number, the first
+// whose frames are the last stop's (their names, and where each frame around the innermost
+// stands); else the one at its number.
+oracle::Entry lastEntry(const Generated& g, const oracle::Run& whole, const oracle::Cut& cut, const walk::Stop& last) {
+  const std::size_t shared = sharedBefore(cut);
+  std::vector<std::size_t> candidates;
+  if (cut.inside)
+    for (std::size_t k = shared; k-- > 0;)
+      if (whole.entries[k].line == cut.line && whole.entries[k].column == cut.column) {
+        candidates.push_back(k);
+        break;
+      }
+  if (shared > 0) candidates.push_back(shared - 1);
+  candidates.push_back(shared);
+  for (std::size_t k : candidates) {
+    if (k >= whole.entries.size()) continue;
+    const oracle::Entry& e = whole.entries[k];
+    const oracle::Frames frames = oracle::framesAt(whole.root, e.line, e.column, e.origin, e.opened);
+    bool same = frames.size() == last.frames.size();
+    for (std::size_t j = 0; same && j < frames.size(); ++j) {
+      same = frames[j].name == last.frames[j].name;
+      if (same && j > 0)
+        same = last.frames[j].line == static_cast<std::int64_t>(frames[j].line) + 1 &&
+               last.frames[j].column == walk::shownColumn(g.program.text, frames[j].line, frames[j].column);
+    }
+    if (same) return e;
+  }
+  return whole.entries[std::min(shared, whole.entries.size() - 1)];
+}
+
+// Restarting every frame at every stop of every run (the exception stop too) lands at the first
+// stop of the call or DIP it shows, and the stepIns from there come back (see
+// walk::restartEveryFrame): a cut run's stops before its last are the whole run's, its last
+// stands in the frames of a whole run's stop about it (see lastEntry).
+TEST(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  Report failed;
+  std::atomic<std::size_t> runs{0}, restarts{0};
+  onPrograms([&](std::size_t i) {
+    const walk::Walked& w = wholes()[i].walked;
+    try {
+      const walk::Restarted r = walk::restartEveryFrame(launchOf(table[i], std::nullopt), w.oracle.entries, w.stops.stops, w.oracle.mirrored(), true);
+      ++runs;
+      restarts += r.restarts + r.rootRestarts;
+      if (r.bad) failed(table[i], std::nullopt, "restarts", *r.bad);
+    } catch (const std::exception& e) {
+      failed(table[i], std::nullopt, "restarts", std::string("the walk failed: ") + e.what());
+    }
+  });
+  onCuts([&](const CutRun& cut) {
+    const Generated& g = table[cut.program];
+    const walk::Walked& whole = wholes()[cut.program].walked;
+    try {
+      const std::size_t shared = sharedBefore(*cut.cut);
+      if (shared >= cut.stops.stops.size() || shared > whole.oracle.entries.size() || shared > whole.stops.stops.size()) return;
+      std::vector<oracle::Entry> entries(whole.oracle.entries.begin(), whole.oracle.entries.begin() + static_cast<std::ptrdiff_t>(shared));
+      std::vector<walk::Stop> stops(whole.stops.stops.begin(), whole.stops.stops.begin() + static_cast<std::ptrdiff_t>(shared));
+      const walk::Stop& last = cut.stops.stops[shared];
+      entries.push_back(lastEntry(g, whole.oracle, *cut.cut, last));
+      stops.push_back(last);
+      const walk::Restarted r = walk::restartEveryFrame(launchOf(g, cut.steps), entries, stops, shared, false);
+      ++runs;
+      restarts += r.restarts + r.rootRestarts;
+      if (r.bad) failed(g, cut.steps, "restarts", *r.bad);
+    } catch (const std::exception& e) {
+      failed(g, cut.steps, "restarts", std::string("the walk failed: ") + e.what());
+    }
+  });
+  std::cout << "restarts: " << runs << " runs, " << restarts << " restarts, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+// ---- the recording against the eager collection ----
+
+namespace core = tarvek::debugger::core;
+namespace mi = tarvek::michelson;
+namespace ti = tarvek::michelson::typed;
+namespace tc = tarvek::michelson::type_check;
+namespace adapter = tarvek::debugger::dap;
+
+// A snapshot's texts, and the cell its stack names.
+std::string snapshotText(const core::SnapshotP& s) {
+  const core::NamedCell named = core::snapshotVisibleStack(*s).second;
+  return util::show(*s) + "\n" + core::displayInterpretSnapshot(*s) + "\nnamed " +
+         (named ? std::to_string(named->first) + " " + named->second : std::string("none"));
+}
+// A snapshot's navigation info: the run's end, the level, the frames, the location, the start of a
+// frame's code, a passed snapshot.
+std::string infoText(const core::NavInfo& n) {
+  return std::to_string(n.end) + "/" + std::to_string(n.level) + "/" + std::to_string(n.frames) + "/" +
+         (n.location ? core::displaySourceLocation(*n.location) : "-") + "/" + std::to_string(n.output) + (n.start ? "/start" : "") +
+         (n.passed ? "/passed" : "");
+}
+
+// The launch's run recorded as the adapter records it, and collected eagerly: the first snapshot
+// where their navigation info or their texts differ (the final one included), or nothing.
+std::optional<std::string> recordingMismatch(const std::string& launch) {
+  auto prepared = adapter::prepareLaunch(adapter::LazyJson{util::parseJson(launch).value()});
+  if (!prepared) return "the launch is refused";
+  const auto& args = prepared.value();
+  const std::string path = util::absolutePathText(*args.programTarvekLaunchRequestArguments);
+  const mi::MichelsonSource source{mi::parser::MSFile{path}};
+  auto text = adapter::readContractFile(path);
+  if (!text) return "the file is not read";
+  auto contract = mi::parseExpandContract(source, text.value());
+  auto parameter = mi::parseExpandValue(core::valueSource(core::ValueOrigin::Parameter), *args.parameterTarvekLaunchRequestArguments);
+  auto storage = mi::parseExpandValue(core::valueSource(core::ValueOrigin::Storage), *args.storageTarvekLaunchRequestArguments);
+  auto nameType = adapter::parseNameType(args.entrypointOrOnChainViewTarvekLaunchRequestArguments);
+  if (!contract || !parameter || !storage || !nameType) return "the launch does not parse";
+  auto checked = tc::typeCheckContract(contract.value(), core::debuggerTypeCheckOptions);
+  if (!checked) return "the contract does not typecheck";
+  std::shared_ptr<const ti::Contract> typed = checked.value();
+  auto typedStorage = tc::typeCheckValue(typed->storageScope.sing, storage.value(), core::debuggerTypeCheckOptions);
+  if (!typedStorage) return "the storage does not typecheck";
+  auto env = std::make_shared<const mi::ContractEnv>(
+      adapter::buildContractEnv(args.contractEnvTarvekLaunchRequestArguments, typed, typedStorage.value()));
+  const tc::OriginatedContracts none;
+  std::optional<core::Tape<core::SnapshotP>> recorded, eager;
+  if (const auto* e = std::get_if<adapter::EntrypointName>(&nameType.value())) {
+    auto call = ti::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
+    if (!call) return "no such entrypoint";
+    auto argument = tc::typeCheckValueWithContracts(&none, call->argScope.sing, parameter.value(), core::debuggerTypeCheckOptions);
+    if (!argument) return "the parameter does not typecheck";
+    recorded = core::collectContractSnapshots(source, typed, call->call, argument.value(), typedStorage.value(), env);
+    eager = core::collectCodeSnapshotsEagerly(
+        source, typed->cCode, mi::push(ti::VPair(mi::liftEntrypointArg(call->call, argument.value()), typedStorage.value()), nullptr), "code",
+        env);
+  } else {
+    const ti::SomeView* view = mi::internal::findViewByName(std::get<adapter::ViewName>(nameType.value()).name, typed->cViews);
+    if (!view) return "no such view";
+    auto argument = tc::typeCheckValueWithContracts(&none, ti::notesToT((*view)->vArgument), parameter.value(), core::debuggerTypeCheckOptions);
+    if (!argument) return "the view's argument does not typecheck";
+    recorded = core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env);
+    eager = core::collectCodeSnapshotsEagerly(source, (*view)->vCode, mi::push(ti::VPair(argument.value(), typedStorage.value()), nullptr),
+                                              "view", env);
+  }
+  const std::size_t count = eager->snapshotsAhead() + 1, got = recorded->snapshotsAhead() + 1;
+  for (std::size_t k = 0;; ++k) {
+    const std::string wantInfo = infoText(eager->currentInfo()), gotInfo = infoText(recorded->currentInfo());
+    if (wantInfo != gotInfo)
+      return "snapshot " + std::to_string(k) + " of " + std::to_string(count) + ": the recording's navigation info is " + gotInfo +
+             ", the eager collection's " + wantInfo;
+    const std::string want = snapshotText(eager->current()), shown = snapshotText(recorded->current());
+    if (want != shown)
+      return "snapshot " + std::to_string(k) + " of " + std::to_string(count) + ": the recording's is\n" + shown + "\nthe eager collection's\n" + want;
+    const bool more = eager->forward();
+    if (more != recorded->forward())
+      return "the recording holds " + std::to_string(got) + " snapshots, the eager collection " + std::to_string(count);
+    if (!more) return std::nullopt;
+  }
+}
+
+// Every run, whole and at every budget, recorded as the adapter records it: each snapshot rebuilt
+// from the recording, its navigation info and its texts, is the eager collection's, the final
+// one included (where a frame's first macro or block ends the run too).
+TEST(GeneratedRuns, TheRecordingOfEveryRunIsTheEagerCollection) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  Report failed;
+  std::vector<std::pair<std::size_t, std::optional<std::uint64_t>>> jobs;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].problem.empty()) continue;
+    jobs.emplace_back(i, std::nullopt);
+    for (std::uint64_t b : budgets(table[i].steps)) jobs.emplace_back(i, b);
+  }
+  std::atomic<std::size_t> next{0};
+  walk::onWalkThreads([&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const auto& [i, steps] = jobs[j];
+      try {
+        if (auto bad = recordingMismatch(launchOf(table[i], steps))) failed(table[i], steps, "recording", *bad);
+      } catch (const std::exception& e) {
+        failed(table[i], steps, "recording", std::string("the collection failed: ") + e.what());
+      }
+    }
+  });
+  std::cout << "recordings: " << jobs.size() << " runs, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+}  // namespace generated_runs_test
+}  // namespace
+}  // namespace tarvek::test::dap
