@@ -206,6 +206,11 @@ std::vector<HandContract> handContracts() {
        "parameter unit;\nstorage int;\ncode { CDR ;\n       PUSH int 1 ; PUSH int 1 ;\n       IFCMPEQ {} { PUSH int 2 ; DROP } ;\n"
        "       NIL operation ; PAIR }",
        "Unit", "0", {}},
+      // A loop's next turn inside a macro's branch, which the machine wraps in the macro again.
+      {"iter_in_a_macro_branch",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH int 1 ; PUSH int 2 ;\n       IFCMPGE { PUSH (list int) { 1 ; 2 } ; {} ;\n"
+       "                 ITER { ADD } } { } ;\n       NIL operation ; PAIR }",
+       "Unit", "0", {}},
       {"lambda_if_none_with_an_empty_branch",
        "parameter unit;\nstorage int;\ncode { DROP ;\n       LAMBDA (option int) int\n              { IF_NONE { PUSH int 0 } {} } ;\n"
        "       PUSH (option int) (Some 4) ; EXEC ; NIL operation ; PAIR }",

@@ -234,10 +234,15 @@ struct Run {
   }
 };
 
+// A macro's mark around a loop's next turn, which a machine that keeps wrappers wraps again in
+// those the loop ran in (a macro's own code never starts with a location).
+inline bool isTurnWrapper(const ti::Instr& i) {
+  return i.op == ti::InstrOp::Meta && i.c1->op == ti::InstrOp::WithLoc && ti::isStepScope(i);
+}
 // A located node's content, past the wrappers that are no instruction of the source.
 inline const ti::Instr* locatedContent(const ti::Instr& located) {
   const ti::Instr* c = located.c1.get();
-  while (c->op == ti::InstrOp::Meta && !ti::isStepScope(*c)) c = c->c1.get();
+  while (c->op == ti::InstrOp::Meta && (!ti::isStepScope(*c) || isTurnWrapper(*c))) c = c->c1.get();
   return c;
 }
 // Whether a located node is an instruction a stop stands at: not a sequence or a braced block,

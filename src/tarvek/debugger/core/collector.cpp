@@ -425,6 +425,12 @@ struct Collector {
     deferral = Deferral::None;
   }
 
+  // A macro's mark around a loop's next turn, which the machine wraps again in the wrappers the
+  // loop ran in: no instruction of its own (a macro's own code never starts with a location).
+  static bool isTurnWrapper(const t::Instr& i) {
+    return i.op == InstrOp::Meta && i.c1->op == InstrOp::WithLoc && t::isStepScope(i);
+  }
+
   // What a node starts with: the located instruction past sequences and braced blocks (their
   // first node), and past the locations a loop's next turn is wrapped in again, to the loop's
   // own; the first location passed on the way, a braced block's, stands where nothing located
@@ -442,7 +448,7 @@ struct Collector {
       }
       if (n->op != InstrOp::WithLoc) return a;
       const t::Instr* c = n->c1.get();
-      while (c->op == InstrOp::Meta && !t::isStepScope(*c)) c = c->c1.get();
+      while (c->op == InstrOp::Meta && (!t::isStepScope(*c) || isTurnWrapper(*c))) c = c->c1.get();
       if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) {
         a.located = n;
         return a;
@@ -527,6 +533,10 @@ struct Collector {
     }
     --steps;
     if (i.op == InstrOp::Seq) return HookAction::Run;  // neither real nor a nested block
+    if (isTurnWrapper(i)) [[unlikely]] {
+      ++steps;  // a macro's mark costs nothing
+      return HookAction::Run;
+    }
     if (i.op == InstrOp::WithLoc) {
       if (bare) [[unlikely]]
         return HookAction::Run;  // a loop's next turn in code with no position
@@ -536,10 +546,8 @@ struct Collector {
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
+    if (k.real) mark = mark + ConsiderableInstr::RealInstr;
     const LocId l = pending;
-    // Code with no position that a frame runs before any located instruction of its own (what
-    // APPLY puts in front of a lambda's body) belongs to the instruction that runs it.
-    if (k.real && (l != kNoLoc || !frameUnentered())) mark = mark + ConsiderableInstr::RealInstr;
     if (l == kNoLoc) return k.opens || k.loopLike ? enterUnlocated(m, ip) : HookAction::Run;
     if (!k.real && !k.nested) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
@@ -600,7 +608,7 @@ struct Collector {
       return HookAction::Apart;
     const t::Instr* block = ip->c1.get();
     const NodeClass k = classifyNode(*block);
-    if (!k.block || k.opens || (!k.real && !k.nested)) return HookAction::Apart;
+    if (!k.block || k.opens || (!k.real && !k.nested) || isTurnWrapper(*block)) return HookAction::Apart;
     steps -= t::isStepScope(*block) ? 1 : 2;  // a macro's mark costs nothing
     const LocId l = locs->intern(*ip);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
@@ -1561,6 +1569,10 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
     recordings.pop_back();
     recordingsLow = std::min(recordingsLow, recordings.size());
   }
+  // A braced block has its snapshot after it when real instructions without one of their own ran
+  // inside it; those that ran before it (a macro's own code, what APPLY puts in front of a
+  // lambda's body) belong to the instruction that ran them.
+  const ConsiderableInstr inside = mark;
   ConsiderableInstr x = r.before + mark;
   mark = x;
   level -= r.raisedLevels;
@@ -1581,7 +1593,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
   }
   if (r.raisedLevels != 0 || r.pushedFrame) levelsChanged();
   if (r.block) return;
-  if (r.nested && x != ConsiderableInstr::RealInstr) return;
+  if (r.nested && inside != ConsiderableInstr::RealInstr) return;
   std::size_t from = r.logsStart - logsBase;
   const bool start = takeStart();
   if (out != outEnd || !wantsWhole()) {
