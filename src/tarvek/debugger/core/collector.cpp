@@ -187,6 +187,18 @@ SomeStack topCells(const SomeStack& s, std::uint64_t n) {
   return michelson::stackFromValues(cells);
 }
 
+// A macro's mark around a loop's next turn, which the machine wraps again in the wrappers the
+// loop ran in: no instruction of its own (a macro's own code never starts with a location).
+bool isTurnWrapper(const t::Instr& i) { return i.op == InstrOp::Meta && i.c1->op == InstrOp::WithLoc && t::isStepScope(i); }
+
+// What a location holds, past the wrappers that are no instruction: marks other than a macro's,
+// and a macro's mark around a loop's next turn.
+const t::Instr* locatedContent(const t::Instr& withLoc) {
+  const t::Instr* c = withLoc.c1.get();
+  while (c->op == InstrOp::Meta && (!t::isStepScope(*c) || isTurnWrapper(*c))) c = c->c1.get();
+  return c;
+}
+
 struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
 
@@ -425,12 +437,6 @@ struct Collector {
     deferral = Deferral::None;
   }
 
-  // A macro's mark around a loop's next turn, which the machine wraps again in the wrappers the
-  // loop ran in: no instruction of its own (a macro's own code never starts with a location).
-  static bool isTurnWrapper(const t::Instr& i) {
-    return i.op == InstrOp::Meta && i.c1->op == InstrOp::WithLoc && t::isStepScope(i);
-  }
-
   // What a node starts with: the located instruction past sequences and braced blocks (their
   // first node), and past the locations a loop's next turn is wrapped in again, to the loop's
   // own; the first location passed on the way, a braced block's, stands where nothing located
@@ -447,8 +453,7 @@ struct Collector {
         continue;
       }
       if (n->op != InstrOp::WithLoc) return a;
-      const t::Instr* c = n->c1.get();
-      while (c->op == InstrOp::Meta && (!t::isStepScope(*c) || isTurnWrapper(*c))) c = c->c1.get();
+      const t::Instr* c = locatedContent(*n);
       if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) {
         a.located = n;
         return a;
@@ -465,6 +470,7 @@ struct Collector {
   // which has started.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
     const Ahead next = bare ? Ahead{} : ahead(&i);
+    bool started = false;
     if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
       if (deferring()) emitDeferred(m);
@@ -486,11 +492,11 @@ struct Collector {
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
       if (front != kNoLoc && inside != front) endTwin = inside;
       front = inside;
-      if (!capture) lastInput = visibleStack(m);
-      failInput = lastInput;
-      return fail(m, michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)});
+      started = true;
     }
-    lastInput = visibleStack(m);
+    // The stack the instruction there starts with: inside one that has started, the input it
+    // was entered with, where the snapshots are built whole.
+    if (!started || !capture) lastInput = visibleStack(m);
     failInput = lastInput;
     return fail(m, michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)});
   }
@@ -928,8 +934,7 @@ bool hasLocatedInstruction(const t::InstrP& code) {
       t::defaultDfsSettings(),
       [&](const t::Instr& i) {
         if (i.op != InstrOp::WithLoc) return;
-        const t::Instr* c = i.c1.get();
-        while (c->op == InstrOp::Meta && !t::isStepScope(*c)) c = c->c1.get();
+        const t::Instr* c = locatedContent(i);
         located = located || (c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop);
       },
       code);
