@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 using util::Json;
 
 constexpr std::size_t kMaxStops = 3000;
+// The fixtures' launches left out (refused by the oracle, cut by the default budget, too long to
+// walk): at most this many.
+constexpr std::size_t kMostLeftOut = 16;
 // A run of at most this many steps is cut at every budget; a longer one at this many budgets,
 // spread over it.
 constexpr std::uint64_t kEveryBudget = 60;
@@ -154,6 +157,7 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
             << " moves, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(40);
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed (" << leftOut << " launches left out), the first:\n" << report;
+  EXPECT_LE(leftOut.load(), kMostLeftOut) << "launches left out of the walk";
   // The launches with values of their own run.
   for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(wholes[c].usable) << table[c].name;
 }

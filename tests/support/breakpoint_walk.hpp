@@ -281,3 +281,106 @@ inline Continued continueFromEveryStop(const std::string& launchArguments, const
 }
 
 }  // namespace tarvek::test::walk
+
+namespace tarvek::test::walk {
+
+// What setting a breakpoint at every line and at every stop's position of a whole run, and
+// continuing from its entry to its end, did.
+struct Hit {
+  std::optional<std::string> bad;
+  std::size_t breakpoints = 0, verified = 0, hits = 0;
+};
+
+// With a breakpoint at each line (`lines` of them) and at the position of each stop of `run` (a
+// whole run) in the file, all set at once: each stop's binds where it is; one no stop of the run
+// stands at binds at an instruction of `file` (its text), not at a block's brace; and continue
+// from the entry, again and again, stops at every later stop of the run that stands at a bound
+// position, in order, then at the exception stop or the end of the session.
+inline Hit hitEveryBreakpoint(const std::string& launchArguments, const RunModel& run, std::size_t lines, const std::string& file) {
+  Hit r;
+  const std::vector<Stop>& stops = run.stops;
+  if (stops.empty()) return r;
+  const bool failing = !run.ends && stops.back().reason == "exception";
+  auto inFile = [&](std::size_t k) {
+    const Stop& s = stops[k];
+    return s.reason != "exception" && !(run.ends && k + 1 == stops.size()) && !s.frames.empty() && s.frames.front().sourceReference == 0;
+  };
+  std::set<Position> stands;  // where the run's stops stand in the file
+  for (std::size_t k = 0; k < stops.size(); ++k)
+    if (inFile(k)) stands.insert({stops[k].line, stops[k].column});
+  std::vector<std::pair<std::string, Position>> asked;  // what each is, the position asked
+  for (std::size_t line = 1; line <= lines; ++line) asked.emplace_back("line " + std::to_string(line), Position{static_cast<std::int64_t>(line), 0});
+  for (const Position& p : stands) asked.emplace_back("the stop at " + placeText(p.first, p.second), p);
+  std::string list;
+  for (const auto& [what, p] : asked)
+    list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(p.first) +
+            (p.second > 0 ? R"(,"column":)" + std::to_string(p.second) : std::string()) + "}";
+  r.breakpoints = asked.size();
+
+  Session s;
+  if (auto refused = launch(s, launchArguments)) throw std::runtime_error(*refused);
+  const Json answer =
+      s.ask("setBreakpoints", R"({"source":{"path":)" + util::encodeCompact(Json(run.program)) + R"(},"breakpoints":[)" + list + "]}");
+  const Json* bound = path(answer, {"body", "breakpoints"});
+  if (!bound || !bound->isArray() || bound->asArray().size() != asked.size()) {
+    r.bad = "setBreakpoints answers " + util::encodeCompact(answer);
+    return r;
+  }
+  std::set<Position> at;
+  for (std::size_t b = 0; b < asked.size() && !r.bad; ++b) {
+    const Json& j = bound->asArray()[b];
+    const auto& [what, want] = asked[b];
+    if (text(j, {"verified"}) != "true") {
+      if (want.second > 0) r.bad = "the breakpoint at " + what + " is not verified: " + text(j, {"message"});
+      continue;
+    }
+    ++r.verified;
+    const Position p{number(j, {"line"}), number(j, {"column"})};
+    at.insert(p);
+    if (want.second > 0 && p != want) r.bad = "the breakpoint at " + what + " binds at " + placeText(p.first, p.second);
+    if (stands.count(p)) continue;
+    const std::size_t start = lineStart(file, static_cast<std::uint64_t>(std::max<std::int64_t>(p.first, 1) - 1));
+    const std::size_t c = start == std::string::npos ? start : start + static_cast<std::size_t>(std::max<std::int64_t>(p.second, 1) - 1);
+    if (c >= file.size() || !(file[c] >= 'A' && file[c] <= 'Z'))
+      r.bad = "the breakpoint at " + what + " binds at " + placeText(p.first, p.second) + " (\"" + (c < file.size() ? file.substr(c, 12) : "") +
+              "\"), where no instruction starts and no stop of the run stands";
+  }
+  if (r.bad) return r;
+
+  std::vector<Json> got = s.exchange("configurationDone", "{}", stoppedOrEnded);
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t want = from + 1;
+    while (want < stops.size() && !(inFile(want) && at.count({stops[want].line, stops[want].column}))) ++want;
+    const bool toEnd = want >= stops.size();
+    if (toEnd && failing) want = stops.size() - 1;
+    got = s.exchange("continue", R"({"threadId":1})", stoppedOrEnded);
+    const std::string expected = toEnd && !failing ? std::string("the end of the session")
+                                                   : "stop " + std::to_string(want) + " " + placeText(stops[want].line, stops[want].column) + " " +
+                                                         framesText(stops[want].frames);
+    if (!isEvent(got.back(), "stopped")) {
+      if (toEnd && !failing) break;
+      r.bad = "from stop " + std::to_string(from) + ", continue ends the session, the run's next stop at a breakpoint is " + expected;
+      return r;
+    }
+    const Stop landed = readTrace(s, got.back());
+    if (toEnd && !failing) {
+      r.bad = "from stop " + std::to_string(from) + ", continue lands at " + placeText(landed.line, landed.column) + ", the run ends";
+      return r;
+    }
+    if ((landed.reason == "exception") != (stops[want].reason == "exception") || !sameTrace(landed, stops[want]) ||
+        (landed.reason != "exception" && landed.reason != "breakpoint")) {
+      r.bad = "from stop " + std::to_string(from) + ", continue lands at " + placeText(landed.line, landed.column) +
+              " (" + landed.reason + ") " + framesText(landed.frames) + ", the run's next stop at a breakpoint is " +
+              expected;
+      return r;
+    }
+    ++r.hits;
+    if (toEnd) break;
+    from = want;
+  }
+  s.ask("disconnect", "{}");
+  return r;
+}
+
+}  // namespace tarvek::test::walk

@@ -115,7 +115,8 @@ inline const std::vector<std::string>& statementKinds() {
       "plain", "if", "if_none", "if_some", "if_left", "if_cons", "loop", "loop_left", "iter", "map", "dip", "dip_n", "diip",
       "lambda", "lambda_rec", "apply", "view", "cadr", "set_car", "set_cdr", "map_car", "map_cdr", "map_cdadr", "duup",
       "unpair", "unpapair", "assert", "assert_some", "assert_none", "assert_left", "assert_right", "assert_cmpeq",
-      "assert_eq", "cmp", "ifcmp", "if_zero", "block", "empty"};
+      "assert_eq", "cmp", "ifcmp", "if_zero", "block", "empty", "macro_tail", "rec_macro", "lambda_macro_first", "unpack_lambda",
+      "push_lambda", "papair", "if_right", "set_cadr", "macro_tail"};
   return kinds;
 }
 // How a program may end: normally, or at a failure it reaches.
@@ -129,6 +130,7 @@ struct Plan {
   std::vector<std::string> required;
   std::string ending = "normal";
   bool launchView = false;  // the program is launched as its first view
+  bool launchEmptyView = false;  // or as a view of its own whose code runs no instruction
   int statements = 8;       // about this many statements in all
 };
 
@@ -146,8 +148,16 @@ public:
     Seq code;
     // The root's start: the storage, or the parameter added to it.
     const bool withParameter = !plan_.launchView && rng_.chance(30);
+    // A lambda in the parameter: its code stands in the parameter's text.
+    const bool lambdaParameter = !plan_.launchView && !withParameter && rng_.chance(20);
     st_ = {tPair(withParameter ? tInt() : tUnit(), tInt())};
-    if (withParameter) {
+    if (lambdaParameter) {
+      st_ = {tPair(tLam(tInt(), tInt()), tInt())};
+      atom(code, "UNPAIR", 1, {tLam(tInt(), tInt()), tInt()});
+      atom(code, "SWAP", 2, {tInt(), tLam(tInt(), tInt())});
+      atom(code, "EXEC", 2, {tInt()});
+      features_.insert("lambda_parameter");
+    } else if (withParameter) {
       atom(code, "UNPAIR", 1, {tInt(), tInt()});
       atom(code, "ADD", 2, {tInt()});
     } else {
@@ -169,15 +179,24 @@ public:
       if (rng_.chance(15)) code.push_back(emptyBlock());
     }
     emptyFeatures(code, 0, Where::Code);
-    std::string text = std::string("parameter ") + (withParameter ? "int" : "unit") + ";\nstorage int;\ncode { ";
+    std::string text = std::string("parameter ") + (lambdaParameter ? "(lambda int int)" : withParameter ? "int" : "unit") + ";\nstorage int;\ncode { ";
     text += render(code, 7) + " }";
+    if (plan_.launchEmptyView) {
+      static const std::vector<std::string> empties = {"{ }", "{}", "{ {} }", "{ { } ; {} }"};
+      views_.push_back("view \"v" + std::to_string(views_.size() + 1) + "\" int (pair int int) " + rng_.pick(empties));
+      p.features.insert("launched_empty_view");
+    }
     for (const std::string& v : views_) text += ";\n" + v;
     p.text = text + "\n";
-    p.parameter = plan_.launchView ? std::to_string(rng_.between(0, 3)) : withParameter ? std::to_string(rng_.between(-2, 4)) : "Unit";
+    static const std::vector<std::string> lambdas = {"{ PUSH int 2 ; ADD }", "{ SOME ; ASSERT_SOME }", "{ DUP ; IFEQ {} {} }", "{ { PUSH int 1 } ; ADD }"};
+    p.parameter = plan_.launchView || plan_.launchEmptyView ? std::to_string(rng_.between(0, 3))
+                  : lambdaParameter                        ? rng_.pick(lambdas)
+                  : withParameter                          ? std::to_string(rng_.between(-2, 4))
+                                                           : "Unit";
     p.storage = std::to_string(rng_.between(-3, 5));
-    p.view = plan_.launchView ? "v1" : "";
+    p.view = plan_.launchView ? "v1" : plan_.launchEmptyView ? "v" + std::to_string(views_.size()) : "";
     p.shape = shape_;
-    p.features = features_;
+    p.features.insert(features_.begin(), features_.end());
     p.features.insert("ending_" + plan_.ending);
     if (plan_.launchView) p.features.insert("launched_view");
     if (maxFrames_ >= 3) p.features.insert("nested_3");
@@ -540,7 +559,17 @@ private:
       const std::size_t n = 1 + rng_.below(std::min<std::size_t>(3, s.size()));
       const std::size_t a = std::min(somewhere(s.size()), s.size() - n);
       Item braced{"", {Seq(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(a + n))}, true, false};
-      if (rng_.chance(30)) braced.blocks[0].insert(braced.blocks[0].begin(), emptyBlock());
+      if (rng_.chance(30)) {
+        braced.blocks[0].insert(braced.blocks[0].begin(), emptyBlock());
+        features_.insert("empty_first_block");
+      } else if (rng_.chance(30)) {
+        braced.blocks[0].front() = Item{"", {{braced.blocks[0].front()}}, true, false};
+        features_.insert("block_first_in_block");
+      }
+      if (rng_.chance(25)) {
+        braced.alone = true;
+        features_.insert("block_alone_on_line");
+      }
       s.erase(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(a + n));
       s.insert(s.begin() + static_cast<std::ptrdiff_t>(a), std::move(braced));
     }
@@ -580,8 +609,8 @@ private:
   std::string nextKind() {
     auto fits = [&](const std::string& k) {
       const bool frame = k == "lambda" || k == "lambda_rec" || k == "apply" || k == "view" || k == "dip" || k == "dip_n" || k == "diip" ||
-                         k == "map" || k == "loop";
-      const bool loop = k == "loop" || k == "loop_left" || k == "iter" || k == "map" || k == "if_cons" || k == "lambda_rec";
+                         k == "map" || k == "loop" || k == "rec_macro" || k == "lambda_macro_first" || k == "unpack_lambda" || k == "push_lambda";
+      const bool loop = k == "loop" || k == "loop_left" || k == "iter" || k == "map" || k == "if_cons" || k == "lambda_rec" || k == "rec_macro";
       return !(frame && frames_ >= 3) && !(loop && loops_ >= 2);
     };
     // The one a required frame holds, inside it; the required ones at the top, one after the
@@ -600,9 +629,10 @@ private:
     static const std::vector<std::string> light = {"plain",       "cadr",         "set_car",      "set_cdr",   "duup",
                                                    "unpair",      "unpapair",     "assert",       "assert_some", "assert_none",
                                                    "assert_left", "assert_right", "assert_cmpeq", "assert_eq", "empty",
-                                                   "plain",       "empty"};
+                                                   "plain",       "empty",        "macro_tail"};
     if (budget_ <= 0) return rng_.pick(light);
-    const std::string k = rng_.pick(statementKinds());
+    // A macro whose code ends with code of its own, every fifth statement or so.
+    const std::string k = rng_.chance(20) ? std::string("macro_tail") : rng_.pick(statementKinds());
     return fits(k) ? k : rng_.pick(light);
   }
 
@@ -799,12 +829,92 @@ private:
         features_.insert("map_push_add");
       } else {
         code = block(Where::Macro);
+        if (rng_.chance(70)) tail(code);
       }
       st_ = kept;
       out.push_back(Item{"MAP_C" + path + "R", {code}});
       atom(out, "C" + path + "R", 1, {tInt()});
       atom(out, "ADD", 2, {tInt()});
       close();
+    } else if (k == "macro_tail") {
+      macroTail(out);
+    } else if (k == "rec_macro") {
+      recMacroStatement(out);
+    } else if (k == "lambda_macro_first") {
+      // A lambda opening with MAP_CDR, called on a pair of copies.
+      open("lambda_macro_first");
+      atom(out, "DUP", 0, {tInt()});
+      atom(out, "DUP", 0, {tInt()});
+      atom(out, "PAIR", 2, {tPair(tInt(), tInt())});
+      const std::vector<Ty> kept = st_;
+      st_ = {tPair(tInt(), tInt())};
+      enterFrame("lambda");
+      Seq code;
+      code.push_back(mapMacro("D", tPair(tInt(), tInt())));
+      atom(code, "CDR", 1, {tInt()});
+      leaveFrame();
+      st_ = kept;
+      out.push_back(Item{"LAMBDA (pair int int) int", {code}});
+      push(tLam(tPair(tInt(), tInt()), tInt()));
+      atom(out, "SWAP", 2, {tPair(tInt(), tInt()), tLam(tPair(tInt(), tInt()), tInt())});
+      atom(out, "EXEC", 2, {tInt()});
+      atom(out, "ADD", 2, {tInt()});
+      close();
+    } else if (k == "unpack_lambda") {
+      // A lambda packed and unpacked: its code has no position.
+      open("unpack_lambda");
+      lambdaValue(out, tInt(), tInt());
+      atom(out, "PACK", 1, {tUnit()});
+      atom(out, "UNPACK (lambda int int)", 1, {tOpt(tLam(tInt(), tInt()))});
+      alone(out, "ASSERT_SOME", 1, {tLam(tInt(), tInt())});
+      atom(out, "DUP 2", 0, {tInt()});
+      atom(out, "EXEC", 2, {tInt()});
+      atom(out, "ADD", 2, {tInt()});
+      close();
+    } else if (k == "push_lambda") {
+      word("push_lambda");
+      static const std::vector<std::string> codes = {"{ PUSH int 2 ; ADD }", "{ SOME ; ASSERT_SOME }", "{ { DUP ; ADD } }", "{ DUP ; IFEQ {} {} }"};
+      atom(out, "PUSH (lambda int int) " + rng_.pick(codes), 0, {tLam(tInt(), tInt())});
+      atom(out, "DUP 2", 0, {tInt()});
+      atom(out, "EXEC", 2, {tInt()});
+      atom(out, "ADD", 2, {tInt()});
+    } else if (k == "papair") {
+      word("papair");
+      // A pair macro of copies, then a part read back.
+      static const std::vector<std::pair<std::string, std::vector<std::string>>> forms = {
+          {"PAPAIR", {"CAR", "CDAR", "CDDR"}}, {"PPAIIR", {"CAAR", "CADR", "CDR"}}, {"PAPPAIIR", {"CAR", "CDAAR", "CDDR"}}};
+      const auto& [form, reads] = rng_.pick(forms);
+      const std::size_t n = static_cast<std::size_t>(std::count(form.begin(), form.end(), 'A') + std::count(form.begin(), form.end(), 'I'));
+      for (std::size_t i = 1; i < n; ++i) atom(out, "DUP", 0, {tInt()});
+      atom(out, form, n, {tUnit()});
+      atom(out, rng_.pick(reads), 1, {tInt()});
+    } else if (k == "if_right") {
+      open("if_right");
+      const bool right = rng_.chance(50);
+      if (right) atom(out, "PUSH nat " + constant(tNat()), 0, {tNat()}), atom(out, "RIGHT int", 1, {tOr(tInt(), tNat())});
+      else atom(out, "DUP", 0, {tInt()}), atom(out, "LEFT nat", 1, {tOr(tInt(), tNat())});
+      pop(1);
+      push(tNat());
+      Seq r;
+      atom(r, "INT", 1, {tInt()});
+      atom(r, "ADD", 2, {tInt()});
+      append(r, block(Where::Branch, 1));
+      bar();
+      push(tInt());
+      Seq l;
+      atom(l, "ADD", 2, {tInt()});
+      append(l, block(Where::Branch, 1));
+      close();
+      out.push_back(Item{"IF_RIGHT", {r, l}});
+    } else if (k == "set_cadr") {
+      word("set_cadr");
+      const bool car = rng_.chance(50);
+      const Ty t = car ? tPair(tPair(tNat(), tInt()), tUnit()) : tPair(tUnit(), tPair(tNat(), tInt()));
+      value(out, tInt(), 1);
+      value(out, t, 1);
+      atom(out, car ? "SET_CADR" : "SET_CDDR", 2, {t});
+      atom(out, car ? "CADR" : "CDDR", 1, {tInt()});
+      atom(out, "ADD", 2, {tInt()});
     } else if (k == "duup") {
       word("duup");
       value(out, tInt(), 0);
@@ -892,9 +1002,13 @@ private:
       if (rng_.chance(30)) {
         s.insert(s.begin(), emptyBlock());
         features_.insert("empty_first_block");
+      } else if (rng_.chance(35)) {
+        s.front() = Item{"", {{s.front()}}, true, false};
+        features_.insert("block_first_in_block");
       }
       close();
-      out.push_back(Item{"", {s}, true, false});
+      out.push_back(Item{"", {s}, true, rng_.chance(35)});
+      if (out.back().alone) features_.insert("block_alone_on_line");
     } else if (k == "empty") {
       word("{}");
       if (!out.empty() && !out.back().braced) features_.insert("empty_after_instruction");
@@ -903,6 +1017,182 @@ private:
     if (st_ != before) throw std::logic_error("the statement " + k + " left the stack otherwise");
   }
   static void append(Seq& to, const Seq& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+  // MAP_C<path>R on a pair holding the int on top as the part the path names: its code (on the
+  // part, above the pair it is the last part of, or alone when the path ends with A) a statement
+  // sometimes, then an ending whose last instruction runs code of its own after its stop.
+  Item mapMacro(const std::string& path, const Ty& t) {
+    const std::vector<Ty> kept = st_;
+    pop(1);
+    if (path.back() == 'D') {
+      Ty below = t;
+      for (std::size_t i = 0; i + 1 < path.size(); ++i) below = below.a[path[i] == 'A' ? 0 : 1];
+      push(below);
+    }
+    push(tInt());
+    Seq code;
+    if (rng_.chance(25)) statement(code, Where::Macro);
+    tail(code);
+    if (rng_.chance(20)) {
+      Item braced{"", {code}, true, rng_.chance(50)};
+      code = {std::move(braced)};
+      features_.insert("macro_code_braced");
+    }
+    st_ = kept;
+    features_.insert("macro_MAP_C");
+    return Item{"MAP_C" + path + "R", {code}};
+  }
+  void macroTail(Seq& out) {
+    open("macro_tail");
+    static const std::vector<std::string> paths = {"A", "D", "DD", "AD", "DA"};
+    const std::string path = rng_.pick(paths);
+    // The pair: the int at the path, small values elsewhere.
+    auto shape = [&](auto& self, std::size_t at) -> Ty {
+      if (at == path.size()) return tInt();
+      const Ty inner = self(self, at + 1);
+      return path[at] == 'A' ? tPair(inner, smallType(0)) : tPair(smallType(0), inner);
+    };
+    const Ty t = shape(shape, 0);
+    value(out, t, 1);
+    out.push_back(mapMacro(path, t));
+    if (rng_.chance(40)) out.back().alone = true;
+    atom(out, "C" + path + "R", 1, {tInt()});
+    atom(out, "ADD", 2, {tInt()});
+    close();
+  }
+  // The last instructions of a code on [int, ..]: a macro, a branch left by an empty block, a
+  // loop, a call, or a call and a macro after it.
+  void tail(Seq& code) {
+    std::vector<std::string> kinds = {"assert_some", "if_none", "assert_cmp", "if_right", "if_some", "caar", "ifcmp", "assert_left"};
+    if (loops_ < 2) kinds.push_back("iter");
+    if (frames_ < 3) kinds.insert(kinds.end(), {"lambda_last_macro", "exec_assert_some", "view_assert_some", "lambda_last_macro"});
+    // In turn from a place the seed picks: each kind about as often.
+    const std::string k = kinds[(seed_ + tails_++) % kinds.size()];
+    features_.insert("tail_" + k);
+    if (k == "assert_some") {
+      atom(code, "SOME", 1, {tOpt(tInt())});
+      alone(code, "ASSERT_SOME", 1, {tInt()});
+    } else if (k == "if_none") {
+      atom(code, "SOME", 1, {tOpt(tInt())});
+      pop(1);
+      code.push_back(Item{"IF_NONE", {{op("PUSH int 0")}, {}}});
+      push(tInt());
+    } else if (k == "assert_cmp") {
+      static const std::vector<std::string> cmps = {"ASSERT_CMPEQ", "ASSERT_CMPLE", "ASSERT_CMPGE"};
+      atom(code, "DUP", 0, {tInt()});
+      atom(code, "DUP", 0, {tInt()});
+      alone(code, rng_.pick(cmps), 2, {});
+    } else if (k == "if_right") {
+      atom(code, "LEFT nat", 1, {tOr(tInt(), tNat())});
+      pop(1);
+      code.push_back(Item{"IF_RIGHT", {{op("INT")}, {}}});
+      push(tInt());
+    } else if (k == "if_some") {
+      atom(code, "SOME", 1, {tOpt(tInt())});
+      pop(1);
+      code.push_back(Item{"IF_SOME", {{}, {op("PUSH int 0")}}});
+      push(tInt());
+    } else if (k == "caar") {
+      atom(code, "DUP", 0, {tInt()});
+      atom(code, "PAIR", 2, {tPair(tInt(), tInt())});
+      atom(code, "DUP", 0, {tPair(tInt(), tInt())});
+      atom(code, "PAIR", 2, {tPair(tPair(tInt(), tInt()), tPair(tInt(), tInt()))});
+      atom(code, "CAAR", 1, {tInt()});
+    } else if (k == "ifcmp") {
+      atom(code, "DUP", 0, {tInt()});
+      pop(1);
+      code.push_back(Item{rng_.chance(50) ? "IFEQ" : "IFGT", {{}, {}}});
+    } else if (k == "assert_left") {
+      atom(code, "LEFT unit", 1, {tOr(tInt(), tUnit())});
+      alone(code, "ASSERT_LEFT", 1, {tInt()});
+    } else if (k == "iter") {
+      atom(code, "PUSH (list int) " + constant(tList(tInt())), 0, {tList(tInt())});
+      code.push_back(Item{"ITER", {{op("ADD"), Item{"", {{emptyBlock()}}, true, false}}}});
+      pop(1);
+      features_.insert("iter");
+    } else if (k == "lambda_last_macro") {
+      // A lambda called last, its own last instruction a macro.
+      enterFrame("lambda");
+      Seq body;
+      const std::vector<Ty> kept = st_;
+      st_ = {tInt()};
+      if (rng_.chance(25)) statement(body, Where::Lambda);
+      tail(body);
+      st_ = kept;
+      leaveFrame();
+      code.push_back(Item{"LAMBDA int int", {body}});
+      push(tLam(tInt(), tInt()));
+      atom(code, "SWAP", 2, {tInt(), tLam(tInt(), tInt())});
+      atom(code, "EXEC", 2, {tInt()});
+    } else if (k == "exec_assert_some") {
+      code.push_back(Item{"LAMBDA int (option int)", {{op("SOME")}}});
+      push(tLam(tInt(), tOpt(tInt())));
+      atom(code, "SWAP", 2, {tInt(), tLam(tInt(), tOpt(tInt()))});
+      atom(code, "EXEC", 2, {tOpt(tInt())});
+      alone(code, "ASSERT_SOME", 1, {tInt()});
+    } else {
+      // A view of its own, its code a block sometimes, called and its result taken out.
+      const std::string name = "v" + std::to_string(views_.size() + 1);
+      views_.push_back("view \"" + name + "\" int int " + (rng_.chance(50) ? "{ { CAR } }" : "{ CAR }"));
+      atom(code, "SELF_ADDRESS", 0, {tAddr()});
+      atom(code, "SWAP", 2, {tInt(), tAddr()});
+      atom(code, "VIEW \"" + name + "\" int", 2, {tOpt(tInt())});
+      alone(code, "ASSERT_SOME", 1, {tInt()});
+    }
+  }
+  // LAMBDA_REC int int whose code, while its argument is above 0, calls itself from a MAP_CDR's
+  // code on the argument less one; called on 1 or 2.
+  void recMacroStatement(Seq& out) {
+    open("rec_macro");
+    ++loops_;
+    const Ty self = tLam(tInt(), tInt());
+    const std::vector<Ty> kept = st_;
+    st_ = {tInt(), self};
+    enterFrame("rec");
+    Seq code;
+    atom(code, "DUP", 0, {tInt()});
+    atom(code, "PUSH int 0", 0, {tInt()});
+    atom(code, "COMPARE", 2, {tInt()});
+    atom(code, "LT", 1, {tBool()});
+    pop(1);
+    Seq again;
+    atom(again, "PUSH int 1", 0, {tInt()});
+    atom(again, "SWAP", 2, {tInt(), tInt()});
+    atom(again, "SUB", 2, {tInt()});
+    again.push_back(Item{"DIP", {{op("DUP")}}});
+    push(self);
+    atom(again, "UNIT", 0, {tUnit()});
+    atom(again, "PAIR", 2, {tPair(tUnit(), tInt())});
+    // [(unit, n - 1), self, self]: the code on [n - 1, (unit, n - 1), self, self].
+    Seq inner;
+    atom(inner, "DUP 3", 0, {tInt()});
+    atom(inner, "SWAP", 0, {});
+    if (rng_.chance(50)) {
+      features_.insert("rec_macro_assert");
+      atom(inner, "EXEC", 0, {});
+      atom(inner, "SOME", 0, {});
+      inner.push_back(op("ASSERT_SOME"));
+    } else {
+      atom(inner, "EXEC", 0, {});
+    }
+    again.push_back(Item{"MAP_CDR", {inner}});
+    features_.insert("macro_MAP_C");
+    atom(again, "CDR", 1, {tInt()});
+    again.push_back(Item{"DIP", {{op("DROP"), op("DROP")}}});
+    st_ = {tInt()};
+    Seq last;
+    last.push_back(Item{"DIP", {{op("DROP")}}});
+    code.push_back(Item{"IF", {again, last}});
+    leaveFrame();
+    st_ = kept;
+    out.push_back(Item{"LAMBDA_REC int int", {code}});
+    push(self);
+    atom(out, "PUSH int " + std::to_string(rng_.between(1, 2)), 0, {tInt()});
+    atom(out, "EXEC", 2, {tInt()});
+    atom(out, "ADD", 2, {tInt()});
+    close();
+    --loops_;
+  }
 
   // PUSH int n, then LOOP or LOOP_LEFT taking n down to 0, the int below changed by the
   // statements of each turn (through a DIP, or swapped up).
@@ -1121,8 +1411,13 @@ private:
       atom(out, "PUSH bool True", 0, {tBool()});
       pop(1);
       Seq f;
-      if (rng_.chance(50)) emit(f, "DUP");
-      emit(f, "FAILWITH");
+      if (rng_.chance(50)) {
+        emit(f, "FAIL");
+        features_.insert("fail_macro");
+      } else {
+        if (rng_.chance(50)) emit(f, "DUP");
+        emit(f, "FAILWITH");
+      }
       out.push_back(Item{"IF", {f, {}}});
       return;
     }
@@ -1234,6 +1529,7 @@ private:
   std::set<std::string> features_;
   std::string shape_;
   int budget_ = 0, rootFrames_ = 0, frames_ = 0, maxFrames_ = 0, loops_ = 0, count_ = 0, failAt_ = 0;
+  std::size_t tails_ = 0;
   bool failed_ = false, tailPending_ = false;
 };
 
