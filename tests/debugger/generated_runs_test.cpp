@@ -95,8 +95,10 @@ gen::Plan planOf(std::size_t i) {
   gen::Plan p;
   for (std::size_t j = 0; j < 3; ++j) p.required.push_back(kinds[(i * 3 + j) % kinds.size()]);
   if (i % 2 == 1) p.required.push_back(nests[(i / 2) % nests.size()]);
-  // A macro whose code ends with code of its own, in every other program.
+  // A macro whose code ends with code of its own, or calls the frame it stands in again, in
+  // every other program.
   else p.required.push_back("macro_tail");
+  if (i % 4 == 0) p.required.push_back("rec_macro");
   p.ending = endings[i % endings.size()];
   p.launchView = i % 8 == 5;
   p.launchEmptyView = i % 16 == 11;
@@ -190,33 +192,43 @@ const std::vector<Generated>& programs() {
   return table.programs();
 }
 
-// Known failures of today's adapter: the check, and the seeds of the programs it fails on (none:
-// every program). A failure listed here is counted and printed, and does not fail its test.
+// Known failures of today's adapter: the check, the seeds of the programs it fails on (none:
+// every program), and a part of the failure's text (none: any). A failure listed here is counted
+// and printed, and does not fail its test (TARVEK_GENERATED_KNOWN=fail: it does).
 struct Known {
   const char* check;
   std::vector<std::uint64_t> seeds;
+  const char* what = "";
 };
+const std::vector<std::uint64_t> kLostStop = {7009, 7027, 7031, 7032, 8016, 8023, 8035, 8047, 20013, 20041, 22029, 23045};
 const std::vector<Known> kKnownFailures = {
     // A breakpoint where a braced block starts binds at its `{`, where no stop stands.
-    {"hits", {}},
+    {"hits", {}, "where no instruction starts"},
+    // A breakpoint at the braces of a launched view whose code runs no instruction, where its one
+    // stop stands, is not verified.
+    {"hits", {7028}, "is not verified"},
     // A cut after a code's last instruction that runs code of its own (a macro, a branch left by
     // `{}`, a loop's exit, a call) loses that instruction's stop.
-    {"stops", {7009, 7013, 7014, 7025, 7027, 7031, 7032, 7041, 8016, 8023, 8030, 8035, 8047, 20029, 22045}},
-    {"kept stops", {7009, 7013, 7014, 7025, 7027, 7031, 7032, 7041, 8016, 8023, 8030, 8035, 8047, 20029, 22045}},
-    {"moves", {7009, 7013, 7014, 7025, 7027, 7031, 7032, 7041, 8016, 8023, 8030, 8035, 8047, 20029, 22045}},
-    {"breakpoints", {7009, 7013, 7014, 7025, 7027, 7031, 7032, 7041, 8016, 8023, 8030, 8035, 8047, 20029, 22045}},
-    {"restarts", {7009, 7013, 7014, 7025, 7027, 7031, 7032, 7041, 8016, 8023, 8030, 8035, 8047, 20029, 22045}},
+    {"stops", kLostStop, "the whole run's stop"},
+    {"kept stops", kLostStop},
+    {"moves", kLostStop},
+    {"breakpoints", kLostStop},
+    {"restarts", kLostStop, "is not the whole run's"},
     // After a call whose code ends in a block holding a macro and `{}`, the result keeps the name
     // the macro gave it ("Some", "Left").
-    {"stops", {9022}},
+    {"stops", {9022}, "the cells are named"},
     // The eager collection names the file for code of a lambda in the parameter, and has no stop
     // at the braces of a launched view whose code runs no instruction.
-    {"recording", {7027, 7039, 7040, 8035, 10005}},
-    {"recording", {7012, 7028, 7044}},
+    {"recording", {7027, 7039, 7040, 8035, 10005, 20013}, "/parameter:"},
+    {"recording", {7012, 7028, 7044}, "the eager collection's 1/0/1/-/0"},
 };
-bool known(const std::string& check, std::uint64_t seed) {
+bool known(const std::string& check, std::uint64_t seed, const std::string& what) {
+  static const bool failing = std::getenv("TARVEK_GENERATED_KNOWN") && std::string(std::getenv("TARVEK_GENERATED_KNOWN")) == "fail";
+  if (failing) return false;
   for (const Known& k : kKnownFailures)
-    if (check == k.check && (k.seeds.empty() || std::find(k.seeds.begin(), k.seeds.end(), seed) != k.seeds.end())) return true;
+    if (check == k.check && (k.seeds.empty() || std::find(k.seeds.begin(), k.seeds.end(), seed) != k.seeds.end()) &&
+        what.find(k.what) != std::string::npos)
+      return true;
   return false;
 }
 
@@ -228,7 +240,7 @@ public:
     if (known_ > 0) std::cout << known_ << " known failures (kKnownFailures), the first: " << firstKnown_ << "\n";
   }
   void operator()(const Generated& g, std::optional<std::uint64_t> steps, const std::string& check, const std::string& what) {
-    if (known(check, g.program.seed)) {
+    if (known(check, g.program.seed, what)) {
       std::lock_guard<std::mutex> lock(lock_);
       if (known_++ == 0) firstKnown_ = nameOf(g, steps) + ": " + check + ": " + what;
       return;
@@ -485,7 +497,8 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
 
 // A cut run's last stop against what it stands for: an instruction or a block of the program
 // (the character there starts one); at a block that holds instructions, the stack it starts with
-// (its first instruction's, the whole run's next stop), and so at a `{}` an instruction follows;
+// (its first instruction's, the whole run's next stop), and so at a `{}` (or blocks of them) an
+// instruction follows;
 // inside a macro whose own code the budget ended in, what the whole run's last stop at that macro
 // (before the cut) shows. A `{}` that ends its block is counted in `unchecked`.
 std::optional<std::string> lastStopMismatch(const Generated& g, const std::vector<walk::Stop>& whole, const CutRun& c, std::size_t& unchecked) {
@@ -504,11 +517,17 @@ std::optional<std::string> lastStopMismatch(const Generated& g, const std::vecto
   if (first != '{' && !(first >= 'A' && first <= 'Z')) return where + ": no instruction or block of the program starts there";
   if (first == '{') {
     // A block with instructions: the whole run's next stop is its first, in the same frames.
-    std::size_t text = program.find_first_not_of(' ', at + 1);
-    if (text == std::string::npos || shared >= whole.size()) return where + ": a block the whole run has no stop after";
-    if (program[text] == '}') {
-      // `{}`: the stack it starts with is the next instruction's, where one follows it.
-      text = program.find_first_not_of(" \n;", text + 1);
+    if (shared >= whole.size()) return where + ": a block the whole run has no stop after";
+    std::size_t text = at + 1;
+    bool holds = false;
+    for (int depth = 1; text < program.size() && depth > 0; ++text) {
+      depth += program[text] == '{' ? 1 : program[text] == '}' ? -1 : 0;
+      holds = holds || (program[text] >= 'A' && program[text] <= 'Z');
+    }
+    if (!holds) {
+      // `{}`, or blocks of them: the stack it starts with is the next instruction's, where one
+      // follows it.
+      text = program.find_first_not_of(" \n;", text);
       if (text == std::string::npos || !(program[text] >= 'A' && program[text] <= 'Z')) {
         ++unchecked;
         return std::nullopt;

@@ -850,7 +850,7 @@ private:
       st_ = {tPair(tInt(), tInt())};
       enterFrame("lambda");
       Seq code;
-      code.push_back(mapMacro("D", tPair(tInt(), tInt())));
+      code.push_back(mapMacro("D", tPair(tInt(), tInt()), rng_.chance(50)));
       atom(code, "CDR", 1, {tInt()});
       leaveFrame();
       st_ = kept;
@@ -1021,7 +1021,7 @@ private:
   // MAP_C<path>R on a pair holding the int on top as the part the path names: its code (on the
   // part, above the pair it is the last part of, or alone when the path ends with A) a statement
   // sometimes, then an ending whose last instruction runs code of its own after its stop.
-  Item mapMacro(const std::string& path, const Ty& t) {
+  Item mapMacro(const std::string& path, const Ty& t, bool plain = false) {
     const std::vector<Ty> kept = st_;
     pop(1);
     if (path.back() == 'D') {
@@ -1031,8 +1031,15 @@ private:
     }
     push(tInt());
     Seq code;
-    if (rng_.chance(25)) statement(code, Where::Macro);
-    tail(code);
+    if (plain) {
+      // A constant added: the macro's own code runs after the ADD's stop.
+      atom(code, "PUSH int " + constant(tInt()), 0, {tInt()});
+      atom(code, "ADD", 2, {tInt()});
+      features_.insert("map_push_add");
+    } else {
+      if (rng_.chance(25)) statement(code, Where::Macro);
+      tail(code);
+    }
     if (rng_.chance(20)) {
       Item braced{"", {code}, true, rng_.chance(50)};
       code = {std::move(braced)};
@@ -1141,7 +1148,7 @@ private:
     }
   }
   // LAMBDA_REC int int whose code, while its argument is above 0, calls itself from a MAP_CDR's
-  // code on the argument less one; called on 1 or 2.
+  // code on the argument less one; called on 2.
   void recMacroStatement(Seq& out) {
     open("rec_macro");
     ++loops_;
@@ -1187,7 +1194,8 @@ private:
     st_ = kept;
     out.push_back(Item{"LAMBDA_REC int int", {code}});
     push(self);
-    atom(out, "PUSH int " + std::to_string(rng_.between(1, 2)), 0, {tInt()});
+    // From 2: the MAP_CDR of the call inside runs too.
+    atom(out, "PUSH int 2", 0, {tInt()});
     atom(out, "EXEC", 2, {tInt()});
     atom(out, "ADD", 2, {tInt()});
     close();
