@@ -411,8 +411,9 @@ void show(const std::string& asked) {
 }
 
 // Every program typechecks, its whole run ends within the steps allowed, and the programs hold
-// every statement, every ending and the shapes of empty blocks and frames the generator makes
-// (TARVEK_GENERATED_SHOW prints programs and runs, see show).
+// every statement, every ending, every macro form of the parser's table and the shapes of empty
+// blocks and frames the generator makes (TARVEK_GENERATED_SHOW prints programs and runs, see
+// show).
 TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   const std::vector<Generated>& table = programs();
   if (const char* asked = std::getenv("TARVEK_GENERATED_SHOW")) show(asked);
@@ -430,6 +431,8 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   }
   std::cout << "generated: " << table.size() << " programs, " << steps << " steps in all, " << ends << " end, " << fails << " fail with FAILWITH, "
             << asserts << " at an assert, " << overflows << " overflow\n";
+  // The shapes are the suite's own programs' to hold; seeds of the environment's need not.
+  if (std::getenv("TARVEK_GENERATED_SEEDS")) return;
   std::vector<std::string> wanted = gen::statementKinds();
   for (const std::string& e : gen::endingKinds()) wanted.push_back("ending_" + e);
   for (const char* w : {"code", "branch", "lambda", "dip", "view"})
