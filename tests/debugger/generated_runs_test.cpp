@@ -1,10 +1,13 @@
 // Contracts a seeded generator writes (support/contract_gen.hpp), each launched whole and cut by
-// the step budget at every budget that cuts it: every run's stops
-// against the plain interpreter's (support/stop_oracle.hpp) and the whole run's, the moves from
-// every stop a cut run shares with its whole run, continue and reverseContinue to a breakpoint at
-// each line from every stop, every frame restarted at every stop (the adapter driven in this
-// process, support/stop_walk.hpp and support/breakpoint_walk.hpp), and the recording's snapshots
-// against the eager collection's.
+// the step budget at every budget that cuts it: every run's stops against the plain interpreter's
+// (support/stop_oracle.hpp) and the whole run's; with no oracle, a cut run's stops against the
+// whole run's and the run at the next budget, and every breakpoint continued to from the entry;
+// the moves from every stop a cut run shares with its whole run, continue and reverseContinue to a
+// breakpoint at each line from every stop, every frame restarted at every stop (the adapter driven
+// in this process, support/stop_walk.hpp and support/breakpoint_walk.hpp), and the recording's
+// snapshots against the eager collection's. TARVEK_GENERATED_SEEDS=FIRST:COUNT picks the
+// programs, TARVEK_GENERATED_SHARE the budgets the moves' walks take, TARVEK_GENERATED_KNOWN=fail
+// fails the known failures too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
