@@ -490,7 +490,12 @@ struct Collector {
       // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
-      if (front != kNoLoc && inside != front) endTwin = inside;
+      if (front != kNoLoc && inside != front) {
+        endTwin = inside;
+        // A block that ran no located instruction has had its stop by now: the run goes on to
+        // the next location, or to its end, with nothing left in between that could fail.
+        if (blockDeferred()) emitDeferred(m);
+      }
       front = inside;
       started = true;
     }
