@@ -859,7 +859,7 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
     std::vector<std::string> stops;  // from there
   };
   const char* const view = "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };";
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       // Unpacked code calls a lambda that runs no located code, then a view: the view's input is
       // unnamed, as without the first call.
       {"a view after a call that ran no located code",
@@ -926,6 +926,21 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
        "       NIL operation ; PAIR }",
        "3", "LAMBDA 4:32", {"LAMBDA 4:32 < code 5:15 | Cell 0=Some 3", "code 6:8 | Cell 0=3"}},
   };
+  // A lambda of braced blocks only runs no instruction: after the call its result is unnamed, as
+  // after `{}`, and a cell a DIP keeps below the call is no argument either.
+  for (const std::string body : {"{}", "{ {} }", "{ { {} } }", "{ {} ; {} }", "{ DUP ; DROP }"}) {
+    rows.push_back({"a lambda of braced blocks", "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int " + body +
+                                                     " ;\n       SWAP ; EXEC ;\n       NIL operation ; PAIR }",
+                    "3", "code 6:8", {"code 6:8 | Cell 0=3"}});
+    rows.push_back({"a lambda of braced blocks under a DIP",
+                    "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       LAMBDA int int " + body +
+                        " ;\n       SWAP ; DIP { SWAP ; EXEC } ;\n       DROP ; NIL operation ; PAIR }",
+                    "3", "code 6:8", {"code 6:8 | Cell 1=3 Cell 0=3"}});
+  }
+  rows.push_back({"a lambda ending in an empty braced branch",
+                  "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA (option int) int { IF_NONE { PUSH int 0 } { {} } } ;\n"
+                  "       SWAP ; SOME ; EXEC ;\n       NIL operation ; PAIR }",
+                  "3", "code 6:8", {"code 6:8 | Cell 0=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));

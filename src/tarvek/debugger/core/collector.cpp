@@ -199,6 +199,12 @@ const t::Instr* locatedContent(const t::Instr& withLoc) {
   return c;
 }
 
+// Whether a location holds an instruction, not a braced block or another location.
+bool holdsInstruction(const t::Instr& withLoc) {
+  const t::Instr* c = locatedContent(withLoc);
+  return c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop;
+}
+
 struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
 
@@ -224,6 +230,7 @@ struct Deferred {
   NamedInstr name;
   LocId loc;
   bool start = false;  // the first record of a frame's code (see Record::kStart)
+  SomeStack input;     // the stack the block started with, hidden cells on top
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
@@ -341,6 +348,7 @@ struct Collector {
   // Code with no located instruction (a launched view's `{ }`) stands at its braces, which its
   // run's one stop names (none otherwise).
   LocId codeAt = kNoLoc;
+  const t::Instr* codeTop = nullptr;  // that code's top node
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -469,13 +477,17 @@ struct Collector {
   // machine stands at; at the located instruction that runs the frames no located instruction of
   // which has started.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
-    const Ahead next = bare ? Ahead{} : ahead(&i);
+    // Before the top node of code with no located instruction, nothing of it has run: the run
+    // stands at its braces.
+    const Ahead next = bare || (codeAt != kNoLoc && &i == codeTop) ? Ahead{} : ahead(&i);
     bool started = false;
     if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
       if (deferring()) emitDeferred(m);
       front = locs->intern(*at);
     } else if (pending != kNoLoc) {
+      // A braced block's location, entered: a block whose body starts here has its snapshot first.
+      if (deferring()) emitDeferred(m);
       front = pending;
     } else if (frameUnentered()) {
       // The failure shows the frames outside those that have not started.
@@ -490,12 +502,11 @@ struct Collector {
       // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
-      if (front != kNoLoc && inside != front) {
-        endTwin = inside;
-        // A block that ran no located instruction has had its stop by now: the run goes on to
-        // the next location, or to its end, with nothing left in between that could fail.
-        if (blockDeferred()) emitDeferred(m);
-      }
+      if (front != kNoLoc && inside != front) endTwin = inside;
+      // A block waiting for its body, other than the instruction the run stands in, has had its
+      // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
+      // after the block, where nothing is left that could fail).
+      if (blockDeferred() && deferredLoc() != inside) emitDeferred(m);
       front = inside;
       started = true;
     }
@@ -552,8 +563,10 @@ struct Collector {
       if (bare) [[unlikely]]
         return HookAction::Run;  // a loop's next turn in code with no position
       pending = locs->intern(i);
+      // A braced block's location is no instruction: the block waiting for its body waits on
+      // for the first instruction inside, which may be past the end of the call it runs in.
       if (deferring()) [[unlikely]]
-        emitDeferred(m);
+        if (holdsInstruction(i)) emitDeferred(m);
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
@@ -652,6 +665,7 @@ struct Collector {
 
   // The frames around the block waiting for its body, as it started.
   std::size_t deferredFrameCount() const { return deferral == Deferral::Whole ? deferredWhole->frames.size() : deferredRecord.frameCount; }
+  LocId deferredLoc() const { return deferral == Deferral::Whole ? deferredWhole->loc : deferredRecord.loc; }
   // Whether that block's record is the first of its frame's code.
   bool deferredStart() const { return deferral == Deferral::Whole ? deferredWhole->start : deferredRecord.start; }
 
@@ -675,9 +689,10 @@ struct Collector {
       dropDeferred();
       if (b.name) {
         if (isExecBlockName(*b.name)) {
-          // A call whose code has no position has returned by now: the argument it named is gone.
-          // Or the located code starting now is inside a view that code called: its input is unnamed.
-          if (returned || !frameUnentered() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA"))
+          // The call has returned by now (its code ran no instruction, or none with a position):
+          // the argument it named is gone. Or the located code starting now is inside a view that
+          // code called: its input is unnamed.
+          if (returned || frames.size() <= b.frames.size() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA"))
             b.name.reset();
         } else if (returned || callDepth(frames) < callDepth(b.frames)) {
           // The call it ran in has returned: the stop shows its caller's cells.
@@ -706,7 +721,7 @@ struct Collector {
       dropDeferred();
       const bool start = takeStart();
       if (out == outEnd && wantsWhole())
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start}), deferral = Deferral::Whole;
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
       else
         deferredRecord = DeferredRecord{d, l, frames.size(), start}, deferral = Deferral::Record;
     }
@@ -963,7 +978,10 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   r->hook.levelsChanged();
-  if (codeAt && !hasLocatedInstruction(code)) r->hook.codeAt = r->hook.locs->intern(toSrcLoc(*codeAt));
+  if (codeAt && !hasLocatedInstruction(code)) {
+    r->hook.codeAt = r->hook.locs->intern(toSrcLoc(*codeAt));
+    r->hook.codeTop = code.get();
+  }
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
   r->machine = std::make_unique<CollectingMachine>(*env, state, r->hook);
   r->machine->start(std::move(code), initial, true);
@@ -1549,7 +1567,10 @@ bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}, d.start});
+  // Braced blocks inside it may have started since: the input is the block's own.
+  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start};
+  sink->take(*this, m, std::move(p));
+  m.pause();
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
