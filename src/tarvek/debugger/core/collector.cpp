@@ -1640,10 +1640,11 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
 }  // namespace
 
 Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
-                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
+                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
+                                            std::optional<michelson::SrcPos> codeAt) {
   auto run = std::make_shared<EagerRun>();
   run->env = env;
-  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
+  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, {}, codeAt);
   run->run->hook.sink = &run->sink;
   run->run->hook.foldLoops = false;
   run->run->hook.capture = true;

@@ -30,10 +30,12 @@ Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, michelson::t
                                      std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 
 // The same run with every snapshot built and held as the run goes: what a recorded run's
-// rebuilt snapshots are checked against.
+// rebuilt snapshots are checked against. `codeAt`: a launched view's braces, where its code with
+// no located instruction stands.
 Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, michelson::typed::InstrP code, SomeStack initial,
                                             std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env,
-                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
+                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit,
+                                            std::optional<michelson::SrcPos> codeAt = std::nullopt);
 
 // The block name a block instruction gets for its input stack.
 NamedInstr blockName(const michelson::typed::Instr& i, const SomeStack& input);
