@@ -1020,6 +1020,29 @@ SnapshotP showingAs(const SnapshotP& s, const SnapshotP& twin) {
   return copy;
 }
 
+// How a run ends, decided once for the eager collection, the recording and a rebuild.
+struct RunEnd {
+  Piece final;                        // the final snapshot (a failure's names are the stop's it shows)
+  SomeStack lastShows;                // what the snapshot before it shows, unless that one is a twin
+  std::size_t shows = SIZE_MAX;       // a failure's: the snapshot whose stop it shows
+  std::size_t twin = SIZE_MAX;        // the stop the snapshot before the final one shows again
+};
+// `last`: the number of the snapshot before the final one; `at(i)`: the location and frame count
+// of snapshot i's record; `cutAt`: where a recording stopped on its own budget, the stack the
+// next node started with (a rebuild runs past it).
+template <class At>
+RunEnd endRun(Collector& c, CollectingMachine& m, MachineStatus st, std::size_t last, At at, const SomeStack& cutAt = nullptr) {
+  c.finished(m, st);
+  RunEnd e{finalPiece(c, m, st), st == MachineStatus::Failed ? c.lastInput : cutAt ? cutAt : m.stack()};
+  if (st != MachineStatus::Failed) return e;
+  const std::size_t frames = e.final.frames.size();
+  // One that passes the stop before it over shows the stop at the call the run stands at.
+  e.shows = last > 0 && c.failedAtCall ? stopAtCall(last, frames, [&](std::size_t i) { return at(i).second; }) : last;
+  if (e.shows != last) std::get<InterpretFailedArg>(*e.final.end).ifaStandsFor = e.shows;
+  if (c.endTwin != kNoLoc) e.twin = twinStop(last, c.endTwin, frames, at);
+  return e;
+}
+
 // ---- the eager collection: every snapshot held ----
 
 // What one snapshot keeps alive besides the values on its stacks: the snapshot itself, its places
@@ -1071,43 +1094,31 @@ struct EagerRun {
       if (st == MachineStatus::Paused) continue;
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
-      run->hook.finished(*run->machine, st);
-      Piece last = finalPiece(run->hook, *run->machine, st);
       auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
-      SomeStack shows = sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack();
-      if (st == MachineStatus::Failed && run->hook.endTwin != kNoLoc && sink.held) {
-        const std::size_t heldAt = pulled.size() + sink.out.size();
-        const std::size_t twin = twinStop(heldAt, run->hook.endTwin, last.frames.size(), [&](std::size_t i) {
-          const Piece* q = i == heldAt ? &*sink.held : piece(i);
-          return q ? std::pair<LocId, std::size_t>{q->loc, q->frames.size()} : keys[i];
-        });
-        if (twin != SIZE_MAX) {
-          const Piece* q = piece(twin);
-          shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[twin]->issStatus).iraStack;
-          sink.held->name = q ? q->name : pulled[twin]->issNamedInstr;
-        }
+      const std::size_t heldAt = pulled.size() + sink.out.size();
+      RunEnd end = endRun(run->hook, *run->machine, st, heldAt, [&](std::size_t i) {
+        const Piece* q = i == heldAt ? &*sink.held : piece(i);
+        return q ? std::pair<LocId, std::size_t>{q->loc, q->frames.size()} : keys[i];
+      });
+      Piece& last = end.final;
+      SomeStack shows = sink.heldIsFirst ? sink.held->stack : end.lastShows;
+      if (end.twin != SIZE_MAX) {
+        const Piece* q = piece(end.twin);
+        shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[end.twin]->issStatus).iraStack;
+        sink.held->name = q ? q->name : pulled[end.twin]->issNamedInstr;
       }
       sink.complete(shows);
       failedAt = run->hook.lastInput;
-      // A failure shows what the stop before it shows, its named cell too; one that passes that
-      // over, the stop at the call the run stands at.
-      const std::size_t count = pulled.size() + sink.out.size();
-      if (st == MachineStatus::Failed && count > 0) {
-        std::size_t shown = count - 1;
-        if (run->hook.failedAtCall)
-          shown = stopAtCall(shown, last.frames.size(), [&](std::size_t i) {
-            const Piece* q = piece(i);
-            return q ? q->frames.size() : pulled[i]->issLastStackFrames.size();
-          });
-        if (shown != count - 1) std::get<InterpretFailedArg>(*last.end).ifaStandsFor = shown;
-        if (const Piece* before = piece(shown)) {
+      // A failure shows what the stop before it shows, its named cell too.
+      if (end.shows != SIZE_MAX) {
+        if (const Piece* before = piece(end.shows)) {
           last.name = before->name;
           std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames);
           failedAt = before->stack;
         } else {
-          last.name = pulled[shown]->issNamedInstr;
-          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[shown]).second;
-          failedAt = snapshotCurrentStack(*pulled[shown]);
+          last.name = pulled[end.shows]->issNamedInstr;
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[end.shows]).second;
+          failedAt = snapshotCurrentStack(*pulled[end.shows]);
         }
       }
       sink.out.push_back(std::move(last));
@@ -1367,33 +1378,24 @@ private:
     }
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
-    run_->hook.finished(m, st);
     ended_ = true;
     failInput_ = run_->hook.failInput;
-    Piece p = finalPiece(run_->hook, m, st);
+    std::size_t last = records_.size() - 1;
+    RunEnd end = endRun(run_->hook, m, st, last, [&](std::size_t i) {
+      return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
+    });
+    Piece& p = end.final;
     // A failure keeps the stack the failing instruction started with: the one the snapshot
     // before it shows, rebuilt, with its named cell.
-    std::size_t last = records_.size() - 1;
     SomeStack failedAt = first_ ? snapshotCurrentStack(*first_) : nullptr;
-    std::size_t shown = SIZE_MAX;
-    if (st == MachineStatus::Failed) {
-      // One that passes the stop before it over shows the stop at the call the run stands at.
-      shown = last > 0 && run_->hook.failedAtCall
-                   ? stopAtCall(last, p.frames.size(), [&](std::size_t i) { return std::size_t{records_[i].frames()}; })
-                   : last;
-      auto& failed = std::get<InterpretFailedArg>(*p.end);
-      if (shown != last) failed.ifaStandsFor = shown;
-      if (run_->hook.endTwin != kNoLoc)
-        twin_ = twinStop(last, run_->hook.endTwin, p.frames.size(), [&](std::size_t i) {
-          return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
-        });
-      if (twin_ != SIZE_MAX) twinned_ = last;
-      if (last > 0) {
-        SnapshotP before = snapshot(shown);
-        failedAt = snapshotCurrentStack(*before);
-        p.name = before->issNamedInstr;
-        failed.ifaPrevNamed = snapshotVisibleStack(*before).second;
-      }
+    const std::size_t shown = end.shows;
+    twin_ = end.twin;
+    if (twin_ != SIZE_MAX) twinned_ = last;
+    if (shown != SIZE_MAX && last > 0) {
+      SnapshotP before = snapshot(shown);
+      failedAt = snapshotCurrentStack(*before);
+      p.name = before->issNamedInstr;
+      std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
@@ -1473,9 +1475,11 @@ private:
         if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
         // The run's end: the last snapshot shows the output stack, or the failing instruction's input.
         ended = true;
-        c.finished(*cursor_->machine, st);
         // A recording that stopped on its own budget ran no further than where it stopped.
-        sink.complete(st == MachineStatus::Failed ? c.lastInput : failInput_ ? failInput_ : cursor_->machine->stack());
+        const std::size_t last = cursor_->next - 1;
+        sink.complete(endRun(c, *cursor_->machine, st, last, [&](std::size_t i) {
+                        return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
+                      }, failInput_).lastShows);
         if (!sink.done) diverged(cursor_->next);
       }
     } catch (...) {
