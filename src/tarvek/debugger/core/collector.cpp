@@ -199,6 +199,16 @@ const t::Instr* locatedContent(const t::Instr& withLoc) {
   return c;
 }
 
+}  // namespace
+
+bool isLocatedInstruction(const t::Instr& i) {
+  if (i.op != InstrOp::WithLoc) return false;
+  const InstrOp c = locatedContent(i)->op;
+  return c != InstrOp::Seq && c != InstrOp::Nested && c != InstrOp::WithLoc && c != InstrOp::Nop;
+}
+
+namespace {
+
 struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
 
@@ -930,14 +940,7 @@ struct Resumable {
 // Whether code holds an instruction with a position, past braced blocks.
 bool hasLocatedInstruction(const t::InstrP& code) {
   bool located = false;
-  t::visitInstrDepthFirst(
-      t::defaultDfsSettings(),
-      [&](const t::Instr& i) {
-        if (i.op != InstrOp::WithLoc) return;
-        const t::Instr* c = locatedContent(i);
-        located = located || (c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop);
-      },
-      code);
+  t::visitInstrDepthFirst(t::defaultDfsSettings(), [&](const t::Instr& i) { located = located || isLocatedInstruction(i); }, code);
   return located;
 }
 
