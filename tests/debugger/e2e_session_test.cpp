@@ -827,7 +827,9 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
       // The contract runs its positions in their order.
       std::set<Position> positions;
       for (const auto& [path, theirs] : held) positions.insert(theirs.begin(), theirs.end());
-      if (n == c.sets.size()) EXPECT_EQ(std::vector<Position>(positions.begin(), positions.end()), c.stops);
+      if (n == c.sets.size()) {
+        EXPECT_EQ(std::vector<Position>(positions.begin(), positions.end()), c.stops);
+      }
       std::vector<Stop> got, wanted;
       for (const auto& [line, column] : positions) wanted.emplace_back(line, column, std::vector<std::int64_t>{ids[{line, column}]});
       askUntil("configurationDone", "stopped");
