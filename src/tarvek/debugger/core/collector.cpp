@@ -199,11 +199,15 @@ const t::Instr* locatedContent(const t::Instr& withLoc) {
   return c;
 }
 
-// Whether a location holds an instruction, not a braced block or another location.
-bool holdsInstruction(const t::Instr& withLoc) {
-  const t::Instr* c = locatedContent(withLoc);
-  return c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop;
+}  // namespace
+
+bool isLocatedInstruction(const t::Instr& i) {
+  if (i.op != InstrOp::WithLoc) return false;
+  const InstrOp c = locatedContent(i)->op;
+  return c != InstrOp::Seq && c != InstrOp::Nested && c != InstrOp::WithLoc && c != InstrOp::Nop;
 }
+
+namespace {
 
 struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
@@ -566,7 +570,7 @@ struct Collector {
       // A braced block's location is no instruction: the block waiting for its body waits on
       // for the first instruction inside, which may be past the end of the call it runs in.
       if (deferring()) [[unlikely]]
-        if (holdsInstruction(i)) emitDeferred(m);
+        if (isLocatedInstruction(i)) emitDeferred(m);
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
@@ -950,14 +954,7 @@ struct Resumable {
 // Whether code holds an instruction with a position, past braced blocks.
 bool hasLocatedInstruction(const t::InstrP& code) {
   bool located = false;
-  t::visitInstrDepthFirst(
-      t::defaultDfsSettings(),
-      [&](const t::Instr& i) {
-        if (i.op != InstrOp::WithLoc) return;
-        const t::Instr* c = locatedContent(i);
-        located = located || (c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop);
-      },
-      code);
+  t::visitInstrDepthFirst(t::defaultDfsSettings(), [&](const t::Instr& i) { located = located || isLocatedInstruction(i); }, code);
   return located;
 }
 

@@ -37,6 +37,10 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, miche
                                             std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit,
                                             std::optional<michelson::SrcPos> codeAt = std::nullopt);
 
+// Whether a node is a location that holds an instruction of its own, past the wrappers that are
+// no instruction: not a braced block, a `{}` or another location. A stop can stand there.
+bool isLocatedInstruction(const michelson::typed::Instr& i);
+
 // The block name a block instruction gets for its input stack.
 NamedInstr blockName(const michelson::typed::Instr& i, const SomeStack& input);
 
