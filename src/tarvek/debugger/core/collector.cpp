@@ -239,8 +239,8 @@ struct Deferred {
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
   std::int64_t level;
-  LocId loc;
   std::size_t frameCount;
+  LocId loc;
   bool start = false;
 };
 
@@ -323,7 +323,6 @@ struct Collector {
   michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
   std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
   std::size_t logsBase = 0;       // the number of the machine's first log line
-  bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
   // The open plain node: it ends right after its dispatch, so what its recording needs waits
   // here (its level is the collector's until then).
   struct Hot {
@@ -339,6 +338,9 @@ struct Collector {
   // do not fit a record (makeRecord tells then).
   Record now{};
   bool nowOk = true;
+  bool foldLoops = true;  // folds loop turns (the eager collection keeps one per turn)
+  // Where snapshots are built whole (a rebuild, the eager collection): `lastInput` is taken.
+  bool capture = false;
   // A frame has opened and no record of its code has come yet: its frame count (0: none). Its
   // first record is marked, and taken apart from `now` until then.
   std::size_t startAt = 0;
@@ -415,9 +417,8 @@ struct Collector {
     recorded += bytes;
     counted();
   }
-  // Where snapshots are built whole (a rebuild, the eager collection): the stack, hidden cells on
-  // top, that the last located node entered started with, when the sink wanted its snapshot whole.
-  bool capture = false;
+  // The stack, hidden cells on top, that the last located node entered started with, when the
+  // sink wanted its snapshot whole.
   SomeStack lastInput;
   SomeStack failInput;  // where a budget stopped the run
   SomeStack visibleStack(const CollectingMachine& m) const { return stackAppend(hiddenCells(frames).first, m.stack()); }
@@ -727,7 +728,7 @@ struct Collector {
       if (out == outEnd && wantsWhole())
         deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
       else
-        deferredRecord = DeferredRecord{d, l, frames.size(), start}, deferral = Deferral::Record;
+        deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -796,7 +797,7 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     if (deferral == Deferral::Whole) deferredWhole.reset();
-    deferredRecord = DeferredRecord{level, l, frames.size(), takeStart()};
+    deferredRecord = DeferredRecord{level, frames.size(), l, takeStart()};
     deferral = Deferral::Record;
     mark = ConsiderableInstr::SnapshotInstr;
   }
