@@ -669,6 +669,70 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
   }
 }
 
+// A run cut by the budget shows the whole run's stops up to the cut, then one stop of its own and
+// the exception stop: that stop is added, it never takes the place of one the whole run made, and
+// a stop shown once stays shown as the budget grows. The code's last instruction here runs code
+// of its own after its stop (a macro, an empty branch, a loop's exit, a call's return).
+TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
+  struct Row {
+    const char* name;
+    std::string code;
+  };
+  auto inMap = [](const std::string& map, const std::string& body, const std::string& views = "") {
+    return "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; SWAP ; PAIR ;\n       " + map + " { " + body +
+           " } ;\n       CDR ; NIL operation ; PAIR } ;\n" + views;
+  };
+  const std::vector<Row> rows = {
+      {"ASSERT_SOME", inMap("MAP_CDR", "ASSERT_SOME")},
+      {"an empty IF_NONE branch", inMap("MAP_CDR", "IF_NONE { PUSH int 0 } {}")},
+      {"IF_SOME", inMap("MAP_CDR", "IF_SOME {} { PUSH int 0 }")},
+      {"ASSERT_CMPEQ", inMap("MAP_CDR", "ASSERT_SOME ; DUP ; DUP ; ASSERT_CMPEQ")},
+      {"CAAR", inMap("MAP_CDR", "ASSERT_SOME ; DUP ; PAIR ; DUP ; PAIR ; CAAR")},
+      {"a loop's exit", inMap("MAP_CDR", "ASSERT_SOME ; NIL int ; PUSH int 1 ; CONS ; ITER { ADD ; { {} } }")},
+      {"a lambda whose last instruction is a macro", inMap("MAP_CDR", "LAMBDA (option int) int { ASSERT_SOME } ; SWAP ; EXEC")},
+      {"a view's return", inMap("MAP_CDR", "ASSERT_SOME ; SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME", "view \"v\" int int { CAR }")},
+      {"a lambda's return", inMap("MAP_CDR", "ASSERT_SOME ; LAMBDA int (option int) { SOME } ; SWAP ; EXEC ; ASSERT_SOME")},
+      {"MAP_CAR", "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; PAIR ;\n       MAP_CAR { ASSERT_SOME } ;\n"
+                  "       CAR ; NIL operation ; PAIR }"},
+      {"MAP_CDDR", "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; PUSH int 0 ; PAIR ; SWAP ; PAIR ;\n"
+                   "       MAP_CDDR { ASSERT_SOME } ;\n       CDR ; CDR ; NIL operation ; PAIR }"},
+      {"code after the last instruction", inMap("MAP_CDR", "ASSERT_SOME ; PUSH int 1 ; ADD")},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("cut_keeps_stops", row.code);
+    auto stopsOf = [&](std::uint64_t budget) {
+      Driver d(launchArgs(f.path(), "3", "0", budget));
+      std::vector<std::string> stops{d.first()};
+      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
+      return stops;
+    };
+    const std::vector<std::string> whole = stopsOf(0);
+    ASSERT_EQ(whole.back(), "terminated") << row.name;
+    // What the run at the budget before must still show.
+    std::vector<std::string> kept;
+    std::uint64_t budget = 1;
+    for (;; ++budget) {
+      const std::vector<std::string> cut = stopsOf(budget);
+      const std::string at = row.name + std::string(" at budget ") + std::to_string(budget);
+      if (cut.back() == "terminated") {
+        EXPECT_EQ(cut, whole) << at;
+        break;
+      }
+      ASSERT_GE(cut.size(), 2u) << at;
+      ASSERT_LE(cut.size() - 1, whole.size()) << at;
+      const std::vector<std::string> shown(cut.begin(), cut.end() - 1);
+      const std::vector<std::string> made(shown.begin(), shown.end() - 1);
+      EXPECT_EQ(made, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(made.size()))) << at;
+      EXPECT_TRUE(shown.size() >= kept.size() && std::equal(kept.begin(), kept.end(), shown.begin()))
+          << at << ": a stop the run at the budget before showed is gone";
+      // The cut's own stop stays where it is the whole run's next one.
+      kept = made;
+      if (whole[made.size()] == shown.back()) kept.push_back(shown.back());
+    }
+    EXPECT_GT(budget, 10u) << row.name;
+  }
+}
+
 // A breakpoint at the instruction that fails, or that the budget does not let run, stops before
 // it as at any other instruction; the next continue stops at the exception there.
 TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
@@ -795,7 +859,7 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
     std::vector<std::string> stops;  // from there
   };
   const char* const view = "view \"dbl\" int int { CAR ; PUSH int 2 ; MUL };";
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       // Unpacked code calls a lambda that runs no located code, then a view: the view's input is
       // unnamed, as without the first call.
       {"a view after a call that ran no located code",
@@ -862,6 +926,21 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
        "       NIL operation ; PAIR }",
        "3", "LAMBDA 4:32", {"LAMBDA 4:32 < code 5:15 | Cell 0=Some 3", "code 6:8 | Cell 0=3"}},
   };
+  // A lambda of braced blocks only runs no instruction: after the call its result is unnamed, as
+  // after `{}`, and a cell a DIP keeps below the call is no argument either.
+  for (const std::string body : {"{}", "{ {} }", "{ { {} } }", "{ {} ; {} }", "{ DUP ; DROP }"}) {
+    rows.push_back({"a lambda of braced blocks", "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int " + body +
+                                                     " ;\n       SWAP ; EXEC ;\n       NIL operation ; PAIR }",
+                    "3", "code 6:8", {"code 6:8 | Cell 0=3"}});
+    rows.push_back({"a lambda of braced blocks under a DIP",
+                    "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       LAMBDA int int " + body +
+                        " ;\n       SWAP ; DIP { SWAP ; EXEC } ;\n       DROP ; NIL operation ; PAIR }",
+                    "3", "code 6:8", {"code 6:8 | Cell 1=3 Cell 0=3"}});
+  }
+  rows.push_back({"a lambda ending in an empty braced branch",
+                  "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA (option int) int { IF_NONE { PUSH int 0 } { {} } } ;\n"
+                  "       SWAP ; SOME ; EXEC ;\n       NIL operation ; PAIR }",
+                  "3", "code 6:8", {"code 6:8 | Cell 0=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));

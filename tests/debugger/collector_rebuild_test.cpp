@@ -336,6 +336,33 @@ TEST(CollectorRebuild, EachBlockSumsUpItsRecords) {
   }
 }
 
+// A launched view whose code runs no instruction stands at its braces, in the recording and in
+// the eager collection alike, whole and cut before or inside its blocks.
+TEST(CollectorRebuild, AViewOfNoInstructionStandsAtItsBracesInBothCollections) {
+  for (const char* code : {"{ }", "{ {} ; {} }"}) {
+    const std::string program = std::string("parameter nat; storage nat;\ncode { CAR; NIL operation; PAIR };\nview \"e\" nat (pair nat nat) ") + code;
+    for (std::uint64_t steps : {std::uint64_t{100}, std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{3}}) {
+      SCOPED_TRACE(program + " at " + std::to_string(steps) + " steps");
+      Program r = contractRun(program.c_str(), "3", "5", steps, tarvek::util::limits::kDefaultMaxRunBytes, "e");
+      auto parsed = m::parseExpandContract(kSrc, program);
+      auto checked = tc::typeCheckContract(parsed.value(), tc::defaultTypeCheckOptions);
+      ASSERT_TRUE(checked);
+      const t::SomeView* v = m::internal::findViewByName(m::internal::ViewName{"e"}, checked.value()->cViews);
+      ASSERT_TRUE(v);
+      const auto& pair = r.initial->seValue;
+      Tape<SnapshotP> lazy = collectViewSnapshots(kSrc, v->view, pair->left(), pair->right(), r.env);
+      Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, (*v)->vCode, r.initial, "view", r.env,
+                                                          tarvek::util::limits::kDefaultRecordingLimit, (*v)->vCodeAt);
+      ASSERT_EQ(lazy.snapshotsAhead(), eager.snapshotsAhead());
+      do {
+        ASSERT_EQ(text(lazy.current()), text(eager.current()));
+        ASSERT_EQ(text(lazy.currentInfo()), text(eager.currentInfo()));
+        eager.forward();
+      } while (lazy.forward());
+    }
+  }
+}
+
 // The recording ends the run where its own memory budget runs out; every snapshot before that
 // is the eager collection's, and the last one carries the budget's failure.
 TEST(CollectorRebuild, ARunCutByTheRecordingBudget) {

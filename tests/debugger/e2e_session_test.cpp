@@ -632,6 +632,9 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
   fs::create_directories(dir_ / "w");
   fs::create_directory_symlink(dir_ / "in", dir_ / "w" / "deeplink");
   const std::string roundabout = (dir_ / "w" / "deeplink" / ".." / "lambda.tz").string();
+  // The same path spelt with a "." and with a separator twice.
+  const std::string dotted = (dir_ / "w" / "." / "deeplink" / ".." / "lambda.tz").string();
+  const std::string doubled = (dir_ / "w").string() + "//deeplink/../lambda.tz";
   const std::string folded = write("w/lambda.tz", text);
   // Where w/deeplink may be moved to: a folder next to another copy, the folder next to the copy
   // w/lambda.tz, and nowhere.
@@ -711,6 +714,27 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
        {},
        false,
        real},
+      {"a .. after a link cleared after the link moved, spelt with a .",
+       roundabout,
+       {{roundabout, {{4, 8}}, real}, {.path = dotted, .as = elsewhereCopy, .link = elsewhereIn, .also = {real}}},
+       {},
+       false,
+       real},
+      {"a .. after a link cleared after the link moved, spelt with //",
+       roundabout,
+       {{roundabout, {{4, 8}}, real}, {.path = doubled, .as = elsewhereCopy, .link = elsewhereIn, .also = {real}}},
+       {},
+       false,
+       real},
+      {"a .. after a link spelt with a . and //, replaced after the link moved",
+       real,
+       {{dotted, {{5, 8}}, real},
+        {.path = doubled, .at = {{6, 8}}, .as = elsewhereCopy, .refused = notLaunched, .link = elsewhereIn, .also = {real}}},
+       {}},
+      {"a .. after a link spelt with a ., cleared by another spelling",
+       real,
+       {{dotted, {{5, 8}}, real}, {doubled, {}, real}},
+       {}},
       {"a .. after a link cleared after the link broke",
        roundabout,
        {{roundabout, {{4, 8}}, real}, {.path = roundabout, .link = gone, .also = {real}}},
@@ -803,7 +827,9 @@ TEST_F(E2eSession, BreakpointsSetByTwoPathsToTheLaunchedFileBothStay) {
       // The contract runs its positions in their order.
       std::set<Position> positions;
       for (const auto& [path, theirs] : held) positions.insert(theirs.begin(), theirs.end());
-      if (n == c.sets.size()) EXPECT_EQ(std::vector<Position>(positions.begin(), positions.end()), c.stops);
+      if (n == c.sets.size()) {
+        EXPECT_EQ(std::vector<Position>(positions.begin(), positions.end()), c.stops);
+      }
       std::vector<Stop> got, wanted;
       for (const auto& [line, column] : positions) wanted.emplace_back(line, column, std::vector<std::int64_t>{ids[{line, column}]});
       askUntil("configurationDone", "stopped");

@@ -936,7 +936,7 @@ std::optional<std::string> recordingMismatch(const std::string& launch) {
     if (!argument) return "the view's argument does not typecheck";
     recorded = core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env);
     eager = core::collectCodeSnapshotsEagerly(source, (*view)->vCode, mi::push(ti::VPair(argument.value(), typedStorage.value()), nullptr),
-                                              "view", env);
+                                              "view", env, util::limits::kDefaultRecordingLimit, (*view)->vCodeAt);
   }
   const std::size_t count = eager->snapshotsAhead() + 1, got = recorded->snapshotsAhead() + 1;
   for (std::size_t k = 0;; ++k) {

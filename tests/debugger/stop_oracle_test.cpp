@@ -476,6 +476,8 @@ std::vector<EndRow> endRows() {
        "3", "5", "", "empty,on-chain view", {"6:33 entry [(3, 5) : pair nat nat]", "6:1 step [(3, 5) : pair nat nat]"}},
       {"view_of_empty_blocks", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat)\n{ {} ;\n  {} }",
        "3", "5", "", "empty,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 step [(3, 5) : pair nat nat]"}},
+      {"view_of_empty_blocks_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat)\n{ {} ;\n  {} }",
+       "3", "5", "0", "empty,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 exception [(3, 5) : pair nat nat]"}},
       {"view_of_no_instruction_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat) { }",
        "3", "5", "0", "empty,on-chain view", {"6:33 entry [(3, 5) : pair nat nat]", "6:33 exception [(3, 5) : pair nat nat]"}},
       // A budget spent at a frame's first instruction: the stop entering the frame stays.

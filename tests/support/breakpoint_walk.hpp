@@ -3,8 +3,9 @@
 // stops say they land: continue at the first later stop that stands at a breakpoint (past the
 // last, at the exception stop or the end of the session), reverseContinue at the last earlier
 // one (past the first, at the run's first stop). A stop stands at a breakpoint when its innermost
-// frame stands in the file at the position the breakpoint was bound to; an exception stop never
-// does (the stop before it at the failing instruction does). The run's stops are those stepIn
+// frame stands in the file at the position the breakpoint was bound to, and a breakpoint asked at
+// that position binds there; an exception stop never does (the stop before it at the failing
+// instruction does). The run's stops are those stepIn
 // reads (support/stop_walk.hpp); for a run cut by the budget, the whole run's stops it shares,
 // its last stop standing where the budget ended, and its exception stop. Every move made to come
 // back to a stop is one of these moves too, and is checked as they are.
@@ -64,7 +65,9 @@ struct Continued {
 
 // From each stop `from` lists (by number), continue and reverseContinue with a breakpoint at each
 // line of the program in turn (`lines` of them; lines bound to one position tried once) and at
-// each of `extra` positions; and reverseContinue from the last stop when it is an exception stop.
+// each of `extra` positions (where they bind); and reverseContinue from the last stop when it is an
+// exception stop. In a run the budget does not cut (no `extra`, no `shared`), a breakpoint at each
+// stop's position binds there.
 // A run cut by the budget whose first `shared` stops are the whole run's makes, from those, only
 // the continues that land past them (the moves between them are the whole run's), and of those
 // from the first two and the last two stops (a continue from a stop between them goes over stops
@@ -225,26 +228,44 @@ inline Continued continueFromEveryStop(const std::string& launchArguments, const
       return r;
     }
   }
-  // The positions the lines bind to, each once; then the extra ones.
+  // The positions the lines bind to, each once; then those the extra ones bind to. A stop stands
+  // at a breakpoint only where one binds to the stop's own position: every stop of a run the
+  // budget does not cut, but not the stop of a cut at a `{}` or a block with nothing located in it.
   std::vector<std::pair<std::string, Position>> bound;  // what it is, the position
   {
     std::vector<std::pair<std::string, std::string>> requests;
     for (std::size_t line = 1; line <= lines; ++line)
       requests.push_back({"setBreakpoints", R"({"source":{"path":)" + util::encodeCompact(Json(run.program)) + R"(},"breakpoints":[{"line":)" +
                                                 std::to_string(line) + "}]}"});
+    std::set<Position> distinct(extra.begin(), extra.end());
+    for (const auto& p : at)
+      if (p) distinct.insert(*p);
+    const std::vector<Position> asked(distinct.begin(), distinct.end());
+    for (const Position& p : asked) requests.push_back(setRequest({p}));
     requests.push_back(setRequest({}));
     const std::vector<Json> answers = s.askAll(requests);
-    std::set<Position> seen;
-    for (std::size_t line = 1; line <= lines; ++line) {
-      const Json* list = path(answers[line - 1], {"body", "breakpoints"});
-      if (!list || !list->isArray() || list->asArray().empty()) continue;
+    auto boundTo = [&](std::size_t k) -> std::optional<Position> {
+      const Json* list = path(answers[k], {"body", "breakpoints"});
+      if (!list || !list->isArray() || list->asArray().empty()) return std::nullopt;
       const Json& b = list->asArray().front();
-      if (text(b, {"verified"}) != "true") continue;
-      const Position p{number(b, {"line"}), number(b, {"column"})};
-      if (seen.insert(p).second) bound.emplace_back("line " + std::to_string(line), p);
-    }
+      if (text(b, {"verified"}) != "true") return std::nullopt;
+      return Position{number(b, {"line"}), number(b, {"column"})};
+    };
+    std::set<Position> seen;
+    for (std::size_t line = 1; line <= lines; ++line)
+      if (auto p = boundTo(line - 1); p && seen.insert(*p).second) bound.emplace_back("line " + std::to_string(line), *p);
+    std::map<Position, std::optional<Position>> binds;  // by the position asked
+    for (std::size_t k = 0; k < asked.size(); ++k) binds[asked[k]] = boundTo(lines + k);
     for (const Position& p : extra)
-      if (seen.insert(p).second) bound.emplace_back("at " + placeText(p.first, p.second), p);
+      if (auto to = binds[p]; to && seen.insert(*to).second) bound.emplace_back("at " + placeText(p.first, p.second), *to);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!at[i] || binds[*at[i]] == at[i]) continue;
+      if (shared == 0 && extra.empty()) {
+        r.bad = "a breakpoint at " + where(i) + " binds " + (binds[*at[i]] ? "at " + placeText(binds[*at[i]]->first, binds[*at[i]]->second) : "nowhere");
+        return r;
+      }
+      at[i].reset();
+    }
     r.positions = bound.size();
   }
   std::vector<std::size_t> starts = from;

@@ -748,12 +748,13 @@ inline Run runOracle(const util::Json& arguments) {
   m.run();
   r.rootLine = hook.track.rootLine;
   // A launched view whose code runs no instruction of its own stops once, at its braces, with its
-  // input; a budget that ends it before any of its blocks stands there too.
+  // input; a budget that ends it before any of its blocks stands there too, and so does one that
+  // lets none of its code's nodes run.
   if (codeAt && r.entries.empty() && !m.failure()) {
     const std::uint64_t line = codeAt->srcLine.unPos, column = codeAt->srcCol.unPos;
     r.entries.push_back(Entry{line, column, Cells{input}, false, "the view's braces", Origin::File, nullptr, Names::Cells, {}});
     r.rootLine = line;
-    if (r.cut && r.cut->inside && !r.cut->twin && !r.cut->shows)
+    if (r.cut && ((r.cut->inside && !r.cut->twin && !r.cut->shows) || env.envStepBudget.unRemainingSteps == 0))
       r.cut = Cut{1, line, column, false, std::nullopt, std::nullopt, aroundOf(r.root, Place{line, column, Origin::File, 0}, nullptr), true,
                   r.cut->node};
   }

@@ -199,6 +199,16 @@ const t::Instr* locatedContent(const t::Instr& withLoc) {
   return c;
 }
 
+}  // namespace
+
+bool isLocatedInstruction(const t::Instr& i) {
+  if (i.op != InstrOp::WithLoc) return false;
+  const InstrOp c = locatedContent(i)->op;
+  return c != InstrOp::Seq && c != InstrOp::Nested && c != InstrOp::WithLoc && c != InstrOp::Nop;
+}
+
+namespace {
+
 struct Collector;
 using CollectingMachine = michelson::interp::Machine<Collector>;
 
@@ -224,12 +234,13 @@ struct Deferred {
   NamedInstr name;
   LocId loc;
   bool start = false;  // the first record of a frame's code (see Record::kStart)
+  SomeStack input;     // the stack the block started with, hidden cells on top
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
   std::int64_t level;
-  LocId loc;
   std::size_t frameCount;
+  LocId loc;
   bool start = false;
 };
 
@@ -312,7 +323,6 @@ struct Collector {
   michelson::interp::StackBottom<Recording> recordingsBelow;  // those not loaded yet
   std::size_t recordingsLow = 0;  // the lowest count of `recordings` since the last checkpoint
   std::size_t logsBase = 0;       // the number of the machine's first log line
-  bool foldLoops = true;          // folds loop turns (the eager collection keeps one per turn)
   // The open plain node: it ends right after its dispatch, so what its recording needs waits
   // here (its level is the collector's until then).
   struct Hot {
@@ -328,6 +338,9 @@ struct Collector {
   // do not fit a record (makeRecord tells then).
   Record now{};
   bool nowOk = true;
+  bool foldLoops = true;  // folds loop turns (the eager collection keeps one per turn)
+  // Where snapshots are built whole (a rebuild, the eager collection): `lastInput` is taken.
+  bool capture = false;
   // A frame has opened and no record of its code has come yet: its frame count (0: none). Its
   // first record is marked, and taken apart from `now` until then.
   std::size_t startAt = 0;
@@ -341,6 +354,7 @@ struct Collector {
   // Code with no located instruction (a launched view's `{ }`) stands at its braces, which its
   // run's one stop names (none otherwise).
   LocId codeAt = kNoLoc;
+  const t::Instr* codeTop = nullptr;  // that code's top node
   void levelsChanged() {
     const std::size_t n = frames.size();
     nowOk = n <= Record::kFrames && static_cast<std::uint64_t>(level) <= INT32_MAX;
@@ -403,9 +417,8 @@ struct Collector {
     recorded += bytes;
     counted();
   }
-  // Where snapshots are built whole (a rebuild, the eager collection): the stack, hidden cells on
-  // top, that the last located node entered started with, when the sink wanted its snapshot whole.
-  bool capture = false;
+  // The stack, hidden cells on top, that the last located node entered started with, when the
+  // sink wanted its snapshot whole.
   SomeStack lastInput;
   SomeStack failInput;  // where a budget stopped the run
   SomeStack visibleStack(const CollectingMachine& m) const { return stackAppend(hiddenCells(frames).first, m.stack()); }
@@ -469,13 +482,17 @@ struct Collector {
   // machine stands at; at the located instruction that runs the frames no located instruction of
   // which has started.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
-    const Ahead next = bare ? Ahead{} : ahead(&i);
+    // Before the top node of code with no located instruction, nothing of it has run: the run
+    // stands at its braces.
+    const Ahead next = bare || (codeAt != kNoLoc && &i == codeTop) ? Ahead{} : ahead(&i);
     bool started = false;
     if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
       if (deferring()) emitDeferred(m);
       front = locs->intern(*at);
     } else if (pending != kNoLoc) {
+      // A braced block's location, entered: a block whose body starts here has its snapshot first.
+      if (deferring()) emitDeferred(m);
       front = pending;
     } else if (frameUnentered()) {
       // The failure shows the frames outside those that have not started.
@@ -491,6 +508,10 @@ struct Collector {
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
       if (front != kNoLoc && inside != front) endTwin = inside;
+      // A block waiting for its body, other than the instruction the run stands in, has had its
+      // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
+      // after the block, where nothing is left that could fail).
+      if (blockDeferred() && deferredLoc() != inside) emitDeferred(m);
       front = inside;
       started = true;
     }
@@ -547,8 +568,10 @@ struct Collector {
       if (bare) [[unlikely]]
         return HookAction::Run;  // a loop's next turn in code with no position
       pending = locs->intern(i);
+      // A braced block's location is no instruction: the block waiting for its body waits on
+      // for the first instruction inside, which may be past the end of the call it runs in.
       if (deferring()) [[unlikely]]
-        emitDeferred(m);
+        if (isLocatedInstruction(i)) emitDeferred(m);
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
@@ -647,6 +670,7 @@ struct Collector {
 
   // The frames around the block waiting for its body, as it started.
   std::size_t deferredFrameCount() const { return deferral == Deferral::Whole ? deferredWhole->frames.size() : deferredRecord.frameCount; }
+  LocId deferredLoc() const { return deferral == Deferral::Whole ? deferredWhole->loc : deferredRecord.loc; }
   // Whether that block's record is the first of its frame's code.
   bool deferredStart() const { return deferral == Deferral::Whole ? deferredWhole->start : deferredRecord.start; }
 
@@ -670,9 +694,10 @@ struct Collector {
       dropDeferred();
       if (b.name) {
         if (isExecBlockName(*b.name)) {
-          // A call whose code has no position has returned by now: the argument it named is gone.
-          // Or the located code starting now is inside a view that code called: its input is unnamed.
-          if (returned || !frameUnentered() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA"))
+          // The call has returned by now (its code ran no instruction, or none with a position):
+          // the argument it named is gone. Or the located code starting now is inside a view that
+          // code called: its input is unnamed.
+          if (returned || frames.size() <= b.frames.size() || (frames.size() > b.frames.size() + 1 && frames.begin().name() != "LAMBDA"))
             b.name.reset();
         } else if (returned || callDepth(frames) < callDepth(b.frames)) {
           // The call it ran in has returned: the stop shows its caller's cells.
@@ -701,9 +726,9 @@ struct Collector {
       dropDeferred();
       const bool start = takeStart();
       if (out == outEnd && wantsWhole())
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start}), deferral = Deferral::Whole;
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
       else
-        deferredRecord = DeferredRecord{d, l, frames.size(), start}, deferral = Deferral::Record;
+        deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -772,7 +797,7 @@ struct Collector {
     pending = kNoLoc;
     front = l;
     if (deferral == Deferral::Whole) deferredWhole.reset();
-    deferredRecord = DeferredRecord{level, l, frames.size(), takeStart()};
+    deferredRecord = DeferredRecord{level, frames.size(), l, takeStart()};
     deferral = Deferral::Record;
     mark = ConsiderableInstr::SnapshotInstr;
   }
@@ -930,14 +955,7 @@ struct Resumable {
 // Whether code holds an instruction with a position, past braced blocks.
 bool hasLocatedInstruction(const t::InstrP& code) {
   bool located = false;
-  t::visitInstrDepthFirst(
-      t::defaultDfsSettings(),
-      [&](const t::Instr& i) {
-        if (i.op != InstrOp::WithLoc) return;
-        const t::Instr* c = locatedContent(i);
-        located = located || (c->op != InstrOp::Seq && c->op != InstrOp::Nested && c->op != InstrOp::WithLoc && c->op != InstrOp::Nop);
-      },
-      code);
+  t::visitInstrDepthFirst(t::defaultDfsSettings(), [&](const t::Instr& i) { located = located || isLocatedInstruction(i); }, code);
   return located;
 }
 
@@ -958,7 +976,10 @@ std::unique_ptr<Resumable> startRun(const MichelsonSource& source, t::InstrP cod
   r->hook.recordingLimit = recordingLimit;
   r->hook.frames = FrameList{StackFrame{std::move(rootFrame), std::nullopt, nullptr}};
   r->hook.levelsChanged();
-  if (codeAt && !hasLocatedInstruction(code)) r->hook.codeAt = r->hook.locs->intern(toSrcLoc(*codeAt));
+  if (codeAt && !hasLocatedInstruction(code)) {
+    r->hook.codeAt = r->hook.locs->intern(toSrcLoc(*codeAt));
+    r->hook.codeTop = code.get();
+  }
   michelson::InterpreterState state{env->envStepBudget, michelson::GlobalCounter{}, michelson::BigMapCounter{}};
   r->machine = std::make_unique<CollectingMachine>(*env, state, r->hook);
   r->machine->start(std::move(code), initial, true);
@@ -995,6 +1016,29 @@ SnapshotP showingAs(const SnapshotP& s, const SnapshotP& twin) {
   std::get<InterpretRunningArg>(copy->issStatus).iraStack = from->iraStack;
   copy->issNamedInstr = twin->issNamedInstr;
   return copy;
+}
+
+// How a run ends, decided once for the eager collection, the recording and a rebuild.
+struct RunEnd {
+  Piece final;                        // the final snapshot (a failure's names are the stop's it shows)
+  SomeStack lastShows;                // what the snapshot before it shows, unless that one is a twin
+  std::size_t shows = SIZE_MAX;       // a failure's: the snapshot whose stop it shows
+  std::size_t twin = SIZE_MAX;        // the stop the snapshot before the final one shows again
+};
+// `last`: the number of the snapshot before the final one; `at(i)`: the location and frame count
+// of snapshot i's record; `cutAt`: where a recording stopped on its own budget, the stack the
+// next node started with (a rebuild runs past it).
+template <class At>
+RunEnd endRun(Collector& c, CollectingMachine& m, MachineStatus st, std::size_t last, At at, const SomeStack& cutAt = nullptr) {
+  c.finished(m, st);
+  RunEnd e{finalPiece(c, m, st), st == MachineStatus::Failed ? c.lastInput : cutAt ? cutAt : m.stack()};
+  if (st != MachineStatus::Failed) return e;
+  const std::size_t frames = e.final.frames.size();
+  // One that passes the stop before it over shows the stop at the call the run stands at.
+  e.shows = last > 0 && c.failedAtCall ? stopAtCall(last, frames, [&](std::size_t i) { return at(i).second; }) : last;
+  if (e.shows != last) std::get<InterpretFailedArg>(*e.final.end).ifaStandsFor = e.shows;
+  if (c.endTwin != kNoLoc) e.twin = twinStop(last, c.endTwin, frames, at);
+  return e;
 }
 
 // ---- the eager collection: every snapshot held ----
@@ -1048,43 +1092,31 @@ struct EagerRun {
       if (st == MachineStatus::Paused) continue;
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
-      run->hook.finished(*run->machine, st);
-      Piece last = finalPiece(run->hook, *run->machine, st);
       auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
-      SomeStack shows = sink.heldIsFirst ? sink.held->stack : st == MachineStatus::Failed ? run->hook.lastInput : run->machine->stack();
-      if (st == MachineStatus::Failed && run->hook.endTwin != kNoLoc && sink.held) {
-        const std::size_t heldAt = pulled.size() + sink.out.size();
-        const std::size_t twin = twinStop(heldAt, run->hook.endTwin, last.frames.size(), [&](std::size_t i) {
-          const Piece* q = i == heldAt ? &*sink.held : piece(i);
-          return q ? std::pair<LocId, std::size_t>{q->loc, q->frames.size()} : keys[i];
-        });
-        if (twin != SIZE_MAX) {
-          const Piece* q = piece(twin);
-          shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[twin]->issStatus).iraStack;
-          sink.held->name = q ? q->name : pulled[twin]->issNamedInstr;
-        }
+      const std::size_t heldAt = pulled.size() + sink.out.size();
+      RunEnd end = endRun(run->hook, *run->machine, st, heldAt, [&](std::size_t i) {
+        const Piece* q = i == heldAt ? &*sink.held : piece(i);
+        return q ? std::pair<LocId, std::size_t>{q->loc, q->frames.size()} : keys[i];
+      });
+      Piece& last = end.final;
+      SomeStack shows = sink.heldIsFirst ? sink.held->stack : end.lastShows;
+      if (end.twin != SIZE_MAX) {
+        const Piece* q = piece(end.twin);
+        shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[end.twin]->issStatus).iraStack;
+        sink.held->name = q ? q->name : pulled[end.twin]->issNamedInstr;
       }
       sink.complete(shows);
       failedAt = run->hook.lastInput;
-      // A failure shows what the stop before it shows, its named cell too; one that passes that
-      // over, the stop at the call the run stands at.
-      const std::size_t count = pulled.size() + sink.out.size();
-      if (st == MachineStatus::Failed && count > 0) {
-        std::size_t shown = count - 1;
-        if (run->hook.failedAtCall)
-          shown = stopAtCall(shown, last.frames.size(), [&](std::size_t i) {
-            const Piece* q = piece(i);
-            return q ? q->frames.size() : pulled[i]->issLastStackFrames.size();
-          });
-        if (shown != count - 1) std::get<InterpretFailedArg>(*last.end).ifaStandsFor = shown;
-        if (const Piece* before = piece(shown)) {
+      // A failure shows what the stop before it shows, its named cell too.
+      if (end.shows != SIZE_MAX) {
+        if (const Piece* before = piece(end.shows)) {
           last.name = before->name;
           std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames);
           failedAt = before->stack;
         } else {
-          last.name = pulled[shown]->issNamedInstr;
-          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[shown]).second;
-          failedAt = snapshotCurrentStack(*pulled[shown]);
+          last.name = pulled[end.shows]->issNamedInstr;
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[end.shows]).second;
+          failedAt = snapshotCurrentStack(*pulled[end.shows]);
         }
       }
       sink.out.push_back(std::move(last));
@@ -1344,33 +1376,24 @@ private:
     }
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
-    run_->hook.finished(m, st);
     ended_ = true;
     failInput_ = run_->hook.failInput;
-    Piece p = finalPiece(run_->hook, m, st);
+    std::size_t last = records_.size() - 1;
+    RunEnd end = endRun(run_->hook, m, st, last, [&](std::size_t i) {
+      return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
+    });
+    Piece& p = end.final;
     // A failure keeps the stack the failing instruction started with: the one the snapshot
     // before it shows, rebuilt, with its named cell.
-    std::size_t last = records_.size() - 1;
     SomeStack failedAt = first_ ? snapshotCurrentStack(*first_) : nullptr;
-    std::size_t shown = SIZE_MAX;
-    if (st == MachineStatus::Failed) {
-      // One that passes the stop before it over shows the stop at the call the run stands at.
-      shown = last > 0 && run_->hook.failedAtCall
-                   ? stopAtCall(last, p.frames.size(), [&](std::size_t i) { return std::size_t{records_[i].frames()}; })
-                   : last;
-      auto& failed = std::get<InterpretFailedArg>(*p.end);
-      if (shown != last) failed.ifaStandsFor = shown;
-      if (run_->hook.endTwin != kNoLoc)
-        twin_ = twinStop(last, run_->hook.endTwin, p.frames.size(), [&](std::size_t i) {
-          return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
-        });
-      if (twin_ != SIZE_MAX) twinned_ = last;
-      if (last > 0) {
-        SnapshotP before = snapshot(shown);
-        failedAt = snapshotCurrentStack(*before);
-        p.name = before->issNamedInstr;
-        failed.ifaPrevNamed = snapshotVisibleStack(*before).second;
-      }
+    const std::size_t shown = end.shows;
+    twin_ = end.twin;
+    if (twin_ != SIZE_MAX) twinned_ = last;
+    if (shown != SIZE_MAX && last > 0) {
+      SnapshotP before = snapshot(shown);
+      failedAt = snapshotCurrentStack(*before);
+      p.name = before->issNamedInstr;
+      std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
     add(pieceRecord(p));
@@ -1450,9 +1473,11 @@ private:
         if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
         // The run's end: the last snapshot shows the output stack, or the failing instruction's input.
         ended = true;
-        c.finished(*cursor_->machine, st);
         // A recording that stopped on its own budget ran no further than where it stopped.
-        sink.complete(st == MachineStatus::Failed ? c.lastInput : failInput_ ? failInput_ : cursor_->machine->stack());
+        const std::size_t last = cursor_->next - 1;
+        sink.complete(endRun(c, *cursor_->machine, st, last, [&](std::size_t i) {
+                        return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
+                      }, failInput_).lastShows);
         if (!sink.done) diverged(cursor_->next);
       }
     } catch (...) {
@@ -1544,7 +1569,10 @@ bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
-  emit(m, Piece{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, {}, {}, {}, d.start});
+  // Braced blocks inside it may have started since: the input is the block's own.
+  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start};
+  sink->take(*this, m, std::move(p));
+  m.pause();
 }
 
 void Collector::emit(CollectingMachine& m, Piece&& p) {
@@ -1614,10 +1642,11 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
 }  // namespace
 
 Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
-                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
+                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
+                                            std::optional<michelson::SrcPos> codeAt) {
   auto run = std::make_shared<EagerRun>();
   run->env = env;
-  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit);
+  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, {}, codeAt);
   run->run->hook.sink = &run->sink;
   run->run->hook.foldLoops = false;
   run->run->hook.capture = true;

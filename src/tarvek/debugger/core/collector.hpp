@@ -30,10 +30,16 @@ Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, michelson::t
                                      std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 
 // The same run with every snapshot built and held as the run goes: what a recorded run's
-// rebuilt snapshots are checked against.
+// rebuilt snapshots are checked against. `codeAt`: a launched view's braces, where its code with
+// no located instruction stands.
 Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, michelson::typed::InstrP code, SomeStack initial,
                                             std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env,
-                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
+                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit,
+                                            std::optional<michelson::SrcPos> codeAt = std::nullopt);
+
+// Whether a node is a location that holds an instruction of its own, past the wrappers that are
+// no instruction: not a braced block, a `{}` or another location. A stop can stand there.
+bool isLocatedInstruction(const michelson::typed::Instr& i);
 
 // The block name a block instruction gets for its input stack.
 NamedInstr blockName(const michelson::typed::Instr& i, const SomeStack& input);

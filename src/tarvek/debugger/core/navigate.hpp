@@ -60,8 +60,9 @@ struct DebugSource {
   // breakpoint while any path holds it. Navigation reads _dsBreakpoints only.
   std::map<std::string, std::set<SrcLoc>> _dsBreakpointsByPath = {};
   // By each path of _dsBreakpointsByPath, the client's spelling of it in the last request that
-  // set it (made absolute, its links and ".." parts kept): once a link in the spelling moves, it
-  // is taken to another path, and its next request still replaces what it set here.
+  // set it (made absolute, its links and ".." parts kept, its "." parts and repeated separators
+  // dropped): once a link in the spelling moves, it is taken to another path, and its next
+  // request, however it spells the same parts, still replaces what it set here.
   std::map<std::string, std::string> _dsPathSpellings = {};
   friend bool operator==(const DebugSource&, const DebugSource&) = default;
   friend auto operator<=>(const DebugSource&, const DebugSource&) = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "tarvek/michelson/interpret.hpp"
@@ -408,13 +409,25 @@ std::optional<core::MichelsonSource> sameFileSource(const core::Sources& sources
   return std::nullopt;
 }
 
-// The path as the client spelt it, made absolute against the working directory: its links and
-// ".." parts stay as they are.
+// The path as the client spelt it, made absolute against the working directory, without its "."
+// parts and with separators in a row as one (a trailing one stays): its links and ".." parts stay
+// as they are.
 std::string absoluteSpelling(const std::string& path) {
   if (path.empty() || !util::isWholePathText(path)) return path;
   std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.string();
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec) return path;
+  std::string spelt;
+  bool trailing = false;
+  for (std::size_t from = 0; from <= absolute.size();) {
+    std::size_t to = absolute.find('/', from);
+    if (to == std::string::npos) to = absolute.size();
+    const std::string_view part = std::string_view(absolute).substr(from, to - from);
+    trailing = part.empty() || part == ".";
+    if (!trailing) spelt.append("/").append(part);
+    from = to + 1;
+  }
+  return trailing ? spelt + "/" : spelt;
 }
 
 }  // namespace

@@ -344,6 +344,8 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   };
   // The code whose instructions the run goes through: the breakpoints bind in it.
   t::InstrP located = typed->cCode;
+  // Where a launched view's code opens its braces: it stands there when it runs no instruction.
+  std::optional<michelson::SrcPos> codeAt;
   auto run = [&]() -> util::Expected<core::Tape<core::SnapshotP>, own::Message> {
     if (const auto* e = std::get_if<tv::EntrypointName>(&nameType.value())) {
       auto call = t::entrypointCallByName(typed->paramScope, e->name, typed->cParamNotes);
@@ -359,6 +361,7 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
     auto argument = argumentOf(t::notesToT((*view)->vArgument), "View argument does not typecheck");
     if (!argument) return util::makeUnexpected(std::move(argument).error());
     located = (*view)->vCode;
+    codeAt = (*view)->vCodeAt;
     return core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env, recordingLimit);
   }();
   if (!run) return util::makeUnexpected(std::move(run).error());
@@ -369,7 +372,7 @@ util::Expected<DAPSessionState, own::Message> prepareSession(const RioContext& r
   // Code that came from the values stands in their own texts.
   ValueTexts texts{{core::ValueOrigin::Parameter, *args.parameterTarvekLaunchRequestArguments},
                    {core::ValueOrigin::Storage, *args.storageTarvekLaunchRequestArguments}};
-  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views)), std::move(texts),
+  return mkMichelsonSession(mkDebuggerState(source, std::move(run).value(), located, std::move(views), codeAt), std::move(texts),
                             std::move(programText));
 }
 

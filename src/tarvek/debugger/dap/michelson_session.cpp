@@ -198,21 +198,26 @@ void reportRunEnd(HandlerContext& hc) {
 }  // namespace
 
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<SnapshotP> run,
-                                             const t::InstrP& code, std::vector<t::InstrP> reached) {
+                                             const t::InstrP& code, std::vector<t::InstrP> reached,
+                                             std::optional<michelson::SrcPos> codeAt) {
   core::DebugSource ds;
-  reached.push_back(code);
   // Only breakpoints need the positions: they are gathered when the first one is set.
-  ds._dsInstrLocations = util::SharedValue<util::FlatSet<core::SrcLoc>>::later([reached = std::move(reached)] {
+  ds._dsInstrLocations = util::SharedValue<util::FlatSet<core::SrcLoc>>::later([code, reached = std::move(reached), codeAt] {
     t::DfsSettings settings = t::defaultDfsSettings();
     settings.dsEnterValues = true;
     std::vector<core::SrcLoc> locations;
-    for (const t::InstrP& c : reached)
+    auto gather = [&](const t::InstrP& c) {
       t::visitInstrDepthFirst(
           settings,
           [&](const t::Instr& i) {
-            if (i.op == t::InstrOp::WithLoc) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
+            if (core::isLocatedInstruction(i)) locations.push_back(core::toSrcLoc(i.srcPos().unErrorSrcPos));
           },
           c);
+    };
+    gather(code);
+    // Code with no located instruction stops at its braces.
+    if (codeAt && locations.empty()) locations.push_back(core::toSrcLoc(*codeAt));
+    for (const t::InstrP& c : reached) gather(c);
     return util::FlatSet<core::SrcLoc>(std::move(locations));
   });
   core::MichelsonDebuggerState d{std::move(run), {}};

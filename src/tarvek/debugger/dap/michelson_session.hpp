@@ -4,6 +4,7 @@
 
 #include <any>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tarvek/debugger/core/collector.hpp"
@@ -14,10 +15,12 @@ namespace tarvek::debugger::dap {
 
 // The session's debugger state over a recorded run of the code: one source, no breakpoints,
 // the positions of every located instruction of the code and of the other code the run may
-// reach (the views it calls), inside lambdas and created contracts too.
+// reach (the views it calls), inside lambdas and created contracts too. Code with no located
+// instruction stops at its braces, `codeAt`, when given (a launched view's `{ }`).
 core::MichelsonDebuggerState mkDebuggerState(const core::MichelsonSource& source, core::Tape<core::SnapshotP> run,
                                              const michelson::typed::InstrP& code,
-                                             std::vector<michelson::typed::InstrP> reached = {});
+                                             std::vector<michelson::typed::InstrP> reached = {},
+                                             std::optional<michelson::SrcPos> codeAt = std::nullopt);
 // The texts of the values whose code a run may enter: each is the content of its own source.
 using ValueTexts = std::map<core::ValueOrigin, std::string>;
 
