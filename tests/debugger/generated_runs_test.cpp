@@ -203,27 +203,13 @@ struct Known {
   std::vector<std::uint64_t> seeds;
   const char* what = "";
 };
-const std::vector<std::uint64_t> kLostStop = {7009, 7027, 7031, 7032, 8016, 8023, 8035, 8047, 20013, 20041, 22029, 23045};
 const std::vector<Known> kKnownFailures = {
-    // A breakpoint where a braced block starts binds at its `{`, where no stop stands.
-    {"hits", {}, "where no instruction starts"},
-    // A breakpoint at the braces of a launched view whose code runs no instruction, where its one
-    // stop stands, is not verified.
-    {"hits", {7028}, "is not verified"},
-    // A cut after a code's last instruction that runs code of its own (a macro, a branch left by
-    // `{}`, a loop's exit, a call) loses that instruction's stop.
-    {"stops", kLostStop, "the whole run's stop"},
-    {"kept stops", kLostStop},
-    {"moves", kLostStop},
-    {"breakpoints", kLostStop},
-    {"restarts", kLostStop, "is not the whole run's"},
-    // After a call whose code ends in a block holding a macro and `{}`, the result keeps the name
-    // the macro gave it ("Some", "Left").
-    {"stops", {9022}, "the cells are named"},
-    // The eager collection names the file for code of a lambda in the parameter, and has no stop
-    // at the braces of a launched view whose code runs no instruction.
+    // A cut when a MAP with an empty body has started: next from the stop before it lands at the
+    // exception stop, past the last stop at the MAP that the whole run's next lands at.
+    {"moves", {8035}, "(exception)"},
+    // The eager collection names the file, not the parameter, for the code of a lambda in the
+    // parameter.
     {"recording", {7027, 7039, 7040, 8035, 10005, 20013}, "/parameter:"},
-    {"recording", {7012, 7028, 7044}, "the eager collection's 1/0/1/-/0"},
 };
 bool known(const std::string& check, std::uint64_t seed, const std::string& what) {
   static const bool failing = std::getenv("TARVEK_GENERATED_KNOWN") && std::string(std::getenv("TARVEK_GENERATED_KNOWN")) == "fail";
