@@ -609,6 +609,11 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
        "view \"c\" int int { CAR } ;\nview \"f\" int int { FAILWITH } ;\n",
        "7"},
       {"two lambda calls from unpacked code", unpackedCalling("{ DUP ; PUSH int 1 ; EXEC ; SWAP ; PUSH int 3 ; EXEC ; ADD }"), "Unit"},
+      // A loop of an empty body, cut once it has started: the run stands at the loop's stop.
+      {"a loop of an empty body",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH (list int) { 1 ; 2 } ;\n       MAP {} ;\n       ITER { DROP } ;\n"
+       "       NIL operation ; PAIR }",
+       "Unit"},
   };
   const char* const moves[] = {"stepBack", "next", "stepOut", "continue"};
   for (const Row& row : rows) {

@@ -512,6 +512,9 @@ struct Collector {
       // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
       // after the block, where nothing is left that could fail).
       if (blockDeferred() && deferredLoc() != inside) emitDeferred(m);
+      // The block the run stands in has run nothing located yet: the run stands at its stop, at
+      // the level of that stop, outside the loop it may have started.
+      else if (blockDeferred()) level = deferredLevel();
       front = inside;
       started = true;
     }
@@ -671,6 +674,7 @@ struct Collector {
   // The frames around the block waiting for its body, as it started.
   std::size_t deferredFrameCount() const { return deferral == Deferral::Whole ? deferredWhole->frames.size() : deferredRecord.frameCount; }
   LocId deferredLoc() const { return deferral == Deferral::Whole ? deferredWhole->loc : deferredRecord.loc; }
+  std::int64_t deferredLevel() const { return deferral == Deferral::Whole ? deferredWhole->level : deferredRecord.level; }
   // Whether that block's record is the first of its frame's code.
   bool deferredStart() const { return deferral == Deferral::Whole ? deferredWhole->start : deferredRecord.start; }
 
