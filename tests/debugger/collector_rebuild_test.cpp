@@ -351,8 +351,7 @@ TEST(CollectorRebuild, AViewOfNoInstructionStandsAtItsBracesInBothCollections) {
       ASSERT_TRUE(v);
       const auto& pair = r.initial->seValue;
       Tape<SnapshotP> lazy = collectViewSnapshots(kSrc, v->view, pair->left(), pair->right(), r.env);
-      Tape<SnapshotP> eager = collectCodeSnapshotsEagerly(kSrc, (*v)->vCode, r.initial, "view", r.env,
-                                                          tarvek::util::limits::kDefaultRecordingLimit, (*v)->vCodeAt);
+      Tape<SnapshotP> eager = collectViewSnapshotsEagerly(kSrc, v->view, pair->left(), pair->right(), r.env);
       ASSERT_EQ(lazy.snapshotsAhead(), eager.snapshotsAhead());
       do {
         ASSERT_EQ(text(lazy.current()), text(eager.current()));

@@ -6,8 +6,7 @@
 // breakpoint at each line from every stop, every frame restarted at every stop (the adapter driven
 // in this process, support/stop_walk.hpp and support/breakpoint_walk.hpp), and the recording's
 // snapshots against the eager collection's. TARVEK_GENERATED_SEEDS=FIRST:COUNT picks the
-// programs, TARVEK_GENERATED_SHARE the budgets the moves' walks take, TARVEK_GENERATED_KNOWN=fail
-// fails the known failures too.
+// programs, TARVEK_GENERATED_SHARE the budgets the moves' walks take.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -195,45 +194,11 @@ const std::vector<Generated>& programs() {
   return table.programs();
 }
 
-// Known failures of today's adapter: the check, the seeds of the programs it fails on (none:
-// every program), and a part of the failure's text (none: any). A failure listed here is counted
-// and printed, and does not fail its test (TARVEK_GENERATED_KNOWN=fail: it does).
-struct Known {
-  const char* check;
-  std::vector<std::uint64_t> seeds;
-  const char* what = "";
-};
-const std::vector<Known> kKnownFailures = {
-    // A cut when a MAP with an empty body has started: next from the stop before it lands at the
-    // exception stop, past the last stop at the MAP that the whole run's next lands at.
-    {"moves", {8035}, "(exception)"},
-    // The eager collection names the file, not the parameter, for the code of a lambda in the
-    // parameter.
-    {"recording", {7027, 7039, 7040, 8035, 10005, 20013}, "/parameter:"},
-};
-bool known(const std::string& check, std::uint64_t seed, const std::string& what) {
-  static const bool failing = std::getenv("TARVEK_GENERATED_KNOWN") && std::string(std::getenv("TARVEK_GENERATED_KNOWN")) == "fail";
-  if (failing) return false;
-  for (const Known& k : kKnownFailures)
-    if (check == k.check && (k.seeds.empty() || std::find(k.seeds.begin(), k.seeds.end(), seed) != k.seeds.end()) &&
-        what.find(k.what) != std::string::npos)
-      return true;
-  return false;
-}
-
 // The failures of a test, each naming its run; each failing program's text printed once, with
 // the launch of its run that failed with the smallest budget (the whole run first).
 class Report {
 public:
-  ~Report() {
-    if (known_ > 0) std::cout << known_ << " known failures (kKnownFailures), the first: " << firstKnown_ << "\n";
-  }
   void operator()(const Generated& g, std::optional<std::uint64_t> steps, const std::string& check, const std::string& what) {
-    if (known(check, g.program.seed, what)) {
-      std::lock_guard<std::mutex> lock(lock_);
-      if (known_++ == 0) firstKnown_ = nameOf(g, steps) + ": " + check + ": " + what;
-      return;
-    }
     failed_(nameOf(g, steps) + ": " + check + ": " + what);
     std::lock_guard<std::mutex> lock(lock_);
     const std::uint64_t order = steps ? *steps : 0;
@@ -256,8 +221,6 @@ public:
 private:
   walk::Failures failed_;
   std::mutex lock_;
-  std::size_t known_ = 0;
-  std::string firstKnown_;
   std::map<std::uint64_t, std::pair<std::uint64_t, const Generated*>> shown_;
 };
 
@@ -912,17 +875,14 @@ std::optional<std::string> recordingMismatch(const std::string& launch) {
     auto argument = tc::typeCheckValueWithContracts(&none, call->argScope.sing, parameter.value(), core::debuggerTypeCheckOptions);
     if (!argument) return "the parameter does not typecheck";
     recorded = core::collectContractSnapshots(source, typed, call->call, argument.value(), typedStorage.value(), env);
-    eager = core::collectCodeSnapshotsEagerly(
-        source, typed->cCode, mi::push(ti::VPair(mi::liftEntrypointArg(call->call, argument.value()), typedStorage.value()), nullptr), "code",
-        env);
+    eager = core::collectContractSnapshotsEagerly(source, typed, call->call, argument.value(), typedStorage.value(), env);
   } else {
     const ti::SomeView* view = mi::internal::findViewByName(std::get<adapter::ViewName>(nameType.value()).name, typed->cViews);
     if (!view) return "no such view";
     auto argument = tc::typeCheckValueWithContracts(&none, ti::notesToT((*view)->vArgument), parameter.value(), core::debuggerTypeCheckOptions);
     if (!argument) return "the view's argument does not typecheck";
     recorded = core::collectViewSnapshots(source, view->view, argument.value(), typedStorage.value(), env);
-    eager = core::collectCodeSnapshotsEagerly(source, (*view)->vCode, mi::push(ti::VPair(argument.value(), typedStorage.value()), nullptr),
-                                              "view", env, util::limits::kDefaultRecordingLimit, (*view)->vCodeAt);
+    eager = core::collectViewSnapshotsEagerly(source, view->view, argument.value(), typedStorage.value(), env);
   }
   const std::size_t count = eager->snapshotsAhead() + 1, got = recorded->snapshotsAhead() + 1;
   for (std::size_t k = 0;; ++k) {

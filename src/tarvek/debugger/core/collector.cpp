@@ -1645,12 +1645,13 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
 
 }  // namespace
 
-Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
-                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
-                                            std::optional<michelson::SrcPos> codeAt) {
+namespace {
+Tape<SnapshotP> collectEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
+                               std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit,
+                               const std::vector<ValueCode>& values = {}, std::optional<michelson::SrcPos> codeAt = std::nullopt) {
   auto run = std::make_shared<EagerRun>();
   run->env = env;
-  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, {}, codeAt);
+  run->run = startRun(source, std::move(code), initial, std::move(rootFrame), env, recordingLimit, values, codeAt);
   run->run->hook.sink = &run->sink;
   run->run->hook.foldLoops = false;
   run->run->hook.capture = true;
@@ -1658,6 +1659,12 @@ Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::In
   run->sink.heldIsFirst = true;
   auto first = run->pull();
   return tapeFromHistory<SnapshotP>({*first}, [run] { return run->pull(); });
+}
+}  // namespace
+
+Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, t::InstrP code, SomeStack initial, std::string rootFrame,
+                                            std::shared_ptr<const michelson::ContractEnv> env, std::uint64_t recordingLimit) {
+  return collectEagerly(source, std::move(code), std::move(initial), std::move(rootFrame), std::move(env), recordingLimit);
 }
 
 namespace {
@@ -1689,6 +1696,24 @@ Tape<SnapshotP> collectViewSnapshots(const MichelsonSource& source, std::shared_
   std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
   SomeStack initial = michelson::push(t::VPair(std::move(argument), std::move(storage)), nullptr);
   return recordRun(source, view->vCode, std::move(initial), "view", std::move(env), recordingLimit, values, view->vCodeAt);
+}
+
+Tape<SnapshotP> collectContractSnapshotsEagerly(const MichelsonSource& source, std::shared_ptr<const t::Contract> contract,
+                                                const t::EntrypointCallT& epc, t::ValueP argument, t::ValueP storage,
+                                                std::shared_ptr<const michelson::ContractEnv> env) {
+  std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
+  t::ValueP parameter = michelson::liftEntrypointArg(epc, std::move(argument));
+  SomeStack initial = michelson::push(t::VPair(std::move(parameter), std::move(storage)), nullptr);
+  return collectEagerly(source, contract->cCode, std::move(initial), "code", std::move(env), util::limits::kDefaultRecordingLimit,
+                        values);
+}
+
+Tape<SnapshotP> collectViewSnapshotsEagerly(const MichelsonSource& source, std::shared_ptr<const t::View> view, t::ValueP argument,
+                                            t::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env) {
+  std::vector<ValueCode> values{{ValueOrigin::Parameter, argument}, {ValueOrigin::Storage, storage}};
+  SomeStack initial = michelson::push(t::VPair(std::move(argument), std::move(storage)), nullptr);
+  return collectEagerly(source, view->vCode, std::move(initial), "view", std::move(env), util::limits::kDefaultRecordingLimit, values,
+                        view->vCodeAt);
 }
 
 }  // namespace tarvek::debugger::core

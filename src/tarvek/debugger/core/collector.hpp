@@ -29,13 +29,17 @@ Tape<SnapshotP> collectCodeSnapshots(const MichelsonSource& source, michelson::t
                                      std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env,
                                      std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
 
-// The same run with every snapshot built and held as the run goes: what a recorded run's
-// rebuilt snapshots are checked against. `codeAt`: a launched view's braces, where its code with
-// no located instruction stands.
+// The same runs with every snapshot built and held as the run goes: what a recorded run's
+// rebuilt snapshots are checked against.
 Tape<SnapshotP> collectCodeSnapshotsEagerly(const MichelsonSource& source, michelson::typed::InstrP code, SomeStack initial,
                                             std::string rootFrame, std::shared_ptr<const michelson::ContractEnv> env,
-                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit,
-                                            std::optional<michelson::SrcPos> codeAt = std::nullopt);
+                                            std::uint64_t recordingLimit = util::limits::kDefaultRecordingLimit);
+Tape<SnapshotP> collectContractSnapshotsEagerly(const MichelsonSource& source, std::shared_ptr<const michelson::typed::Contract> contract,
+                                                const michelson::typed::EntrypointCallT& epc, michelson::typed::ValueP argument,
+                                                michelson::typed::ValueP storage, std::shared_ptr<const michelson::ContractEnv> env);
+Tape<SnapshotP> collectViewSnapshotsEagerly(const MichelsonSource& source, std::shared_ptr<const michelson::typed::View> view,
+                                            michelson::typed::ValueP argument, michelson::typed::ValueP storage,
+                                            std::shared_ptr<const michelson::ContractEnv> env);
 
 // Whether a node is a location that holds an instruction of its own, past the wrappers that are
 // no instruction: not a braced block, a `{}` or another location. A stop can stand there.
