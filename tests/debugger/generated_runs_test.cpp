@@ -97,10 +97,10 @@ gen::Plan planOf(std::size_t i) {
   gen::Plan p;
   for (std::size_t j = 0; j < 3; ++j) p.required.push_back(kinds[(i * 3 + j) % kinds.size()]);
   if (i % 2 == 1) p.required.push_back(nests[(i / 2) % nests.size()]);
-  // A macro whose code ends with code of its own, or calls the frame it stands in again, in
-  // every other program.
+  // A macro whose code ends with code of its own, in every other program.
   else p.required.push_back("macro_tail");
-  if (i % 4 == 0) p.required.push_back("rec_macro");
+  // A LAMBDA_REC called again from a MAP_CDR's code, every third program, first in its code.
+  if (i % 3 == 1) p.required.push_back("rec_macro");
   p.ending = endings[i % endings.size()];
   p.launchView = i % 8 == 5;
   p.launchEmptyView = i % 16 == 11;

@@ -165,6 +165,13 @@ public:
     }
     // A launched view: the code calls it once too.
     if (plan_.launchView) viewStatement(code, true);
+    // A required LAMBDA_REC called again from a MAP_CDR's code: first, where every run gets to it
+    // (not behind the failure, nor in a branch).
+    if (const auto it = std::find(pending_.begin(), pending_.end(), "rec_macro"); it != pending_.end()) {
+      pending_.erase(it);
+      features_.insert("rec_macro");
+      recMacroStatement(code);
+    }
     // The code's first instructions braced, sometimes.
     if (rng_.chance(15)) {
       Item first{"", {code}, true, false};
