@@ -702,6 +702,7 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
       {"MAP_CDDR", "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; PUSH int 0 ; PAIR ; SWAP ; PAIR ;\n"
                    "       MAP_CDDR { ASSERT_SOME } ;\n       CDR ; CDR ; NIL operation ; PAIR }"},
       {"code after the last instruction", inMap("MAP_CDR", "ASSERT_SOME ; PUSH int 1 ; ADD")},
+      {"code of braced blocks only", inMap("MAP_CDR", "ASSERT_SOME ; DUP ; PAIR ; MAP_CDR { {} ; { {} } } ; CDR")},
   };
   for (const Row& row : rows) {
     ContractFile f("cut_keeps_stops", row.code);

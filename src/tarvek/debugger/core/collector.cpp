@@ -507,14 +507,19 @@ struct Collector {
       // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
-      if (front != kNoLoc && inside != front) endTwin = inside;
-      // A block waiting for its body, other than the instruction the run stands in, has had its
-      // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
-      // after the block, where nothing is left that could fail).
-      if (blockDeferred() && deferredLoc() != inside) emitDeferred(m);
-      // The block the run stands in has run nothing located yet: the run stands at its stop, at
-      // the level of that stop, outside the loop it may have started.
-      else if (blockDeferred()) level = deferredLevel();
+      if (blockDeferred() && deferredLoc() == inside) {
+        // The block the run stands in has run no instruction yet, braced blocks aside: the run
+        // stands at its stop, at the level of that stop (outside the loop it may have started),
+        // with its input.
+        level = deferredLevel();
+        if (deferral == Deferral::Whole) lastInput = deferredWhole->input;
+      } else {
+        if (front != kNoLoc && inside != front) endTwin = inside;
+        // A block waiting for its body, other than the instruction the run stands in, has had its
+        // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
+        // after the block, where nothing is left that could fail).
+        if (blockDeferred()) emitDeferred(m);
+      }
       front = inside;
       started = true;
     }
