@@ -468,6 +468,12 @@ std::vector<EndRow> endRows() {
        "1", "{ Elt 1 10 }", "", "get,on-chain view",
        {"6:22 entry [(1, {1 -> 10}) : pair nat (map nat nat)]", "7:1 step [1 : nat; {1 -> 10} : map nat nat]",
         "8:1 step [Some 10 : option nat]", "8:1 step [10 : nat]"}},
+      // A view ending in a loop: the loop's last turn is its last stop, and the end stands on its line.
+      {"view_loop_last", "parameter unit;\nstorage (list int);\ncode { CDR;\nNIL operation;\nPAIR };\nview \"sum\" int int\n  { UNPAIR;\n    SWAP;\n    ITER\n      { ADD } }",
+       "1", "{ 2 ; 3 }", "", "sum,on-chain view",
+       {"7:5 entry [(1, [2, 3]) : pair int (list int)]", "8:5 step [1 : int; [2, 3] : list int]", "9:5 step [[2, 3] : list int; 1 : int]",
+        "10:9 step [2 : int; 1 : int]", "9:5 step [[3] : list int; 3 : int]", "10:9 step [3 : int; 3 : int]",
+        "9:5 step [[] : list int; 6 : int]", "9:1 step [6 : int]"}},
       {"view_of_one_macro", "parameter unit;\nstorage (pair int int);\ncode { CDR;\nNIL operation;\nPAIR };\nview \"snd\" unit int { CDDR }",
        "Unit", "(Pair 1 2)", "", "snd,on-chain view",
        {"6:23 entry [((), (1, 2)) : pair unit int int]", "6:1 step [2 : int]"}},
@@ -647,7 +653,8 @@ std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64
 // Each hand contract walked with every budget from 1 step to the one at which its run ends (the
 // debugger's count of its steps, on the plain machine): wherever the budget runs out, every stop
 // up to there, read whole, and the exception stop are the plain run's, the stops up to the cut
-// the whole run's. The runs, the whole ones too, go on a few threads.
+// the whole run's, and the last stop before the exception stop where the whole run's record has
+// the budget end (oracle::cutPlace). The runs, the whole ones too, go on a few threads.
 TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -658,6 +665,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   };
   std::vector<Job> jobs;
   std::vector<Stops> wholes(contracts.size());  // the adapter's stops of each whole run
+  std::vector<oracle::Run> plain(contracts.size());  // and the plain run's
   for (std::size_t c = 0; c < contracts.size(); ++c) {
     const fs::path file = dir / (contracts[c].name + ".tz");
     std::ofstream(file, std::ios::binary) << contracts[c].code;
@@ -666,6 +674,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
     // A run that never ends (a loop without end) is walked up to a budget that turns it many times.
     const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
     ASSERT_TRUE(whole.cut || end > 0) << contracts[c].name;
+    plain[c] = std::move(whole);
     for (std::uint64_t steps = 1; steps <= (end ? end : kEndlessBudgets); ++steps) jobs.push_back({c, steps, end});
   }
   const auto started = std::chrono::steady_clock::now();
@@ -692,7 +701,8 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
         // The budget at which the run ends lets it end; one step less cuts it.
         if (job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";
         else if (job.steps + 1 == job.end && !w.oracle.cut) bad = "the oracle's run ends a step short of its count";
-        else bad = w.mismatch;
+        else if (w.mismatch) bad = w.mismatch;
+        else if (w.oracle.cut) bad = walk::cutPlaceMismatch(plain[job.contract], job.steps, w.stops);
       } catch (const std::exception& e) {
         bad = std::string("the walk failed: ") + e.what();
       }

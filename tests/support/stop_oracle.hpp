@@ -208,6 +208,17 @@ struct Cut {
   std::string node;
 };
 
+// The whole run's record of where each located node starts and ends: every node it enters, in
+// order, with the steps spent before it, and each location's end.
+struct Event {
+  bool enter = true;   // or a location's end
+  bool located = false;
+  bool free = false;   // a mark that costs no step
+  ti::InstrOp op = ti::InstrOp::Seq;
+  std::uint64_t step = 0;
+  Place at;            // a location's
+};
+
 struct Run {
   std::string setupError;  // the launch would be refused (parse, typecheck, unknown entrypoint)
   std::vector<Entry> entries;
@@ -224,6 +235,7 @@ struct Run {
   std::string program;                         // the contract file's absolute path
   std::string programText;                     // and its text
   std::string parameterText, storageText;
+  std::vector<Event> record;  // the run's nodes; a launched view's braces first, as a location
   // The stop that the exception stop shows (the stack, the names and the frames of): the
   // failing instruction's, or, where code without a position fails or spends the budget, that of
   // the located instruction that runs it.
@@ -320,7 +332,7 @@ struct Tracker {
   const ti::Instr* enteredByLocation = nullptr;
   std::uint64_t locLine = 0, locColumn = 0;
   Origin locOrigin = Origin::File;
-  std::uint64_t rootLine = 0;  // the last located instruction's line while no frame was open
+  std::uint64_t rootLine = 0;  // the last located instruction's line (a loop's turn too) while no frame was open
   // Since the last stop (see Since): the call whose code has started, a block that names a cell
   // has run (since the last return).
   const Opened* callStarted = nullptr;
@@ -527,7 +539,11 @@ struct StopHook {
     // A loop entered again without its location: its next turn.
     if (isLoop(node->op) && node != track.enteredByLocation) {
       auto it = loops.find(node);
-      if (it != loops.end()) record(it->second.line, it->second.column, it->second.origin, m.stack(), true, node);
+      if (it != loops.end()) {
+        record(it->second.line, it->second.column, it->second.origin, m.stack(), true, node);
+        // The root frame stands at the loop again.
+        if (!track.opened) track.rootLine = it->second.line;
+      }
     }
     const bool located = node == track.enteredByLocation;
     track.enteredByLocation = nullptr;
@@ -662,6 +678,41 @@ struct BudgetHook {
   }
 };
 
+// Records the nodes a run enters and the ends of its locations (see Event), charging the
+// debugger's steps as BudgetHook does.
+struct RecordHook {
+  using Ext = mi::NoExt;
+  using InstrP = ti::InstrP;
+
+  const Origins* origins = nullptr;
+  std::vector<Event>* out = nullptr;
+  std::uint64_t budget = 0;
+
+  Place placeOf(const ti::Instr& withLoc) const {
+    const mi::SrcPos& p = withLoc.srcPos().unErrorSrcPos;
+    auto it = origins->find(&withLoc);
+    return Place{p.srcLine.unPos, p.srcCol.unPos, it == origins->end() ? Origin::File : it->second, 0};
+  }
+  template <class M>
+  mi::interp::HookAction enter(M& m, const InstrP& ip) {
+    const ti::Instr& i = *ip;
+    std::uint64_t& left = m.state().isRemainingSteps.unRemainingSteps;
+    const bool located = i.op == ti::InstrOp::WithLoc;
+    out->push_back(Event{true, located, ti::isStepScope(i), i.op, budget - left, located ? placeOf(i) : Place{}});
+    if (ti::isStepScope(i)) return mi::interp::HookAction::Run;
+    if (left == 0) {
+      m.fail(mi::MichelsonGasExhaustion{});
+      return mi::interp::HookAction::Stop;
+    }
+    --left;
+    return located ? mi::interp::HookAction::RunWithExit : mi::interp::HookAction::Run;
+  }
+  template <class M>
+  void exit(M& m, const InstrP& ip) {
+    out->push_back(Event{false, true, false, ip->op, budget - m.state().isRemainingSteps.unRemainingSteps, placeOf(*ip)});
+  }
+};
+
 // Runs what a launch with these arguments (the launch request's "arguments") would run.
 inline Run runOracle(const util::Json& arguments) {
   namespace dap = tarvek::debugger::dap;
@@ -737,6 +788,14 @@ inline Run runOracle(const util::Json& arguments) {
     r.cut = budget.cut;
     if (!r.cut) r.debuggerSteps = env.envStepBudget.unRemainingSteps - m.state().isRemainingSteps.unRemainingSteps;
   }
+  {
+    RecordHook record{&origins, &r.record, env.envStepBudget.unRemainingSteps};
+    if (codeAt) r.record.push_back(Event{true, true, false, ti::InstrOp::WithLoc, 0, Place{codeAt->srcLine.unPos, codeAt->srcCol.unPos, Origin::File, 0}});
+    mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
+    mi::interp::Machine<RecordHook> m(env, std::move(st), record);
+    m.start(code, mi::push(input, nullptr), true);
+    m.run();
+  }
   StopHook hook;
   hook.out = &r.entries;
   hook.track.origins = &origins;
@@ -782,6 +841,86 @@ inline Run runOracle(const util::Json& arguments) {
   for (const mi::StackNode* n = m.stack().get(); n; n = n->rest.get()) final.push_back(n->seValue);
   r.final = std::move(final);
   return r;
+}
+
+// ---- where a cut run's last stop stands, from the whole run's record ----
+
+// The character a place of the run's sources starts with (a column counts a code point one, a
+// tab to the next multiple of 8).
+inline char charAt(const Run& r, const Place& at) {
+  const std::string& text = at.origin == Origin::File ? r.programText : at.origin == Origin::Parameter ? r.parameterText : r.storageText;
+  std::size_t k = 0;
+  for (std::uint64_t line = 0; line < at.line && k != std::string::npos; ++line) {
+    k = text.find('\n', k);
+    if (k != std::string::npos) ++k;
+  }
+  for (std::uint64_t col = 0; k < text.size() && text[k] != '\n'; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if ((c & 0xC0) == 0x80) continue;
+    if (col == at.column) return text[k];
+    col += c == '\t' ? 8 - col % 8 : 1;
+  }
+  return '\0';
+}
+// Whether a location is a braced block, by its text.
+inline bool isBlockAt(const Run& r, const Place& at) { return charAt(r, at) == '{'; }
+
+// Where the run of `whole`'s launch cut at `budget` steps stands at its last stop before the
+// exception stop, or nothing when the budget lets the whole run end. The node the budget does not
+// let start is the first one after `budget` steps. From there, the nodes about to run: the
+// locations they enter through sequences and blocks, up to the first other node. The run stands
+//  - at the first instruction among them (the innermost of locations right inside each other),
+//    when no block ends on the way;
+//  - else at the outermost block among them (it opens with blocks and no instruction);
+//  - else inside what has started: at the innermost open block that has run no instruction, or
+//    at the innermost open instruction (a macro whose own code runs, an EXEC running code without
+//    a position).
+inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
+  const std::vector<Event>& ev = whole.record;
+  std::size_t star = 0;
+  while (star < ev.size() && !(ev[star].enter && !ev[star].free && ev[star].step >= budget)) ++star;
+  if (star == ev.size()) return std::nullopt;
+  // The locations open when the budget ends, and whether an instruction has started in each.
+  struct Open {
+    std::size_t event;
+    bool ranInstruction;
+  };
+  std::vector<Open> open;
+  for (std::size_t k = 0; k < star; ++k) {
+    if (!ev[k].located) continue;
+    if (!ev[k].enter) {
+      if (!open.empty()) open.pop_back();
+      continue;
+    }
+    if (!isBlockAt(whole, ev[k].at))
+      for (Open& o : open) o.ranInstruction = true;
+    open.push_back({k, false});
+  }
+  std::optional<std::size_t> location, instruction, firstBlock;
+  bool blockEnded = false;
+  for (std::size_t k = star; k < ev.size() && !instruction; ++k) {
+    const Event& e = ev[k];
+    if (!e.enter) {
+      blockEnded = blockEnded || isBlockAt(whole, e.at);
+      continue;
+    }
+    if (e.located) {
+      location = k;
+      continue;
+    }
+    if (e.free) continue;
+    if (location) {
+      if (!isBlockAt(whole, ev[*location].at)) instruction = location;
+      else if (!firstBlock) firstBlock = location;
+      location.reset();
+    }
+    if (e.op != ti::InstrOp::Seq && e.op != ti::InstrOp::Nested) break;
+  }
+  if (instruction && !blockEnded) return ev[*instruction].at;
+  if (firstBlock) return ev[*firstBlock].at;
+  for (auto o = open.rbegin(); o != open.rend(); ++o)
+    if (isBlockAt(whole, ev[o->event].at) ? !o->ranInstruction : true) return ev[o->event].at;
+  return std::nullopt;
 }
 
 // ---- launch values for a contract ----
