@@ -115,12 +115,17 @@ struct Generated {
   std::size_t lines = 0;
   std::string problem;  // why it cannot run
   oracle::Run whole;
+  // Launched with a bound on the bytes of one value an instruction builds, which may end the run.
+  std::optional<std::uint64_t> maxValueBytes;
 };
 
-std::string launchOf(const Generated& g, std::optional<std::uint64_t> steps) {
+// The launch of a program: whole, or with a step budget, or with a bound on the recording's bytes.
+std::string launchOf(const Generated& g, std::optional<std::uint64_t> steps, std::optional<std::uint64_t> recordingLimit = std::nullopt) {
   auto quoted = [](const std::string& s) { return util::encodeCompact(Json(s)); };
   std::string env = R"({"now":"2020-01-01T00:00:00Z")";
   if (steps) env += ",\"instrLimit\":" + std::to_string(*steps);
+  if (recordingLimit) env += ",\"recordingLimit\":" + std::to_string(*recordingLimit);
+  if (g.maxValueBytes) env += ",\"maxValueBytes\":" + std::to_string(*g.maxValueBytes);
   std::string r = "{\"program\":" + quoted(g.file) + ",\"parameter\":" + quoted(g.program.parameter) + ",\"storage\":" +
                   quoted(g.program.storage) + ",\"contractEnv\":" + env + "}";
   if (!g.program.view.empty()) r += ",\"entrypointOrOnChainView\":" + quoted(g.program.view + ",on-chain view");
@@ -132,11 +137,29 @@ std::string nameOf(const Generated& g, std::optional<std::uint64_t> steps) {
          std::to_string(g.steps) + " steps (" + g.program.shape + ")";
 }
 
+// Launches a program with the largest maxValueBytes under which its run fails building a value
+// (a value's parts count too), if one does.
+void boundValues(Generated& g) {
+  for (std::uint64_t bytes = 1; bytes <= 64; ++bytes) {
+    g.maxValueBytes = bytes;
+    const oracle::Run run = oracle::runOracle(util::parseJson(launchOf(g, std::nullopt)).value());
+    if (run.failure && run.failure->find("Value size limit") != std::string::npos) continue;
+    if (bytes == 1) break;
+    g.maxValueBytes = bytes - 1;
+    g.whole = oracle::runOracle(util::parseJson(launchOf(g, std::nullopt)).value());
+    g.steps = g.whole.debuggerSteps;
+    return;
+  }
+  g.maxValueBytes.reset();
+}
+
 // Program i: from its seed, or the next ones while a run takes too many steps.
 Generated generate(std::size_t i, const fs::path& dir) {
   Generated g;
   const std::uint64_t first = seeds().first + i;
   gen::Plan plan = planOf(static_cast<std::size_t>(first - kFirstSeed));
+  // One program in six is launched with the largest maxValueBytes that its biggest value passes.
+  const bool bounded = (first - kFirstSeed) % 6 == 4;
   g.file = (dir / ("g" + std::to_string(i) + ".tz")).string();
   for (std::uint64_t attempt = 0; attempt < 24; ++attempt) {
     const std::uint64_t seed = first + 1000 * attempt;
@@ -154,7 +177,10 @@ Generated generate(std::size_t i, const fs::path& dir) {
       return g;
     }
     g.steps = g.whole.debuggerSteps;
-    if (!g.whole.cut && g.steps <= kMostSteps) return g;
+    if (!g.whole.cut && g.steps <= kMostSteps) {
+      if (bounded) boundValues(g);
+      return g;
+    }
     plan.statements = std::max(2, plan.statements - 1);
     // Past half the attempts, one required statement fewer each time.
     if (attempt >= 12 && plan.required.size() > 1) plan.required.pop_back();
@@ -370,7 +396,7 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   const std::vector<Generated>& table = programs();
   if (const char* asked = std::getenv("TARVEK_GENERATED_SHOW")) show(asked);
   std::set<std::string> met;
-  std::size_t fails = 0, ends = 0, asserts = 0, overflows = 0;
+  std::size_t fails = 0, ends = 0, asserts = 0, overflows = 0, bounded = 0;
   std::uint64_t steps = 0;
   for (const Generated& g : table) {
     EXPECT_EQ(g.problem, "");
@@ -380,9 +406,10 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
     if (g.whole.final) ++ends;
     if (g.whole.failed && g.whole.failed->kind == oracle::FailKind::FailWith) (g.whole.failed->type == "unit" ? asserts : fails) += 1;
     if (g.whole.failed && g.whole.failed->kind == oracle::FailKind::Overflow) ++overflows;
+    if (g.whole.failure && g.whole.failure->find("Value size limit") != std::string::npos) ++bounded;
   }
   std::cout << "generated: " << table.size() << " programs, " << steps << " steps in all, " << ends << " end, " << fails << " fail with FAILWITH, "
-            << asserts << " at an assert, " << overflows << " overflow\n";
+            << asserts << " at an assert, " << overflows << " overflow, " << bounded << " past maxValueBytes\n";
   // The shapes are the suite's own programs' to hold; seeds of the environment's need not.
   if (std::getenv("TARVEK_GENERATED_SEEDS")) return;
   std::vector<std::string> wanted = gen::statementKinds();
@@ -448,6 +475,7 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   EXPECT_GE(fails, 3u);
   EXPECT_GE(asserts, 3u);
   EXPECT_GE(overflows, 1u);
+  EXPECT_GE(bounded, 1u);
 }
 
 // A cut run's last stop against what it stands for: an instruction or a block of the program
@@ -928,6 +956,62 @@ TEST(GeneratedRuns, TheRecordingOfEveryRunIsTheEagerCollection) {
     }
   });
   std::cout << "recordings: " << jobs.size() << " runs, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+}
+
+// Whether two runs stop alike: the same stops (the exception stop's text aside, but for the place
+// it names).
+bool sameStops(const walk::Stops& a, const walk::Stops& b) {
+  if (a.stops.size() != b.stops.size()) return false;
+  for (std::size_t k = 0; k < a.stops.size(); ++k)
+    if (a.stops[k].reason != b.stops[k].reason || walk::stopDifference(a.stops[k], b.stops[k])) return false;
+  return a.stops.empty() || walk::textPosition(a.stops.back().text) == walk::textPosition(b.stops.back().text);
+}
+
+// A run that passes its recordingLimit ends as a run the step budget cuts: every recordingLimit
+// from 0 up, in steps of kRecordingStep bytes, until the run ends, stops as the program's run cut
+// at some budget does, its exception stop's text aside; and a larger limit never cuts at a
+// smaller budget. With no oracle: the budgets' runs are the adapter's own.
+constexpr std::uint64_t kRecordingStep = 24;
+TEST(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Generated>& table = programs();
+  const std::vector<CutRun>& cuts = cutRuns();
+  Report failed;
+  std::atomic<std::size_t> runs{0};
+  onPrograms([&](std::size_t i) {
+    const Generated& g = table[i];
+    if (g.program.seed % share() != 0) return;
+    // The program's runs cut by the budget, by budget.
+    std::vector<const CutRun*> byBudget;
+    for (const CutRun& c : cuts)
+      if (c.program == i && c.error.empty()) byBudget.push_back(&c);
+    std::uint64_t budget = 0;
+    for (std::uint64_t limit = 0;; limit += kRecordingStep) {
+      const walk::Stops r = walk::driveAdapter(launchOf(g, std::nullopt, limit), kMaxStops);
+      ++runs;
+      if (!r.launchError.empty()) {
+        failed(g, std::nullopt, "recording limit " + std::to_string(limit), "the launch failed: " + r.launchError);
+        return;
+      }
+      if (r.stops.empty() || r.stops.back().reason != "exception" || !walk::recordingBudgetFailure(r.stops.back().text)) {
+        if (!sameStops(r, wholes()[i].walked.stops))
+          failed(g, std::nullopt, "recording limit " + std::to_string(limit), "the run the limit lets end is not the whole run");
+        return;
+      }
+      auto same = std::find_if(byBudget.begin(), byBudget.end(), [&](const CutRun* c) { return c->steps >= budget && sameStops(r, c->stops); });
+      if (same == byBudget.end()) {
+        const bool earlier = std::any_of(byBudget.begin(), byBudget.end(), [&](const CutRun* c) { return sameStops(r, c->stops); });
+        const std::size_t last = r.stops.size() >= 2 ? r.stops.size() - 2 : 0;
+        failed(g, std::nullopt, "recording limit " + std::to_string(limit),
+               earlier ? "stops as a budget smaller than " + std::to_string(budget) + ", where a smaller limit cut it, does"
+                       : "stops as no budget does; its last stop " + walk::where(last, r.stops[last]));
+        return;
+      }
+      budget = (*same)->steps;
+    }
+  });
+  std::cout << "recording limits: " << runs << " runs, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
 
