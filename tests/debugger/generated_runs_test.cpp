@@ -153,6 +153,14 @@ void boundValues(Generated& g) {
   g.maxValueBytes.reset();
 }
 
+// The seeds a program is tried with, each a thousand past the one before, with a plan smaller
+// each time: a statement fewer, and past half the attempts one required statement fewer too.
+constexpr std::uint64_t kAttempts = 24;
+void shrink(gen::Plan& plan, std::uint64_t attempt) {
+  plan.statements = std::max(2, plan.statements - 1);
+  if (attempt >= kAttempts / 2 && plan.required.size() > 1) plan.required.pop_back();
+}
+
 // Program i: from its seed, or the next ones while a run takes too many steps.
 Generated generate(std::size_t i, const fs::path& dir) {
   Generated g;
@@ -161,7 +169,7 @@ Generated generate(std::size_t i, const fs::path& dir) {
   // One program in six is launched with the largest maxValueBytes that its biggest value passes.
   const bool bounded = (first - kFirstSeed) % 6 == 4;
   g.file = (dir / ("g" + std::to_string(i) + ".tz")).string();
-  for (std::uint64_t attempt = 0; attempt < 24; ++attempt) {
+  for (std::uint64_t attempt = 0; attempt < kAttempts; ++attempt) {
     const std::uint64_t seed = first + 1000 * attempt;
     try {
       g.program = gen::Generator(seed, plan).build();
@@ -181,9 +189,7 @@ Generated generate(std::size_t i, const fs::path& dir) {
       if (bounded) boundValues(g);
       return g;
     }
-    plan.statements = std::max(2, plan.statements - 1);
-    // Past half the attempts, one required statement fewer each time.
-    if (attempt >= 12 && plan.required.size() > 1) plan.required.pop_back();
+    shrink(plan, attempt);
   }
   g.problem = "no seed gives a run of at most " + std::to_string(kMostSteps) + " steps";
   return g;
@@ -386,6 +392,21 @@ void show(const std::string& asked) {
     const walk::Walked& whole = wholes()[static_cast<std::size_t>(&g - programs().data())].walked;
     std::cout << traceOf(steps ? walk::walkLaunch(launchOf(g, steps), kMaxStops, &whole.stops) : whole);
   }
+}
+
+// The generator builds a program at every attempt of the programs far from the suite's too (at
+// program 995071's, a block whose one statement wrote nothing made it crash).
+TEST(GeneratedRuns, TheGeneratorBuildsAProgramAtEveryAttempt) {
+  constexpr std::size_t kFrom = 995000, kCount = 200;
+  std::size_t built = 0;
+  for (std::size_t i = kFrom; i < kFrom + kCount; ++i) {
+    gen::Plan plan = planOf(i);
+    for (std::uint64_t attempt = 0; attempt < kAttempts; ++attempt) {
+      built += !gen::Generator(kFirstSeed + i + 1000 * attempt, plan).build().text.empty();
+      shrink(plan, attempt);
+    }
+  }
+  EXPECT_EQ(built, kCount * kAttempts);
 }
 
 // Every program typechecks, its whole run ends within the steps allowed, and the programs hold

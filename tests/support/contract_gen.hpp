@@ -1009,7 +1009,8 @@ private:
       if (rng_.chance(30)) {
         s.insert(s.begin(), emptyBlock());
         features_.insert("empty_first_block");
-      } else if (rng_.chance(35)) {
+      } else if (rng_.chance(35) && !s.empty()) {
+        // (A statement may write nothing: a block of no statement stays as it is.)
         s.front() = Item{"", {{s.front()}}, true, false};
         features_.insert("block_first_in_block");
       }

@@ -466,13 +466,12 @@ struct Collector {
         continue;
       }
       if (n->op != InstrOp::WithLoc) return a;
-      const t::Instr* c = locatedContent(*n);
-      if (c->op != InstrOp::WithLoc && c->op != InstrOp::Seq && c->op != InstrOp::Nested) {
+      if (isLocatedInstruction(*n)) {
         a.located = n;
         return a;
       }
       if (!a.block) a.block = n;
-      n = c;
+      n = locatedContent(*n);
     }
   }
 
@@ -1173,6 +1172,11 @@ public:
 };
 
 class LazyRun final : public RunRecord<SnapshotP>, public Sink {
+  // A record's location and the frames it stands in, by its number.
+  auto placeOfRecord() const {
+    return [this](std::size_t i) { return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()}; };
+  }
+
 public:
   LazyRun(std::shared_ptr<const michelson::ContractEnv> env, std::unique_ptr<Resumable> start, SomeStack initial)
       : env_(std::move(env)), run_(std::move(start)) {
@@ -1388,9 +1392,7 @@ private:
     ended_ = true;
     failInput_ = run_->hook.failInput;
     std::size_t last = records_.size() - 1;
-    RunEnd end = endRun(run_->hook, m, st, last, [&](std::size_t i) {
-      return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
-    });
+    RunEnd end = endRun(run_->hook, m, st, last, placeOfRecord());
     Piece& p = end.final;
     // A failure keeps the stack the failing instruction started with: the one the snapshot
     // before it shows, rebuilt, with its named cell.
@@ -1484,9 +1486,7 @@ private:
         ended = true;
         // A recording that stopped on its own budget ran no further than where it stopped.
         const std::size_t last = cursor_->next - 1;
-        sink.complete(endRun(c, *cursor_->machine, st, last, [&](std::size_t i) {
-                        return std::pair<LocId, std::size_t>{records_[i].loc, records_[i].frames()};
-                      }, failInput_).lastShows);
+        sink.complete(endRun(c, *cursor_->machine, st, last, placeOfRecord(), failInput_).lastShows);
         if (!sink.done) diverged(cursor_->next);
       }
     } catch (...) {
