@@ -865,8 +865,9 @@ inline char charAt(const Run& r, const Place& at) {
 // Whether a location is a braced block, by its text.
 inline bool isBlockAt(const Run& r, const Place& at) { return charAt(r, at) == '{'; }
 
-// Where the run of `whole`'s launch cut at `budget` steps stands at its last stop before the
-// exception stop, or nothing when the budget lets the whole run end. The node the budget does not
+// Where the run of `whole`'s launch cut at `budget` steps stands when the budget ends (its
+// exception stop, and its last stop of its own where it has one), or nothing when the budget lets
+// the whole run end. The node the budget does not
 // let start is the first one after `budget` steps. From there, the nodes about to run: the
 // locations they enter through sequences and blocks, up to the first other node. The run stands
 //  - at the first instruction among them (the innermost of locations right inside each other),

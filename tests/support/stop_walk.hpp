@@ -788,22 +788,23 @@ inline void onWalkThreads(const std::function<void()>& work) {
   for (std::thread& t : threads) t.join();
 }
 
-// A cut run's last stop before its exception stop against where the record of the whole run
-// (`whole`, the same launch without the budget) says the budget of `steps` ended
-// (oracle::cutPlace): the same place of the same source.
+// A cut run's exception stop against where the record of the whole run (`whole`, the same
+// launch without the budget) says the budget of `steps` ended (oracle::cutPlace): the same place
+// of the same source. That is where the cut run's last stop of its own stands too, where it has
+// one (not where code without a position spends the budget: the run stands at its EXEC again).
 inline std::optional<std::string> cutPlaceMismatch(const oracle::Run& whole, std::uint64_t steps, const Stops& cut) {
   const std::vector<Stop>& stops = cut.stops;
-  if (stops.size() < 2) return "a cut run of " + std::to_string(stops.size()) + " stops";
+  if (stops.empty() || stops.back().reason != "exception") return "a cut run that ends with no exception stop";
   const std::optional<oracle::Place> at = oracle::cutPlace(whole, steps);
   if (!at) return "the whole run's record ends within the budget";
-  const Stop& last = stops[stops.size() - 2];
+  const Stop& last = stops.back();
   const std::int64_t reference = last.frames.empty() ? 0 : last.frames.front().sourceReference;
   const std::string& text = originText(whole, at->origin);
   const auto source = cut.sourceTexts.find(reference);
   const bool sameSource = at->origin == oracle::Origin::File ? reference == 0
                                                              : reference != 0 && source != cut.sourceTexts.end() && source->second == text;
   if (sameSource && shownAt(whole, at->origin, last.line, last.column, at->line, at->column)) return std::nullopt;
-  return "the last stop " + std::to_string(stops.size() - 2) + " stands at " + placeText(last.line, last.column) +
+  return "the exception stop stands at " + placeText(last.line, last.column) +
          (reference ? " in source " + std::to_string(reference) : std::string()) + "; the whole run's record has the budget end at " +
          shownPlace(whole, at->origin, at->line, at->column) + " in " + oracle::originName(at->origin);
 }
