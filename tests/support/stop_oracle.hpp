@@ -870,8 +870,7 @@ inline bool isBlockAt(const Run& r, const Place& at) { return charAt(r, at) == '
 // the whole run end. The node the budget does not
 // let start is the first one after `budget` steps. From there, the nodes about to run: the
 // locations they enter through sequences and blocks, up to the first other node. The run stands
-//  - at the first instruction among them (the innermost of locations right inside each other),
-//    when no block ends on the way;
+//  - at the first instruction among them (the innermost of locations right inside each other);
 //  - else at the outermost block among them (it opens with blocks and no instruction);
 //  - else inside what has started: at the innermost open block that has run no instruction, or
 //    at the innermost open instruction (a macro whose own code runs, an EXEC running code without
@@ -898,13 +897,9 @@ inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
     open.push_back({k, false});
   }
   std::optional<std::size_t> location, instruction, firstBlock;
-  bool blockEnded = false;
   for (std::size_t k = star; k < ev.size() && !instruction; ++k) {
     const Event& e = ev[k];
-    if (!e.enter) {
-      blockEnded = blockEnded || isBlockAt(whole, e.at);
-      continue;
-    }
+    if (!e.enter) continue;
     if (e.located) {
       location = k;
       continue;
@@ -917,10 +912,10 @@ inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
     }
     if (e.op != ti::InstrOp::Seq && e.op != ti::InstrOp::Nested) break;
   }
-  if (instruction && !blockEnded) return ev[*instruction].at;
+  if (instruction) return ev[*instruction].at;
   if (firstBlock) return ev[*firstBlock].at;
   for (auto o = open.rbegin(); o != open.rend(); ++o)
-    if (isBlockAt(whole, ev[o->event].at) ? !o->ranInstruction : true) return ev[o->event].at;
+    if (!o->ranInstruction || !isBlockAt(whole, ev[o->event].at)) return ev[o->event].at;
   return std::nullopt;
 }
 
