@@ -579,9 +579,9 @@ TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
     else if (!c.cut) failed(g, c.steps, "stops", "the budget does not cut the run");
     else if (c.mismatch) failed(g, c.steps, "stops", *c.mismatch);
     else if (auto bad = lastStopMismatch(g, wholes()[c.program].walked.stops.stops, c, unchecked)) failed(g, c.steps, "stops", *bad);
-    // The last stop's place, told from the whole run's record alone.
+    // Where the budget ended (the exception stop's place), told from the whole run's record alone.
     if (c.error.empty())
-      if (auto place = walk::cutPlaceMismatch(g.whole, c.steps, c.stops)) failed(g, c.steps, "last place", *place);
+      if (auto place = walk::cutPlaceMismatch(g.whole, c.steps, c.stops)) failed(g, c.steps, "cut place", *place);
   }
   std::cout << "stops: " << table.size() << " programs, " << usable << " whole runs as the plain run (their budgets walked), " << runs << " cut runs, " << stops << " stops, " << unchecked << " last stops at a {} ending its block, " << failed.size() << " failed, "
             << secondsSince(started) << " s\n";
