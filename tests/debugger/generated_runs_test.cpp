@@ -354,6 +354,14 @@ walk::Position cutPosition(const Generated& g, const oracle::Cut& cut) {
   return {static_cast<std::int64_t>(cut.line) + 1, walk::shownColumn(g.program.text, cut.line, cut.column)};
 }
 
+// Whether a cut run has a stop of its own where the budget ended (at `at`): its stop before the
+// exception stop stands there. Where code without a position spends the budget after the stops
+// of a call it made, that stop is the call's last and the exception stop stands at the EXEC.
+bool ownStop(const walk::Stops& cut, walk::Position at) {
+  const std::vector<walk::Stop>& s = cut.stops;
+  return s.size() < 2 || (s[s.size() - 2].line == at.first && s[s.size() - 2].column == at.second);
+}
+
 // Both sides of a run: the oracle's entries and cut, and the adapter's stops.
 std::string traceOf(const walk::Walked& w) {
   const oracle::Run& o = w.oracle;
@@ -746,11 +754,12 @@ TEST(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
   onCuts(failed, "breakpoints", [&](const CutRun& cut) {
     const Generated& g = table[cut.program];
     try {
-      const std::size_t shared = sharedBefore(*cut.cut);
       const walk::Position at = cutPosition(g, *cut.cut);
-      const walk::RunModel run = walk::cutModel(wholeModel(cut.program), cut.stops.stops, shared, at);
+      const bool own = ownStop(cut.stops, at);
+      const std::size_t shared = sharedBefore(*cut.cut) + (own ? 0 : 1);
+      const walk::RunModel run = walk::cutModel(wholeModel(cut.program), cut.stops.stops, shared, at, own);
       std::vector<std::size_t> from;
-      for (std::size_t k = 0; k <= shared; ++k) from.push_back(k);
+      for (std::size_t k = 0; k < shared + (own ? 1 : 0); ++k) from.push_back(k);
       const walk::Continued c = walk::continueFromEveryStop(launchOf(g, cut.steps), run, g.lines, from, {at}, shared);
       count(c);
       if (c.bad) failed(g, cut.steps, "breakpoints", *c.bad);
@@ -853,6 +862,17 @@ TEST(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
                           std::to_string(whole.stops.stops.size()) + ", the oracle's cut comes after " + std::to_string(shared));
       std::vector<oracle::Entry> entries(whole.oracle.entries.begin(), whole.oracle.entries.begin() + static_cast<std::ptrdiff_t>(shared));
       std::vector<walk::Stop> stops(whole.stops.stops.begin(), whole.stops.stops.begin() + static_cast<std::ptrdiff_t>(shared));
+      if (!ownStop(cut.stops, cutPosition(g, *cut.cut))) {
+        // No stop of its own: its stops before the exception stop are the whole run's, and the
+        // exception stop shows the EXEC's.
+        entries.push_back(whole.oracle.entries[shared]);
+        stops.push_back(whole.stops.stops[shared]);
+        const walk::Restarted r = walk::restartEveryFrame(launchOf(g, cut.steps), entries, stops, cut.cut->around.at.stop, false, shared + 1);
+        ++runs;
+        restarts += r.restarts + r.rootRestarts;
+        if (r.bad) failed(g, cut.steps, "restarts", *r.bad);
+        return;
+      }
       const walk::Stop& last = cut.stops.stops[shared];
       const std::optional<oracle::Entry> at = lastEntry(g, whole.oracle, *cut.cut, last);
       if (!at) {

@@ -36,12 +36,19 @@ struct RunModel {
 };
 
 // The model of a run cut by the budget: the first `shared` stops of the whole run, then its last
-// stop standing at `cutAt` (as the cut run showed it there, its position the cut's), then its
-// exception stop.
-inline RunModel cutModel(const RunModel& whole, const std::vector<Stop>& cut, std::size_t shared, Position cutAt) {
+// stop standing at `cutAt` (as the cut run showed it there, its position the cut's) unless it has
+// no stop of its own (code without a position spent the budget after the stops of a call it made:
+// the run stands at its EXEC again), then its exception stop.
+inline RunModel cutModel(const RunModel& whole, const std::vector<Stop>& cut, std::size_t shared, Position cutAt, bool own = true) {
   RunModel m;
   m.program = whole.program;
   m.stops.assign(whole.stops.begin(), whole.stops.begin() + static_cast<std::ptrdiff_t>(std::min(shared, whole.stops.size())));
+  if (!own) {
+    Stop exception = !cut.empty() && cut.back().reason == "exception" ? cut.back() : Stop{};
+    exception.reason = "exception";
+    m.stops.push_back(std::move(exception));
+    return m;
+  }
   Stop last = shared < cut.size() && cut[shared].reason != "exception" ? cut[shared]
               : shared < whole.stops.size()                            ? whole.stops[shared]
                                                                        : Stop{};
