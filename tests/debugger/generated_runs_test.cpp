@@ -862,26 +862,21 @@ TEST(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
                           std::to_string(whole.stops.stops.size()) + ", the oracle's cut comes after " + std::to_string(shared));
       std::vector<oracle::Entry> entries(whole.oracle.entries.begin(), whole.oracle.entries.begin() + static_cast<std::ptrdiff_t>(shared));
       std::vector<walk::Stop> stops(whole.stops.stops.begin(), whole.stops.stops.begin() + static_cast<std::ptrdiff_t>(shared));
-      if (!ownStop(cut.stops, cutPosition(g, *cut.cut))) {
-        // No stop of its own: its stops before the exception stop are the whole run's, and the
-        // exception stop shows the EXEC's.
-        entries.push_back(whole.oracle.entries[shared]);
-        stops.push_back(whole.stops.stops[shared]);
-        const walk::Restarted r = walk::restartEveryFrame(launchOf(g, cut.steps), entries, stops, cut.cut->around.at.stop, false, shared + 1);
-        ++runs;
-        restarts += r.restarts + r.rootRestarts;
-        if (r.bad) failed(g, cut.steps, "restarts", *r.bad);
-        return;
-      }
-      const walk::Stop& last = cut.stops.stops[shared];
-      const std::optional<oracle::Entry> at = lastEntry(g, whole.oracle, *cut.cut, last);
+      // With a stop of its own, the exception stop shows that one, the last; with none (code
+      // without a position spent the budget after the stops of a call it made), the stops before
+      // the exception stop are all the whole run's, and the exception stop shows the EXEC's.
+      const bool own = ownStop(cut.stops, cutPosition(g, *cut.cut));
+      std::optional<oracle::Entry> at;
+      if (own) at = lastEntry(g, whole.oracle, *cut.cut, cut.stops.stops[shared]);
+      else if (shared < whole.oracle.entries.size() && shared < whole.stops.stops.size()) at = whole.oracle.entries[shared];
       if (!at) {
         ++leftOut;
         return;
       }
       entries.push_back(*at);
-      stops.push_back(last);
-      const walk::Restarted r = walk::restartEveryFrame(launchOf(g, cut.steps), entries, stops, shared, false);
+      stops.push_back(own ? cut.stops.stops[shared] : whole.stops.stops[shared]);
+      const walk::Restarted r = walk::restartEveryFrame(launchOf(g, cut.steps), entries, stops, own ? shared : cut.cut->around.at.stop, false,
+                                                        own ? std::nullopt : std::optional(shared + 1));
       ++runs;
       restarts += r.restarts + r.rootRestarts;
       if (r.bad) failed(g, cut.steps, "restarts", *r.bad);
@@ -1023,10 +1018,12 @@ TEST(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
   onPrograms([&](std::size_t i) {
     const Generated& g = table[i];
     if (g.program.seed % share() != 0) return;
-    // The program's runs cut by the budget, by budget.
+    // The program's runs cut by the budget, by budget (the cut runs stand in the programs' order).
     std::vector<const CutRun*> byBudget;
-    for (const CutRun& c : cuts)
-      if (c.program == i && c.error.empty()) byBudget.push_back(&c);
+    const auto [from, to] = std::equal_range(cuts.begin(), cuts.end(), CutRun{i, 0, {}, {}, {}, {}},
+                                             [](const CutRun& a, const CutRun& b) { return a.program < b.program; });
+    for (auto c = from; c != to; ++c)
+      if (c->error.empty()) byBudget.push_back(&*c);
     std::uint64_t budget = 0;
     for (std::uint64_t limit = 0;; limit += kRecordingStep) {
       const walk::Stops r = walk::driveAdapter(launchOf(g, std::nullopt, limit), kMaxStops);

@@ -653,8 +653,8 @@ std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64
 // Each hand contract walked with every budget from 1 step to the one at which its run ends (the
 // debugger's count of its steps, on the plain machine): wherever the budget runs out, every stop
 // up to there, read whole, and the exception stop are the plain run's, the stops up to the cut
-// the whole run's, and the last stop before the exception stop where the whole run's record has
-// the budget end (oracle::cutPlace). The runs, the whole ones too, go on a few threads.
+// the whole run's, and the exception stop where the whole run's record has the budget end
+// (oracle::cutPlace). The runs, the whole ones too, go on a few threads.
 TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
   fs::create_directories(dir);

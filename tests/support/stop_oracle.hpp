@@ -845,10 +845,13 @@ inline Run runOracle(const util::Json& arguments) {
 
 // ---- where a cut run's last stop stands, from the whole run's record ----
 
-// The character a place of the run's sources starts with (a column counts a code point one, a
-// tab to the next multiple of 8).
+// The text of a source of the run; the character a place of it starts with (a column counts a
+// code point one, a tab to the next multiple of 8).
+inline const std::string& sourceText(const Run& r, Origin origin) {
+  return origin == Origin::File ? r.programText : origin == Origin::Parameter ? r.parameterText : r.storageText;
+}
 inline char charAt(const Run& r, const Place& at) {
-  const std::string& text = at.origin == Origin::File ? r.programText : at.origin == Origin::Parameter ? r.parameterText : r.storageText;
+  const std::string& text = sourceText(r, at.origin);
   std::size_t k = 0;
   for (std::uint64_t line = 0; line < at.line && k != std::string::npos; ++line) {
     k = text.find('\n', k);

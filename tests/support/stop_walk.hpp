@@ -448,9 +448,7 @@ inline std::int64_t shownColumn(const std::string& text, std::uint64_t line, std
   }
   return static_cast<std::int64_t>(units + (column > col ? column - col : 0) + 1);
 }
-inline const std::string& originText(const oracle::Run& o, oracle::Origin origin) {
-  return origin == oracle::Origin::File ? o.programText : origin == oracle::Origin::Parameter ? o.parameterText : o.storageText;
-}
+inline const std::string& originText(const oracle::Run& o, oracle::Origin origin) { return oracle::sourceText(o, origin); }
 // The oracle's frames, their columns as the oracle counts them, or (given the run) as the
 // protocol shows them.
 inline std::string framesText(const oracle::Frames& frames, const oracle::Run* shown = nullptr) {
