@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -677,17 +678,28 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
 // A run cut by the budget shows the whole run's stops up to the cut, then one stop of its own and
 // the exception stop: that stop is added, it never takes the place of one the whole run made, and
 // a stop shown once stays shown as the budget grows. The code's last instruction here runs code
-// of its own after its stop (a macro, an empty branch, a loop's exit, a call's return).
+// of its own after its stop (a macro, an empty branch, a loop's exit, a call's return), or the
+// code runs braced blocks only (in a macro, a lambda, a DIP, a launched view).
 TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
   struct Row {
     const char* name;
     std::string code;
+    std::string view = "";  // launched instead of the code
   };
+  // A MAP_CAR or MAP_CDR over (3, True) whose code is `body`: the macro's own code runs after it.
+  auto mapOf = [](const std::string& map, const std::string& body) {
+    return "parameter int;\nstorage int;\ncode { CAR ; PUSH bool True ; DUUP ;\n       PAIR ; " + map + " {\n           " + body +
+           " } ; CAR ; ADD ;\n       NIL operation ; PAIR }";
+  };
+  const std::string views =
+      "parameter nat;\nstorage nat;\ncode { CAR ; NIL operation ; PAIR } ;\nview \"b\" nat (pair nat nat) { {} } ;\n"
+      "view \"c\" nat (pair nat nat) { { {} } } ;\nview \"d\" nat (pair nat nat) { {} ; {} } ;\n"
+      "view \"g\" nat (pair nat nat) { {} ; {} ; {} }";
   auto inMap = [](const std::string& map, const std::string& body, const std::string& views = "") {
     return "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; SWAP ; PAIR ;\n       " + map + " { " + body +
            " } ;\n       CDR ; NIL operation ; PAIR } ;\n" + views;
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {"ASSERT_SOME", inMap("MAP_CDR", "ASSERT_SOME")},
       {"an empty IF_NONE branch", inMap("MAP_CDR", "IF_NONE { PUSH int 0 } {}")},
       {"IF_SOME", inMap("MAP_CDR", "IF_SOME {} { PUSH int 0 }")},
@@ -703,23 +715,47 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
                    "       MAP_CDDR { ASSERT_SOME } ;\n       CDR ; CDR ; NIL operation ; PAIR }"},
       {"code after the last instruction", inMap("MAP_CDR", "ASSERT_SOME ; PUSH int 1 ; ADD")},
       {"code of braced blocks only", inMap("MAP_CDR", "ASSERT_SOME ; DUP ; PAIR ; MAP_CDR { {} ; { {} } } ; CDR")},
+      {"MAP_CAR { {} }", mapOf("MAP_CAR", "{}")},
+      {"MAP_CDR { {} }", mapOf("MAP_CDR", "{}")},
+      {"MAP_CDR { {} ; {} }", mapOf("MAP_CDR", "{} ; {}")},
+      {"MAP_CAR { { {} } }", mapOf("MAP_CAR", "{ {} }")},
+      {"MAP_CDR { { {} } }", mapOf("MAP_CDR", "{ {} }")},
+      {"MAP_CAR { {} } in a lambda",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int { PUSH bool True ; DUUP ; PAIR ; MAP_CAR {\n"
+       "           {} } ; CAR ; ADD } ;\n       SWAP ; EXEC ; NIL operation ; PAIR }"},
+      {"MAP_CDR { {} ; {} } under a DIP",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH bool True ; DUUP ; PAIR ; UNIT ;\n       DIP { MAP_CDR {\n"
+       "           {} ; {} } } ; DROP ; CAR ; ADD ;\n       NIL operation ; PAIR }"},
   };
+  for (const char* v : {"b", "c", "d", "g"}) rows.push_back({"a launched view of braced blocks only", views, v});
+  // Code with no position calls a view ending in a `{}`, then runs on: a cut there has no stop of
+  // its own, and the exception stop stands at the EXEC.
+  rows.push_back({"code with no position after the view it called",
+                  "parameter int;\nstorage int;\ncode { CDR ;\n"
+                  "       LAMBDA int int { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; IF_NONE { PUSH int 0 } {} } ;\n"
+                  "       PACK ; UNPACK (lambda int int) ; ASSERT_SOME ;\n       SWAP ; EXEC ; NIL operation ; PAIR } ;\n"
+                  "view \"v\" int int { {} ; CAR ; {} }"});
   for (const Row& row : rows) {
     ContractFile f("cut_keeps_stops", row.code);
-    auto stopsOf = [&](std::uint64_t budget) {
-      Driver d(launchArgs(f.path(), "3", "0", budget));
+    auto stopsOf = [&](std::optional<std::uint64_t> budget) {
+      std::string launch = launchArgs(f.path(), "3", "0");
+      if (budget) launch.insert(launch.rfind('}', launch.size() - 2), R"(,"instrLimit":)" + std::to_string(*budget));
+      if (!row.view.empty()) launch.insert(launch.size() - 1, R"(,"entrypointOrOnChainView":")" + row.view + R"(,on-chain view")");
+      Driver d(launch);
       std::vector<std::string> stops{d.first()};
       while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
       return stops;
     };
-    const std::vector<std::string> whole = stopsOf(0);
+    const std::vector<std::string> whole = stopsOf(std::nullopt);
     ASSERT_EQ(whole.back(), "terminated") << row.name;
-    // What the run at the budget before must still show.
+    // What the run at the budget before must still show: the whole run's stops it made before its
+    // own, and that one where it is the whole run's next.
     std::vector<std::string> kept;
-    std::uint64_t budget = 1;
+    std::size_t madeBefore = 0;
+    std::uint64_t budget = 0;
     for (;; ++budget) {
       const std::vector<std::string> cut = stopsOf(budget);
-      const std::string at = row.name + std::string(" at budget ") + std::to_string(budget);
+      const std::string at = row.name + (row.view.empty() ? "" : " " + row.view) + std::string(" at budget ") + std::to_string(budget);
       if (cut.back() == "terminated") {
         EXPECT_EQ(cut, whole) << at;
         break;
@@ -727,15 +763,84 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
       ASSERT_GE(cut.size(), 2u) << at;
       ASSERT_LE(cut.size() - 1, whole.size()) << at;
       const std::vector<std::string> shown(cut.begin(), cut.end() - 1);
-      const std::vector<std::string> made(shown.begin(), shown.end() - 1);
+      // The stop before the exception stop is the cut's own where both stand in one place; code
+      // with no position that spent the budget after a call it made has none (the run stands at
+      // the EXEC again).
+      auto place = [](const std::string& stop) { return stop.substr(0, stop.find(" |")); };
+      const bool own = place(cut.back().substr(std::string("exception ").size())) == place(shown.back());
+      const std::vector<std::string> made(shown.begin(), shown.end() - (own ? 1 : 0));
       EXPECT_EQ(made, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(made.size()))) << at;
       EXPECT_TRUE(shown.size() >= kept.size() && std::equal(kept.begin(), kept.end(), shown.begin()))
           << at << ": a stop the run at the budget before showed is gone";
+      EXPECT_GE(made.size(), madeBefore) << at << ": a stop of the whole run that the run at the budget before made is its own";
       // The cut's own stop stays where it is the whole run's next one.
       kept = made;
-      if (whole[made.size()] == shown.back()) kept.push_back(shown.back());
+      madeBefore = made.size();
+      if (own && whole[made.size()] == shown.back()) kept.push_back(shown.back());
     }
-    EXPECT_GT(budget, 10u) << row.name;
+    EXPECT_GT(budget, row.view.empty() ? 10u : 0u) << row.name;
+  }
+}
+
+// A run past its recordingLimit stops as the run cut by some step budget does, at every limit up
+// to the run's end. Here nothing located runs after the last stops: unpacked code, the code's last
+// instruction, after the call it made; a macro's own code after its argument's.
+TEST(CallFrames, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
+  struct Row {
+    const char* name;
+    std::string code;
+  };
+  auto unpackedLast = [](const std::string& unpacked) {
+    const std::string type = "(lambda (lambda int int) (pair (list operation) int))";
+    return "parameter unit;\nstorage int;\ncode { DROP;\n       PUSH " + type + " " + unpacked + ";\n       PACK; UNPACK " + type +
+           "; ASSERT_SOME;\n       LAMBDA int int { PUSH int 2 ; MUL };\n       EXEC }";
+  };
+  const std::vector<Row> rows = {
+      {"unpacked code ending the run after its call", unpackedLast("{ PUSH int 3 ; EXEC ; NIL operation ; PAIR }")},
+      {"unpacked code running on after its call", unpackedLast("{ PUSH int 3 ; EXEC ; PUSH int 1 ; ADD ; PUSH int 2 ; MUL ; NIL operation ; PAIR }")},
+      {"a macro's own code last in the code",
+       "parameter unit;\nstorage int;\ncode { CDR ; NIL operation ; PAIR ;\n       MAP_CDR { PUSH int 1 ; ADD } }"},
+      {"a macro's own code after braces, last in the code",
+       "parameter unit;\nstorage int;\ncode { CDR ; NIL operation ; PAIR ;\n       MAP_CDR { PUSH int 1 ; ADD ; {} } }"},
+      {"unpacked code calling nothing, last in the code",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH (lambda int (pair (list operation) int)) { PUSH int 1 ; ADD ; NIL operation ; PAIR } ;\n"
+       "       PACK ; UNPACK (lambda int (pair (list operation) int)) ; ASSERT_SOME ;\n       SWAP ; EXEC }"},
+      {"unpacked code calling nothing",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH (lambda int int) { PUSH int 1 ; ADD ; PUSH int 2 ; MUL } ;\n"
+       "       PACK ; UNPACK (lambda int int) ; ASSERT_SOME ;\n       SWAP ; EXEC ;\n       NIL operation ; PAIR }"},
+      {"an empty DIP", "parameter unit;\nstorage int;\ncode { CDR ; PUSH int 1 ; DIP {} ; DROP ;\n       NIL operation ; PAIR }"},
+      {"an empty DIP 2", "parameter unit;\nstorage int;\ncode { CDR ; PUSH int 1 ; PUSH int 2 ; DIP 2 {} ; DROP 2 ;\n       NIL operation ; PAIR }"},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("past_recording_limit", row.code);
+    auto stopsOf = [&](std::optional<std::uint64_t> budget, std::optional<std::uint64_t> limit) {
+      std::string launch = launchArgs(f.path(), "Unit", "5");
+      const std::string env = (budget ? R"(,"instrLimit":)" + std::to_string(*budget) : std::string()) +
+                              (limit ? R"(,"recordingLimit":)" + std::to_string(*limit) : std::string());
+      launch.insert(launch.rfind('}', launch.size() - 2), env);
+      Driver d(launch);
+      std::vector<std::string> stops{d.first()};
+      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
+      return stops;
+    };
+    std::vector<std::vector<std::string>> cuts;
+    for (std::uint64_t budget = 1;; ++budget) {
+      cuts.push_back(stopsOf(budget, std::nullopt));
+      if (cuts.back().back() == "terminated") break;
+    }
+    std::size_t limited = 0;
+    for (std::uint64_t limit = 0;; limit += 4) {
+      const std::vector<std::string> cut = stopsOf(std::nullopt, limit);
+      if (cut.back() == "terminated") {
+        EXPECT_EQ(cut, cuts.back()) << row.name << " at recording limit " << limit;
+        break;
+      }
+      ++limited;
+      EXPECT_TRUE(std::find(cuts.begin(), cuts.end(), cut) != cuts.end())
+          << row.name << " at recording limit " << limit << ": stops as no budget does; its last stops:\n  "
+          << (cut.size() >= 2 ? cut[cut.size() - 2] : "") << "\n  " << cut.back();
+    }
+    EXPECT_GT(limited, 0u) << row.name;
   }
 }
 
@@ -855,8 +960,9 @@ TEST(CallFrames, AViewsOutermostInstructionIsStoppedAtButCostsNoStep) {
 
 // A name a stop waits to give (a lambda's argument, the value a block binds) never passes into
 // another call's frame or past a return: at a call's first stop the input is named as the same
-// call from located code names it, and after a call returns its result is unnamed.
-TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
+// call from located code names it, and after a call returns its result is unnamed. A name given
+// inside a macro's code stays inside the macro: the value the macro builds after it is unnamed.
+TEST(CallFrames, NamesStayInTheCallOrMacroThatGivesThem) {
   struct Row {
     const char* name;
     std::string code;
@@ -947,6 +1053,27 @@ TEST(CallFrames, NamesStayInTheCallThatGivesThem) {
                   "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA (option int) int { IF_NONE { PUSH int 0 } { {} } } ;\n"
                   "       SWAP ; SOME ; EXEC ;\n       NIL operation ; PAIR }",
                   "3", "code 6:8", {"code 6:8 | Cell 0=3"}});
+  // The pair (3, Some 3), its cdr mapped by `map`'s code, then its cdr taken (5:8).
+  auto mapped = [](const std::string& map, const std::string& body) {
+    return "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; SWAP ; PAIR ;\n       " + map + " { " + body +
+           " } ;\n       CDR ; NIL operation ; PAIR }";
+  };
+  for (const char* body : {"ASSERT_SOME", "IF_NONE { PUSH int 0 } {}", "IF_SOME {} { PUSH int 0 }", "ASSERT_SOME ; LEFT int ; IF_LEFT {} { DROP ; PUSH int 0 }"})
+    rows.push_back({"a name given inside MAP_CDR's code", mapped("MAP_CDR", body), "3", "code 5:8", {"code 5:8 | Cell 0=(3, 3)"}});
+  rows.push_back({"a name given inside MAP_CAR's code",
+                  "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; PAIR ;\n       MAP_CAR { ASSERT_SOME } ;\n"
+                  "       CAR ; NIL operation ; PAIR }",
+                  "3", "code 5:8", {"code 5:8 | Cell 0=(3, 3)"}});
+  rows.push_back({"a name given inside MAP_CDDR's code",
+                  "parameter int;\nstorage int;\ncode { CAR ; DUP ; SOME ; PUSH int 0 ; PAIR ; SWAP ; PAIR ;\n"
+                  "       MAP_CDDR { ASSERT_SOME } ;\n       CDR ; CDR ; NIL operation ; PAIR }",
+                  "3", "code 5:8", {"code 5:8 | Cell 0=(3, (0, 3))"}});
+  // Inside the macro the name stands, as written out.
+  rows.push_back({"a name given inside MAP_CDR's code, inside it", mapped("MAP_CDR", "ASSERT_SOME ; PUSH int 1 ; ADD"), "3",
+                  "code 4:32", {"code 4:32 | Some=3 Cell 0=(3, Some 3)"}});
+  // The name a macro gives itself stands past it, as the same code written out gives it.
+  rows.push_back({"a name given by IF_SOME", "parameter int;\nstorage int;\ncode { CAR ; SOME ;\n       IF_SOME {} { PUSH int 0 } ;\n"
+                  "       NIL operation ; PAIR }", "3", "code 5:8", {"code 5:8 | Some=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));

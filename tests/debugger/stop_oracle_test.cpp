@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -89,6 +90,7 @@ std::optional<std::string> firstMismatch(const Row& row, const oracle::Run& o, c
 struct HandContract {
   std::string name, code, parameter, storage;
   std::vector<Expect> expects;
+  std::optional<std::uint64_t> maxValueBytes = std::nullopt;  // a bound on the bytes of a value built
 };
 
 // One instruction per line; the lines count from 1.
@@ -215,6 +217,38 @@ std::vector<HandContract> handContracts() {
        "parameter unit;\nstorage int;\ncode { DROP ;\n       LAMBDA (option int) int\n              { IF_NONE { PUSH int 0 } {} } ;\n"
        "       PUSH (option int) (Some 4) ; EXEC ; NIL operation ; PAIR }",
        "Unit", "0", {}},
+      // A macro whose code runs braced blocks only, then its own code: a cut there stands at the
+      // macro as its stop shows it, after that stop.
+      {"map_car_of_braced_blocks",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH bool True ; DUUP ;\n       PAIR ; MAP_CAR {\n           {} } ; CAR ; ADD ;\n"
+       "       NIL operation ; PAIR }",
+       "3", "0", {}},
+      {"map_cdr_of_braced_blocks_in_a_dip_in_a_lambda",
+       "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int { PUSH bool True ; DUUP ; PAIR ; UNIT ;\n"
+       "                        DIP { MAP_CDR { {} ; { {} } } } ; DROP ; CAR ; ADD } ;\n       SWAP ; EXEC ; NIL operation ; PAIR }",
+       "3", "0", {}},
+      // A macro's own code fails building the pair after its code ran (the value is too big).
+      {"map_car_of_a_block_failing_after_it",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH (pair int int) (Pair 4 3) ;\n       MAP_CAR {\n           {} } ; DROP ;\n"
+       "       NIL operation ; PAIR }",
+       "2", "1", {}, 2},
+      {"map_car_of_blocks_failing_after_them",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH (pair int int) (Pair 4 3) ;\n       MAP_CAR {\n           {} ; { {} } } ; DROP ;\n"
+       "       NIL operation ; PAIR }",
+       "2", "1", {}, 2},
+      {"map_car_failing_after_its_code",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH (pair int int) (Pair 4 3) ;\n       MAP_CAR {\n           PUSH int 1 ; ADD } ; DROP ;\n"
+       "       NIL operation ; PAIR }",
+       "2", "1", {}, 2},
+      {"map_cdr_failing_after_its_code_and_a_block",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH (pair int int) (Pair 4 3) ;\n       MAP_CDR {\n           PUSH int 1 ; ADD ; {} } ; DROP ;\n"
+       "       NIL operation ; PAIR }",
+       "2", "1", {}, 2},
+      // A MAP whose body is a `{}`, then a macro whose code is one.
+      {"map_of_a_block_then_map_car_of_one",
+       "parameter int;\nstorage int;\ncode { CAR ; PUSH (list int) { 0 ; 5 } ; MAP {\n           {} } ; DROP ; PUSH (pair int int) (Pair 4 3) ;\n"
+       "       MAP_CAR {\n           {} } ; DROP ; NIL operation ; PAIR }",
+       "3", "0", {}},
   };
 }
 
@@ -249,7 +283,9 @@ Table buildTable(const fs::path& handDir) {
   for (const HandContract& h : handContracts()) {
     fs::path file = handDir / (h.name + ".tz");
     std::ofstream(file, std::ios::binary) << h.code;
-    t.rows.push_back({h.name, launchArgs(file.string(), h.parameter, h.storage), h.expects, true});
+    std::string launch = launchArgs(file.string(), h.parameter, h.storage);
+    if (h.maxValueBytes) launch.insert(launch.find("\"instrLimit\""), "\"maxValueBytes\":" + std::to_string(*h.maxValueBytes) + ",");
+    t.rows.push_back({h.name, launch, h.expects, true});
   }
   if (auto root = fixturesDir()) {
     const fs::path comb = *root / "opcodes" / "comb-set-2.tz";
@@ -483,7 +519,14 @@ std::vector<EndRow> endRows() {
       {"view_of_empty_blocks", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat)\n{ {} ;\n  {} }",
        "3", "5", "", "empty,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 step [(3, 5) : pair nat nat]"}},
       {"view_of_empty_blocks_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat)\n{ {} ;\n  {} }",
-       "3", "5", "0", "empty,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 exception [(3, 5) : pair nat nat]"}},
+       "3", "5", "0", "empty,on-chain view",
+       {"7:1 entry [(3, 5) : pair nat nat]", "7:3 step [(3, 5) : pair nat nat]", "7:3 exception [(3, 5) : pair nat nat]"}},
+      {"view_of_nested_blocks", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"nested\" nat (pair nat nat)\n{ { {} } }",
+       "3", "5", "", "nested,on-chain view", {"7:1 entry [(3, 5) : pair nat nat]", "7:1 step [(3, 5) : pair nat nat]"}},
+      // Cut before its top node, the outer block: the stop at its braces, then the block's.
+      {"view_of_nested_blocks_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"nested\" nat (pair nat nat)\n{ { {} } }",
+       "3", "5", "0", "nested,on-chain view",
+       {"7:1 entry [(3, 5) : pair nat nat]", "7:3 step [(3, 5) : pair nat nat]", "7:3 exception [(3, 5) : pair nat nat]"}},
       {"view_of_no_instruction_cut", "parameter nat;\nstorage nat;\ncode { CAR;\nNIL operation;\nPAIR };\nview \"empty\" nat (pair nat nat) { }",
        "3", "5", "0", "empty,on-chain view", {"6:33 entry [(3, 5) : pair nat nat]", "6:33 exception [(3, 5) : pair nat nat]"}},
       // A budget spent at a frame's first instruction: the stop entering the frame stays.
@@ -643,14 +686,14 @@ std::vector<Swept> sweptContracts() {
   return out;
 }
 
-// The budgets a run that never ends is walked with, from 1.
+// The budgets a run that never ends is walked with, from 0.
 constexpr std::uint64_t kEndlessBudgets = 120;
 
 std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64_t steps) {
   return endRowLaunch(program, EndRow{c.name, c.code, c.parameter, c.storage, std::to_string(steps), c.entrypoint, {}});
 }
 
-// Each hand contract walked with every budget from 1 step to the one at which its run ends (the
+// Each hand contract walked with every budget from 0 steps to the one at which its run ends (the
 // debugger's count of its steps, on the plain machine): wherever the budget runs out, every stop
 // up to there, read whole, and the exception stop are the plain run's, the stops up to the cut
 // the whole run's, and the exception stop where the whole run's record has the budget end
@@ -675,7 +718,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
     const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
     ASSERT_TRUE(whole.cut || end > 0) << contracts[c].name;
     plain[c] = std::move(whole);
-    for (std::uint64_t steps = 1; steps <= (end ? end : kEndlessBudgets); ++steps) jobs.push_back({c, steps, end});
+    for (std::uint64_t steps = 0; steps <= (end ? end : kEndlessBudgets); ++steps) jobs.push_back({c, steps, end});
   }
   const auto started = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next{0}, stops{0};
@@ -699,7 +742,7 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
         walk::Walked w = walk::walkLaunch(launch, kMaxStops, &wholes[job.contract]);
         stops += w.stops.stops.size();
         // The budget at which the run ends lets it end; one step less cuts it.
-        if (job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";
+        if (job.end && job.steps == job.end && w.oracle.cut) bad = "the oracle cuts the run at its own count of steps";
         else if (job.steps + 1 == job.end && !w.oracle.cut) bad = "the oracle's run ends a step short of its count";
         else if (w.mismatch) bad = w.mismatch;
         else if (w.oracle.cut) bad = walk::cutPlaceMismatch(plain[job.contract], job.steps, w.stops);

@@ -163,6 +163,24 @@ public:
     } else {
       atom(code, "CDR", 1, {tInt()});
     }
+    // A MAP of an empty body, where every run gets to it, in one program in three.
+    if (loopRng_.chance(33)) {
+      const std::string list = "{ " + std::to_string(loopRng_.between(-2, 5)) + " ; " + std::to_string(loopRng_.between(-2, 5)) + " }";
+      atom(code, "PUSH (list int) " + list, 0, {tList(tInt())});
+      emptyMap(code);
+      atom(code, "DROP", 1, {});
+    }
+    // A MAP_CAR or MAP_CDR whose code is braced blocks only, where every run gets to it, in one
+    // program in three: its own code runs after them.
+    if (bracedRng_.chance(33)) {
+      const std::string pair = "(Pair " + std::to_string(bracedRng_.between(-2, 5)) + " " + std::to_string(bracedRng_.between(-2, 5)) + ")";
+      atom(code, "PUSH (pair int int) " + pair, 0, {tPair(tInt(), tInt())});
+      const int form = bracedRng_.between(0, 2);
+      Seq body = form == 0 ? Seq{emptyBlock()} : form == 1 ? Seq{emptyBlock(), emptyBlock()} : Seq{Item{"", {{emptyBlock()}}, true, false}};
+      code.push_back(Item{bracedRng_.chance(50) ? "MAP_CAR" : "MAP_CDR", {body}});
+      features_.insert("macro_code_braced_only");
+      atom(code, "DROP", 1, {});
+    }
     // A launched view: the code calls it once too.
     if (plan_.launchView) viewStatement(code, true);
     // A required LAMBDA_REC called again from a MAP_CDR's code: first, where every run gets to it
@@ -448,6 +466,7 @@ private:
         }
         atom(out, "PUSH " + t.text() + " " + constant(t), 0, {t});
         if (r == 3 && t.a[0] == tInt() && roomForFrame() && loops_ < 2) mapOver(out);
+        else if (loopRng_.chance(60)) emptyMap(out);
         return;
       }
       case Ty::Lam: return lambdaValue(out, t.a[0], t.a[1]);
@@ -735,6 +754,7 @@ private:
       ++loops_;
       const Ty elem = rng_.chance(70) ? tInt() : tNat();
       atom(out, "PUSH " + tList(elem).text() + " " + constant(tList(elem)), 0, {tList(elem)});
+      if (loopRng_.chance(50)) emptyMap(out);
       pop(1);
       push(elem);
       Seq b;
@@ -745,6 +765,7 @@ private:
       --loops_;
     } else if (k == "map") {
       atom(out, "PUSH (list int) " + constant(tList(tInt())), 0, {tList(tInt())});
+      if (loopRng_.chance(50)) emptyMap(out);
       mapOver(out);
       // Every element added.
       pop(1);
@@ -1210,6 +1231,11 @@ private:
     --loops_;
   }
 
+  // A MAP whose body runs nothing located (`MAP {}`, `MAP { {} }`), over the list on top.
+  void emptyMap(Seq& out) {
+    features_.insert("empty_body_loop");
+    out.push_back(Item{"MAP", {loopRng_.chance(50) ? Seq{} : Seq{emptyBlock()}}});
+  }
   // PUSH int n, then LOOP or LOOP_LEFT taking n down to 0, the int below changed by the
   // statements of each turn (through a DIP, or swapped up).
   void loopStatement(Seq& out, bool left) {
@@ -1390,7 +1416,7 @@ private:
     }
     sprinkle(code);
     emptyFeatures(code, 0, Where::View);
-    tailFailure(code);
+    if (!tailFailure(code) && launched) waitingEnd(code);
     leaveFrame();
     close();
     st_ = kept;
@@ -1412,8 +1438,48 @@ private:
     features_.insert("view");
   }
 
+  // The end of a launched view's code: a block whose stop waits for what runs after it (a `{}`,
+  // a macro or a loop), which nothing does, by the seed.
+  void waitingEnd(Seq& code) {
+    features_.insert("launched_view_waiting_end");
+    switch (seed_ % 3) {
+      case 0:
+        code.push_back(emptyBlock());
+        return;
+      case 1:
+        atom(code, "SOME", 1, {tOpt(tInt())});
+        return alone(code, "ASSERT_SOME", 1, {tInt()});
+      default:
+        atom(code, "PUSH bool False", 0, {tBool()});
+        pop(1);
+        code.push_back(Item{"LOOP", {{op("PUSH bool False")}}});
+    }
+  }
+  // A lambda made by UNPACK, so its code has no position, called with a located lambda that it
+  // calls before it fails (FAILWITH, or an overflow): the run and its cuts after that call stand
+  // at the EXEC that runs it.
+  void unpackedFailure(Seq& out, bool overflow) {
+    word(overflow ? "overflow_unpacked" : "failwith_unpacked");
+    const Ty callee = tLam(tInt(), tInt()), caller = tLam(tLam(tInt(), tInt()), tInt());
+    atom(out, "LAMBDA int int { PUSH int 1 ; ADD }", 0, {callee});
+    atom(out,
+         std::string("LAMBDA (lambda int int) int ") +
+             (overflow ? "{ PUSH int 2 ; EXEC ; DROP ; PUSH mutez 9223372036854775807 ; PUSH mutez 1 ; ADD ; DROP ; PUSH int 0 }"
+                       : "{ PUSH int 2 ; EXEC ; FAILWITH }"),
+         0, {caller});
+    atom(out, "PACK", 1, {tUnit()});
+    atom(out, "UNPACK (lambda (lambda int int) int)", 1, {tOpt(caller)});
+    alone(out, "ASSERT_SOME", 1, {caller});
+    atom(out, "SWAP", 2, {callee, caller});
+    atom(out, "EXEC", 2, {tInt()});
+    atom(out, "ADD", 2, {tInt()});
+    features_.insert("fails_after_unlocated_call");
+    features_.insert("cut_after_unlocated_call");
+  }
+
   // The failure at its turn: FAILWITH in a branch taken, a failing assert, an overflow; or the
-  // FAILWITH that ends the body it stands in (a lambda's, a view's or the code's).
+  // FAILWITH that ends the body it stands in (a lambda's, a view's or the code's); some of the
+  // FAILWITHs and overflows in a lambda made by UNPACK, by the seed.
   void failStatement(Seq& out, Where where) {
     failed_ = true;
     const std::string& e = plan_.ending;
@@ -1422,6 +1488,7 @@ private:
       word("failwith_tail");
       return;
     }
+    if ((e == "failwith" && seed_ % 3 == 0) || (e == "overflow" && seed_ % 2 == 1)) return unpackedFailure(out, e == "overflow");
     if (e == "failwith" || e == "failwith_tail") {
       word("failwith");
       atom(out, "PUSH bool True", 0, {tBool()});
@@ -1535,6 +1602,9 @@ private:
 
   std::uint64_t seed_;
   Rng rng_;
+  // The choices of the MAPs of empty bodies, so that the rest of a program is as it was without them.
+  Rng loopRng_{seed_ * 0x9E3779B97F4A7C15ull + 29};
+  Rng bracedRng_{seed_ * 0x9E3779B97F4A7C15ull + 31};  // the same for the MAP_C[AD]R of braced blocks
   Plan plan_;
   std::vector<std::string> pending_;
   std::string inner_, innerFrame_;  // what the frame being made must hold, and its kind

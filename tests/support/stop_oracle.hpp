@@ -12,6 +12,7 @@
 // that runs it. Each located instruction stands in a source: the contract file, or the text of the
 // parameter or of the storage (found from the lambdas of the typed values).
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -236,6 +237,7 @@ struct Run {
   std::string programText;                     // and its text
   std::string parameterText, storageText;
   std::vector<Event> record;  // the run's nodes; a launched view's braces first, as a location
+  bool bracesFirst = false;   // the record starts with them
   // The stop that the exception stop shows (the stack, the names and the frames of): the
   // failing instruction's, or, where code without a position fails or spends the budget, that of
   // the located instruction that runs it.
@@ -578,8 +580,10 @@ struct BudgetHook {
     const Opened* opened;
   };
   std::vector<StopPlace> places;
-  // The place of the last braced block entered (a location that is no stop).
+  // The place of the last braced block entered (a location that is no stop), and whether one
+  // has been entered since the last stop.
   std::uint64_t blockLine = UINT64_MAX, blockColumn = UINT64_MAX;
+  bool bracedSinceStop = false;
   // The loops first entered without a location (in code without a position): the machine wraps
   // their next turns in the locations it runs in, which are no instructions of theirs.
   std::set<const ti::Instr*> hiddenLoops;
@@ -626,9 +630,10 @@ struct BudgetHook {
       } else {
         // Inside the located instruction the machine stands at: the stop after the last
         // instruction entered stands there, as the stop at that instruction shows it, unless that
-        // is the one the machine stands at.
+        // is the one the machine stands at and nothing but its own code has run since (braced
+        // blocks of code written in it have: a smaller budget stood in them after its stop).
         const mi::SrcPos& p = m.errorSrcPos().unErrorSrcPos;
-        const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos;
+        const bool atLast = lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos && !bracedSinceStop;
         const std::size_t before = entries + (atLast ? 0 : 1);
         std::optional<std::size_t> twin;
         for (std::size_t k = places.size(); !atLast && k-- > 0;)
@@ -653,8 +658,10 @@ struct BudgetHook {
       if (!stopsAt(i)) {
         blockLine = i.srcPos().unErrorSrcPos.srcLine.unPos;
         blockColumn = i.srcPos().unErrorSrcPos.srcCol.unPos;
+        bracedSinceStop = true;
       }
       if (stopsAt(i)) {
+        bracedSinceStop = false;
         const mi::SrcPos& p = i.srcPos().unErrorSrcPos;
         if (!(track.stops > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
           track.stopped();
@@ -791,6 +798,7 @@ inline Run runOracle(const util::Json& arguments) {
   {
     RecordHook record{&origins, &r.record, env.envStepBudget.unRemainingSteps};
     if (codeAt) r.record.push_back(Event{true, true, false, ti::InstrOp::WithLoc, 0, Place{codeAt->srcLine.unPos, codeAt->srcCol.unPos, Origin::File, 0}});
+    r.bracesFirst = codeAt.has_value();
     mi::InterpreterState st{env.envStepBudget, mi::GlobalCounter{}, mi::BigMapCounter{}};
     mi::interp::Machine<RecordHook> m(env, std::move(st), record);
     m.start(code, mi::push(input, nullptr), true);
@@ -807,20 +815,34 @@ inline Run runOracle(const util::Json& arguments) {
   m.run();
   r.rootLine = hook.track.rootLine;
   // A launched view whose code runs no instruction of its own stops once, at its braces, with its
-  // input; a budget that ends it before any of its blocks stands there too, and so does one that
-  // lets none of its code's nodes run.
+  // input. A cut run shows that stop first, then its own where the budget ends; where nothing but
+  // the braces is about to start, it stands there.
   if (codeAt && r.entries.empty() && !m.failure()) {
     const std::uint64_t line = codeAt->srcLine.unPos, column = codeAt->srcCol.unPos;
     r.entries.push_back(Entry{line, column, Cells{input}, false, "the view's braces", Origin::File, nullptr, Names::Cells, {}});
     r.rootLine = line;
-    if (r.cut && ((r.cut->inside && !r.cut->twin && !r.cut->shows) || env.envStepBudget.unRemainingSteps == 0))
+    if (r.cut && r.cut->inside && !r.cut->twin && !r.cut->shows)
       r.cut = Cut{1, line, column, false, std::nullopt, std::nullopt, aroundOf(r.root, Place{line, column, Origin::File, 0}, nullptr), true,
                   r.cut->node};
+    else if (r.cut)
+      ++r.cut->stopsBefore;
   }
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);
     const mi::SrcPos& p = f->mfwsErrorSrcPos.unErrorSrcPos;
-    r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, hook.track.place().stop);
+    // Failed inside a located instruction after code written in it ran (a macro's own code after
+    // its argument's): the exception stop shows that instruction's stop, its latest in the frame.
+    std::size_t shown = hook.track.place().stop;
+    if (!hook.track.hidden() && !r.entries.empty()) {
+      const Entry& last = r.entries[shown < r.entries.size() ? shown : r.entries.size() - 1];
+      if (last.line != p.srcLine.unPos || last.column != p.srcCol.unPos)
+        for (std::size_t k = r.entries.size(); k-- > 0;)
+          if (r.entries[k].line == p.srcLine.unPos && r.entries[k].column == p.srcCol.unPos && r.entries[k].opened == hook.track.opened) {
+            shown = k;
+            break;
+          }
+    }
+    r.failAround = hook.track.endsAt(p.srcLine.unPos, p.srcCol.unPos, shown);
     r.failLine = r.failAround.at.line;
     r.failColumn = r.failAround.at.column;
     Failed failed;
@@ -878,6 +900,8 @@ inline bool isBlockAt(const Run& r, const Place& at) { return charAt(r, at) == '
 //  - else inside what has started: at the innermost open block that has run no instruction, or
 //    at the innermost open instruction (a macro whose own code runs, an EXEC running code without
 //    a position).
+// A launched view's braces are none of those blocks: the run stands there where nothing else is
+// about to start or open.
 inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
   const std::vector<Event>& ev = whole.record;
   std::size_t star = 0;
@@ -908,6 +932,7 @@ inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
       continue;
     }
     if (e.free) continue;
+    if (location && whole.bracesFirst && *location == 0) location.reset();
     if (location) {
       if (!isBlockAt(whole, ev[*location].at)) instruction = location;
       else if (!firstBlock) firstBlock = location;
@@ -919,6 +944,7 @@ inline std::optional<Place> cutPlace(const Run& whole, std::uint64_t budget) {
   if (firstBlock) return ev[*firstBlock].at;
   for (auto o = open.rbegin(); o != open.rend(); ++o)
     if (!o->ranInstruction || !isBlockAt(whole, ev[o->event].at)) return ev[o->event].at;
+  if (whole.bracesFirst) return ev[0].at;
   return std::nullopt;
 }
 

@@ -989,15 +989,40 @@ inline bool sameTrace(const Stop& a, const Stop& b) {
 // walks them; a run cut by the budget shares the first `shared` of them with its whole run,
 // whose `stops` they are, and `whole` is where the whole run's moves land: each move of the cut
 // run lands where the whole run's does, or, where that is past what they share, at the cut run's
-// exception stop (or at its stop inside the instruction it is cut in, when `cutInside`). A
+// exception stop, or at its stop inside the instruction it is cut in (`cutInside`): where that
+// stop shows the whole run's stop `twin` at that instruction, it stands at that stop's level (see
+// cutLanding); where it stands where the whole run's next stop does (`cutAsNext`: a block whose
+// stop waits for its body), it is that stop, and a move lands there where the whole run's does;
+// elsewhere either is taken. A
 // landing is found among the stops by its stack trace, and by its stacks too where another stop
 // has that trace. Coming back: stepIns forward; backward, a breakpoint at the stop's position in
 // the file and reverseContinue, or stepBacks for a stop in a value's text. An exception stop
 // moves back as from the stop it stands for, or from itself: a landing from there that shows what
 // another stop shows is told apart by stepping in. After the session has ended, a whole run
 // stands at its last stop.
+// Whether a forward move from stop k, where the whole run's lands past the cut, stops at the cut
+// run's own stop inside the instruction of the whole run's stop `twin`, or goes on to the exception
+// stop. That stop stands at the level of `twin`, and the stops from `twin` to the cut are inside
+// its instruction, none at a lower level. Before `twin`, the whole run's move passes it: so it
+// passes the cut's stop. From `twin` on, `next` stops there (at a level no deeper), unless the
+// instruction about to run is the same (one step more); `stepOut` where k is deeper than `twin`:
+// not on the chain of the whole run's `next`s from `twin`, the stops at its level.
+inline bool cutLanding(Move move, std::size_t k, std::size_t twin, const std::vector<Stop>& stops, std::size_t shared, const MoveTable& whole) {
+  if (k < twin) return false;
+  auto samePlace = [&](const Stop& a, const Stop& b) {
+    return a.line == b.line && a.column == b.column && !a.frames.empty() && !b.frames.empty() &&
+           a.frames.front().sourcePath == b.frames.front().sourcePath && a.frames.front().sourceReference == b.frames.front().sourceReference;
+  };
+  if (move == Move::Next) return !samePlace(stops[k], stops[twin]);
+  constexpr std::size_t next = 2;  // Move::Next in kMoves
+  for (std::size_t a = twin; a < shared && a < whole.size() && a <= k; a = whole[a][next])
+    if (a == k || whole[a][next] <= a) return a != k;
+  return true;
+}
+
 inline Moved walkMoves(const std::string& launchArguments, const std::vector<Stop>& stops, std::size_t upto, std::size_t shared,
-                       const MoveTable* whole = nullptr, bool cutInside = false) {
+                       const MoveTable* whole = nullptr, bool cutInside = false, std::optional<std::size_t> cutTwin = std::nullopt,
+                       bool cutAsNext = false) {
   Moved r;
   shared = std::min(shared, stops.size());
   upto = std::min(upto, shared);
@@ -1162,10 +1187,19 @@ inline Moved walkMoves(const std::string& launchArguments, const std::vector<Sto
         r.bad = what + " lands at " + where() + ", none of the run's stops";
       } else if (whole && expected != kUnknown) {
         const bool past = expected >= shared;  // the cut run ends before the whole run's landing
-        const bool beyond = l.stop && (l.stop->reason == "exception" || (cutInside && l.at == kBeyond));
-        if (past ? !beyond : l.at != expected)
+        const bool exception = l.stop && l.stop->reason == "exception";
+        const bool own = l.stop && !exception && cutInside && l.at == kBeyond;  // the cut run's stop at the cut
+        // Past the cut: where the cut run's own stop shows the whole run's stop at its instruction,
+        // the model says which of the two; elsewhere either.
+        std::optional<bool> atOwn;
+        if (past && move != Move::StepBack && cutInside && cutAsNext) atOwn = expected == shared;
+        else if (past && move != Move::StepBack && cutInside && cutTwin && *cutTwin < shared)
+          atOwn = cutLanding(move, k, *cutTwin, stops, shared, *whole);
+        const bool good = !past ? l.at == expected : atOwn ? (*atOwn ? own : exception) : exception || own;
+        if (!good)
           r.bad = what + " lands at " + where() + " (" + landingText(l.at) + "), the whole run's at " +
-                  (past ? "a stop past the cut (" + landingText(expected) + ")"
+                  (past ? "a stop past the cut (" + landingText(expected) + ")" +
+                              (atOwn ? *atOwn ? ": the cut run's stop at the cut" : ": the exception stop" : "")
                         : placeText(stops[expected].line, stops[expected].column) + " " + framesText(stops[expected].frames) + " (" +
                               landingText(expected) + ")");
       }
@@ -1194,7 +1228,12 @@ inline Moved cutMoves(const std::string& cutLaunch, const oracle::Run& o, const 
     return m;
   }
   const std::size_t shared = o.cut->stopsBefore - (o.cut->inside ? 1 : 0);
-  return walkMoves(cutLaunch, whole.stops.stops, shared, shared, &moves, o.cut->inside);
+  // The cut run's own stop where the whole run's next one stands, in as many frames.
+  const std::vector<Stop>& stops = whole.stops.stops;
+  const bool asNext = o.cut->inside && !o.cut->twin && shared < stops.size() && stops[shared].reason != "exception" &&
+                      shownAt(o, o.cut->around.at.origin, stops[shared].line, stops[shared].column, o.cut->line, o.cut->column) &&
+                      static_cast<std::size_t>(stops[shared].totalFrames) == o.cut->around.frames.size();
+  return walkMoves(cutLaunch, stops, shared, shared, &moves, o.cut->inside, o.cut->inside ? o.cut->twin : std::nullopt, asNext);
 }
 
 }  // namespace tarvek::test::walk

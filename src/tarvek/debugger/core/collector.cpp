@@ -317,6 +317,12 @@ struct Collector {
   // the first located instruction of its code: the snapshot before that names it, as an EXEC's
   // own snapshot does.
   enum class Deferral : std::uint8_t { None, Whole, Record, Argument } deferral = Deferral::None;
+  // Of the block waiting for its body: a braced block has started inside it; it is a macro that
+  // has not ended; a macro around it has ended (no macro starts before it has its snapshot), and
+  // the name it gives stays inside that one.
+  bool deferredBraced : 1 = false;
+  bool deferredMacro : 1 = false;
+  bool deferredOutside : 1 = false;
   std::optional<Deferred> deferredWhole;
   DeferredRecord deferredRecord{};
   std::vector<Recording> recordings;
@@ -351,6 +357,8 @@ struct Collector {
   // own code after its argument's): the run ends at that instruction, which stands as its own
   // stop shows it, its input stack too (none otherwise).
   LocId endTwin = kNoLoc;
+  // The run failed so (see failedInside): its exception stop stands for that stop.
+  bool failedInMacro = false;
   // Code with no located instruction (a launched view's `{ }`) stands at its braces, which its
   // run's one stop names (none otherwise).
   LocId codeAt = kNoLoc;
@@ -481,9 +489,10 @@ struct Collector {
   // machine stands at; at the located instruction that runs the frames no located instruction of
   // which has started.
   [[gnu::noinline]] HookAction stop(CollectingMachine& m, const t::Instr& i) {
-    // Before the top node of code with no located instruction, nothing of it has run: the run
-    // stands at its braces.
-    const Ahead next = bare || (codeAt != kNoLoc && &i == codeTop) ? Ahead{} : ahead(&i);
+    const Ahead next = bare ? Ahead{} : ahead(&i);
+    // In code with no located instruction the whole run's one stop, at its braces, comes first,
+    // unless nothing but its braces is about to start: then the run stands there.
+    if (codeAt != kNoLoc && (&i != codeTop || next.block)) emitCodeAt(m);
     bool started = false;
     if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
@@ -497,8 +506,8 @@ struct Collector {
       // The failure shows the frames outside those that have not started.
       const FrameList::Position shown = failureFrames().frontPosition();
       const michelson::ErrorSrcPos at = shown ? michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>(shown->_slStart)} : m.errorSrcPos();
-      if (!capture) lastInput = visibleStack(m);
-      failInput = lastInput;
+      // No stack of the cut is shown: the last snapshot is no stop (see failedAtCall), or the run
+      // ends at the record of the block still waiting for its body, which a rebuild reaches.
       return fail(m, at);
     } else {
       // Inside the located instruction the machine stands at (a macro's own code), in the source
@@ -506,17 +515,17 @@ struct Collector {
       // its own stop shows it; else that stop is the last one, and shows its input.
       const std::uint32_t source = front == kNoLoc ? 0 : locs->sourceOf[front];
       const LocId inside = front == kNoLoc && codeAt != kNoLoc ? codeAt : locs->intern(toSrcLoc(m.errorSrcPos().unErrorSrcPos), source);
-      if (blockDeferred() && deferredLoc() == inside) {
-        // The block the run stands in has run no instruction yet, braced blocks aside: the run
-        // stands at its stop, at the level of that stop (outside the loop it may have started),
-        // with its input.
+      if (blockDeferred() && deferredLoc() == inside && !deferredBraced) {
+        // The block the run stands in has run nothing yet: the run stands at its stop, at the
+        // level of that stop (outside the loop it may have started), with its input.
         level = deferredLevel();
         if (deferral == Deferral::Whole) lastInput = deferredWhole->input;
       } else {
         if (front != kNoLoc && inside != front) endTwin = inside;
-        // A block waiting for its body, other than the instruction the run stands in, has had its
-        // stop by now: the run has gone past it (into a braced block, or on in a macro's own code
-        // after the block, where nothing is left that could fail).
+        // A block waiting for its body has had its stop by now: the run has gone past it (into a
+        // braced block, or on in a macro's own code after the block, where nothing is left that
+        // could fail), or, the one it stands in, into braced blocks of its body, where a smaller
+        // budget stood after that stop.
         if (blockDeferred()) emitDeferred(m);
       }
       front = inside;
@@ -527,6 +536,14 @@ struct Collector {
     if (!started || !capture) lastInput = visibleStack(m);
     failInput = lastInput;
     return fail(m, michelson::ErrorSrcPos{fromSrcLoc<michelson::SrcPos>((*locs)[front]._slStart)});
+  }
+  // The one snapshot of code with no located instruction, at its braces.
+  void emitCodeAt(CollectingMachine& m) {
+    const LocId at = std::exchange(front, codeAt);
+    if (capture) lastInput = visibleStack(m);
+    if (!wantsWhole()) put(m, makeRecord(codeAt, level, frames.size(), false, 0));
+    else emit(m, Piece{m.state(), currentFrames(), level, std::nullopt, codeAt, {}, {}, {}, {}, false});
+    front = at;
   }
   // Which budget has run out, at `at`.
   HookAction fail(CollectingMachine& m, const michelson::ErrorSrcPos& at) {
@@ -542,10 +559,8 @@ struct Collector {
     if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m);
     // Code with no located instruction has run: its one snapshot, at its braces.
     if (st == MachineStatus::Finished && codeAt != kNoLoc) {
+      emitCodeAt(m);
       front = codeAt;
-      if (capture) lastInput = visibleStack(m);
-      if (!wantsWhole()) put(m, makeRecord(codeAt, level, frames.size(), false, 0));
-      else emit(m, Piece{m.state(), currentFrames(), level, std::nullopt, codeAt, {}, {}, {}, {}, false});
     }
     // Failed in code with no position: unless the call that runs it still waits for its
     // snapshot (nothing located has run inside it), the snapshots since are inside calls it made.
@@ -556,6 +571,23 @@ struct Collector {
     dropDeferred();
   }
 
+  // The run has ended, before its last snapshot is counted: what a failure adds to the snapshots.
+  void ending(CollectingMachine& m, MachineStatus st) {
+    if (st == MachineStatus::Failed) failedInside(m);
+  }
+  // A failure inside the located instruction the machine stands at, after code written inside it
+  // ran (a macro's own code after its argument's): the run ends at that instruction, which stands
+  // as its own stop shows it; a block waiting for its body that only braced blocks of it ran in
+  // has had its stop by now.
+  void failedInside(CollectingMachine& m) {
+    if (front == kNoLoc || bare || !m.failure()) return;
+    const LocId inside = locs->intern(toSrcLoc(m.failure()->mfwsErrorSrcPos.unErrorSrcPos), locs->sourceOf[front]);
+    if (inside == front) return;
+    if (blockDeferred() && deferredBraced && deferredLoc() == inside) emitDeferred(m);
+    endTwin = inside;
+    front = inside;
+    failedInMacro = true;
+  }
   // Most nodes are locations, sequences and plain located instructions: those are taken here,
   // the others out of line.
   [[gnu::always_inline]] HookAction enter(CollectingMachine& m, const t::InstrP& ip) {
@@ -577,8 +609,10 @@ struct Collector {
       pending = locs->intern(i);
       // A braced block's location is no instruction: the block waiting for its body waits on
       // for the first instruction inside, which may be past the end of the call it runs in.
-      if (deferring()) [[unlikely]]
+      if (deferring()) [[unlikely]] {
         if (isLocatedInstruction(i)) emitDeferred(m);
+        else deferredBraced = true;
+      }
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
@@ -700,6 +734,8 @@ struct Collector {
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
+      // The macro it ran in has ended: the name stays inside.
+      if (deferredOutside) b.name.reset();
       if (b.name) {
         if (isExecBlockName(*b.name)) {
           // The call has returned by now (its code ran no instruction, or none with a position):
@@ -737,6 +773,7 @@ struct Collector {
         deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
       else
         deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
+      deferredAs(i.op == InstrOp::Meta && t::isStepScope(i));
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -794,20 +831,32 @@ struct Collector {
   [[gnu::noinline]] HookAction enterBatchedBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
     const bool fold = foldLoops && k.loopLike && isNextTurn(m, ip.get());
     if (!fold && !keepsNoRecording(k)) return enterBlock(m, ip, k, l);
-    deferBatchedBlock(l);
+    deferBatchedBlock(l, ip->op == InstrOp::Meta && t::isStepScope(*ip));
     if (fold) return foldTurn();
     mark = ConsiderableInstr::NoInstr;
     return HookAction::RunWithExit;
   }
-  // A block at `l` entered while the recording takes records in a batch: its snapshot waits as a
-  // record, as enterBlock has it wait then.
-  void deferBatchedBlock(LocId l) {
+  // A block at `l` (a macro: `macro`) entered while the recording takes records in a batch: its
+  // snapshot waits as a record, as enterBlock has it wait then.
+  void deferBatchedBlock(LocId l, bool macro = false) {
     pending = kNoLoc;
     front = l;
     if (deferral == Deferral::Whole) deferredWhole.reset();
     deferredRecord = DeferredRecord{level, frames.size(), l, takeStart()};
     deferral = Deferral::Record;
+    deferredAs(macro);
     mark = ConsiderableInstr::SnapshotInstr;
+  }
+  // A block has started to wait for its body.
+  void deferredAs(bool macro) {
+    deferredBraced = false;
+    deferredMacro = macro;
+    deferredOutside = false;
+  }
+  // A macro has ended: the block waiting for its body, or one around it.
+  void macroEnded() {
+    if (deferredMacro) deferredMacro = false;
+    else deferredOutside = true;
   }
   // A loop's next turn folded into the recording of its last one.
   HookAction foldTurn() {
@@ -832,6 +881,7 @@ struct Collector {
       return;
     }
     if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
+      if (ip->op == InstrOp::Meta && blockDeferred() && t::isStepScope(*ip)) macroEnded();
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
@@ -1044,8 +1094,13 @@ RunEnd endRun(Collector& c, CollectingMachine& m, MachineStatus st, std::size_t 
   const std::size_t frames = e.final.frames.size();
   // One that passes the stop before it over shows the stop at the call the run stands at.
   e.shows = last > 0 && c.failedAtCall ? stopAtCall(last, frames, [&](std::size_t i) { return at(i).second; }) : last;
+  if (c.failedInMacro) {
+    const std::size_t t = twinStop(last, c.endTwin, frames, at);
+    if (t != SIZE_MAX) e.shows = t;
+  } else if (c.endTwin != kNoLoc) {
+    e.twin = twinStop(last, c.endTwin, frames, at);
+  }
   if (e.shows != last) std::get<InterpretFailedArg>(*e.final.end).ifaStandsFor = e.shows;
-  if (c.endTwin != kNoLoc) e.twin = twinStop(last, c.endTwin, frames, at);
   return e;
 }
 
@@ -1101,6 +1156,7 @@ struct EagerRun {
       if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
       finished = true;
       auto piece = [&](std::size_t i) -> const Piece* { return i >= pulled.size() ? &sink.out[i - pulled.size()] : nullptr; };
+      run->hook.ending(*run->machine, st);
       const std::size_t heldAt = pulled.size() + sink.out.size();
       RunEnd end = endRun(run->hook, *run->machine, st, heldAt, [&](std::size_t i) {
         const Piece* q = i == heldAt ? &*sink.held : piece(i);
@@ -1390,6 +1446,7 @@ private:
     // Cut from outside: the recording stands where it was, to go on when asked again.
     if (st == MachineStatus::Interrupted) throw michelson::RunInterrupted();
     ended_ = true;
+    run_->hook.ending(m, st);
     failInput_ = run_->hook.failInput;
     std::size_t last = records_.size() - 1;
     RunEnd end = endRun(run_->hook, m, st, last, placeOfRecord());
@@ -1485,6 +1542,7 @@ private:
         // The run's end: the last snapshot shows the output stack, or the failing instruction's input.
         ended = true;
         // A recording that stopped on its own budget ran no further than where it stopped.
+        c.ending(*cursor_->machine, st);
         const std::size_t last = cursor_->next - 1;
         sink.complete(endRun(c, *cursor_->machine, st, last, placeOfRecord(), failInput_).lastShows);
         if (!sink.done) diverged(cursor_->next);
