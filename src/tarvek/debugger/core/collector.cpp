@@ -309,6 +309,9 @@ struct Collector {
   // The run failed in code with no position after code it called had snapshots (see
   // InterpretFailedArg::ifaStandsFor).
   bool failedAtCall = false;
+  // It failed inside a located instruction after code written in it ran (see failedInside): its
+  // exception stop stands for that instruction's stop.
+  bool failedInMacro = false;
   std::int64_t level = 0;
   LocId pending = kNoLoc;
   ConsiderableInstr mark = ConsiderableInstr::NoInstr;
@@ -357,8 +360,6 @@ struct Collector {
   // own code after its argument's): the run ends at that instruction, which stands as its own
   // stop shows it, its input stack too (none otherwise).
   LocId endTwin = kNoLoc;
-  // The run failed so (see failedInside): its exception stop stands for that stop.
-  bool failedInMacro = false;
   // Code with no located instruction (a launched view's `{ }`) stands at its braces, which its
   // run's one stop names (none otherwise).
   LocId codeAt = kNoLoc;
