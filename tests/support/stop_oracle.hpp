@@ -207,6 +207,9 @@ struct Cut {
   // nodes, or in code without a stop of its own that it runs; the node it runs out at.
   bool started = false;
   std::string node;
+  // The block levels (see Tracker::blockLevel) of the stop at the cut and of each stop before it.
+  std::int64_t level = 0;
+  std::vector<std::int64_t> stopLevels;
 };
 
 // The whole run's record of where each located node starts and ends: every node it enters, in
@@ -324,8 +327,13 @@ struct Tracker {
     const ti::Instr* code = nullptr;      // a lambda's call: the lambda's code
     std::size_t depth = 0;                // a call's, as Call counts it
     std::size_t kept = SIZE_MAX;          // a call's place in `calls`, where it is kept
+    bool raises = false;                  // a loop's turn or a call: one block level deeper
   };
   std::vector<Level> levels;
+  // The block level `next` and `stepOut` compare: the located loops' turns and the calls open
+  // (a located VIEW's call is none).
+  std::int64_t blockLevel = 0;
+  std::set<const ti::Instr*> locatedLoops;
   std::vector<Call>* calls = nullptr;  // where the calls made are kept, if anywhere
   std::size_t callCap = 200000;        // the calls kept at most
   std::shared_ptr<const Opened> opened;  // the frames open now, innermost first
@@ -418,6 +426,15 @@ struct Tracker {
     std::optional<Place> around;
     Cells shows;
     switch (node.op) {
+      case InstrOp::LOOP:
+      case InstrOp::LOOP_LEFT:
+      case InstrOp::ITER:
+      case InstrOp::AnnMAP:
+        // A located loop, at each turn (the turns after the first enter it without its location).
+        if (located) locatedLoops.insert(&node);
+        else if (!locatedLoops.count(&node)) return false;
+        l.raises = true;
+        break;
       case InstrOp::DIP:
       case InstrOp::DIPN: {
         // A DIP the source writes hides its cells and opens a frame; one a macro expands to, neither.
@@ -437,6 +454,7 @@ struct Tracker {
         if (node.op == InstrOp::AnnEXEC) l.code = below->rest->seValue->lambda().code.get();
         for (int k = 0; k < 2 && below; ++k) below = below->rest.get();
         l.call = true;
+        l.raises = node.op == InstrOp::AnnEXEC || !located;
         shows = visible(below);
         name = node.op == InstrOp::AnnEXEC ? "LAMBDA" : "VIEW";
         // Made by code without a position: where the frame around stands, if it shows.
@@ -457,12 +475,14 @@ struct Tracker {
       opened = l.opens;
       if (l.kept != SIZE_MAX) (*calls)[l.kept].frame = l.opens;
     }
+    blockLevel += l.raises;
     levels.push_back(std::move(l));
     return true;
   }
   void close() {
     if (levels.empty()) return;
     const Level& l = levels.back();
+    blockLevel -= l.raises;
     if (l.opens) opened = l.opens->out;
     if (l.call) {
       // No name waiting for a stop passes a return.
@@ -578,6 +598,7 @@ struct BudgetHook {
   struct StopPlace {
     std::uint64_t line, column;
     const Opened* opened;
+    std::int64_t level;
   };
   std::vector<StopPlace> places;
   // The place of the last braced block entered (a location that is no stop), and whether one
@@ -616,16 +637,16 @@ struct BudgetHook {
         const Origin o = track.located(*block);
         cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, true,
                   std::nullopt, track.visible(m.stack().get()),
-                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}};
+                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}, 0, {}};
       } else if (n->op == InstrOp::WithLoc && !wrapsHiddenLoop(*n)) {
         // Its stop comes before the failure's, in its frame, which starts with it.
         const mi::SrcPos& p = n->srcPos().unErrorSrcPos;
         const Origin o = track.located(*n);
         cut = Cut{entries + 1, p.srcLine.unPos, p.srcCol.unPos, false, std::nullopt, {},
-                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}};
+                  aroundOf(track.root, Place{p.srcLine.unPos, p.srcCol.unPos, o, entries}, track.opened), false, {}, 0, {}};
       } else if (track.hidden()) {
         // Inside code without a stop of its own: at the located instruction that runs it.
-        cut = Cut{entries, 0, 0, false, std::nullopt, {}, track.endsAt(0, 0, 0), true, {}};
+        cut = Cut{entries, 0, 0, false, std::nullopt, {}, track.endsAt(0, 0, 0), true, {}, 0, {}};
         cut->line = cut->around.at.line, cut->column = cut->around.at.column;
       } else {
         // Inside the located instruction the machine stands at: the stop after the last
@@ -645,9 +666,11 @@ struct BudgetHook {
         std::optional<Cells> shows;
         if (!atLast && !twin && blockLine == p.srcLine.unPos && blockColumn == p.srcCol.unPos) shows = track.visible(m.stack().get());
         cut = Cut{before, p.srcLine.unPos, p.srcCol.unPos, !atLast, twin, std::move(shows),
-                  track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1), true, {}};
+                  track.endsAt(p.srcLine.unPos, p.srcCol.unPos, before - 1), true, {}, 0, {}};
       }
       cut->node = std::string(ti::instrOpName(i.op));
+      cut->level = track.blockLevel;
+      for (const StopPlace& s : places) cut->stopLevels.push_back(s.level);
       m.fail(mi::MichelsonGasExhaustion{});
       return mi::interp::HookAction::Stop;
     }
@@ -666,7 +689,7 @@ struct BudgetHook {
         if (!(track.stops > 0 && charged == 0 && lastLine == p.srcLine.unPos && lastColumn == p.srcCol.unPos)) {
           track.stopped();
           charged = 0;
-          places.push_back({p.srcLine.unPos, p.srcCol.unPos, track.opened.get()});
+          places.push_back({p.srcLine.unPos, p.srcCol.unPos, track.opened.get(), track.blockLevel});
         }
         lastLine = p.srcLine.unPos;
         lastColumn = p.srcCol.unPos;
@@ -823,9 +846,11 @@ inline Run runOracle(const util::Json& arguments) {
     r.rootLine = line;
     if (r.cut && r.cut->inside && !r.cut->twin && !r.cut->shows)
       r.cut = Cut{1, line, column, false, std::nullopt, std::nullopt, aroundOf(r.root, Place{line, column, Origin::File, 0}, nullptr), true,
-                  r.cut->node};
-    else if (r.cut)
+                  r.cut->node, 0, {}};
+    else if (r.cut) {
       ++r.cut->stopsBefore;
+      r.cut->stopLevels.insert(r.cut->stopLevels.begin(), 0);
+    }
   }
   if (const auto& f = m.failure()) {
     r.failure = mi::buildMichelsonFailed([](std::string&, const mi::NoExt&) {}, f->mfwsFailed);

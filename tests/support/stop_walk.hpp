@@ -984,45 +984,34 @@ inline bool sameTrace(const Stop& a, const Stop& b) {
   return true;
 }
 
+// The cut run's own stop at the cut, as `next` and `stepOut` compare it with the stops before it.
+struct CutStop {
+  std::int64_t level = 0;            // its block level
+  std::vector<std::int64_t> levels;  // of each stop before it
+  std::vector<bool> samePlace;       // each stop before it that stands where it does
+};
+// Whether a forward move from stop k, where the whole run's lands past the cut, stops at the cut
+// run's own stop (or goes on to the exception stop): `next` stops at a level no deeper than k's,
+// unless the instruction about to run is the same (one step more); `stepOut` at a level above it.
+inline bool ownLanding(Move move, std::size_t k, const CutStop& c) {
+  if (move == Move::Next) return c.level <= c.levels.at(k) && !c.samePlace.at(k);
+  return c.level < c.levels.at(k);
+}
+
 // Makes each move from each of a run's stops [0, upto) in one session, coming back to the stop
 // after each move and then stepping in to the next one. `stops` are the run's stops as stepIn
 // walks them; a run cut by the budget shares the first `shared` of them with its whole run,
 // whose `stops` they are, and `whole` is where the whole run's moves land: each move of the cut
 // run lands where the whole run's does, or, where that is past what they share, at the cut run's
-// exception stop, or at its stop inside the instruction it is cut in (`cutInside`): where that
-// stop shows the whole run's stop `twin` at that instruction, it stands at that stop's level (see
-// cutLanding); where it stands where the whole run's next stop does (`cutAsNext`: a block whose
-// stop waits for its body), it is that stop, and a move lands there where the whole run's does;
-// elsewhere either is taken. A
-// landing is found among the stops by its stack trace, and by its stacks too where another stop
-// has that trace. Coming back: stepIns forward; backward, a breakpoint at the stop's position in
+// exception stop, or at its own stop at the cut (`cutStop`), as ownLanding says. A landing is
+// found among the stops by its stack trace, and by its stacks too where another stop has that
+// trace. Coming back: stepIns forward; backward, a breakpoint at the stop's position in
 // the file and reverseContinue, or stepBacks for a stop in a value's text. An exception stop
 // moves back as from the stop it stands for, or from itself: a landing from there that shows what
 // another stop shows is told apart by stepping in. After the session has ended, a whole run
 // stands at its last stop.
-// Whether a forward move from stop k, where the whole run's lands past the cut, stops at the cut
-// run's own stop inside the instruction of the whole run's stop `twin`, or goes on to the exception
-// stop. That stop stands at the level of `twin`, and the stops from `twin` to the cut are inside
-// its instruction, none at a lower level. Before `twin`, the whole run's move passes it: so it
-// passes the cut's stop. From `twin` on, `next` stops there (at a level no deeper), unless the
-// instruction about to run is the same (one step more); `stepOut` where k is deeper than `twin`:
-// not on the chain of the whole run's `next`s from `twin`, the stops at its level.
-inline bool cutLanding(Move move, std::size_t k, std::size_t twin, const std::vector<Stop>& stops, std::size_t shared, const MoveTable& whole) {
-  if (k < twin) return false;
-  auto samePlace = [&](const Stop& a, const Stop& b) {
-    return a.line == b.line && a.column == b.column && !a.frames.empty() && !b.frames.empty() &&
-           a.frames.front().sourcePath == b.frames.front().sourcePath && a.frames.front().sourceReference == b.frames.front().sourceReference;
-  };
-  if (move == Move::Next) return !samePlace(stops[k], stops[twin]);
-  constexpr std::size_t next = 2;  // Move::Next in kMoves
-  for (std::size_t a = twin; a < shared && a < whole.size() && a <= k; a = whole[a][next])
-    if (a == k || whole[a][next] <= a) return a != k;
-  return true;
-}
-
 inline Moved walkMoves(const std::string& launchArguments, const std::vector<Stop>& stops, std::size_t upto, std::size_t shared,
-                       const MoveTable* whole = nullptr, bool cutInside = false, std::optional<std::size_t> cutTwin = std::nullopt,
-                       bool cutAsNext = false) {
+                       const MoveTable* whole = nullptr, const CutStop* cutStop = nullptr) {
   Moved r;
   shared = std::min(shared, stops.size());
   upto = std::min(upto, shared);
@@ -1129,7 +1118,7 @@ inline Moved walkMoves(const std::string& launchArguments, const std::vector<Sto
     if (at == kEnded) at = cut ? kUnknown : stops.size() - 1;
     // Past the cut of a run whose last stop is its own: that stop may show what a shared one shows
     // (the stop at the instruction it is cut in), so a breakpoint could not tell them apart.
-    if (at == kBeyond && cutInside) at = kUnknown;
+    if (at == kBeyond && cutStop) at = kUnknown;
     const auto& frames = stops[t].frames;
     const std::string file = !frames.empty() && frames.front().sourceReference == 0 ? frames.front().sourcePath : "";
     // A breakpoint set or cleared with the requests after it (one that does not bind leaves
@@ -1188,14 +1177,11 @@ inline Moved walkMoves(const std::string& launchArguments, const std::vector<Sto
       } else if (whole && expected != kUnknown) {
         const bool past = expected >= shared;  // the cut run ends before the whole run's landing
         const bool exception = l.stop && l.stop->reason == "exception";
-        const bool own = l.stop && !exception && cutInside && l.at == kBeyond;  // the cut run's stop at the cut
-        // Past the cut: where the cut run's own stop shows the whole run's stop at its instruction,
-        // the model says which of the two; elsewhere either.
+        const bool own = l.stop && !exception && cutStop && l.at == kBeyond;  // the cut run's stop at the cut
+        // Past the cut, the cut run's own stop or its exception stop, as their levels say.
         std::optional<bool> atOwn;
-        if (past && move != Move::StepBack && cutInside && cutAsNext) atOwn = expected == shared;
-        else if (past && move != Move::StepBack && cutInside && cutTwin && *cutTwin < shared)
-          atOwn = cutLanding(move, k, *cutTwin, stops, shared, *whole);
-        const bool good = !past ? l.at == expected : atOwn ? (*atOwn ? own : exception) : exception || own;
+        if (past && move != Move::StepBack && cutStop) atOwn = ownLanding(move, k, *cutStop);
+        const bool good = !past ? l.at == expected : atOwn ? (*atOwn ? own : exception) : exception;
         if (!good)
           r.bad = what + " lands at " + where() + " (" + landingText(l.at) + "), the whole run's at " +
                   (past ? "a stop past the cut (" + landingText(expected) + ")" +
@@ -1228,12 +1214,13 @@ inline Moved cutMoves(const std::string& cutLaunch, const oracle::Run& o, const 
     return m;
   }
   const std::size_t shared = o.cut->stopsBefore - (o.cut->inside ? 1 : 0);
-  // The cut run's own stop where the whole run's next one stands, in as many frames.
-  const std::vector<Stop>& stops = whole.stops.stops;
-  const bool asNext = o.cut->inside && !o.cut->twin && shared < stops.size() && stops[shared].reason != "exception" &&
-                      shownAt(o, o.cut->around.at.origin, stops[shared].line, stops[shared].column, o.cut->line, o.cut->column) &&
-                      static_cast<std::size_t>(stops[shared].totalFrames) == o.cut->around.frames.size();
-  return walkMoves(cutLaunch, stops, shared, shared, &moves, o.cut->inside, o.cut->inside ? o.cut->twin : std::nullopt, asNext);
+  if (!o.cut->inside) return walkMoves(cutLaunch, whole.stops.stops, shared, shared, &moves);
+  CutStop own;
+  own.level = o.cut->level;
+  own.levels = o.cut->stopLevels;
+  for (const oracle::Entry& e : o.entries)
+    own.samePlace.push_back(e.line == o.cut->line && e.column == o.cut->column && e.origin == o.cut->around.at.origin);
+  return walkMoves(cutLaunch, whole.stops.stops, shared, shared, &moves, &own);
 }
 
 }  // namespace tarvek::test::walk

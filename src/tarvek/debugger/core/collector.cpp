@@ -187,9 +187,11 @@ SomeStack topCells(const SomeStack& s, std::uint64_t n) {
   return michelson::stackFromValues(cells);
 }
 
+// The mark of a macro's scope (tested inline first: most nodes are no Meta).
+inline bool isMacroMark(const t::Instr& i) { return i.op == InstrOp::Meta && t::isStepScope(i); }
 // A macro's mark around a loop's next turn, which the machine wraps again in the wrappers the
 // loop ran in: no instruction of its own (a macro's own code never starts with a location).
-bool isTurnWrapper(const t::Instr& i) { return i.op == InstrOp::Meta && i.c1->op == InstrOp::WithLoc && t::isStepScope(i); }
+bool isTurnWrapper(const t::Instr& i) { return isMacroMark(i) && i.c1->op == InstrOp::WithLoc; }
 
 // What a location holds, past the wrappers that are no instruction: marks other than a macro's,
 // and a macro's mark around a loop's next turn.
@@ -309,7 +311,7 @@ struct Collector {
   // The run failed in code with no position after code it called had snapshots (see
   // InterpretFailedArg::ifaStandsFor).
   bool failedAtCall = false;
-  // It failed inside a located instruction after code written in it ran (see failedInside): its
+  // It failed inside a located instruction after code written in it ran (see ending): its
   // exception stop stands for that instruction's stop.
   bool failedInMacro = false;
   std::int64_t level = 0;
@@ -572,16 +574,12 @@ struct Collector {
     dropDeferred();
   }
 
-  // The run has ended, before its last snapshot is counted: what a failure adds to the snapshots.
+  // The run has ended, before its last snapshot is counted. A failure inside the located
+  // instruction the machine stands at, after code written inside it ran (a macro's own code after
+  // its argument's): the run ends at that instruction, which stands as its own stop shows it; a
+  // block waiting for its body that only braced blocks of it ran in has had its stop by now.
   void ending(CollectingMachine& m, MachineStatus st) {
-    if (st == MachineStatus::Failed) failedInside(m);
-  }
-  // A failure inside the located instruction the machine stands at, after code written inside it
-  // ran (a macro's own code after its argument's): the run ends at that instruction, which stands
-  // as its own stop shows it; a block waiting for its body that only braced blocks of it ran in
-  // has had its stop by now.
-  void failedInside(CollectingMachine& m) {
-    if (front == kNoLoc || bare || !m.failure()) return;
+    if (st != MachineStatus::Failed || front == kNoLoc || bare || !m.failure()) return;
     const LocId inside = locs->intern(toSrcLoc(m.failure()->mfwsErrorSrcPos.unErrorSrcPos), locs->sourceOf[front]);
     if (inside == front) return;
     if (blockDeferred() && deferredBraced && deferredLoc() == inside) emitDeferred(m);
@@ -623,7 +621,7 @@ struct Collector {
     if (!k.real && !k.nested) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
     if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]] {
-      if (i.op == InstrOp::Meta && t::isStepScope(i)) ++steps;  // the macro's mark costs nothing
+      if (isMacroMark(i)) ++steps;  // the macro's mark costs nothing
       if (k.block && !k.opens && out != outEnd) return enterBatchedBlock(m, ip, k, l);
       return enterBlock(m, ip, k, l);
     }
@@ -774,7 +772,7 @@ struct Collector {
         deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
       else
         deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
-      deferredAs(i.op == InstrOp::Meta && t::isStepScope(i));
+      deferredAs(isMacroMark(i));
     }
     // The next turn of a loop whose last turn has nothing left but its exit: both exits would
     // run one after the other, so the turn's recording is folded into the last one.
@@ -832,7 +830,7 @@ struct Collector {
   [[gnu::noinline]] HookAction enterBatchedBlock(CollectingMachine& m, const t::InstrP& ip, NodeClass k, LocId l) {
     const bool fold = foldLoops && k.loopLike && isNextTurn(m, ip.get());
     if (!fold && !keepsNoRecording(k)) return enterBlock(m, ip, k, l);
-    deferBatchedBlock(l, ip->op == InstrOp::Meta && t::isStepScope(*ip));
+    deferBatchedBlock(l, isMacroMark(*ip));
     if (fold) return foldTurn();
     mark = ConsiderableInstr::NoInstr;
     return HookAction::RunWithExit;
@@ -882,7 +880,7 @@ struct Collector {
       return;
     }
     if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
-      if (ip->op == InstrOp::Meta && blockDeferred() && t::isStepScope(*ip)) macroEnded();
+      if (isMacroMark(*ip) && blockDeferred()) macroEnded();
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
