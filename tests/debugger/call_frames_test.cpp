@@ -675,6 +675,35 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
   }
 }
 
+// Cut in braced blocks with nothing located in them (in a loop's body, after a call), the run has
+// a stop of its own there: a move the whole run takes past the cut stops at it where the levels
+// allow (`next` from a stop at its level or deeper, `stepOut` from a deeper one), else at the
+// exception stop.
+TEST(CallFrames, AMovePastTheCutStopsAtItsOwnStopWhereTheLevelsAllow) {
+  ContractFile f("braced_cut",
+                 "parameter (list int);\nstorage int;\ncode { UNPAIR ; LAMBDA int int { PUSH int 1 ; ADD } ; DUG 2 ;\n"
+                 "       ITER { ADD ; DUP 2 ; SWAP ; EXEC ;\n              { {} } ; PUSH int 1 ; ADD } ;\n"
+                 "       DIP { DROP } ; NIL operation ; PAIR }");
+  struct Row {
+    std::uint64_t budget;  // the own stop: 5:15 at 29, 5:17 at 31, in the first turn
+    std::size_t from;      // the stop the move starts at: 3 the ITER, 4 the ADD, 7 the EXEC, 8 and 9 in the lambda
+    const char* move;
+    const char* lands;
+  };
+  const Row rows[] = {
+      {29, 8, "stepOut", "code 5:15"},           {29, 9, "next", "code 5:15"},
+      {29, 7, "next", "code 5:15"},              {29, 4, "stepOut", "exception code 5:15"},
+      {29, 3, "next", "exception code 5:15"},    {31, 8, "stepOut", "code 5:17"},
+      {31, 9, "next", "code 5:17"},              {31, 4, "stepOut", "exception code 5:17"},
+  };
+  for (const Row& r : rows) {
+    Driver d(launchArgs(f.path(), "{ 5 ; 7 }", "0", r.budget));
+    for (std::size_t k = 0; k < r.from; ++k) d.step("stepIn");
+    const std::string landed = d.move(r.move);
+    EXPECT_EQ(landed.substr(0, landed.find(" |")), r.lands) << r.move << " from stop " << r.from << " at budget " << r.budget;
+  }
+}
+
 // A run cut by the budget shows the whole run's stops up to the cut, then one stop of its own and
 // the exception stop: that stop is added, it never takes the place of one the whole run made, and
 // a stop shown once stays shown as the budget grows. The code's last instruction here runs code
