@@ -873,6 +873,67 @@ TEST(CallFrames, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
   }
 }
 
+// A macro's own code fails building a value past `maxValueBytes` after the code written in it
+// ran, whatever that code ends with: the run shows every stop the same run without the bound
+// makes up to the macro's end, then the exception stop at the macro, showing the macro's stop.
+TEST(CallFrames, AFailureInAMacrosOwnCodeKeepsEveryStopItsCodeMade) {
+  struct Row {
+    std::string code;  // the code written in the macro, on line 5
+    std::string macro = "MAP_CDR";
+    std::string pushed = "(pair int (option int)) (Pair 4 (Some 3))";
+    std::uint64_t bytes = 2;
+  };
+  const std::vector<Row> rows = {
+      {"PUSH bool True ; ASSERT"},
+      {"PUSH int 1 ; ASSERT_NEQ"},
+      {"PUSH int 2 ; PUSH int 1 ; ASSERT_CMPLT"},
+      {"ASSERT_SOME"},
+      {"LEFT unit ; ASSERT_LEFT"},
+      {"RIGHT unit ; ASSERT_RIGHT"},
+      {"IF_SOME {} { PUSH int 0 }"},
+      {"RIGHT unit ; IF_RIGHT {} { DROP ; PUSH (option int) None }"},
+      {"PUSH int 1 ; PUSH int 2 ; IFCMPNEQ {} {}"},
+      {"PUSH int 0 ; IFEQ {} { PUSH int 1 ; DROP }"},
+      {"DIIP {}"},
+      {"IF_NONE { PUSH int 0 } {}"},
+      {"LEFT unit ; IF_LEFT {} { DROP ; PUSH (option int) None }"},
+      {"PUSH bool True ; IF {} { PUSH int 0 ; DROP }"},
+      {"PUSH bool True ; LOOP { PUSH bool False }"},
+      {"DROP ; PUSH int 1 ; LEFT int ; LOOP_LEFT { RIGHT int }"},
+      {"PUSH (list int) { 1 ; 2 } ; ITER { DROP }"},
+      {"DIP {}"},
+      {"DIP 2 {}"},
+      {"DROP ; LAMBDA int int {} ; PUSH int 1 ; EXEC"},
+      {"LAMBDA (option int) int { ASSERT_SOME } ; SWAP ; EXEC"},
+      {"ASSERT_SOME ; PUSH int 1 ; ADD"},
+      {"{}"},
+      {"ASSERT_SOME ; {}"},
+      {"MAP_CDR { {} }", "MAP_CAR", "(pair (pair int int) int) (Pair (Pair 1 2) 3)", 4},
+      {"DIP { {} }", "MAP_CAR", "(pair int int) (Pair 4 3)"},
+      {"MAP_CDR { ASSERT_SOME }", "MAP_CAR", "(pair (pair int (option int)) int) (Pair (Pair 1 (Some 2)) 3)", 4},
+  };
+  for (const Row& row : rows) {
+    ContractFile f("fails_in_macro", "parameter int;\nstorage int;\ncode { CAR ; PUSH " + row.pushed + " ;\n       " + row.macro +
+                                         " {\n           " + row.code + " } ;\n       DROP ; NIL operation ; PAIR }");
+    const std::string name = row.macro + " { " + row.code + " }";
+    const std::vector<std::string> whole = stopTexts(drive(f, "2", "1"));
+    std::string bounded = launchArgs(f.path(), "2", "1");
+    bounded.insert(bounded.find("\"now\""), "\"maxValueBytes\":" + std::to_string(row.bytes) + ",");
+    const walk::Stops d = walk::driveAdapter(bounded, kMaxStops);
+    ASSERT_EQ(d.launchError, "") << name;
+    const std::vector<std::string> failing = stopTexts(d);
+    // The whole run's stops before the first one past the macro (line 6), then the exception stop
+    // showing the macro's stop.
+    std::vector<std::string> expected(whole.begin(), std::find_if(whole.begin(), whole.end(), [](const std::string& t) {
+                                        return t.rfind("code 6:", 0) == 0;
+                                      }));
+    const auto atMacro = std::find_if(expected.begin(), expected.end(), [](const std::string& t) { return t.rfind("code 4:8 ", 0) == 0; });
+    ASSERT_NE(atMacro, expected.end()) << name;
+    expected.push_back("exception " + *atMacro);
+    EXPECT_EQ(failing, expected) << name;
+  }
+}
+
 // A breakpoint at the instruction that fails, or that the budget does not let run, stops before
 // it as at any other instruction; the next continue stops at the exception there.
 TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
@@ -991,9 +1052,9 @@ TEST(CallFrames, AViewsOutermostInstructionIsStoppedAtButCostsNoStep) {
 // another call's frame or past a return: at a call's first stop the input is named as the same
 // call from located code names it, and after a call returns its result is unnamed. A name given
 // inside a macro's code stays inside the macro: the value the macro builds after it is unnamed.
-TEST(CallFrames, NamesStayInTheCallOrMacroThatGivesThem) {
+TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
   struct Row {
-    const char* name;
+    std::string name;
     std::string code;
     std::string parameter;
     std::string from;                // the first stop compared: the first one whose text starts so
@@ -1103,6 +1164,41 @@ TEST(CallFrames, NamesStayInTheCallOrMacroThatGivesThem) {
   // The name a macro gives itself stands past it, as the same code written out gives it.
   rows.push_back({"a name given by IF_SOME", "parameter int;\nstorage int;\ncode { CAR ; SOME ;\n       IF_SOME {} { PUSH int 0 } ;\n"
                   "       NIL operation ; PAIR }", "3", "code 5:8", {"code 5:8 | Some=3"}});
+  // A name passed on as it is stays, as with the same code written out; one whose value a loop's
+  // next turn or end replaces, or a MAP builds into its list, goes. `twice` holds the code on line
+  // 4, `then` the code starting line 5, on the parameter 3 twice.
+  auto twice = [](const std::string& code, const std::string& then) {
+    return "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       " + code + " ;\n       " + then + " ; NIL operation ; PAIR }";
+  };
+  const std::vector<std::pair<std::string, std::string>> passedOn = {
+      {"IFCMPEQ", "DUP ; PUSH int 3 ; IFCMPEQ { SOME ; ASSERT_SOME } { DROP ; PUSH int 6 }"},
+      {"IFNEQ", "DUP ; PUSH int 3 ; COMPARE ; IFNEQ { DROP ; PUSH int 6 } { SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"IF written out", "DUP ; PUSH int 3 ; COMPARE ; EQ ; IF { SOME ; ASSERT_SOME } { DROP ; PUSH int 6 }"},
+      {"IF_SOME", "SOME ; IF_SOME { SOME ; ASSERT_SOME } { PUSH int 6 }"},
+      {"IF_NONE", "SOME ; IF_NONE { PUSH int 0 } {}"},
+  };
+  for (const auto& [name, code] : passedOn)
+    rows.push_back({"a name passed on by " + name, twice(code, "ADD"), "3", "code 5:8", {"code 5:8 | Some=3 Cell 0=3"}});
+  rows.push_back({"a name passed on by DIIP", twice("DUP ; DIIP { SOME ; ASSERT_SOME }", "DROP ; ADD"), "3", "code 5:8",
+                  {"code 5:8 | Cell 2=3 Cell 1=3 Some=3"}});
+  rows.push_back({"a name passed on by DIP", twice("DIP { SOME ; IF_NONE { PUSH int 0 } {} }", "ADD"), "3", "code 5:8",
+                  {"code 5:8 | Cell 1=3 Some=3"}});
+  rows.push_back({"a MAP's next element and its list", twice("DROP ; PUSH (list (option int)) { Some 1 ; Some 2 } ; MAP { ASSERT_SOME }", "SIZE ; ADD"),
+                  "3", "code 4:68", {"code 4:68 | Map=Some 1 Cell 0=3", "code 4:68 | Cell 1=Some 2 Cell 0=3", "code 5:8 | Cell 1=[1, 2] Cell 0=3"}});
+  rows.push_back({"a MAP's list after an empty branch", twice("DROP ; PUSH (list (option int)) { Some 1 ; None } ; MAP { IF_NONE { PUSH int 0 } {} }", "SIZE ; ADD"),
+                  "3", "code 4:66", {"code 4:66 | Map=Some 1 Cell 0=3", "code 4:66 | Cell 1=None Cell 0=3", "code 4:76 | Cell 0=3", "code 5:8 | Cell 1=[1, 0] Cell 0=3"}});
+  rows.push_back({"a MAP's next element after IF_LEFT", twice("DROP ; PUSH (list (or int int)) { Left 1 ; Right 2 } ; MAP { IF_LEFT {} { PUSH int 1 ; ADD } }", "SIZE ; ADD"),
+                  "3", "code 4:69", {"code 4:69 | Map=Left 1 Cell 0=3", "code 4:69 | Cell 1=Right 2 Cell 0=3", "code 4:82 | Right=2 Cell 0=3", "code 4:95 | Cell 2=1 Cell 1=2 Cell 0=3", "code 5:8 | Cell 1=[1, 3] Cell 0=3"}});
+  rows.push_back({"the list of MAP {}", twice("DROP ; PUSH (list int) { 1 ; 2 } ; MAP {}", "SIZE ; ADD"), "3", "code 4:43",
+                  {"code 4:43 | Cell 1=[1, 2] Cell 0=3", "code 5:8 | Cell 1=[1, 2] Cell 0=3"}});
+  rows.push_back({"the list of a MAP over no element", twice("DROP ; PUSH (list int) {} ; MAP { PUSH int 1 ; ADD }", "SIZE ; ADD"), "3", "code 4:36",
+                  {"code 4:36 | Cell 1=[] Cell 0=3", "code 5:8 | Cell 1=[] Cell 0=3"}});
+  rows.push_back({"an ITER's next turn", twice("DROP ; PUSH (list (option int)) { Some 1 ; Some 2 } ; ITER { ASSERT_SOME ; DROP }", "DUP ; ADD"), "3",
+                  "code 4:69 | Iter=Some 2", {"code 4:69 | Iter=Some 2 Cell 0=3", "code 4:83 | Some=2 Cell 0=3", "code 4:62 | Cell 1=[] Cell 0=3", "code 5:8 | Cell 0=3"}});
+  rows.push_back({"a LOOP's condition", twice("DROP ; PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }", "DUP ; ADD"), "3",
+                  "code 4:73", {"code 4:73 | Cell 1=Some False Cell 0=3", "code 4:32 | Cell 1=False Cell 0=3", "code 5:8 | Cell 0=3"}});
+  rows.push_back({"a LOOP_LEFT's exit", twice("DROP ; PUSH int 0 ; LEFT int ; LOOP_LEFT { SOME ; ASSERT_SOME ; RIGHT int }", "ADD"), "3", "code 4:72",
+                  {"code 4:72 | Some=0 Cell 0=3", "code 4:39 | Cell 1=Right 0 Cell 0=3", "code 5:8 | Cell 1=0 Cell 0=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));

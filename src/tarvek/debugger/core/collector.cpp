@@ -323,11 +323,10 @@ struct Collector {
   // own snapshot does.
   enum class Deferral : std::uint8_t { None, Whole, Record, Argument } deferral = Deferral::None;
   // Of the block waiting for its body: a braced block has started inside it; it is a macro that
-  // has not ended; a macro around it has ended (no macro starts before it has its snapshot), and
-  // the name it gives stays inside that one.
+  // has not ended; the value it names is gone (see nameGone).
   bool deferredBraced : 1 = false;
   bool deferredMacro : 1 = false;
-  bool deferredOutside : 1 = false;
+  bool deferredGone : 1 = false;
   std::optional<Deferred> deferredWhole;
   DeferredRecord deferredRecord{};
   std::vector<Recording> recordings;
@@ -577,12 +576,13 @@ struct Collector {
   // The run has ended, before its last snapshot is counted. A failure inside the located
   // instruction the machine stands at, after code written inside it ran (a macro's own code after
   // its argument's): the run ends at that instruction, which stands as its own stop shows it; a
-  // block waiting for its body that only braced blocks of it ran in has had its stop by now.
+  // block still waiting for its body (the macro's, or the last one of the code written in it) has
+  // had its stop by now, as in the run that does not fail there.
   void ending(CollectingMachine& m, MachineStatus st) {
     if (st != MachineStatus::Failed || front == kNoLoc || bare || !m.failure()) return;
     const LocId inside = locs->intern(toSrcLoc(m.failure()->mfwsErrorSrcPos.unErrorSrcPos), locs->sourceOf[front]);
     if (inside == front) return;
-    if (blockDeferred() && deferredBraced && deferredLoc() == inside) emitDeferred(m);
+    if (blockDeferred()) emitDeferred(m);
     endTwin = inside;
     front = inside;
     failedInMacro = true;
@@ -609,15 +609,23 @@ struct Collector {
       // A braced block's location is no instruction: the block waiting for its body waits on
       // for the first instruction inside, which may be past the end of the call it runs in.
       if (deferring()) [[unlikely]] {
-        if (isLocatedInstruction(i)) emitDeferred(m);
-        else deferredBraced = true;
+        if (!isLocatedInstruction(i)) {
+          deferredBraced = true;
+        } else {
+          if (blockDeferred() && isNextTurn(m, locatedContent(i))) nameGone(changesTopOnly(*locatedContent(i)));
+          emitDeferred(m);
+        }
       }
       return HookAction::Run;  // a location is neither real nor a nested block
     }
     const NodeClass k = classifyNode(i);
     if (k.real) mark = mark + ConsiderableInstr::RealInstr;
     const LocId l = pending;
-    if (l == kNoLoc) return k.opens || k.loopLike ? enterUnlocated(m, ip) : HookAction::Run;
+    if (l == kNoLoc) {
+      if (k.real && blockDeferred()) [[unlikely]]
+        nameGone();
+      return k.opens || k.loopLike ? enterUnlocated(m, ip) : HookAction::Run;
+    }
     if (!k.real && !k.nested) return HookAction::Run;
     // A plain instruction has finished when its dispatch returns.
     if (k.block || k.nested || k.opens || i.op == InstrOp::Meta || i.op == InstrOp::Ext) [[unlikely]] {
@@ -733,8 +741,7 @@ struct Collector {
     } else {
       Deferred b = std::move(*deferredWhole);
       dropDeferred();
-      // The macro it ran in has ended: the name stays inside.
-      if (deferredOutside) b.name.reset();
+      if (deferredGone) b.name.reset();
       if (b.name) {
         if (isExecBlockName(*b.name)) {
           // The call has returned by now (its code ran no instruction, or none with a position):
@@ -850,12 +857,27 @@ struct Collector {
   void deferredAs(bool macro) {
     deferredBraced = false;
     deferredMacro = macro;
-    deferredOutside = false;
+    deferredGone = false;
   }
-  // A macro has ended: the block waiting for its body, or one around it.
-  void macroEnded() {
-    if (deferredMacro) deferredMacro = false;
-    else deferredOutside = true;
+  // Code with no position of its own runs, or a loop takes its next turn or ends, while a block
+  // waits for its body: the value the block names may be gone (a macro's own code past the code
+  // written in it builds a pair; a loop pushes the next element, pops its condition, builds its
+  // list). `topOnly`: only the top cell changed, and a block in a DIP that has ended names one
+  // below it. A macro's own code before the code written in it runs while the macro itself waits,
+  // and code in a frame the block opened (a call's) is the callee's.
+  [[gnu::noinline]] void nameGone(bool topOnly = false) {
+    const std::size_t at = deferredFrameCount();
+    if (!deferredMacro && at >= frames.size() && !(topOnly && at > frames.size())) deferredGone = true;
+  }
+  // Which loops change only the top cell between their turns and at their end.
+  static bool changesTopOnly(const t::Instr& loop) {
+    const InstrOp op = withoutMeta(loop).op;
+    return op == InstrOp::AnnMAP || op == InstrOp::LOOP_LEFT;
+  }
+  // A MAP's next turn: the value its body left goes into its list, the next element comes.
+  void mapTurn() {
+    if (blockDeferred()) [[unlikely]]
+      nameGone(true);
   }
   // A loop's next turn folded into the recording of its last one.
   HookAction foldTurn() {
@@ -880,7 +902,7 @@ struct Collector {
       return;
     }
     if (!hotOpen && keepsNoRecording(classifyNode(*ip))) {
-      if (isMacroMark(*ip) && blockDeferred()) macroEnded();
+      if (isMacroMark(*ip) && blockDeferred()) deferredMacro = false;  // the macro has ended
       mark = ConsiderableInstr::SnapshotInstr;
       return;
     }
@@ -1657,7 +1679,13 @@ void Collector::putOne(CollectingMachine& m, const Record& r) {
   sink->record(*this, m, r);
 }
 
-void Collector::exitNode(CollectingMachine& m, const t::InstrP&) {
+void Collector::exitNode(CollectingMachine& m, const t::InstrP& ip) {
+  if (blockDeferred()) {
+    // MAP's list, and the stacks LOOP and LOOP_LEFT leave, hold no value a block in them named on
+    // top; ITER leaves its body's stack as it was.
+    const InstrOp op = withoutMeta(*ip).op;
+    if (op == InstrOp::AnnMAP || op == InstrOp::LOOP || op == InstrOp::LOOP_LEFT) nameGone(changesTopOnly(*ip));
+  }
   Recording r;
   if (hotOpen) {
     r = Recording{logsBase + hot.logs, level, hot.loc, 0, hot.before, false, false, false};

@@ -464,6 +464,8 @@ private:
   static constexpr bool kFusesLocatedBlocks = kKeepsWrappers && requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLocatedBlock(m, ip); };
   // A hook that takes both enters of a loop's next turn in one call.
   static constexpr bool kFusesLoopTurns = requires(Hook& h, Machine& m, const InstrP& ip) { h.enterLoopTurn(m, ip); };
+  // A hook told of a MAP's next turn, which runs its body again without entering the MAP.
+  static constexpr bool kSeesMapTurns = requires(Hook& h) { h.mapTurn(); };
   // The depth of the control stack in bytes: compared without a division.
   std::size_t frameMark() const {
     return static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(ks_.end())) - reinterpret_cast<const char*>(ks_.data()));
@@ -802,6 +804,7 @@ private:
         m.results.push_back(top(cur_));
         cur_ = below(cur_);
         if (m.next < m.elems.size()) {
+          if constexpr (kSeesMapTurns) hook_.mapTurn();
           ValueP x = m.elems[m.next++];
           typed::InstrRef body = f.instr->c1;
           ks_.push_back(std::move(f));
