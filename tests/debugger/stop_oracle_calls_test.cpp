@@ -744,12 +744,19 @@ Done doneBy(const Shape& s, const oracle::Run& r) {
   return d;
 }
 
+// The tests that walk every budget of the table walk a shard of its contracts each, as tests of
+// their own, so that they run side by side.
+class StopOracleCalls : public ::testing::TestWithParam<Shard> {};
+constexpr std::size_t kShards = 6;
+INSTANTIATE_TEST_SUITE_P(, StopOracleCalls, ::testing::ValuesIn(shards(kShards)),
+                         [](const ::testing::TestParamInfo<Shard>& i) { return shardName(i.param); });
+
 // Every row's run does what its shape says: each layer's code runs, its ending happens. And the
 // runs meet every combination: every wrap around a call made by code with and by code without a
 // position, every ending on both sides, every source a first callee stands in, each kind of
 // callee, code without a position run by code without a position, and each of the stops whose
 // names depend on what such code did (see Done).
-TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
+TEST_F(StopOracleCalls, TheTableMeetsEveryCombination) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_combinations_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::set<std::pair<Wrap, bool>> wraps;  // and whether the call was made by code without a position
@@ -802,7 +809,7 @@ TEST(StopOracleCalls, TheTableMeetsEveryCombination) {
 // once (twice for a call made after a first one); the run fails there, at that frame's only stop,
 // or ends, and then some budget cuts it inside the head (or, for blocks, before the located
 // instruction in them). Every head and every frame meets.
-TEST(StopOracleCalls, EachFrameStartsWithItsHead) {
+TEST_F(StopOracleCalls, EachFrameStartsWithItsHead) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_heads_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::set<std::string> headsMet;
@@ -886,9 +893,11 @@ TEST(StopOracleCalls, EachFrameStartsWithItsHead) {
 // Each contract's whole run, then its run with every budget from 1 step to the one at which it
 // ends (the debugger's count of its steps, on the plain machine): every stop is the plain run's,
 // and a cut run's stops up to the cut are the whole run's. The runs go on a few threads.
-TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
+TEST_P(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
+  const Shard shard = GetParam();
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_calls_" + std::to_string(::getpid()));
-  const std::vector<Launchable> table = writeTable(dir);
+  const std::vector<Launchable> all = writeTable(dir);
+  const std::vector<Launchable> table = shardOf(all, shard);
   const char* trace = std::getenv("TARVEK_STOP_ORACLE_TRACE");
   const auto started = std::chrono::steady_clock::now();
   walk::Failures failed;
@@ -955,8 +964,8 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
   onThreads(cutRuns);
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "calls table: " << table.size() << " contracts, " << runs << " runs, " << stops << " stops, " << failed.size() << " failed, "
-            << seconds << " s\n";
+  std::cout << "calls table, " << shardText(shard) << ": " << table.size() << " of " << all.size() << " contracts, " << runs << " runs, "
+            << stops << " stops, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(60);
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
@@ -965,9 +974,11 @@ TEST(StopOracleCalls, EveryBudgetOfEveryCallStopsWhereThePlainRunIs) {
 // exception stops included, lands at the first stop of the call that frame shows, and the stepIns
 // from there come back: see restartEveryFrame (the root at every stop of the whole runs and at the
 // exception stops). Each row with a frame above the root restarts one.
-TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
+TEST_P(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
+  const Shard shard = GetParam();
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_restart_" + std::to_string(::getpid()));
-  const std::vector<Launchable> table = writeTable(dir);
+  const std::vector<Launchable> all = writeTable(dir);
+  const std::vector<Launchable> table = shardOf(all, shard);
   const auto started = std::chrono::steady_clock::now();
   walk::Failures failed;
   struct Whole {
@@ -1023,17 +1034,19 @@ TEST(StopOracleCalls, RestartingEveryFrameLandsAtTheFirstStopOfItsCall) {
   }
   const std::string report = failed.report(40);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "restarts: " << table.size() << " contracts, " << runs << " runs, " << restarts << " restarts of frames, " << rootRestarts
-            << " of the root, " << failed.size() << " failed, " << seconds << " s\n";
+  std::cout << "restarts, " << shardText(shard) << ": " << table.size() << " of " << all.size() << " contracts, " << runs << " runs, "
+            << restarts << " restarts of frames, " << rootRestarts << " of the root, " << failed.size() << " failed, " << seconds << " s\n";
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
 
 // From every stop a run cut by the budget shares with its whole run, each move (stepOut, stepBack,
 // next) lands where the whole run's lands from there, or past the cut where the whole run's lands
 // past it (see walk::walkMoves): every row, every budget that cuts it.
-TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
+TEST_P(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
+  const Shard shard = GetParam();
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_moves_" + std::to_string(::getpid()));
-  const std::vector<Launchable> table = writeTable(dir);
+  const std::vector<Launchable> all = writeTable(dir);
+  const std::vector<Launchable> table = shardOf(all, shard);
   const auto started = std::chrono::steady_clock::now();
   walk::Failures failed;
   struct Whole {
@@ -1091,8 +1104,8 @@ TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
   });
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "moves: " << table.size() << " contracts, " << runs << " runs, " << moves << " moves, " << navigations << " steps to come back, "
-            << failed.size() << " failed, " << seconds << " s\n";
+  std::cout << "moves, " << shardText(shard) << ": " << table.size() << " of " << all.size() << " contracts, " << runs << " runs, " << moves
+            << " moves, " << navigations << " steps to come back, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(40);
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
@@ -1100,7 +1113,7 @@ TEST(StopOracleCalls, EveryMoveOfACutRunIsTheWholeRunsMove) {
 // An unpacked lambda run by a located EXEC inside a DIP over a hidden 7, in the root's frame and
 // in a lambda's: at the PUSH int 0 after the call, the hidden cell and the call's result are named
 // by their places, as the plain run says.
-TEST(StopOracleCalls, TheResultOfACallInADipIsNotNamedItsArgument) {
+TEST_F(StopOracleCalls, TheResultOfACallInADipIsNotNamedItsArgument) {
   const std::string unpacked = "PUSH (lambda int int) { PUSH int 1 ; ADD } ; PACK ; UNPACK (lambda int int) ; ASSERT_SOME";
   const std::string dip = "PUSH int 7 ;\n       DIP { PUSH int 2 ; EXEC ;\n             PUSH int 0 ; ADD }";
   struct Case {

@@ -74,14 +74,26 @@ std::vector<std::uint64_t> budgets(std::uint64_t steps) {
   return out;
 }
 
+// The walk goes over a shard of the launches in each test, so that the shards run side by side.
+class StopOracleFrames : public ::testing::TestWithParam<Shard> {};
+constexpr std::size_t kShards = 4;
+INSTANTIATE_TEST_SUITE_P(, StopOracleFrames, ::testing::ValuesIn(shards(kShards)),
+                         [](const ::testing::TestParamInfo<Shard>& i) { return shardName(i.param); });
+
+// Whether the oracle's whole run of a launch leaves it out of the walk: refused (a value out of a
+// contract's domain), cut by the default budget, or too long to walk.
+bool leftOutByTheOracle(const oracle::Run& o) { return !o.setupError.empty() || o.cut || o.entries.size() >= kMaxStops; }
+
 // Each whole run: every frame restarted at every stop (the root at the exception stop), and each
 // move from each stop. Each cut run: every frame restarted at its exception stop, and each move
 // from each stop it shares with the whole run landing where the whole run's does (or past the cut
 // where that is past it): see walk::restartEveryFrame and walk::walkMoves.
-TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
+TEST_P(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
   const std::optional<fs::path> root = fixturesDir();
   if (!root) GTEST_SKIP() << "TARVEK_FIXTURES is not set";
-  const std::vector<Launch> table = launches(*root);
+  const Shard shard = GetParam();
+  const std::vector<Launch> all = launches(*root);
+  const std::vector<Launch> table = shardOf(all, shard);  // this shard's
   const auto started = std::chrono::steady_clock::now();
   walk::Failures failed;
   struct Whole {
@@ -121,7 +133,7 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
       // oracle fails.
       const std::string launch = launchOf(table[c], std::nullopt);
       const oracle::Run o = oracle::runOracle(util::parseJson(launch).value());
-      if (!o.setupError.empty() || o.cut || o.entries.size() >= kMaxStops) {
+      if (leftOutByTheOracle(o)) {
         ++leftOut;
         continue;
       }
@@ -153,13 +165,22 @@ TEST(StopOracleFrames, TheFixturesRestartAndMoveInEveryCutRunAsInTheWholeRun) {
     for (std::size_t j; (j = next++) < jobs.size();) check(jobs[j].contract, jobs[j].steps);
   });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "fixtures: " << table.size() << " launches, " << usable << " usable, " << leftOut << " left out, " << runs << " runs, " << restarts << " restarts, " << moves
-            << " moves, " << failed.size() << " failed, " << seconds << " s\n";
+  // The launches the other shards leave out by their whole runs alone (the walks they cap at their
+  // stops are theirs to count).
+  std::size_t elsewhere = 0;
+  for (std::size_t c = 0; c < all.size(); ++c)
+    if (!shard.has(c)) elsewhere += leftOutByTheOracle(oracle::runOracle(util::parseJson(launchOf(all[c], std::nullopt)).value()));
+  std::cout << "fixtures, " << shardText(shard) << ": " << table.size() << " of " << all.size() << " launches, " << usable << " usable, "
+            << leftOut << " left out, " << elsewhere << " more by the other shards' whole runs, " << runs << " runs, " << restarts << " restarts, "
+            << moves << " moves, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(40);
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed (" << leftOut << " launches left out), the first:\n" << report;
-  EXPECT_LE(leftOut.load(), kMostLeftOut) << "launches left out of the walk";
-  // The launches with values of their own run.
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(wholes[c].usable) << table[c].name;
+  EXPECT_LE(leftOut.load() + elsewhere, kMostLeftOut) << "launches left out of the walk (" << elsewhere << " by the other shards)";
+  // The launches with values of their own run (the first three of all; all[c] is table[c / count]).
+  for (std::size_t c = 0; c < 3; ++c)
+    if (shard.has(c)) {
+      EXPECT_TRUE(wholes[c / shard.count].usable) << all[c].name;
+    }
 }
 
 }  // namespace stop_oracle_frames_test

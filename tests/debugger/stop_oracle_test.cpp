@@ -295,8 +295,11 @@ Table buildTable(const fs::path& handDir) {
   }
   std::vector<fs::path> files = fixtureFiles({"opcodes", "macros", "mini_scenarios", "entrypoints", "big_maps", "attic",
                                               "non_regression"});
+  // The examples in order too: each shard builds the same table.
+  const std::size_t fixtures = files.size();
   for (const auto& e : fs::directory_iterator(fs::path(TARVEK_SOURCE_DIR) / "examples"))
     if (e.path().extension() == ".tz") files.push_back(e.path());
+  std::sort(files.begin() + static_cast<std::ptrdiff_t>(fixtures), files.end());
   for (const fs::path& f : files) {
     auto types = oracle::contractTypes(f.string());
     std::optional<std::string> p = types ? oracle::smallValue(types->first) : std::nullopt;
@@ -316,29 +319,50 @@ Table buildTable(const fs::path& handDir) {
   return t;
 }
 
-TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
+// The heavy tests walk their corpus (the table's rows, the swept contracts) in shards, each a test
+// of its own, so that they run side by side.
+class StopOracle : public ::testing::TestWithParam<Shard> {};
+constexpr std::size_t kShards = 8;
+// The rows the budget cuts at its end, each up to most of a minute of the oracle's: one to a shard.
+const std::vector<std::string> kLongestRows = {"attic/infinite_loop.tz", "mini_scenarios/gas_burner.tz", "mini_scenarios/parsable_contract.tz",
+                                               "mini_scenarios/gas_burner_with_internal_op.tz"};
+
+std::vector<std::size_t> rowsOf(const Table& t, const Shard& shard) {
+  std::vector<std::string> names;
+  for (const Row& r : t.rows) names.push_back(r.name);
+  return shardPlaces(names, kLongestRows, shard);
+}
+INSTANTIATE_TEST_SUITE_P(, StopOracle, ::testing::ValuesIn(shards(kShards)),
+                         [](const ::testing::TestParamInfo<Shard>& i) { return shardName(i.param); });
+
+TEST_P(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
   if (!fixturesDir()) GTEST_LOG_(INFO) << "TARVEK_FIXTURES is unset: the fixtures' contracts are left out";
+  const Shard shard = GetParam();
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_" + std::to_string(::getpid()));
   Table table = buildTable(dir);
   const auto started = std::chrono::steady_clock::now();
-  std::size_t refused = 0, checked = 0, failed = 0, stops = 0;
+  std::size_t refused = 0, checked = 0, failed = 0, stops = 0, rows = 0;
   std::string report;
   // TARVEK_STOP_ORACLE_TRACE=part-of-a-row-name prints both sides of the rows it names.
   const char* trace = std::getenv("TARVEK_STOP_ORACLE_TRACE");
-  for (const Row& row : table.rows) {
+  for (std::size_t k : rowsOf(table, shard)) {
+    ++rows;
+    const Row& row = table.rows[k];
     auto launch = util::parseJson(row.launch);
     ASSERT_TRUE(launch) << row.launch;
+    const auto rowStarted = std::chrono::steady_clock::now();
     oracle::Run o = oracle::runOracle(launch.value());
+    const double plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowStarted).count();
     if (!o.setupError.empty()) {
       // Values the contract refuses (a contract it cannot find, a value out of its domain).
       EXPECT_TRUE(row.expects.empty() && !row.hand) << row.name << ": " << o.setupError;
       ++refused;
       continue;
     }
-    const auto rowStarted = std::chrono::steady_clock::now();
     Stops d = walk::driveAdapter(row.launch, kMaxStops);
     const double rowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowStarted).count();
-    if (rowSeconds > 2) std::cout << row.name << ": " << rowSeconds << " s, " << d.stops.size() << " stops\n";
+    if (rowSeconds > 2)
+      std::cout << row.name << ": " << rowSeconds << " s (the plain run " << plainSeconds << " s), " << d.stops.size() << " stops\n";
     if (trace && row.name.find(trace) != std::string::npos) traceRow(o, d);
     ++checked;
     stops += d.stops.size();
@@ -349,13 +373,14 @@ TEST(StopOracle, TheStackAtEveryStopIsTheInstructionsInput) {
   }
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "stop oracle: " << checked << " runs, " << stops << " stops, " << failed << " failed, " << refused
-            << " refused by the oracle's launch, " << table.skipped << " without small values, " << seconds << " s\n";
+  std::cout << "stop oracle, " << shardText(shard) << ": " << rows << " of " << table.rows.size() << " rows, " << checked << " runs, " << stops
+            << " stops, " << failed << " failed, " << refused << " refused by the oracle's launch, " << table.skipped
+            << " without small values, " << seconds << " s\n";
   EXPECT_EQ(failed, 0u) << "first mismatch of each failing run:\n" << report;
 }
 
 // The hand rows' stacks, worked out by hand, are the oracle's too.
-TEST(StopOracle, TheHandRowsAgreeWithTheOracle) {
+TEST_F(StopOracle, TheHandRowsAgreeWithTheOracle) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_hand_" + std::to_string(::getpid()));
   Table table = buildTable(dir);
   for (const Row& row : table.rows) {
@@ -379,7 +404,7 @@ TEST(StopOracle, TheHandRowsAgreeWithTheOracle) {
 }
 
 // The oracle against the instructions' semantics, worked out by hand.
-TEST(StopOracle, TheOracleKeepsTheInputStacks) {
+TEST_F(StopOracle, TheOracleKeepsTheInputStacks) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_own_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "c.tz";
@@ -579,7 +604,7 @@ std::vector<EndRow> endRows() {
   };
 }
 
-TEST(StopOracle, WhereARunFailsOrEnds) {
+TEST_F(StopOracle, WhereARunFailsOrEnds) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_end_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const EndRow& row : endRows()) {
@@ -603,7 +628,7 @@ TEST(StopOracle, WhereARunFailsOrEnds) {
 
 // The exception stop shows what the stop before it shows, the cell that stop names too (the
 // lambda's argument, where a budget runs out at the lambda's first instruction).
-TEST(StopOracle, TheExceptionStopNamesTheCellsTheStopBeforeNames) {
+TEST_F(StopOracle, TheExceptionStopNamesTheCellsTheStopBeforeNames) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_names_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "lambda.tz";
@@ -637,7 +662,7 @@ TEST(StopOracle, TheExceptionStopNamesTheCellsTheStopBeforeNames) {
 }
 
 // A breakpoint on the last instruction of a code or a view is hit.
-TEST(StopOracle, ABreakpointOnTheLastInstructionIsHit) {
+TEST_F(StopOracle, ABreakpointOnTheLastInstructionIsHit) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_last_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::vector<EndRow> rows = endRows();
@@ -689,6 +714,49 @@ std::vector<Swept> sweptContracts() {
 // The budgets a run that never ends is walked with, from 0.
 constexpr std::uint64_t kEndlessBudgets = 120;
 
+// The contracts whose runs never end, each most of a minute of the oracle's: one to a shard.
+const std::vector<std::string> kLongestSwept = {"budget_in_a_loop", "budget_at_a_turn_in_a_branch"};
+
+std::vector<std::size_t> sweptOf(const std::vector<Swept>& all, const Shard& shard) {
+  std::vector<std::string> names;
+  for (const Swept& c : all) names.push_back(c.name);
+  return shardPlaces(names, kLongestSwept, shard);
+}
+
+// The shards take every row of the table and every swept contract once, and the longest ones each
+// to a shard of its own.
+TEST_F(StopOracle, TheShardsTakeEveryRowAndEveryContractOnce) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_shards_" + std::to_string(::getpid()));
+  const Table table = buildTable(dir);
+  fs::remove_all(dir);
+  const std::vector<Swept> swept = sweptContracts();
+  std::vector<int> rowTaken(table.rows.size(), 0), sweptTaken(swept.size(), 0);
+  std::set<std::string> longRowsSeen, longSweptSeen;
+  for (const Shard& shard : shards(kShards)) {
+    std::size_t longRows = 0, longSwept = 0;
+    for (std::size_t k : rowsOf(table, shard)) {
+      ++rowTaken[k];
+      const bool isLong = std::count(kLongestRows.begin(), kLongestRows.end(), table.rows[k].name) > 0;
+      longRows += isLong;
+      if (isLong) longRowsSeen.insert(table.rows[k].name);
+    }
+    for (std::size_t c : sweptOf(swept, shard)) {
+      ++sweptTaken[c];
+      const bool isLong = std::count(kLongestSwept.begin(), kLongestSwept.end(), swept[c].name) > 0;
+      longSwept += isLong;
+      if (isLong) longSweptSeen.insert(swept[c].name);
+    }
+    EXPECT_LE(longRows, 1u) << shardText(shard);
+    EXPECT_LE(longSwept, 1u) << shardText(shard);
+  }
+  for (std::size_t k = 0; k < rowTaken.size(); ++k) EXPECT_EQ(rowTaken[k], 1) << table.rows[k].name;
+  for (std::size_t c = 0; c < sweptTaken.size(); ++c) EXPECT_EQ(sweptTaken[c], 1) << swept[c].name;
+  if (fixturesDir()) {
+    EXPECT_EQ(longRowsSeen.size(), kLongestRows.size()) << "a longest row is not in the table";
+  }
+  EXPECT_EQ(longSweptSeen.size(), kLongestSwept.size()) << "a longest contract is not swept";
+}
+
 std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64_t steps) {
   return endRowLaunch(program, EndRow{c.name, c.code, c.parameter, c.storage, std::to_string(steps), c.entrypoint, {}});
 }
@@ -698,10 +766,13 @@ std::string budgetLaunch(const std::string& program, const Swept& c, std::uint64
 // up to there, read whole, and the exception stop are the plain run's, the stops up to the cut
 // the whole run's, and the exception stop where the whole run's record has the budget end
 // (oracle::cutPlace). The runs, the whole ones too, go on a few threads.
-TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
+TEST_P(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
+  const Shard shard = GetParam();
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_sweep_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::vector<Swept> contracts = sweptContracts();
+  const std::vector<Swept> all = sweptContracts();
+  std::vector<Swept> contracts;  // this shard's
+  for (std::size_t c : sweptOf(all, shard)) contracts.push_back(all[c]);
   struct Job {
     std::size_t contract;
     std::uint64_t steps, end;
@@ -712,7 +783,10 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   for (std::size_t c = 0; c < contracts.size(); ++c) {
     const fs::path file = dir / (contracts[c].name + ".tz");
     std::ofstream(file, std::ios::binary) << contracts[c].code;
+    const auto wholeStarted = std::chrono::steady_clock::now();
     oracle::Run whole = oracle::runOracle(util::parseJson(budgetLaunch(file.string(), contracts[c], 200000)).value());
+    const double wholeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wholeStarted).count();
+    if (wholeSeconds > 2) std::cout << contracts[c].name << ": the plain whole run, " << wholeSeconds << " s\n";
     ASSERT_EQ(whole.setupError, "") << contracts[c].name;
     // A run that never ends (a loop without end) is walked up to a budget that turns it many times.
     const std::uint64_t end = whole.cut ? 0 : whole.debuggerSteps;
@@ -761,8 +835,8 @@ TEST(StopOracle, EveryBudgetOfTheHandContractsStopsWhereThePlainRunIs) {
   onThreads(cutRuns);
   fs::remove_all(dir);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "budget sweep: " << contracts.size() << " contracts, " << jobs.size() << " runs, " << stops << " stops, " << failed.size()
-            << " failed, " << seconds << " s\n";
+  std::cout << "budget sweep, " << shardText(shard) << ": " << contracts.size() << " of " << all.size() << " contracts, " << jobs.size()
+            << " runs, " << stops << " stops, " << failed.size() << " failed, " << seconds << " s\n";
   const std::string report = failed.report(40);
   EXPECT_TRUE(failed.size() == 0) << failed.size() << " runs failed, the first:\n" << report;
 }
@@ -812,7 +886,7 @@ std::vector<CallRow> callRows() {
   };
 }
 
-TEST(StopOracle, ACallStandsAtItsExecUntilCodeWithAPositionStarts) {
+TEST_F(StopOracle, ACallStandsAtItsExecUntilCodeWithAPositionStarts) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_calls_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const CallRow& row : callRows()) {
@@ -845,7 +919,7 @@ TEST(StopOracle, ACallStandsAtItsExecUntilCodeWithAPositionStarts) {
 
 // A call whose code has no position runs as part of its EXEC: the stop after it shows the
 // lambda's result, which is no longer the argument the EXEC names.
-TEST(StopOracle, TheResultOfACallWithoutPositionsIsNotNamedItsArgument) {
+TEST_F(StopOracle, TheResultOfACallWithoutPositionsIsNotNamedItsArgument) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_unnamed_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const CallRow row = callRows().back();
@@ -904,7 +978,7 @@ std::vector<NamesRow> namesRows() {
   };
 }
 
-TEST(StopOracle, AnExceptionStopInADipNamesTheCellsAsTheStopBefore) {
+TEST_F(StopOracle, AnExceptionStopInADipNamesTheCellsAsTheStopBefore) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_stop_oracle_dip_names_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const NamesRow& row : namesRows()) {
