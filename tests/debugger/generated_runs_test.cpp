@@ -29,6 +29,7 @@
 
 #include "support/breakpoint_walk.hpp"
 #include "support/contract_gen.hpp"
+#include "support/fixtures.hpp"
 #include "support/stop_oracle.hpp"
 #include "support/stop_walk.hpp"
 #include "tarvek/debugger/core/collector.hpp"
@@ -105,10 +106,19 @@ gen::Plan planOf(std::size_t i) {
   else p.required.push_back("macro_tail");
   // A LAMBDA_REC called again from a MAP_CDR's code, every third program, first in its code.
   if (i % 3 == 1) p.required.push_back("rec_macro");
+  // A MAP body, an IF macro's branch or a DIP's code that names a cell last, or a MAP over an
+  // empty list, every third program, their forms in turn.
+  if (i % 3 == 2) {
+    p.required.push_back("named_end");
+    p.namedEndForm = static_cast<int>(i / 3);
+  }
   p.ending = endings[i % endings.size()];
   p.launchView = i % 8 == 5;
   p.launchEmptyView = i % 16 == 11;
   p.statements = 4 + static_cast<int>(i % 5);
+  // A MAP_C[AD]+R that a bound on the value bytes fails in, first in the code of every other
+  // program, its code's endings in turn.
+  if (i % 2 == 0) p.valueLimitShape = static_cast<int>((i / 2) % gen::valueLimitShapes().size());
   return p;
 }
 
@@ -123,25 +133,37 @@ struct Generated {
   oracle::Run whole;
   // Launched with a bound on the bytes of one value an instruction builds, which may end the run.
   std::optional<std::uint64_t> maxValueBytes;
+  // The bound under which the run fails in the own code of the MAP_C[AD]+R that opens the code.
+  std::optional<std::uint64_t> macroLimit;
 };
 
-// The launch of a program: whole, or with a step budget, or with a bound on the recording's bytes.
-std::string launchOf(const Generated& g, std::optional<std::uint64_t> steps, std::optional<std::uint64_t> recordingLimit = std::nullopt) {
+// The launch of a program: whole, or with a step budget, a bound on the recording's bytes, a
+// bound on the bytes of one value.
+std::string launchWith(const Generated& g, std::optional<std::uint64_t> steps, std::optional<std::uint64_t> recordingLimit,
+                       std::optional<std::uint64_t> valueBytes) {
   auto quoted = [](const std::string& s) { return util::encodeCompact(Json(s)); };
   std::string env = R"({"now":"2020-01-01T00:00:00Z")";
   if (steps) env += ",\"instrLimit\":" + std::to_string(*steps);
   if (recordingLimit) env += ",\"recordingLimit\":" + std::to_string(*recordingLimit);
-  if (g.maxValueBytes) env += ",\"maxValueBytes\":" + std::to_string(*g.maxValueBytes);
+  if (valueBytes) env += ",\"maxValueBytes\":" + std::to_string(*valueBytes);
   std::string r = "{\"program\":" + quoted(g.file) + ",\"parameter\":" + quoted(g.program.parameter) + ",\"storage\":" +
                   quoted(g.program.storage) + ",\"contractEnv\":" + env + "}";
   if (!g.program.view.empty()) r += ",\"entrypointOrOnChainView\":" + quoted(g.program.view + ",on-chain view");
   return r + "}";
 }
+// As the program is launched (with its own bound on the value bytes, if any).
+std::string launchOf(const Generated& g, std::optional<std::uint64_t> steps, std::optional<std::uint64_t> recordingLimit = std::nullopt) {
+  return launchWith(g, steps, recordingLimit, g.maxValueBytes);
+}
+// Whole, with this bound on the value bytes or none.
+std::string launchBounded(const Generated& g, std::optional<std::uint64_t> valueBytes) {
+  return launchWith(g, std::nullopt, std::nullopt, valueBytes);
+}
 
-// A program's seed, and the first seed of its place where it was made from a later one (with a
-// smaller plan): that one makes it again.
+// The seed of a program's place, which TARVEK_GENERATED_SEEDS=FIRST:1 names to make it again, and
+// the later seed it was made from (with a smaller plan) where the first one's run was too long.
 std::string seedText(const Generated& g) {
-  return "seed " + std::to_string(g.program.seed) + (g.program.seed == g.first ? "" : " (made from " + std::to_string(g.first) + ")");
+  return "seed " + std::to_string(g.first) + (g.program.seed == g.first ? "" : " (made at seed " + std::to_string(g.program.seed) + ")");
 }
 
 std::string nameOf(const Generated& g, std::optional<std::uint64_t> steps) {
@@ -166,11 +188,15 @@ void boundValues(Generated& g) {
 }
 
 // The seeds a program is tried with, each a thousand past the one before, with a plan smaller
-// each time: a statement fewer, and past half the attempts one required statement fewer too.
+// each time: a statement fewer, and past half the attempts one required statement fewer too; in
+// the last quarter, none required and no MAP_C[AD]+R for the value bound either (a LAMBDA_REC
+// called again from a MAP_CDR takes most of the steps a run may by itself).
 constexpr std::uint64_t kAttempts = 24;
 void shrink(gen::Plan& plan, std::uint64_t attempt) {
   plan.statements = std::max(2, plan.statements - 1);
-  if (attempt >= kAttempts / 2 && plan.required.size() > 1) plan.required.pop_back();
+  const bool last = attempt + 1 >= kAttempts * 3 / 4;
+  if (attempt >= kAttempts / 2 && plan.required.size() > (last ? 0u : 1u)) plan.required.pop_back();
+  if (last) plan.valueLimitShape = -1;
 }
 
 // Program i: from its seed, or the next ones while a run takes too many steps.
@@ -187,18 +213,19 @@ Generated generate(std::size_t i, const fs::path& dir) {
     try {
       g.program = gen::Generator(seed, plan).build();
     } catch (const std::exception& e) {
-      g.problem = "seed " + std::to_string(seed) + ": the generator failed: " + e.what();
+      g.problem = "seed " + std::to_string(first) + ": the generator failed at seed " + std::to_string(seed) + ": " + e.what();
       return g;
     }
     std::ofstream(g.file, std::ios::binary | std::ios::trunc) << g.program.text;
     g.lines = static_cast<std::size_t>(std::count(g.program.text.begin(), g.program.text.end(), '\n')) + 1;
     g.whole = oracle::runOracle(util::parseJson(launchOf(g, std::nullopt)).value());
     if (!g.whole.setupError.empty()) {
-      g.problem = "seed " + std::to_string(seed) + ": " + g.whole.setupError + "\n" + g.program.text;
+      g.problem = seedText(g) + ": " + g.whole.setupError + "\n" + g.program.text;
       return g;
     }
     g.steps = g.whole.debuggerSteps;
     if (!g.whole.cut && g.steps <= kMostSteps) {
+      g.macroLimit = g.program.macroValueBytes;
       if (bounded) boundValues(g);
       return g;
     }
@@ -214,6 +241,18 @@ Generated generate(std::size_t i, const fs::path& dir) {
 // The programs are made, walked and checked a batch at a time, so that the memory the tests take
 // does not grow with the count; the suite's own programs are one batch.
 constexpr std::size_t kBatch = 48;
+
+// The programs a test split over shards takes: those whose place among the seeds the shard
+// has (every program, where the test is not split).
+Shard& programShard() {
+  static Shard s;
+  return s;
+}
+struct ShardScope {
+  explicit ShardScope(Shard s) { programShard() = s; }
+  ~ShardScope() { programShard() = Shard{}; }
+};
+bool inShare(const Generated& g, std::uint64_t steps);
 
 // The whole runs walked once for the tests that compare cut runs with them.
 struct Whole {
@@ -272,37 +311,60 @@ public:
     });
     return wholes_;
   }
+  bool inShard(std::size_t i) const { return programShard().has(index_ * kBatch + i); }
   // By program, then by budget.
   const std::vector<CutRun>& cutRuns() const {
     std::call_once(cutsOnce_, [this] {
-      const std::vector<Whole>& whole = wholes();
-      for (std::size_t i = 0; i < programs_.size(); ++i)
-        if (whole[i].usable)
-          for (std::uint64_t b : budgets(programs_[i].steps)) cuts_.push_back(CutRun{i, b, {}, {}, {}, {}});
-      std::atomic<std::size_t> next{0};
-      walk::onWalkThreads([&] {
-        for (std::size_t j; (j = next++) < cuts_.size();) {
-          CutRun& c = cuts_[j];
-          try {
-            walk::Walked w = walk::walkLaunch(launchOf(programs_[c.program], c.steps), kMaxStops, &whole[c.program].walked.stops);
-            c.cut = w.oracle.cut;
-            c.stops = std::move(w.stops);
-            c.mismatch = std::move(w.mismatch);
-          } catch (const std::exception& e) {
-            c.error = e.what();
-          }
-        }
-      });
+      cuts_ = walkCuts([](std::size_t, std::uint64_t) { return true; });
+      allCuts_ = true;
     });
     return cuts_;
   }
+  // The cut runs the walks of moves take (see onCuts): every one where they are walked already or
+  // the test is not split, else those of the shard's programs in the share of budgets alone.
+  const std::vector<CutRun>& sharedCuts() const {
+    const Shard shard = programShard();
+    if (shard.count == 1 || allCuts_) return cutRuns();
+    std::lock_guard<std::mutex> lock(shardCutsLock_);
+    auto [at, fresh] = shardCuts_.try_emplace(std::pair{shard.index, shard.count});
+    if (fresh) at->second = walkCuts([&](std::size_t i, std::uint64_t b) { return shard.has(index_ * kBatch + i) && inShare(programs_[i], b); });
+    return at->second;
+  }
 
 private:
+  template <class Wanted>
+  std::vector<CutRun> walkCuts(Wanted wanted) const {
+    const std::vector<Whole>& whole = wholes();
+    std::vector<CutRun> cuts;
+    for (std::size_t i = 0; i < programs_.size(); ++i)
+      if (whole[i].usable)
+        for (std::uint64_t b : budgets(programs_[i].steps))
+          if (wanted(i, b)) cuts.push_back(CutRun{i, b, {}, {}, {}, {}});
+    std::atomic<std::size_t> next{0};
+    walk::onWalkThreads([&] {
+      for (std::size_t j; (j = next++) < cuts.size();) {
+        CutRun& c = cuts[j];
+        try {
+          walk::Walked w = walk::walkLaunch(launchOf(programs_[c.program], c.steps), kMaxStops, &whole[c.program].walked.stops);
+          c.cut = w.oracle.cut;
+          c.stops = std::move(w.stops);
+          c.mismatch = std::move(w.mismatch);
+        } catch (const std::exception& e) {
+          c.error = e.what();
+        }
+      }
+    });
+    return cuts;
+  }
+
   std::size_t index_;
   std::vector<Generated> programs_;
   mutable std::once_flag wholesOnce_, cutsOnce_;
   mutable std::vector<Whole> wholes_;
   mutable std::vector<CutRun> cuts_;
+  mutable std::atomic<bool> allCuts_{false};
+  mutable std::mutex shardCutsLock_;
+  mutable std::map<std::pair<std::size_t, std::size_t>, std::vector<CutRun>> shardCuts_;
 };
 
 // Runs `each` on every batch in turn, one batch in memory at a time. The last batch made is kept
@@ -378,7 +440,7 @@ void onPrograms(const Batch& batch, const std::function<void(std::size_t)>& chec
   std::atomic<std::size_t> next{0};
   walk::onWalkThreads([&] {
     for (std::size_t i; (i = next++) < all.size();)
-      if (all[i].usable) check(i);
+      if (all[i].usable && batch.inShard(i)) check(i);
   });
 }
 
@@ -388,13 +450,13 @@ bool inShare(const Generated& g, std::uint64_t steps) { return (steps + g.progra
 // threads; a cut run whose walk failed, or that the budget does not cut, fails `check`'s test as
 // `what`.
 void onCuts(const Batch& batch, Report& failed, const std::string& what, const std::function<void(const CutRun&)>& check) {
-  const std::vector<CutRun>& all = batch.cutRuns();
+  const std::vector<CutRun>& all = batch.sharedCuts();
   const std::vector<Generated>& table = batch.programs();
   std::atomic<std::size_t> next{0};
   walk::onWalkThreads([&] {
     for (std::size_t j; (j = next++) < all.size();) {
       const CutRun& c = all[j];
-      if (!inShare(table[c.program], c.steps)) continue;
+      if (!inShare(table[c.program], c.steps) || !batch.inShard(c.program)) continue;
       if (!c.error.empty()) failed(table[c.program], c.steps, what, "the walk failed: " + c.error);
       else if (!c.cut) failed(table[c.program], c.steps, what, "the budget does not cut the run");
       else check(c);
@@ -429,7 +491,9 @@ std::string traceOf(const walk::Walked& w) {
   for (std::size_t k = 0; k < o.entries.size(); ++k) {
     const oracle::Entry& e = o.entries[k];
     out << "  " << k << " " << e.line + 1 << ":" << e.column + 1 << (e.turn ? " turn " : " ") << e.what << " "
-        << walk::listText(walk::shownOf(e.stack)) << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened)) << "\n";
+        << walk::listText(walk::shownOf(e.stack)) << " " << walk::framesText(oracle::framesAt(o.root, e.line, e.column, e.origin, e.opened))
+        << (!e.exact.known ? " names ?" : e.exact.named ? " names " + std::to_string(e.exact.named->first) + " " + e.exact.named->second : " names none")
+        << "\n";
   }
   if (o.failure) out << "  fails at " << o.failLine + 1 << ":" << o.failColumn + 1 << " standing for stop " << o.failAround.at.stop << "\n";
   if (o.cut)
@@ -446,14 +510,20 @@ std::string traceOf(const walk::Walked& w) {
 }
 
 // With TARVEK_GENERATED_SHOW=seed (all of them: "all"), prints a program, and with seed:budget (or
-// seed:whole) both sides of that run.
+// seed:whole, or seed:limit for the bound its opening MAP_C[AD]+R fails) both sides of that run.
 void show(const std::string& asked, const Batch& batch) {
   const std::size_t colon = asked.find(':');
   const std::string seed = asked.substr(0, colon);
   for (const Generated& g : batch.programs()) {
-    if (std::to_string(g.program.seed) != seed && seed != "all") continue;
+    if (std::to_string(g.first) != seed && std::to_string(g.program.seed) != seed && seed != "all") continue;
     std::optional<std::uint64_t> steps;
-    if (colon != std::string::npos && asked.substr(colon + 1) != "whole") steps = std::stoull(asked.substr(colon + 1));
+    const std::string run = colon == std::string::npos ? "" : asked.substr(colon + 1);
+    if (run == "limit" && g.macroLimit && g.problem.empty()) {
+      std::cout << seedText(g) << " under the bound its MAP_C[AD]+R fails\n" << launchBounded(g, g.macroLimit) << "\n" << g.program.text << "\n";
+      std::cout << traceOf(walk::walkLaunch(launchBounded(g, g.macroLimit), kMaxStops));
+      continue;
+    }
+    if (!run.empty() && run != "whole" && run != "limit") steps = std::stoull(run);
     std::cout << nameOf(g, steps) << "\n" << launchOf(g, steps) << "\n" << g.program.text << "\n";
     if (colon == std::string::npos || !g.problem.empty()) continue;
     const walk::Walked& whole = batch.wholes()[static_cast<std::size_t>(&g - batch.programs().data())].walked;
@@ -461,9 +531,16 @@ void show(const std::string& asked, const Batch& batch) {
   }
 }
 
+// The heaviest walks take the programs in shards, each a test of its own, so that they run side
+// by side.
+class GeneratedRuns : public ::testing::TestWithParam<Shard> {};
+constexpr std::size_t kShards = 6;
+INSTANTIATE_TEST_SUITE_P(, GeneratedRuns, ::testing::ValuesIn(shards(kShards)),
+                         [](const ::testing::TestParamInfo<Shard>& i) { return shardName(i.param); });
+
 // The generator builds a program at every attempt of the programs far from the suite's too (at
 // program 995071's, a block whose one statement wrote nothing made it crash).
-TEST(GeneratedRuns, TheGeneratorBuildsAProgramAtEveryAttempt) {
+TEST_F(GeneratedRuns, TheGeneratorBuildsAProgramAtEveryAttempt) {
   constexpr std::size_t kFrom = 995000, kCount = 200;
   std::size_t built = 0;
   for (std::size_t i = kFrom; i < kFrom + kCount; ++i) {
@@ -503,16 +580,17 @@ void macroForms(const std::string& t, std::set<std::string>& forms) {
   }
 }
 
-// The programs that may have no seed whose run fits in kMostSteps: one in 200, and three at least.
-// Measured, 62 of 50,000 programs over ten ranges of seeds (one in 800; 10 of 5,000 at most): past
-// the bound, the generator makes longer runs than it did.
-std::size_t tooLongAllowed(std::size_t programs) { return std::max<std::size_t>(3, programs / 200); }
+// The programs that may have no seed whose run fits in kMostSteps: one in 1,000, and two at least.
+// Measured, none of 50,000 programs over five ranges of seeds (one in 85 before the last attempts
+// dropped the required statements: a LAMBDA_REC called from a MAP_CDR and the value bound's
+// MAP_C[AD]+R passed the steps together): past the bound, the generator makes longer runs than it did.
+std::size_t tooLongAllowed(std::size_t programs) { return std::max<std::size_t>(2, programs / 1000); }
 
 // Every program typechecks, and its whole run ends within the steps allowed but for a few
 // programs (named; see tooLongAllowed), and the programs hold every statement, every ending, every
 // macro form of the parser's table and the shapes of empty blocks and frames the generator makes
 // (TARVEK_GENERATED_SHOW prints programs and runs, see show).
-TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
+TEST_F(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   const char* asked = std::getenv("TARVEK_GENERATED_SHOW");
   std::set<std::string> met, forms;
   std::map<std::string, int> held;
@@ -566,6 +644,10 @@ TEST(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   for (const char* t : {"assert_some", "if_none", "assert_cmp", "if_right", "if_some", "caar", "ifcmp", "assert_left", "iter", "lambda_last_macro",
                         "exec_assert_some", "view_assert_some"})
     wanted.push_back(std::string("tail_") + t);
+  for (const std::string& shape : gen::valueLimitShapes()) wanted.push_back("value_limit_" + shape);
+  for (const char* form : {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip"})
+    wanted.push_back(std::string("named_end_") + form);
+  wanted.push_back("map_over_empty");
   for (const char* f : {"macro_code_braced", "block_alone_on_line", "block_first_in_block", "launched_empty_view", "lambda_parameter", "fail_macro",
                         "launched_view_waiting_end", "fails_after_unlocated_call", "cut_after_unlocated_call", "macro_code_braced_only", "empty_body_loop"})
     wanted.push_back(f);
@@ -650,7 +732,7 @@ std::optional<std::string> lastStopMismatch(const Generated& g, const std::vecto
 // shows the whole run's stops, then its last stop where the budget ended, then its exception stop
 // (see walk::firstMismatch), its last stop at an instruction or a block (see lastStopMismatch). The stepIns of the walk are the moves from every stop of the cut run,
 // landing where the whole run's do.
-TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
+TEST_F(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0}, stops{0};
@@ -674,7 +756,7 @@ TEST(GeneratedRuns, EveryStopIsThePlainRunsAndACutRunsTheWholeRunsUpToTheCut) {
       else {
         const std::size_t before = unchecked;
         if (auto bad = lastStopMismatch(g, wholes[c.program].walked.stops.stops, c, unchecked)) failed(g, c.steps, "stops", *bad);
-        if (unchecked > before) ++uncheckedOf[g.program.seed];
+        if (unchecked > before) ++uncheckedOf[g.first];
       }
       // Where the budget ended (the exception stop's place), told from the whole run's record alone.
       if (c.error.empty())
@@ -718,7 +800,7 @@ std::variant<Kept, std::string> keptStops(const walk::Stops& run) {
 // shown stays: where the run at budget b ends on the whole run's own next stop, the run at b + 1
 // shows all of b's stops (those before its last, or its last too when it stands there again),
 // otherwise all but b's last.
-TEST(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
+TEST_F(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::size_t runs = 0, pairs = 0, onNext = 0;
@@ -778,7 +860,7 @@ TEST(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
 // From every stop a cut run shares with its whole run, stepOut, stepBack and next land where they
 // land in the whole run, or past the cut where the whole run's landing is past it (see
 // walk::walkMoves).
-TEST(GeneratedRuns, EveryMoveFromAStopACutRunSharesLandsAsInTheWholeRun) {
+TEST_F(GeneratedRuns, EveryMoveFromAStopACutRunSharesLandsAsInTheWholeRun) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0}, made{0};
@@ -838,7 +920,8 @@ walk::RunModel wholeModel(const Batch& batch, std::size_t i) {
 // A cut run is walked with a breakpoint where the budget ended too; from the stops it shares with
 // the whole run it makes the moves that land past them (those that land among them are the whole
 // run's).
-TEST(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
+TEST_P(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
+  const ShardScope scope(GetParam());
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0}, checks{0}, moves{0};
@@ -878,7 +961,7 @@ TEST(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
       }
     });
   });
-  std::cout << "breakpoints: " << runs << " runs, " << checks << " moves compared, " << moves << " moves in all, " << failed.size()
+  std::cout << "breakpoints, " << shardText(GetParam()) << ": " << runs << " runs, " << checks << " moves compared, " << moves << " moves in all, " << failed.size()
             << " failed, " << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
@@ -887,7 +970,7 @@ TEST(GeneratedRuns, ContinuingToABreakpointAtEachLineLandsAsTheRunsStopsSay) {
 // a stop can stand, and continue from the entry stops at each stop of the run at a bound
 // position (see walk::hitEveryBreakpoint). No oracle: the positions are the adapter's answers
 // and the run's own stops.
-TEST(GeneratedRuns, EveryBreakpointAWholeRunPassesIsHitByContinue) {
+TEST_F(GeneratedRuns, EveryBreakpointAWholeRunPassesIsHitByContinue) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0}, breakpoints{0}, hits{0};
@@ -948,7 +1031,8 @@ std::optional<oracle::Entry> lastEntry(const Generated& g, const oracle::Run& wh
 // stop of the call or DIP it shows, and the stepIns from there come back (see
 // walk::restartEveryFrame): a cut run's stops before its last are the whole run's, its last
 // stands in the frames of a whole run's stop about it (see lastEntry).
-TEST(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
+TEST_P(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
+  const ShardScope scope(GetParam());
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0}, restarts{0}, leftOut{0};
@@ -999,11 +1083,12 @@ TEST(GeneratedRuns, RestartingEveryFrameLandsAtItsFirstStop) {
       }
     });
   });
-  std::cout << "restarts: " << runs << " runs, " << restarts << " restarts, " << leftOut << " cut runs left out (no stop in their last stop's frames), "
+  std::cout << "restarts, " << shardText(GetParam()) << ": " << runs << " runs, " << restarts << " restarts, " << leftOut << " cut runs left out (no stop in their last stop's frames), "
             << failed.size() << " failed, " << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
-  // One in a hundred, and ten at least: a few programs' runs may all be so.
-  EXPECT_LE(leftOut.load(), std::max<std::size_t>(runs.load() / 100, 10)) << leftOut << " cut runs left out of " << runs;
+  // One in a hundred, and ten at least over the shards: a few programs' runs may all be so.
+  const std::size_t atLeast = (10 + GetParam().count - 1) / GetParam().count;
+  EXPECT_LE(leftOut.load(), std::max<std::size_t>(runs.load() / 100, atLeast)) << leftOut << " cut runs left out of " << runs;
 }
 
 // ---- the recording against the eager collection ----
@@ -1086,7 +1171,7 @@ std::optional<std::string> recordingMismatch(const std::string& launch) {
 // Every run, whole and at every budget, recorded as the adapter records it: each snapshot rebuilt
 // from the recording, its navigation info and its texts, is the eager collection's, the final
 // one included (where a frame's first macro or block ends the run too).
-TEST(GeneratedRuns, TheRecordingOfEveryRunIsTheEagerCollection) {
+TEST_F(GeneratedRuns, TheRecordingOfEveryRunIsTheEagerCollection) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::size_t runs = 0;
@@ -1115,6 +1200,195 @@ TEST(GeneratedRuns, TheRecordingOfEveryRunIsTheEagerCollection) {
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
 
+// The text an instruction stands in from a stop's position: from its first character up to the
+// `;` or the `}` that ends it (its blocks inside), as byte offsets; none where no text is there.
+std::optional<std::pair<std::size_t, std::size_t>> instructionText(const std::string& text, std::int64_t line, std::int64_t column) {
+  if (line < 1 || column < 1) return std::nullopt;
+  const std::size_t start = walk::lineStart(text, static_cast<std::uint64_t>(line - 1));
+  if (start == std::string::npos || start + static_cast<std::size_t>(column - 1) >= text.size()) return std::nullopt;
+  const std::size_t from = start + static_cast<std::size_t>(column - 1);
+  std::size_t at = from;
+  for (int depth = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '"') {
+      at = text.find('"', at + 1);
+      if (at == std::string::npos) return std::pair{from, text.size()};
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth-- == 0) break;
+    } else if (c == ';' && depth == 0) {
+      break;
+    }
+  }
+  return std::pair{from, at};
+}
+// Whether a stop stands inside that text.
+bool standsIn(const std::string& text, const walk::Stop& s, std::pair<std::size_t, std::size_t> span) {
+  if (s.line < 1 || s.column < 1) return false;
+  const std::size_t start = walk::lineStart(text, static_cast<std::uint64_t>(s.line - 1));
+  if (start == std::string::npos) return false;
+  const std::size_t at = start + static_cast<std::size_t>(s.column - 1);
+  return at >= span.first && at < span.second;
+}
+
+// A run that a bound on the value bytes fails, against the same run with no bound, on their stops
+// alone: it shows every stop of the run with no bound up to the end of the instruction that fails
+// (before the first stop that stands after it: outside its text, in no frame it opened), then its
+// exception stop, which shows the stop at that instruction.
+std::optional<std::string> valueLimitMismatch(const std::string& program, const walk::Stops& limited, const walk::Stops& unlimited) {
+  if (!limited.launchError.empty() || !unlimited.launchError.empty()) return "the launch failed: " + limited.launchError + unlimited.launchError;
+  const std::vector<walk::Stop>& a = limited.stops;
+  const std::vector<walk::Stop>& b = unlimited.stops;
+  if (a.empty() || a.back().reason != "exception" || a.back().text.find("Value size limit") == std::string::npos)
+    return "the bound does not end the run at an exception stop of the value limit" + (a.empty() ? std::string() : ": \"" + a.back().text + "\"");
+  const std::size_t n = a.size() - 1;
+  const walk::Stop& failure = a.back();
+  std::optional<std::size_t> shown;
+  for (std::size_t k = n; k-- > 0 && !shown;)
+    if (walk::sameTrace(a[k], failure)) shown = k;
+  if (!shown) return walk::where(n, failure) + ": the exception stop stands where no stop before it does";
+  if (a[*shown].stack != failure.stack || a[*shown].names != failure.names)
+    return walk::where(n, failure) + ": shows " + walk::listText(failure.stack) + " " + walk::namesText(failure.names) + ", the stop it stands for (" +
+           walk::where(*shown, a[*shown]) + ") " + walk::listText(a[*shown].stack) + " " + walk::namesText(a[*shown].names);
+  const std::int64_t reference = failure.frames.empty() ? 0 : failure.frames.front().sourceReference;
+  const auto source = limited.sourceTexts.find(reference);
+  const std::string& text = reference == 0 ? program : source == limited.sourceTexts.end() ? program : source->second;
+  const auto span = instructionText(text, failure.line, failure.column);
+  if (!span) return walk::where(n, failure) + ": no instruction there";
+  // The first stop of the run with no bound after the instruction that fails.
+  std::size_t after = b.size();
+  for (std::size_t k = *shown + 1; k < b.size() && after == b.size(); ++k)
+    if (b[k].reason != "step" || b[k].totalFrames < failure.totalFrames ||
+        (b[k].totalFrames == failure.totalFrames && !standsIn(text, b[k], *span)))
+      after = k;
+  for (std::size_t k = 0; k < std::min(n, after); ++k) {
+    if (k >= b.size()) break;
+    if (!walk::sameTrace(a[k], b[k]))
+      return walk::where(k, a[k]) + " " + walk::framesText(a[k].frames) + ": the run with no bound shows " + walk::where(k, b[k]) + " " +
+             walk::framesText(b[k].frames);
+    if (auto d = walk::stopDifference(a[k], b[k])) return walk::where(k, a[k]) + ": not the run with no bound's stop " + std::to_string(k) + ": " + *d;
+  }
+  if (n != after)
+    return "shows " + std::to_string(n) + " stops before its exception stop " + walk::where(n, failure) + ", the run with no bound " +
+           std::to_string(after) + " up to the end of the instruction that fails" +
+           (after < b.size() ? " (then " + walk::where(after, b[after]) + ")" : std::string()) +
+           (n < after && n < b.size() ? "; its stop " + std::to_string(n) + " is " + walk::where(n, b[n]) : std::string());
+  return std::nullopt;
+}
+
+// A run's stops against the names the plain run gives their cells where it can tell them (see
+// oracle::Tracker::exactNames): a block's name on the value it gave it, where that value still
+// stands; a call's argument at its first stop; none else. The first stop that names otherwise, or
+// nothing; `checked` counts the stops compared, `named` those naming a cell, by the name.
+std::optional<std::string> exactNamesMismatch(const walk::Walked& w, std::size_t& checked, std::map<std::string, std::size_t>& named) {
+  const std::vector<oracle::Entry>& entries = w.oracle.entries;
+  const std::vector<walk::Stop>& stops = w.stops.stops;
+  for (std::size_t k = 0; k < stops.size() && k < entries.size(); ++k) {
+    const walk::Stop& s = stops[k];
+    const oracle::Entry& e = entries[k];
+    if (s.reason == "exception" || (w.stops.ended && k + 1 == stops.size()) || !e.exact.known) continue;
+    if (walk::shownOf(e.stack) != s.stack) continue;  // the stops' own check tells of it
+    ++checked;
+    std::vector<std::string> want = walk::cellNames(s.names.size());
+    if (e.exact.named && e.exact.named->first < want.size()) {
+      want[e.exact.named->first] = e.exact.named->second;
+      ++named[e.exact.named->second];
+    }
+    if (s.names != want)
+      return walk::where(k, s) + " (" + e.what + "): the cells are named " + walk::namesText(s.names) + ", the run names them " + walk::namesText(want);
+  }
+  return std::nullopt;
+}
+
+// Every stop of every whole run names its cells as the plain run does where it can tell (see
+// exactNamesMismatch): a name passes through braced blocks, the exits of branches and DIPs and the
+// ends of macros that run nothing after the code written in them, and goes with the value it
+// names (a call's return, the pair a MAP_C[AD]+R builds, a loop's next turn, the list a MAP builds).
+TEST_F(GeneratedRuns, EveryStopNamesItsCellsAsThePlainRunBindsThem) {
+  const auto started = std::chrono::steady_clock::now();
+  Report failed;
+  std::atomic<std::size_t> runs{0}, checked{0};
+  std::map<std::string, std::size_t> named;
+  std::mutex lock;
+  forBatches([&](const Batch& batch) {
+    const std::vector<Generated>& table = batch.programs();
+    onPrograms(batch, [&](std::size_t i) {
+      std::size_t c = 0;
+      std::map<std::string, std::size_t> n;
+      if (auto bad = exactNamesMismatch(batch.wholes()[i].walked, c, n)) failed(table[i], std::nullopt, "names", *bad);
+      ++runs;
+      checked += c;
+      std::lock_guard<std::mutex> hold(lock);
+      for (const auto& [name, count] : n) named[name] += count;
+    });
+  });
+  std::string names;
+  for (const auto& [name, count] : named) names += " " + name + " " + std::to_string(count);
+  std::cout << "names: " << runs << " runs, " << checked << " stops compared, naming a cell:" << names << "; " << failed.size() << " failed, "
+            << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+  // Every name a block gives, at some stop of the suite's own programs.
+  if (std::getenv("TARVEK_GENERATED_SEEDS")) return;
+  for (const char* name : {"Some", "Left", "Right", "Cons", "Iter", "LoopLeft", "Map", "Exec"})
+    EXPECT_GT(named[name], 0u) << "no stop names a cell " << name;
+}
+
+// Every program launched with a bound on the value bytes that fails it (a program's own bound,
+// one in six, and the bound under which the MAP_C[AD]+R opening the code fails in its own code,
+// every other program): its stops against the run with no bound (see valueLimitMismatch); the
+// latter runs against the plain run's too.
+TEST_F(GeneratedRuns, ARunPastTheValueLimitShowsTheUnboundRunsStopsUpToWhereItFails) {
+  const auto started = std::chrono::steady_clock::now();
+  Report failed;
+  std::atomic<std::size_t> runs{0}, inMacros{0};
+  forBatches([&](const Batch& batch) {
+    const std::vector<Generated>& table = batch.programs();
+    onPrograms(batch, [&](std::size_t i) {
+      const Generated& g = table[i];
+      if (!g.maxValueBytes && !g.macroLimit) return;
+      try {
+        const walk::Stops& whole = batch.wholes()[i].walked.stops;
+        std::optional<walk::Stops> unbound;
+        auto unlimited = [&]() -> const walk::Stops& {
+          if (!g.maxValueBytes) return whole;
+          if (!unbound) unbound = walk::driveAdapter(launchBounded(g, std::nullopt), kMaxStops);
+          return *unbound;
+        };
+        if (g.maxValueBytes && g.whole.failure && g.whole.failure->find("Value size limit") != std::string::npos) {
+          ++runs;
+          if (auto bad = valueLimitMismatch(g.program.text, whole, unlimited())) failed(g, std::nullopt, "value limit", *bad);
+        }
+        if (!g.macroLimit) return;
+        const std::string launch = launchBounded(g, g.macroLimit);
+        const walk::Walked w = walk::walkLaunch(launch, kMaxStops);
+        ++runs;
+        const oracle::Run& o = w.oracle;
+        std::string word;
+        for (std::uint64_t c = 0; c < 5; ++c) word += oracle::charAt(o, oracle::Place{o.failLine, o.failColumn + c, o.failAround.at.origin, 0});
+        if (!o.failure || o.failure->find("Value size limit") == std::string::npos || word != "MAP_C")
+          return failed(g, std::nullopt, "value limit " + std::to_string(*g.macroLimit),
+                        "the bound fails no MAP_C[AD]+R's own code: " + o.failure.value_or("the run ends"));
+        ++inMacros;
+        if (w.mismatch) failed(g, std::nullopt, "value limit " + std::to_string(*g.macroLimit) + " stops", *w.mismatch);
+        std::size_t c = 0;
+        std::map<std::string, std::size_t> n;
+        if (auto bad = exactNamesMismatch(w, c, n)) failed(g, std::nullopt, "value limit " + std::to_string(*g.macroLimit) + " names", *bad);
+        if (auto bad = valueLimitMismatch(g.program.text, w.stops, unlimited()))
+          failed(g, std::nullopt, "value limit " + std::to_string(*g.macroLimit), *bad);
+      } catch (const std::exception& e) {
+        failed(g, std::nullopt, "value limit", std::string("the walk failed: ") + e.what());
+      }
+    });
+  });
+  std::cout << "value limits: " << runs << " runs, " << inMacros << " failing in a MAP_C[AD]+R's own code, " << failed.size() << " failed, "
+            << secondsSince(started) << " s\n";
+  EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
+  if (!std::getenv("TARVEK_GENERATED_SEEDS")) {
+    EXPECT_GT(inMacros.load(), 0u);
+  }
+}
+
 // Whether two runs stop alike: the same stops (the exception stop's text aside, but for the place
 // it names).
 bool sameStops(const walk::Stops& a, const walk::Stops& b) {
@@ -1129,7 +1403,7 @@ bool sameStops(const walk::Stops& a, const walk::Stops& b) {
 // at some budget does, its exception stop's text aside; and a larger limit never cuts at a
 // smaller budget. With no oracle: the budgets' runs are the adapter's own.
 constexpr std::uint64_t kRecordingStep = 24;
-TEST(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
+TEST_F(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0};

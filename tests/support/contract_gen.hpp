@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,9 @@ struct Program {
   std::string view;       // launched as this on-chain view, or the default entrypoint
   std::string shape;      // the statements, nested as they are
   std::set<std::string> features;
+  // The maxValueBytes under which the run fails in the own code of the MAP_C[AD]+R that opens the
+  // code (see Plan::valueLimitShape), where the program has one.
+  std::optional<std::uint64_t> macroValueBytes;
 };
 
 // Where a sequence stands, for the empty blocks' features.
@@ -132,7 +136,22 @@ struct Plan {
   bool launchView = false;  // the program is launched as its first view
   bool launchEmptyView = false;  // or as a view of its own whose code runs no instruction
   int statements = 8;       // about this many statements in all
+  // A MAP_C[AD]+R first in the code, whose own PAIR builds a value larger than any before it, its
+  // code ending as valueLimitShapes()[n] says; none where negative (or a view is launched).
+  int valueLimitShape = -1;
+  int namedEndForm = 0;  // the form of the first named_end statement, in turn (see namedEnd)
 };
+
+// The endings of the code of the MAP_C[AD]+R whose own PAIR a bound on the value bytes fails: each
+// leaves a block waiting when the code written in it ends. Every macro family last, an empty branch
+// taken, a loop's exit, a DIP, calls, and MAP_C[AD]+Rs nested.
+inline const std::vector<std::string>& valueLimitShapes() {
+  static const std::vector<std::string> shapes = {
+      "assert",   "assert_neq", "assert_cmplt", "assert_some", "assert_left", "if_some",     "ifcmpneq",           "diip",
+      "if_none",  "if_left",    "if",           "loop",        "loop_left",   "iter",        "dip",                "exec_empty",
+      "exec_lambda_assert_some", "map_car_dip", "map_car_map_cdr"};
+  return shapes;
+}
 
 class Generator {
 public:
@@ -190,6 +209,7 @@ public:
       features_.insert("rec_macro");
       recMacroStatement(code);
     }
+    if (plan_.valueLimitShape >= 0 && !plan_.launchView && !plan_.launchEmptyView) valueLimitStatement(code, p);
     // The code's first instructions braced, sometimes.
     if (rng_.chance(15)) {
       Item first{"", {code}, true, false};
@@ -764,7 +784,10 @@ private:
       close();
       --loops_;
     } else if (k == "map") {
-      atom(out, "PUSH (list int) " + constant(tList(tInt())), 0, {tList(tInt())});
+      // Over an empty list, sometimes: the MAP names nothing.
+      const bool none = namesRng_.chance(25);
+      atom(out, "PUSH (list int) " + (none ? std::string("{}") : constant(tList(tInt()))), 0, {tList(tInt())});
+      if (none) features_.insert("map_over_empty");
       if (loopRng_.chance(50)) emptyMap(out);
       mapOver(out);
       // Every element added.
@@ -866,6 +889,8 @@ private:
       close();
     } else if (k == "macro_tail") {
       macroTail(out);
+    } else if (k == "named_end") {
+      namedEnd(out);
     } else if (k == "rec_macro") {
       recMacroStatement(out);
     } else if (k == "lambda_macro_first") {
@@ -1176,6 +1201,113 @@ private:
       alone(code, "ASSERT_SOME", 1, {tInt()});
     }
   }
+  // Code on the int on top whose last block names it and runs nothing after: ASSERT_SOME, an
+  // IF_NONE's Some branch, an IF_LEFT's left one, each `{}` (see namedEnd).
+  Seq namingTail() {
+    switch (namesRng_.below(3)) {
+      case 0: return {op("SOME"), op("ASSERT_SOME")};
+      case 1: return {op("SOME"), Item{"IF_NONE", {{op("PUSH int 0")}, {}}}};
+      default: return {op("LEFT nat"), Item{"IF_LEFT", {{}, {op("INT")}}}};
+    }
+  }
+  // A MAP body, an IF macro's branch or a DIP's or DIIP's code ending in a block that names a
+  // cell, the name passing on to the instruction after it; or a MAP over an empty list, whose list
+  // is unnamed after it.
+  void namedEnd(Seq& out) {
+    static const std::vector<std::string> forms = {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip"};
+    const std::string form = forms[static_cast<std::size_t>(plan_.namedEndForm + namedEnds_++) % forms.size()];
+    open("named_end_" + form);
+    features_.insert("named_end_" + form);
+    static const std::vector<std::string> cmps = {"EQ", "NEQ", "LT", "GE"};
+    const std::string c = namesRng_.pick(cmps);
+    if (form == "ifcmp" || form == "ifxx") {
+      // [a, a] on top; the branch taken on the copy, then added.
+      atom(out, "DUP", 0, {tInt()});
+      atom(out, "DUP", 0, {tInt()});
+      if (form == "ifcmp") atom(out, "PUSH int " + std::to_string(namesRng_.between(-2, 4)), 0, {tInt()});
+      Seq named = namingTail(), other = {op("DROP"), op("PUSH int 6")};
+      const bool first = namesRng_.chance(50);
+      out.push_back(Item{(form == "ifcmp" ? "IFCMP" : "IF") + c, {first ? named : other, first ? other : named}});
+      pop(form == "ifcmp" ? 2 : 1);
+    } else if (form == "if_some") {
+      atom(out, "DUP", 0, {tInt()});
+      out.push_back(op("SOME"));
+      out.push_back(Item{"IF_SOME", {namingTail(), {op("PUSH int 6")}}});
+    } else if (form == "dip" || form == "diip") {
+      // The copy below the top named, then the top dropped.
+      atom(out, "DUP", 0, {tInt()});
+      if (form == "diip") atom(out, "DUP", 0, {tInt()});
+      out.push_back(Item{form == "dip" ? "DIP" : "DIIP", {namingTail()}});
+      if (form == "diip") atom(out, "DROP", 1, {});
+    } else if (form == "if_right") {
+      atom(out, "DUP", 0, {tInt()});
+      out.push_back(op("LEFT nat"));
+      out.push_back(Item{"IF_RIGHT", {{op("INT")}, namingTail()}});
+    } else {
+      const bool empty = form == "map_empty";
+      atom(out, "PUSH (list int) " + (empty ? std::string("{}") : constant(tList(tInt()))), 0, {tList(tInt())});
+      out.push_back(Item{"MAP", {empty ? (namesRng_.chance(50) ? Seq{op("PUSH int 1"), op("ADD")} : Seq{}) : namingTail()}});
+      atom(out, "SIZE", 1, {tNat()});
+    }
+    atom(out, "ADD", 2, {tInt()});
+    close();
+  }
+
+  // The nodes of a type written out, as the bound on the value bytes counts a pair's.
+  static std::uint64_t typeSize(const Ty& t) {
+    std::uint64_t n = 1;
+    for (const Ty& a : t.a) n += typeSize(a);
+    return n;
+  }
+  // A MAP_CAR or MAP_CDR over a pushed pair, its code ending in a block still waiting (see
+  // valueLimitShapes), its part added to the int; the program's macroValueBytes one less than the
+  // pair the macro's own PAIR builds, which no value before it reaches.
+  void valueLimitStatement(Seq& out, Program& p) {
+    const std::string& shape = valueLimitShapes()[static_cast<std::size_t>(plan_.valueLimitShape) % valueLimitShapes().size()];
+    open("value_limit_" + shape);
+    features_.insert("value_limit_" + shape);
+    auto n = [&] { return std::to_string(limitRng_.between(-2, 5)); };
+    Seq code;
+    Ty t;
+    std::string macro, read;
+    if (shape == "map_car_map_cdr") {
+      t = tPair(tPair(tPair(tInt(), tInt()), tInt()), tPair(tInt(), tInt()));
+      atom(out, "PUSH " + t.text() + " (Pair (Pair (Pair " + n() + " " + n() + ") " + n() + ") (Pair " + n() + " " + n() + "))", 0, {t});
+      code.push_back(Item{"MAP_CDR", {{emptyBlock()}}});
+      macro = "MAP_CAR", read = "CDAR";
+    } else {
+      const bool car = shape == "map_car_dip" || limitRng_.chance(50);
+      t = car ? tPair(tInt(), tPair(tInt(), tInt())) : tPair(tPair(tInt(), tInt()), tInt());
+      atom(out, "PUSH " + t.text() + (car ? " (Pair " + n() + " (Pair " + n() + " " + n() + "))" : " (Pair (Pair " + n() + " " + n() + ") " + n() + ")"), 0,
+           {t});
+      macro = car ? "MAP_CAR" : "MAP_CDR", read = car ? "CAR" : "CDR";
+      if (shape == "assert") code = {op("PUSH bool True"), op("ASSERT")};
+      else if (shape == "assert_neq") code = {op("PUSH int 1"), op("ASSERT_NEQ")};
+      else if (shape == "assert_cmplt") code = {op("PUSH int 1"), op("PUSH int 0"), op("ASSERT_CMPLT")};
+      else if (shape == "assert_some") code = {op("SOME"), op("ASSERT_SOME")};
+      else if (shape == "assert_left") code = {op("LEFT unit"), op("ASSERT_LEFT")};
+      else if (shape == "if_some") code = {op("SOME"), Item{"IF_SOME", {{}, {op("PUSH int 0")}}}};
+      else if (shape == "ifcmpneq") code = {op("DUP"), op("PUSH int 7"), Item{"IFCMPNEQ", {{}, {}}}};
+      else if (shape == "diip") code = {Item{"DIIP", {{}}}};
+      else if (shape == "if_none") code = {op("SOME"), Item{"IF_NONE", {{op("PUSH int 0")}, {}}}};
+      else if (shape == "if_left") code = {op("LEFT nat"), Item{"IF_LEFT", {{}, {op("INT")}}}};
+      else if (shape == "if") code = {op("PUSH bool True"), Item{"IF", {{}, {op("PUSH int 1"), op("ADD")}}}};
+      else if (shape == "loop") code = {op("PUSH bool True"), Item{"LOOP", {{op("PUSH bool False")}}}};
+      else if (shape == "loop_left") code = {op("LEFT int"), Item{"LOOP_LEFT", {{op("RIGHT int")}}}};
+      else if (shape == "iter") code = {op("PUSH (list int) { 1 ; 2 }"), Item{"ITER", {{op("ADD")}}}};
+      else if (shape == "dip") code = {Item{"DIP", {{}}}};
+      else if (shape == "exec_empty") code = {Item{"LAMBDA int int", {{}}}, op("SWAP"), op("EXEC")};
+      else if (shape == "exec_lambda_assert_some") code = {Item{"LAMBDA int int", {{op("SOME"), op("ASSERT_SOME")}}}, op("SWAP"), op("EXEC")};
+      else code = {Item{"DIP", {{emptyBlock()}}}};
+    }
+    out.push_back(Item{macro, {code}});
+    features_.insert("macro_MAP_C");
+    atom(out, read, 1, {tInt()});
+    atom(out, "ADD", 2, {tInt()});
+    close();
+    p.macroValueBytes = typeSize(t) - 1;
+  }
+
   // LAMBDA_REC int int whose code, while its argument is above 0, calls itself from a MAP_CDR's
   // code on the argument less one; called on 2.
   void recMacroStatement(Seq& out) {
@@ -1605,6 +1737,9 @@ private:
   // The choices of the MAPs of empty bodies, so that the rest of a program is as it was without them.
   Rng loopRng_{seed_ * 0x9E3779B97F4A7C15ull + 29};
   Rng bracedRng_{seed_ * 0x9E3779B97F4A7C15ull + 31};  // the same for the MAP_C[AD]R of braced blocks
+  Rng limitRng_{seed_ * 0x9E3779B97F4A7C15ull + 37};   // and for the MAP_C[AD]+R the value bound fails in
+  Rng namesRng_{seed_ * 0x9E3779B97F4A7C15ull + 41};   // and for the blocks that name a cell last
+  std::size_t namedEnds_ = 0;
   Plan plan_;
   std::vector<std::string> pending_;
   std::string inner_, innerFrame_;  // what the frame being made must hold, and its kind

@@ -179,6 +179,13 @@ struct Failed {
   bool hidden = false;
 };
 
+// The name a stop gives one of its cells, exactly, where the oracle can tell it: the cell (from
+// the top of the stack it shows) and its name, or none named at all.
+struct ExactName {
+  bool known = false;
+  std::optional<std::pair<std::size_t, std::string>> named;
+};
+
 struct Entry {
   std::uint64_t line = 0, column = 0;  // 0-based, as the source positions count
   Cells stack;
@@ -188,6 +195,7 @@ struct Entry {
   std::shared_ptr<const Opened> opened;  // the frames open around it
   Names names = Names::Unknown;
   Since since;
+  ExactName exact;
 };
 
 // Where the debugger's step budget cuts the run.
@@ -328,8 +336,12 @@ struct Tracker {
     std::size_t depth = 0;                // a call's, as Call counts it
     std::size_t kept = SIZE_MAX;          // a call's place in `calls`, where it is kept
     bool raises = false;                  // a loop's turn or a call: one block level deeper
+    const ti::Instr* mapBody = nullptr;   // a MAP's: its body
   };
   std::vector<Level> levels;
+  // The places in `levels` of the calls and of the levels that hide cells or open a frame: a
+  // loop's turns stack a level each, which the walks below pass over.
+  std::vector<std::size_t> marked;
   // The block level `next` and `stepOut` compare: the located loops' turns and the calls open
   // (a located VIEW's call is none).
   std::int64_t blockLevel = 0;
@@ -347,6 +359,83 @@ struct Tracker {
   // has run (since the last return).
   const Opened* callStarted = nullptr;
   bool returned = false, quiet = false, named = false, namedThenReturned = false, hiddenCall = false;
+  // The name a block gave a value since the last stop, kept while the value stays where it was
+  // given: its place from the bottom of the machine's stack (a DIP's cells are set aside above
+  // it), the value, and the call it was given in. Unknown where the oracle cannot tell it.
+  struct Pending {
+    enum State : std::uint8_t { None, Named, Unknown } state = None;
+    std::string name;
+    std::size_t fromBottom = 0;
+    const ti::Value* value = nullptr;
+  } pending;
+  // The branch or body a naming block is about to run, and the name its first node gets for the
+  // value on top; the bodies of the MAPs open, whose turns after the first name nothing (a MAP
+  // names the element of its first turn only, as it starts).
+  const ti::Instr* namingBody = nullptr;
+  std::string namingName;
+  std::multiset<const ti::Instr*> mapBodies;
+  static std::size_t depthOf(const mi::StackNode* s) {
+    std::size_t n = 0;
+    for (; s; s = s->rest.get()) ++n;
+    return n;
+  }
+  // A node entered: a naming block's body starting names the value on top; the value a block
+  // named is followed to the stop (see exactNames).
+  void nameNode(const mi::StackNode* s, const ti::Instr& node) {
+    using ti::InstrOp;
+    if (namingBody == &node && s) {
+      pending = Pending{Pending::Named, namingName, depthOf(s) - 1, s->seValue.get()};
+    } else if (mapBodies.count(&node) > 0) {
+      pending = Pending{};  // a MAP's next turn: what its body left went into the list
+    } else if (namingBody) {
+      pending.state = Pending::Unknown;  // the body expected does not start
+    }
+    namingBody = nullptr;
+    if (!s) return;
+    const ti::Value& top = *s->seValue;
+    switch (node.op) {
+      case InstrOp::IF_NONE:
+        if (top.option()) namingBody = node.c2.get(), namingName = "Some";
+        break;
+      case InstrOp::IF_LEFT:
+        namingBody = top.orValue().isRight ? node.c2.get() : node.c1.get();
+        namingName = top.orValue().isRight ? "Right" : "Left";
+        break;
+      case InstrOp::IF_CONS:
+        if (!top.list().empty()) namingBody = node.c1.get(), namingName = "Cons";
+        break;
+      case InstrOp::ITER:
+        if (top.kind != ti::ValueKind::VList) pending.state = Pending::Unknown;
+        else if (!top.list().empty()) namingBody = node.c1.get(), namingName = "Iter";
+        break;
+      case InstrOp::LOOP_LEFT:
+        if (!top.orValue().isRight) namingBody = node.c1.get(), namingName = "LoopLeft";
+        break;
+      default: break;
+    }
+  }
+  // The name the stop made now gives (at the top of `s`, with `shown` cells in all), and the
+  // pending one forgotten: a call's argument at its first stop, or the value a block named where
+  // it still stands; at a loop's turn the oracle cannot tell the name of a value still there.
+  ExactName exactNames(const mi::StackNode* s, std::size_t shown, bool turn) {
+    ExactName e;
+    e.known = true;
+    if (callStarted) {
+      if (callStarted->name == "LAMBDA" && shown > 0) e.named = std::pair<std::size_t, std::string>{0, "Exec"};
+    } else if (pending.state == Pending::Unknown) {
+      e.known = false;
+    } else if (pending.state == Pending::Named) {
+      const std::size_t n = depthOf(s);
+      const mi::StackNode* c = s;
+      for (std::size_t k = 0; c && k + 1 + pending.fromBottom < n; ++k) c = c->rest.get();
+      if (c && pending.fromBottom < n && c->seValue.get() == pending.value) {
+        if (turn) e.known = false;
+        else e.named = std::pair<std::size_t, std::string>{shown - 1 - pending.fromBottom, pending.name};
+      }
+    }
+    pending = Pending{};
+    return e;
+  }
 
   Origin originOf(const ti::Instr& withLoc) const {
     if (!origins) return Origin::File;
@@ -356,9 +445,12 @@ struct Tracker {
   // The cells the DIPs since the innermost call hide, outermost first, then the stack.
   Cells visible(const mi::StackNode* s) const {
     Cells cells;
-    std::size_t from = levels.size();
-    while (from > 0 && !levels[from - 1].call) --from;
-    for (std::size_t k = from; k < levels.size(); ++k) cells.insert(cells.end(), levels[k].hidden.begin(), levels[k].hidden.end());
+    std::size_t from = marked.size();
+    while (from > 0 && !levels[marked[from - 1]].call) --from;
+    for (std::size_t k = from; k < marked.size(); ++k) {
+      const Cells& h = levels[marked[k]].hidden;
+      cells.insert(cells.end(), h.begin(), h.end());
+    }
     for (const mi::StackNode* n = s; n; n = n->rest.get()) cells.push_back(n->seValue);
     return cells;
   }
@@ -372,7 +464,8 @@ struct Tracker {
   // A location entered: the frames open inside the innermost call, and that call's, have started.
   Origin located(const ti::Instr& withLoc) {
     const Origin o = originOf(withLoc);
-    for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
+    for (auto k = marked.rbegin(); k != marked.rend(); ++k) {
+      Level* l = &levels[*k];
       if (l->opens && !l->opens->started) {
         l->opens->started = true;
         l->opens->origin = o;
@@ -405,8 +498,8 @@ struct Tracker {
   }
   // The innermost call open, or none.
   const Level* innermostCall() const {
-    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
-      if (l->call) return &*l;
+    for (auto k = marked.rbegin(); k != marked.rend(); ++k)
+      if (levels[*k].call) return &levels[*k];
     return nullptr;
   }
   // A node is entered: the code of the innermost call has run.
@@ -421,6 +514,8 @@ struct Tracker {
   bool open(M& m, const ti::Instr& node, bool located) {
     using ti::InstrOp;
     if (namesACell(node.op)) named = true;
+    nameNode(m.stack().get(), node);
+    if (node.op == InstrOp::AnnEXEC || node.op == InstrOp::AnnVIEW) pending = Pending{};
     Level l;
     std::string name;
     std::optional<Place> around;
@@ -430,10 +525,18 @@ struct Tracker {
       case InstrOp::LOOP_LEFT:
       case InstrOp::ITER:
       case InstrOp::AnnMAP:
+        // Each turn of a MAP's body names its element; a MAP's run, located or not, is a level.
+        if (node.op == InstrOp::AnnMAP) {
+          l.mapBody = node.c1.get();
+          mapBodies.insert(l.mapBody);
+          const ti::Value& over = *m.stack()->seValue;
+          if (over.kind != ti::ValueKind::VList) pending.state = Pending::Unknown;
+          else if (!over.list().empty()) namingBody = node.c1.get(), namingName = "Map";
+        }
         // A located loop, at each turn (the turns after the first enter it without its location).
         if (located) locatedLoops.insert(&node);
-        else if (!locatedLoops.count(&node)) return false;
-        l.raises = true;
+        else if (!locatedLoops.count(&node) && node.op != InstrOp::AnnMAP) return false;
+        l.raises = located || locatedLoops.count(&node);
         break;
       case InstrOp::DIP:
       case InstrOp::DIPN: {
@@ -476,6 +579,7 @@ struct Tracker {
       if (l.kept != SIZE_MAX) (*calls)[l.kept].frame = l.opens;
     }
     blockLevel += l.raises;
+    if (l.call || l.opens || !l.hidden.empty()) marked.push_back(levels.size());
     levels.push_back(std::move(l));
     return true;
   }
@@ -484,7 +588,14 @@ struct Tracker {
     const Level& l = levels.back();
     blockLevel -= l.raises;
     if (l.opens) opened = l.opens->out;
+    if (l.mapBody) {
+      mapBodies.erase(mapBodies.find(l.mapBody));
+      // The list it builds is unnamed.
+      pending = Pending{};
+    }
     if (l.call) {
+      // A call's result is unnamed.
+      pending = Pending{};
       // No name waiting for a stop passes a return.
       returned = true;
       quiet = quiet || !l.opens->started;
@@ -492,6 +603,7 @@ struct Tracker {
       named = false;
       callStarted = nullptr;
     }
+    if (!marked.empty() && marked.back() + 1 == levels.size()) marked.pop_back();
     levels.pop_back();
   }
   // Where the run stands when it ends inside what has started, at `line:column` of the innermost
@@ -539,9 +651,11 @@ struct StopHook {
     if (track.stops > 0 && charged == 0 && lastLine == line && lastColumn == column) return;
     charged = 0;
     lastLine = line, lastColumn = column;
+    Cells shown = track.visible(s.get());
+    ExactName exact = track.exactNames(s.get(), shown.size(), turn);
     auto [names, since] = track.stopped();
     if (out->size() >= cap) return;
-    out->push_back(Entry{line, column, track.visible(s.get()), turn, contentOf(content), origin, track.opened, names, std::move(since)});
+    out->push_back(Entry{line, column, std::move(shown), turn, contentOf(content), origin, track.opened, names, std::move(since), std::move(exact)});
   }
 
   template <class M>
@@ -551,6 +665,7 @@ struct StopHook {
     track.entered();
     if (node->op == InstrOp::WithLoc) {
       const ti::Instr* inner = node->c1.get();
+      track.nameNode(m.stack().get(), *node);
       const Origin o = track.located(*node);
       if (stopsAt(*node)) {
         record(track.locLine, track.locColumn, o, m.stack(), false, inner);
@@ -842,7 +957,7 @@ inline Run runOracle(const util::Json& arguments) {
   // the braces is about to start, it stands there.
   if (codeAt && r.entries.empty() && !m.failure()) {
     const std::uint64_t line = codeAt->srcLine.unPos, column = codeAt->srcCol.unPos;
-    r.entries.push_back(Entry{line, column, Cells{input}, false, "the view's braces", Origin::File, nullptr, Names::Cells, {}});
+    r.entries.push_back(Entry{line, column, Cells{input}, false, "the view's braces", Origin::File, nullptr, Names::Cells, {}, ExactName{true, std::nullopt}});
     r.rootLine = line;
     if (r.cut && r.cut->inside && !r.cut->twin && !r.cut->shows)
       r.cut = Cut{1, line, column, false, std::nullopt, std::nullopt, aroundOf(r.root, Place{line, column, Origin::File, 0}, nullptr), true,
