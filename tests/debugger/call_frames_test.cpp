@@ -286,6 +286,20 @@ private:
   Json last_;
 };
 
+// The stops of a launch stepped in to its end or its exception stop (that one included).
+std::vector<std::string> steppedStops(const std::string& launch) {
+  Driver d(launch);
+  std::vector<std::string> stops{d.first()};
+  while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
+  return stops;
+}
+
+// The launch with `members` ("instrLimit":5, …) added to its contractEnv.
+std::string withEnv(std::string launch, const std::string& members) {
+  launch.insert(launch.rfind('}', launch.size() - 2), members);
+  return launch;
+}
+
 // stepBack from an exception stop lands where it lands from the stop the exception stop shows:
 // the failing instruction's stop, or, where the failure stands at the call that runs code with no
 // position, that call's stop.
@@ -620,12 +634,7 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
   for (const Row& row : rows) {
     ContractFile f("cut_moves", row.code);
     // The stops of a run up to its end or its exception stop (that one included).
-    auto stopsOf = [&](std::uint64_t budget) {
-      Driver d(launchArgs(f.path(), row.parameter, "5", budget));
-      std::vector<std::string> stops{d.first()};
-      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
-      return stops;
-    };
+    auto stopsOf = [&](std::uint64_t budget) { return steppedStops(launchArgs(f.path(), row.parameter, "5", budget)); };
     std::vector<int> lines;
     for (int l = 1; l <= static_cast<int>(std::count(row.code.begin(), row.code.end(), '\n')) + 1; ++l) lines.push_back(l);
     // Where `move` lands from each of the first `n` stops: one session, back to the entry and on
@@ -768,12 +777,9 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
     ContractFile f("cut_keeps_stops", row.code);
     auto stopsOf = [&](std::optional<std::uint64_t> budget) {
       std::string launch = launchArgs(f.path(), "3", "0");
-      if (budget) launch.insert(launch.rfind('}', launch.size() - 2), R"(,"instrLimit":)" + std::to_string(*budget));
+      if (budget) launch = withEnv(launch, R"(,"instrLimit":)" + std::to_string(*budget));
       if (!row.view.empty()) launch.insert(launch.size() - 1, R"(,"entrypointOrOnChainView":")" + row.view + R"(,on-chain view")");
-      Driver d(launch);
-      std::vector<std::string> stops{d.first()};
-      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
-      return stops;
+      return steppedStops(launch);
     };
     const std::vector<std::string> whole = stopsOf(std::nullopt);
     ASSERT_EQ(whole.back(), "terminated") << row.name;
@@ -811,6 +817,62 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
   }
 }
 
+// A run cut where a loop takes its next turn or ends shows its own last stop, and its exception
+// stop, as the whole run's stop there, names and all: the loop takes the top of what its body
+// left, and a value a DIP ending the body named below that top keeps its name.
+TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
+  struct Row {
+    const char* name;
+    std::string code;  // on line 4, the parameter 3 on top
+  };
+  const std::vector<Row> rows = {
+      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"ITER ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; ASSERT_SOME }"},
+      {"ITER ending in IF_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_SOME {} { PUSH int 0 } }"},
+      {"ITER ending in IFCMPEQ", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DUP ; PUSH int 4 ; IFCMPEQ { SOME ; ASSERT_SOME } {} }"},
+      {"ITER ending in a DIP", "PUSH int 7 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"ITER ending in a DIP 2", "PUSH int 7 ; PUSH int 8 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } } ; ADD ; ADD"},
+      {"ITER over a set", "PUSH (set int) { 1 ; 2 } ; ITER { ADD ; LEFT unit ; ASSERT_LEFT }"},
+      {"ITER over a map", "PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD ; SOME ; ASSERT_SOME }"},
+      {"the inner ITER of two", "PUSH (list (list int)) { { 1 ; 2 } ; { 3 } } ; ITER { ITER { ADD ; SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }"},
+      {"LOOP ending in a DIP", "PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in a DIP 0", "PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }"},
+      {"LOOP_LEFT ending in ASSERT_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ; ASSERT_LEFT }"},
+      {"LOOP_LEFT ending in IF_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ;\n"
+       "                   IF_LEFT {} { DROP ; PUSH (or int int) (Right 0) } }"},
+      {"LOOP_LEFT ending in a DIP", "PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"MAP ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; MAP { SOME ; ASSERT_SOME } ; DROP"},
+      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP"},
+  };
+  auto place = [](const std::string& stop) { return stop.substr(0, stop.find(" |")); };
+  for (const Row& row : rows) {
+    ContractFile f("cut_at_turn", "parameter int;\nstorage int;\ncode { CAR ;\n       " + row.code + " ;\n       NIL operation ; PAIR }");
+    const std::string launch = launchArgs(f.path(), "3", "0");
+    const std::vector<std::string> whole = steppedStops(launch);
+    ASSERT_EQ(whole.back(), "terminated") << row.name;
+    std::size_t compared = 0;
+    for (std::uint64_t budget = 0;; ++budget) {
+      const std::vector<std::string> cut = steppedStops(withEnv(launch, R"(,"instrLimit":)" + std::to_string(budget)));
+      if (cut.back() == "terminated") break;
+      const std::string at = row.name + std::string(" at budget ") + std::to_string(budget);
+      ASSERT_GE(cut.size(), 2u) << at;
+      ASSERT_EQ(cut.back().rfind("exception ", 0), 0u) << at;
+      const std::string exception = cut.back().substr(std::string("exception ").size());
+      const std::string& last = cut[cut.size() - 2];
+      // Its own stop, where the whole run's next one stands.
+      const std::size_t before = cut.size() - 2;
+      if (place(last) != place(exception) || before >= whole.size() || place(whole[before]) != place(last)) continue;
+      ++compared;
+      EXPECT_EQ(last, whole[before]) << at;
+      EXPECT_EQ(exception, whole[before]) << at << ": the exception stop";
+    }
+    EXPECT_GT(compared, 4u) << row.name;
+  }
+}
+
 // A run past its recordingLimit stops as the run cut by some step budget does, at every limit up
 // to the run's end. Here nothing located runs after the last stops: unpacked code, the code's last
 // instruction, after the call it made; a macro's own code after its argument's.
@@ -839,18 +901,20 @@ TEST(CallFrames, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
        "       PACK ; UNPACK (lambda int int) ; ASSERT_SOME ;\n       SWAP ; EXEC ;\n       NIL operation ; PAIR }"},
       {"an empty DIP", "parameter unit;\nstorage int;\ncode { CDR ; PUSH int 1 ; DIP {} ; DROP ;\n       NIL operation ; PAIR }"},
       {"an empty DIP 2", "parameter unit;\nstorage int;\ncode { CDR ; PUSH int 1 ; PUSH int 2 ; DIP 2 {} ; DROP 2 ;\n       NIL operation ; PAIR }"},
+      // Cut where the loop takes its next turn, the name of the block its body ended in gone.
+      {"an ITER's turn after an empty branch",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH (list int) { 1 ; 2 } ;\n       ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} } ;\n"
+       "       NIL operation ; PAIR }"},
+      {"a LOOP's turn after a DIP",
+       "parameter unit;\nstorage int;\ncode { CDR ; PUSH bool True ;\n       LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } } ;\n"
+       "       NIL operation ; PAIR }"},
   };
   for (const Row& row : rows) {
     ContractFile f("past_recording_limit", row.code);
     auto stopsOf = [&](std::optional<std::uint64_t> budget, std::optional<std::uint64_t> limit) {
-      std::string launch = launchArgs(f.path(), "Unit", "5");
       const std::string env = (budget ? R"(,"instrLimit":)" + std::to_string(*budget) : std::string()) +
                               (limit ? R"(,"recordingLimit":)" + std::to_string(*limit) : std::string());
-      launch.insert(launch.rfind('}', launch.size() - 2), env);
-      Driver d(launch);
-      std::vector<std::string> stops{d.first()};
-      while (stops.back() != "terminated" && stops.back().rfind("exception", 0) != 0 && stops.size() < 300) stops.push_back(d.move("stepIn"));
-      return stops;
+      return steppedStops(withEnv(launchArgs(f.path(), "Unit", "5"), env));
     };
     std::vector<std::vector<std::string>> cuts;
     for (std::uint64_t budget = 1;; ++budget) {
@@ -1199,6 +1263,33 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
                   "code 4:73", {"code 4:73 | Cell 1=Some False Cell 0=3", "code 4:32 | Cell 1=False Cell 0=3", "code 5:8 | Cell 0=3"}});
   rows.push_back({"a LOOP_LEFT's exit", twice("DROP ; PUSH int 0 ; LEFT int ; LOOP_LEFT { SOME ; ASSERT_SOME ; RIGHT int }", "ADD"), "3", "code 4:72",
                   {"code 4:72 | Some=0 Cell 0=3", "code 4:39 | Cell 1=Right 0 Cell 0=3", "code 5:8 | Cell 1=0 Cell 0=3"}});
+  // A loop's turn takes the top of what its body left; a value a DIP ending the body named below
+  // it keeps its name, one cell further down under ITER's rest of the list.
+  rows.push_back({"a LOOP's turn past a DIP", twice("PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }", "ADD"), "3",
+                  "DIP 4:63", {"DIP 4:63 < code 4:50 | Cell 2=False Cell 1=Some 3 Cell 0=3", "code 4:25 | Cell 2=False Some=3 Cell 0=3", "code 5:8 | Cell 1=3 Cell 0=3"}});
+  rows.push_back({"a LOOP's turn past a DIP 0", twice("PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }", "ADD"), "3",
+                  "DIP 0 4:65", {"DIP 0 4:65 < code 4:50 | Cell 2=Some False Cell 1=3 Cell 0=3", "code 4:25 | Cell 2=False Cell 1=3 Cell 0=3"}});
+  rows.push_back({"an ITER's turns past a DIP", twice("PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } }", "ADD"), "3",
+                  "code 4:36 | Cell 2=[2]",
+                  {"code 4:36 | Cell 2=[2] Cell 1=4 Some=3", "code 4:43 | Iter=2 Cell 1=4 Cell 0=3", "code 4:49 | Cell 1=6 Cell 0=3",
+                   "DIP 4:55 < code 4:49 | Cell 1=6 Cell 0=3", "DIP 4:62 < code 4:49 | Cell 1=6 Cell 0=Some 3", "code 4:36 | Cell 2=[] Cell 1=6 Some=3",
+                   "code 5:8 | Cell 1=6 Cell 0=3"}});
+  rows.push_back({"an ITER's turn past a DIP 2", twice("PUSH int 7 ; PUSH (list int) { 1 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } }", "DROP ; ADD"),
+                  "3", "code 4:45 | Cell 3=[]", {"code 4:45 | Cell 3=[] Cell 2=8 Cell 1=3 Some=3", "code 5:8 | Cell 2=8 Cell 1=3 Cell 0=3"}});
+  rows.push_back({"a LOOP_LEFT's exit past a DIP", twice("PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } }", "ADD ; ADD"),
+                  "3", "DIP 4:69", {"DIP 4:69 < code 4:56 | Cell 2=Right 0 Cell 1=Some 3 Cell 0=3", "code 4:32 | Cell 2=Right 0 Some=3 Cell 0=3", "code 5:8 | Cell 2=0 Cell 1=3 Cell 0=3"}});
+  rows.push_back({"a MAP's turn and end past a DIP", twice("PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } }", "DROP ; ADD"),
+                  "3", "code 4:42",
+                  {"code 4:42 | Map=1 Cell 1=3 Cell 0=3", "DIP 4:48 < code 4:42 | Cell 2=1 Cell 1=3 Cell 0=3", "DIP 4:55 < code 4:42 | Cell 2=1 Cell 1=Some 3 Cell 0=3",
+                   "code 4:42 | Cell 2=2 Some=3 Cell 0=3", "DIP 4:48 < code 4:42 | Cell 2=2 Cell 1=3 Cell 0=3",
+                   "DIP 4:55 < code 4:42 | Cell 2=2 Cell 1=Some 3 Cell 0=3", "code 5:8 | Cell 2=[1, 2] Some=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
+  // A MAP_C[AD]+R's own code builds its pair past the code written in it: of the value MAP_CDR's
+  // DIP named below, the pair; MAP_CAR's DIP names the cell below the pair, which stays.
+  rows.push_back({"MAP_CAR past a DIP", twice("PUSH (pair int int) (Pair 4 5) ; MAP_CAR { DIP { SOME ; ASSERT_SOME } }", "DROP ; ADD"), "3",
+                  "DIP 4:64", {"DIP 4:64 < code 4:51 | Cell 2=4 Cell 1=Some 3 Cell 0=3", "code 5:8 | Cell 2=(4, 5) Some=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
+  rows.push_back({"MAP_CDR past a DIP",
+                  twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { SOME ; IF_NONE { PUSH (pair int int) (Pair 0 0) } {} } }", "DROP ; ADD"), "3",
+                  "DIP 4:64", {"DIP 4:64 < code 4:51 | Cell 3=5 Cell 2=Some (4, 5) Cell 1=3 Cell 0=3", "code 5:8 | Cell 2=(4, 5) Cell 1=3 Cell 0=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));

@@ -106,10 +106,13 @@ gen::Plan planOf(std::size_t i) {
   else p.required.push_back("macro_tail");
   // A LAMBDA_REC called again from a MAP_CDR's code, every third program, first in its code.
   if (i % 3 == 1) p.required.push_back("rec_macro");
-  // A MAP body, an IF macro's branch or a DIP's code that names a cell last, or a MAP over an
-  // empty list, every third program, their forms in turn.
+  // A MAP body, an IF macro's branch, a DIP's code, a loop's body or a MAP_C[AD]+R's code that
+  // names a cell last, or a MAP over an empty list, twice in every third program, their forms in
+  // turn (each form in two programs of the suite's 48).
+  // They stand first in the plan, where a program too long to run drops its required statements
+  // from the last.
   if (i % 3 == 2) {
-    p.required.push_back("named_end");
+    p.required.insert(p.required.begin(), 2, "named_end");
     p.namedEndForm = static_cast<int>(i / 3);
   }
   p.ending = endings[i % endings.size()];
@@ -645,7 +648,8 @@ TEST_F(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
                         "exec_assert_some", "view_assert_some"})
     wanted.push_back(std::string("tail_") + t);
   for (const std::string& shape : gen::valueLimitShapes()) wanted.push_back("value_limit_" + shape);
-  for (const char* form : {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip"})
+  for (const char* form : {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip", "iter", "iter_dip", "loop", "loop_dip", "loop_left",
+                           "loop_left_dip", "map_dip", "map_c_dip"})
     wanted.push_back(std::string("named_end_") + form);
   wanted.push_back("map_over_empty");
   for (const char* f : {"macro_code_braced", "block_alone_on_line", "block_first_in_block", "launched_empty_view", "lambda_parameter", "fail_macro",
@@ -795,15 +799,15 @@ std::variant<Kept, std::string> keptStops(const walk::Stops& run) {
   return Kept{s.size() - (own ? 2 : 1), own};
 }
 
-// Two rules of cut runs checked on their stops alone, with no oracle, at every budget that cuts a
-// program: a cut run's stops before its last are the whole run's first stops; and a stop once
-// shown stays: where the run at budget b ends on the whole run's own next stop, the run at b + 1
+// Rules of cut runs checked on their stops alone, with no oracle, at every budget that cuts a
+// program: a cut run's stops before its last are the whole run's first stops; its last, where it
+// stands as the whole run's next stop does, is that stop; and a stop once shown stays: where the run at budget b ends on the whole run's own next stop, the run at b + 1
 // shows all of b's stops (those before its last, or its last too when it stands there again),
 // otherwise all but b's last.
 TEST_F(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
   const auto started = std::chrono::steady_clock::now();
   Report failed;
-  std::size_t runs = 0, pairs = 0, onNext = 0;
+  std::size_t runs = 0, pairs = 0, onNext = 0, atNext = 0;
   forBatches([&](const Batch& batch) {
     const std::vector<Generated>& table = batch.programs();
     const std::vector<CutRun>& cuts = batch.cutRuns();
@@ -833,6 +837,17 @@ TEST_F(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
           failed(g, c.steps, "kept stops", walk::where(k, stops[k]) + ": not the whole run's stop " + std::to_string(k) + ": " + *d);
           same = false;
         }
+      // Its own last stop, where it stands as the whole run's next one does (a loop's turn, say),
+      // shows that stop's cells and names, and so does its exception stop.
+      if (same && std::get<Kept>(kept).own && walk::sameTrace(stops[n], whole[n])) {
+        ++atNext;
+        if (auto d = walk::stopDifference(stops[n], whole[n]))
+          failed(g, c.steps, "kept stops", walk::where(n, stops[n]) + ", where the whole run's stop " + std::to_string(n) + " stands, is not that stop: " + *d);
+        else if (stops.back().stack != whole[n].stack || stops.back().names != whole[n].names)
+          failed(g, c.steps, "kept stops",
+                 "the exception stop shows " + walk::listText(stops.back().stack) + " " + walk::namesText(stops.back().names) + ", the whole run's stop " +
+                     std::to_string(n) + " there " + walk::listText(whole[n].stack) + " " + walk::namesText(whole[n].names));
+      }
       if (!same || j + 1 == cuts.size()) continue;
       const CutRun& up = cuts[j + 1];
       if (up.program != c.program || up.steps != c.steps + 1 || !up.error.empty()) continue;
@@ -852,8 +867,9 @@ TEST_F(GeneratedRuns, ACutRunsStopsAreTheWholeRunsAndStayAtALargerBudget) {
                    walk::where(n, stops[n]) + (next ? ", the whole run's next stop" : ", a stop of its own"));
     }
   });
-  std::cout << "kept stops: " << runs << " cut runs, " << pairs << " pairs of budgets b and b + 1, " << onNext
-            << " ending on the whole run's next stop, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  std::cout << "kept stops: " << runs << " cut runs, " << atNext << " standing where the whole run's next stop does, " << pairs
+            << " pairs of budgets b and b + 1, " << onNext << " ending on the whole run's next stop, " << failed.size() << " failed, "
+            << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
 

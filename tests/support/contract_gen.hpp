@@ -1202,19 +1202,24 @@ private:
     }
   }
   // Code on the int on top whose last block names it and runs nothing after: ASSERT_SOME, an
-  // IF_NONE's Some branch, an IF_LEFT's left one, each `{}` (see namedEnd).
-  Seq namingTail() {
+  // IF_NONE's Some branch, an IF_LEFT's left one, each `{}` (see namedEnd). On a value of another
+  // type, `other` ("bool True") is what the branches not taken push.
+  Seq namingTail(const std::string& other = "") {
     switch (namesRng_.below(3)) {
       case 0: return {op("SOME"), op("ASSERT_SOME")};
-      case 1: return {op("SOME"), Item{"IF_NONE", {{op("PUSH int 0")}, {}}}};
-      default: return {op("LEFT nat"), Item{"IF_LEFT", {{}, {op("INT")}}}};
+      case 1: return {op("SOME"), Item{"IF_NONE", {{op("PUSH " + (other.empty() ? "int 0" : other))}, {}}}};
+      default: return {op("LEFT nat"), Item{"IF_LEFT", {{}, other.empty() ? Seq{op("INT")} : Seq{op("DROP"), op("PUSH " + other)}}}};
     }
   }
-  // A MAP body, an IF macro's branch or a DIP's or DIIP's code ending in a block that names a
-  // cell, the name passing on to the instruction after it; or a MAP over an empty list, whose list
-  // is unnamed after it.
+  // A list of two small ints, from the names' own draws.
+  std::string namesList() { return "{ " + std::to_string(namesRng_.between(-2, 5)) + " ; " + std::to_string(namesRng_.between(-2, 5)) + " }"; }
+  // A MAP body, an IF macro's branch, a DIP's or DIIP's code, a loop's body or a MAP_C[AD]+R's code
+  // ending in a block that names a cell, the top or (a DIP ending it) one below, the name passing
+  // on to the instruction after it or to the loop's next turn; or a MAP over an empty list, whose
+  // list is unnamed after it.
   void namedEnd(Seq& out) {
-    static const std::vector<std::string> forms = {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip"};
+    static const std::vector<std::string> forms = {"ifcmp", "ifxx",     "if_some",       "if_right", "map",     "map_empty", "dip",     "diip",
+                                                   "iter",  "iter_dip", "loop",          "loop_dip", "loop_left", "loop_left_dip", "map_dip", "map_c_dip"};
     const std::string form = forms[static_cast<std::size_t>(plan_.namedEndForm + namedEnds_++) % forms.size()];
     open("named_end_" + form);
     features_.insert("named_end_" + form);
@@ -1243,6 +1248,52 @@ private:
       atom(out, "DUP", 0, {tInt()});
       out.push_back(op("LEFT nat"));
       out.push_back(Item{"IF_RIGHT", {{op("INT")}, namingTail()}});
+    } else if (form == "iter" || form == "iter_dip") {
+      // Each element added to the copy on top; with a DIP, the copy below it named at each turn.
+      const bool dip = form == "iter_dip";
+      atom(out, "DUP", 0, {tInt()});
+      if (dip) atom(out, "DUP", 0, {tInt()});
+      atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
+      Seq body = {op("ADD")};
+      if (dip) body.push_back(Item{"DIP", {namingTail()}});
+      else append(body, namingTail());
+      out.push_back(Item{"ITER", {body}});
+      pop(1);
+      if (dip) atom(out, "ADD", 2, {tInt()});
+    } else if (form == "loop" || form == "loop_dip") {
+      // One turn, its condition named, or the copy below it.
+      atom(out, "DUP", 0, {tInt()});
+      Seq body = {op("PUSH bool False")};
+      if (form == "loop_dip") body.push_back(Item{"DIP", {namingTail()}});
+      else append(body, namingTail("bool True"));
+      out.push_back(op("PUSH bool True"));
+      out.push_back(Item{"LOOP", {body}});
+    } else if (form == "loop_left" || form == "loop_left_dip") {
+      // Two turns counting 0 up to 2, the `or` named, or the copy below it; the count added.
+      atom(out, "DUP", 0, {tInt()});
+      out.push_back(op("PUSH int 0"));
+      out.push_back(op("LEFT int"));
+      Seq body = {op("PUSH int 1"), op("ADD"), op("DUP"), op("PUSH int 1"), op("COMPARE"), op("LT"), Item{"IF", {{op("RIGHT int")}, {op("LEFT int")}}}};
+      if (form == "loop_left_dip") body.push_back(Item{"DIP", {namingTail()}});
+      else append(body, namingTail("(or int int) (Right 0)"));
+      out.push_back(Item{"LOOP_LEFT", {body}});
+      push(tInt());
+      atom(out, "ADD", 2, {tInt()});
+    } else if (form == "map_dip") {
+      // The copy below each element named; the list dropped.
+      atom(out, "DUP", 0, {tInt()});
+      atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
+      out.push_back(Item{"MAP", {{Item{"DIP", {namingTail()}}}}});
+      atom(out, "DROP", 1, {});
+    } else if (form == "map_c_dip") {
+      // The cell below the part the code gets named: MAP_CAR's code has the pair's cdr set aside
+      // and the int below, MAP_CDR's the pair itself; the macro's own code builds its pair past it.
+      atom(out, "DUP", 0, {tInt()});
+      out.push_back(op("PUSH (pair int int) (Pair " + std::to_string(namesRng_.between(-2, 5)) + " " + std::to_string(namesRng_.between(-2, 5)) + ")"));
+      const bool car = namesRng_.chance(50);
+      out.push_back(Item{car ? "MAP_CAR" : "MAP_CDR", {{Item{"DIP", {car ? namingTail() : namingTail("(pair int int) (Pair 0 0)")}}}}});
+      out.push_back(op("DROP"));
+      features_.insert("macro_MAP_C");
     } else {
       const bool empty = form == "map_empty";
       atom(out, "PUSH (list int) " + (empty ? std::string("{}") : constant(tList(tInt()))), 0, {tList(tInt())});

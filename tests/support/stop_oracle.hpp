@@ -386,7 +386,9 @@ struct Tracker {
     if (namingBody == &node && s) {
       pending = Pending{Pending::Named, namingName, depthOf(s) - 1, s->seValue.get()};
     } else if (mapBodies.count(&node) > 0) {
-      pending = Pending{};  // a MAP's next turn: what its body left went into the list
+      // A MAP's next turn: what its body left on top went into the list (the next element may be
+      // the same value); a value named below it stays.
+      if (pending.state != Pending::Named || !s || pending.fromBottom + 1 >= depthOf(s)) pending = Pending{};
     } else if (namingBody) {
       pending.state = Pending::Unknown;  // the body expected does not start
     }
@@ -416,8 +418,9 @@ struct Tracker {
   }
   // The name the stop made now gives (at the top of `s`, with `shown` cells in all), and the
   // pending one forgotten: a call's argument at its first stop, or the value a block named where
-  // it still stands; at a loop's turn the oracle cannot tell the name of a value still there.
-  ExactName exactNames(const mi::StackNode* s, std::size_t shown, bool turn) {
+  // it still stands. At a loop's turn (`turn`) the loop takes the top of what its body left, which
+  // ITER's next turn puts the rest of its container on (`pushed`): a value named there is unnamed.
+  ExactName exactNames(const mi::StackNode* s, std::size_t shown, bool turn, bool pushed) {
     ExactName e;
     e.known = true;
     if (callStarted) {
@@ -428,10 +431,9 @@ struct Tracker {
       const std::size_t n = depthOf(s);
       const mi::StackNode* c = s;
       for (std::size_t k = 0; c && k + 1 + pending.fromBottom < n; ++k) c = c->rest.get();
-      if (c && pending.fromBottom < n && c->seValue.get() == pending.value) {
-        if (turn) e.known = false;
-        else e.named = std::pair<std::size_t, std::string>{shown - 1 - pending.fromBottom, pending.name};
-      }
+      const bool taken = turn && pending.fromBottom + 1 + (pushed ? 1 : 0) == n;
+      if (c && pending.fromBottom < n && c->seValue.get() == pending.value && !taken)
+        e.named = std::pair<std::size_t, std::string>{shown - 1 - pending.fromBottom, pending.name};
     }
     pending = Pending{};
     return e;
@@ -588,11 +590,9 @@ struct Tracker {
     const Level& l = levels.back();
     blockLevel -= l.raises;
     if (l.opens) opened = l.opens->out;
-    if (l.mapBody) {
-      mapBodies.erase(mapBodies.find(l.mapBody));
-      // The list it builds is unnamed.
-      pending = Pending{};
-    }
+    // The list a MAP builds takes the place of its last turn's value, and a name given below
+    // that stays: the check at the stop that the named value still stands tells both.
+    if (l.mapBody) mapBodies.erase(mapBodies.find(l.mapBody));
     if (l.call) {
       // A call's result is unnamed.
       pending = Pending{};
@@ -652,7 +652,7 @@ struct StopHook {
     charged = 0;
     lastLine = line, lastColumn = column;
     Cells shown = track.visible(s.get());
-    ExactName exact = track.exactNames(s.get(), shown.size(), turn);
+    ExactName exact = track.exactNames(s.get(), shown.size(), turn, turn && content->op == ti::InstrOp::ITER);
     auto [names, since] = track.stopped();
     if (out->size() >= cap) return;
     out->push_back(Entry{line, column, std::move(shown), turn, contentOf(content), origin, track.opened, names, std::move(since), std::move(exact)});

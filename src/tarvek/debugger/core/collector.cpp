@@ -22,33 +22,54 @@ using michelson::interp::HookAction;
 using michelson::interp::MachineStatus;
 using t::InstrOp;
 
-NamedInstr blockName(const t::Instr& i, const SomeStack& input) {
+namespace {
+
+// The name a block gives the value its body starts with on top, and that value where the run
+// passes it on as the block's input holds it (a map's entry is a pair the run builds anew);
+// `above`: it stands above the cell that held it (IF_CONS's head, over the tail).
+struct Binding {
+  NamedInstr name;
+  t::ValueP value;
+  bool above = false;
+};
+Binding blockBinding(const t::Instr& i, const SomeStack& input) {
   const t::Instr* p = &i;
   while (p->op == InstrOp::Meta || p->op == InstrOp::Nested) p = p->c1.get();
   const t::Instr& b = *p;
   const t::Value* top = input ? input->seValue.get() : nullptr;
   switch (b.op) {
     case InstrOp::IF_NONE:
-      if (top && top->option()) return std::string(someBlockName);
+      if (top && top->option()) return {std::string(someBlockName), top->option()};
       break;
     case InstrOp::IF_LEFT:
-      if (top) return std::string(top->orValue().isRight ? rightBlockName : leftBlockName);
+      if (top) return {std::string(top->orValue().isRight ? rightBlockName : leftBlockName), top->orValue().value};
       break;
     case InstrOp::IF_CONS:
-      if (top && !top->list().empty()) return std::string(consBlockName);
+      if (top && !top->list().empty()) return {std::string(consBlockName), top->list().head(), true};
       break;
     case InstrOp::ITER:
-      if (top && michelson::interp::iterTakeFirst(*top)) return std::string(iterBlockName);
+      if (top)
+        if (auto first = michelson::interp::iterTakeFirst(*top))
+          return {std::string(iterBlockName), top->kind == t::ValueKind::VMap ? nullptr : std::move(first->first)};
       break;
     case InstrOp::LOOP_LEFT:
-      if (top && !top->orValue().isRight) return std::string(loopLeftBlockName);
+      if (top && !top->orValue().isRight) return {std::string(loopLeftBlockName), top->orValue().value};
       break;
-    case InstrOp::AnnMAP: return std::string(mapBlockName);
-    case InstrOp::AnnEXEC: return std::string(execBlockName);
+    case InstrOp::AnnMAP: {
+      t::ValueP first;
+      if (top && top->kind == t::ValueKind::VList && !top->list().empty()) first = top->list().head();
+      if (top && top->kind == t::ValueKind::VOption) first = top->option();
+      return {std::string(mapBlockName), std::move(first)};
+    }
+    case InstrOp::AnnEXEC: return {std::string(execBlockName), nullptr};
     default: break;
   }
-  return std::nullopt;
+  return {};
 }
+
+}  // namespace
+
+NamedInstr blockName(const t::Instr& i, const SomeStack& input) { return blockBinding(i, input).name; }
 
 namespace {
 
@@ -237,6 +258,12 @@ struct Deferred {
   LocId loc;
   bool start = false;  // the first record of a frame's code (see Record::kStart)
   SomeStack input;     // the stack the block started with, hidden cells on top
+  // The value its name labels and its place from the bottom of the stack (the cells a DIP hides
+  // stand on top, so its end moves no cell), none where it cannot be told; how far below where the
+  // block named it the value stands when the snapshot comes (see placeName).
+  t::ValueP bound;
+  std::size_t boundAt = 0;
+  std::uint32_t namedBelow = 0;
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
@@ -259,6 +286,7 @@ struct Piece {
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
   bool start = false;  // the first record of a frame's code (see Record::kStart)
+  std::uint32_t namedBelow = 0;  // see InterpretSnapshot::issNamedBelow
 };
 
 // What navigation records of a snapshot, compared between a recording and its rebuilds.
@@ -498,11 +526,11 @@ struct Collector {
     bool started = false;
     if (const t::Instr* at = next.located ? next.located : next.block) {
       // As the location's enter would: a block whose body starts here has its snapshot first.
-      if (deferring()) emitDeferred(m);
+      if (deferring()) emitDeferred(m, at);
       front = locs->intern(*at);
     } else if (pending != kNoLoc) {
       // A braced block's location, entered: a block whose body starts here has its snapshot first.
-      if (deferring()) emitDeferred(m);
+      if (deferring()) emitDeferred(m, nullptr);
       front = pending;
     } else if (frameUnentered()) {
       // The failure shows the frames outside those that have not started.
@@ -528,7 +556,7 @@ struct Collector {
         // braced block, or on in a macro's own code after the block, where nothing is left that
         // could fail), or, the one it stands in, into braced blocks of its body, where a smaller
         // budget stood after that stop.
-        if (blockDeferred()) emitDeferred(m);
+        if (blockDeferred()) emitDeferred(m, nullptr);
       }
       front = inside;
       started = true;
@@ -558,7 +586,7 @@ struct Collector {
   // The run has finished: a block still waiting for its body (an empty one, or a macro, last
   // in the code) has its snapshot now.
   void finished(CollectingMachine& m, MachineStatus st) {
-    if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m);
+    if (st == MachineStatus::Finished && blockDeferred()) emitDeferred(m, nullptr);
     // Code with no located instruction has run: its one snapshot, at its braces.
     if (st == MachineStatus::Finished && codeAt != kNoLoc) {
       emitCodeAt(m);
@@ -582,7 +610,7 @@ struct Collector {
     if (st != MachineStatus::Failed || front == kNoLoc || bare || !m.failure()) return;
     const LocId inside = locs->intern(toSrcLoc(m.failure()->mfwsErrorSrcPos.unErrorSrcPos), locs->sourceOf[front]);
     if (inside == front) return;
-    if (blockDeferred()) emitDeferred(m);
+    if (blockDeferred()) emitDeferred(m, nullptr);
     endTwin = inside;
     front = inside;
     failedInMacro = true;
@@ -612,8 +640,7 @@ struct Collector {
         if (!isLocatedInstruction(i)) {
           deferredBraced = true;
         } else {
-          if (blockDeferred() && isNextTurn(m, locatedContent(i))) nameGone(changesTopOnly(*locatedContent(i)));
-          emitDeferred(m);
+          emitDeferred(m, &i);
         }
       }
       return HookAction::Run;  // a location is neither real nor a nested block
@@ -730,9 +757,14 @@ struct Collector {
     return f.size() - inside;
   }
 
-  // The snapshot of the block whose body starts now; `returned`: the call the block ran in has
-  // returned, and the name it gives the top cell is gone with it.
-  [[gnu::noinline]] void emitDeferred(CollectingMachine& m, bool returned = false) {
+  // The snapshot of the block whose body starts now, before `next`, the location about to start
+  // (none where the run ends, stands inside the instruction it is in, or a call returns into code
+  // with no position); `returned`: the call the block ran in has returned, and the name it gives
+  // the top cell is gone with it. Every path that ends the waiting comes here, and so does every
+  // rule that takes a name away at that point.
+  [[gnu::noinline]] void emitDeferred(CollectingMachine& m, const t::Instr* next, bool returned = false) {
+    // A loop entered again: its next turn, or its end.
+    if (next && blockDeferred() && isNextTurn(m, locatedContent(*next))) nameGone(true);
     if (deferral == Deferral::Record) {
       put(m, takeDeferredRecord());
     } else if (deferral == Deferral::Argument) {
@@ -752,6 +784,8 @@ struct Collector {
         } else if (returned || callDepth(frames) < callDepth(b.frames)) {
           // The call it ran in has returned: the stop shows its caller's cells.
           b.name.reset();
+        } else if (b.bound) {
+          placeName(m, b);
         }
       }
       emitBlock(m, std::move(b));
@@ -775,9 +809,13 @@ struct Collector {
       mark = ConsiderableInstr::SnapshotInstr;
       dropDeferred();
       const bool start = takeStart();
-      if (out == outEnd && wantsWhole())
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput}), deferral = Deferral::Whole;
-      else
+      if (out == outEnd && wantsWhole()) {
+        Binding b = blockBinding(i, m.stack());
+        // Its body starts with that value on top, in place of the cell that held it.
+        const std::size_t at = b.value ? michelson::stackSize(m.stack()) - 1 + (b.above ? 1 : 0) : 0;
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, std::move(b.name), l, start, lastInput, std::move(b.value), at});
+        deferral = Deferral::Whole;
+      } else
         deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
       deferredAs(isMacroMark(i));
     }
@@ -859,20 +897,30 @@ struct Collector {
     deferredMacro = macro;
     deferredGone = false;
   }
-  // Code with no position of its own runs, or a loop takes its next turn or ends, while a block
-  // waits for its body: the value the block names may be gone (a macro's own code past the code
-  // written in it builds a pair; a loop pushes the next element, pops its condition, builds its
-  // list). `topOnly`: only the top cell changed, and a block in a DIP that has ended names one
-  // below it. A macro's own code before the code written in it runs while the macro itself waits,
-  // and code in a frame the block opened (a call's) is the callee's.
-  [[gnu::noinline]] void nameGone(bool topOnly = false) {
-    const std::size_t at = deferredFrameCount();
-    if (!deferredMacro && at >= frames.size() && !(topOnly && at > frames.size())) deferredGone = true;
+  // The name of a block whose snapshot comes now labels its value where that still stands, at its
+  // place from the bottom (a loop's next turn may have put cells on top of it); else it is gone.
+  void placeName(const CollectingMachine& m, Deferred& b) const {
+    const std::size_t hidden = hiddenCells(frames).second, named = hiddenCells(b.frames).second;
+    const std::size_t n = hidden + michelson::stackSize(m.stack());
+    const std::size_t at = b.boundAt < n ? n - 1 - b.boundAt : 0;
+    const michelson::StackNode* c = m.stack().get();
+    for (std::size_t k = hidden; c && k < at; ++k) c = c->rest.get();
+    if (b.boundAt >= n || at < std::max(hidden, named) || !c || c->seValue != b.bound) b.name.reset();
+    else b.namedBelow = static_cast<std::uint32_t>(at - named);
   }
-  // Which loops change only the top cell between their turns and at their end.
-  static bool changesTopOnly(const t::Instr& loop) {
-    const InstrOp op = withoutMeta(loop).op;
-    return op == InstrOp::AnnMAP || op == InstrOp::LOOP_LEFT;
+  // Code with no position of its own runs, or a loop takes its next turn or ends, while a block
+  // waits for its body: the value the block names may be gone. Past code with no position (a
+  // macro's own code past the code written in it builds a pair) it stays where it still stands
+  // (see placeName), unless the run builds the value anew (a map's entry). A loop (`loop`) takes
+  // the top of what its body left: LOOP's condition, LOOP_LEFT's `or`, the value a MAP turn puts
+  // in its list, what ITER's next turn puts the rest of its container on; a value that a block in
+  // a DIP that has ended named below that top stays. A macro's own code before the code written
+  // in it runs while the macro itself waits, and code in a frame the block opened (a call's) is
+  // the callee's. Only snapshots taken whole carry a name.
+  [[gnu::noinline]] void nameGone(bool loop = false) {
+    if (deferral != Deferral::Whole || deferredMacro || deferredFrameCount() < frames.size()) return;
+    if (loop ? hiddenCells(deferredWhole->frames).second > hiddenCells(frames).second : deferredWhole->bound != nullptr) return;
+    deferredGone = true;
   }
   // A MAP's next turn: the value its body left goes into its list, the next element comes.
   void mapTurn() {
@@ -973,7 +1021,7 @@ SnapshotP buildSnapshot(Piece p, std::uint64_t n, const LocationTable& locs, con
     status = InterpretRunningArg{std::move(p.stack), locs[p.loc], std::move(p.input)};
   }
   return std::make_shared<const InterpretSnapshot>(
-      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs), p.start});
+      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs), p.start, p.namedBelow});
 }
 
 // The final snapshot's piece: a finished run shows its output stack, since the last snapshot
@@ -1094,6 +1142,7 @@ SnapshotP showingAs(const SnapshotP& s, const SnapshotP& twin) {
   auto copy = std::make_shared<InterpretSnapshot>(*s);
   std::get<InterpretRunningArg>(copy->issStatus).iraStack = from->iraStack;
   copy->issNamedInstr = twin->issNamedInstr;
+  copy->issNamedBelow = twin->issNamedBelow;
   return copy;
 }
 
@@ -1189,6 +1238,7 @@ struct EagerRun {
         const Piece* q = piece(end.twin);
         shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[end.twin]->issStatus).iraStack;
         sink.held->name = q ? q->name : pulled[end.twin]->issNamedInstr;
+        sink.held->namedBelow = q ? q->namedBelow : pulled[end.twin]->issNamedBelow;
       }
       sink.complete(shows);
       failedAt = run->hook.lastInput;
@@ -1196,10 +1246,12 @@ struct EagerRun {
       if (end.shows != SIZE_MAX) {
         if (const Piece* before = piece(end.shows)) {
           last.name = before->name;
-          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames);
+          last.namedBelow = before->namedBelow;
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames, before->namedBelow);
           failedAt = before->stack;
         } else {
           last.name = pulled[end.shows]->issNamedInstr;
+          last.namedBelow = pulled[end.shows]->issNamedBelow;
           std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[end.shows]).second;
           failedAt = snapshotCurrentStack(*pulled[end.shows]);
         }
@@ -1482,6 +1534,7 @@ private:
       SnapshotP before = snapshot(shown);
       failedAt = snapshotCurrentStack(*before);
       p.name = before->issNamedInstr;
+      p.namedBelow = before->issNamedBelow;
       std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
@@ -1658,7 +1711,7 @@ void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
 void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
   // Braced blocks inside it may have started since: the input is the block's own.
-  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start};
+  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start, d.namedBelow};
   sink->take(*this, m, std::move(p));
   m.pause();
 }
@@ -1684,7 +1737,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP& ip) {
     // MAP's list, and the stacks LOOP and LOOP_LEFT leave, hold no value a block in them named on
     // top; ITER leaves its body's stack as it was.
     const InstrOp op = withoutMeta(*ip).op;
-    if (op == InstrOp::AnnMAP || op == InstrOp::LOOP || op == InstrOp::LOOP_LEFT) nameGone(changesTopOnly(*ip));
+    if (op == InstrOp::AnnMAP || op == InstrOp::LOOP || op == InstrOp::LOOP_LEFT) nameGone(true);
   }
   Recording r;
   if (hotOpen) {
@@ -1710,7 +1763,7 @@ void Collector::exitNode(CollectingMachine& m, const t::InstrP& ip) {
     // argument of a call that ran no located code is dropped.
     if (r.loc == kNoLoc) {
       if (!blockDeferred()) dropDeferred();
-      else if (deferredFrameCount() >= frames.size()) emitDeferred(m, true);
+      else if (deferredFrameCount() >= frames.size()) emitDeferred(m, nullptr, true);
     }
     // Back at the instruction that opened it; a frame whose code made no record has not started.
     if (startAt == frames.size()) startAt = 0;

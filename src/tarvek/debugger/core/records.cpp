@@ -370,16 +370,16 @@ SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
   }
 }
 
-NamedCell namedCell(const NamedInstr& name, const FrameList& frames) {
+NamedCell namedCell(const NamedInstr& name, const FrameList& frames, std::uint32_t below) {
   if (!name) return std::nullopt;
   if (isExecBlockName(*name)) return std::pair<std::size_t, std::string>{0, "Exec"};
-  return std::pair<std::size_t, std::string>{hiddenCells(frames).second, *name};
+  return std::pair<std::size_t, std::string>{hiddenCells(frames).second + below, *name};
 }
 
 std::pair<SomeStack, NamedCell> snapshotVisibleStack(const InterpretSnapshot& s) {
   // A failure shows the stack the stop before it shows, with the cell that stop names.
   if (const auto* f = std::get_if<InterpretFailedArg>(&s.issStatus)) return {f->ifaPrevStack, f->ifaPrevNamed};
-  return {snapshotCurrentStack(s), namedCell(s.issNamedInstr, s.issLastStackFrames)};
+  return {snapshotCurrentStack(s), namedCell(s.issNamedInstr, s.issLastStackFrames, s.issNamedBelow)};
 }
 
 }  // namespace tarvek::debugger::core
