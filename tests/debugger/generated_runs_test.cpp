@@ -1350,6 +1350,48 @@ TEST_F(GeneratedRuns, EveryStopNamesItsCellsAsThePlainRunBindsThem) {
     EXPECT_GT(named[name], 0u) << "no stop names a cell " << name;
 }
 
+// The names check on contracts written by hand: each names a cell at the stops `named` counts,
+// and the plain run binds the names as the adapter shows them. A loop's turn takes the top of what
+// its body left, a value named below it stays (one cell further down under ITER's rest); the pair
+// a MAP_C[AD]+R builds is unnamed, a cell below it keeps its name.
+TEST_F(GeneratedRuns, TheNamesCheckBindsTheHandContractsAsTheAdapterShowsThem) {
+  struct Row {
+    const char* name;
+    std::string code;  // on line 4, the parameter 3 on top
+    std::size_t named;  // the stops compared that name a cell
+  };
+  const std::vector<Row> rows = {
+      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP", 2},
+      {"LOOP_LEFT ending in a DIP", "DUP ; PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; DROP ; DROP", 1},
+      {"LOOP ending in a DIP", "DUP ; PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } } ; DROP", 1},
+      {"ITER ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; DROP", 2},
+      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }", 0},
+      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }", 0},
+      {"MAP_CAR ending in a DIP", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CAR { DIP { SOME ; ASSERT_SOME } } ; DROP ; DROP", 1},
+      {"MAP_CDR ending in a DIP", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { SOME ; IF_NONE { PUSH (pair int int) (Pair 0 0) } {} } } ; DROP ; DROP", 0},
+  };
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_names_hand_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "names.tz").string();
+  for (const Row& row : rows) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "parameter int;\nstorage int;\ncode { CAR ;\n       " << row.code
+                                                            << " ;\n       NIL operation ; PAIR }";
+    const std::string launch = R"({"program":)" + util::encodeCompact(Json(file)) +
+                               R"(,"parameter":"3","storage":"0","contractEnv":{"now":"2020-01-01T00:00:00Z"}})";
+    const walk::Walked w = walk::walkLaunch(launch, kMaxStops);
+    ASSERT_FALSE(w.mismatch) << row.name << ": " << *w.mismatch;
+    std::size_t checked = 0;
+    std::map<std::string, std::size_t> named;
+    EXPECT_EQ(exactNamesMismatch(w, checked, named), std::nullopt) << row.name;
+    std::size_t n = 0;
+    for (const auto& [name, count] : named)
+      if (name != "Iter" && name != "Map" && name != "LoopLeft") n += count;
+    EXPECT_EQ(n, row.named) << row.name << ": the stops naming a cell a block past the loop's own gave";
+    EXPECT_EQ(checked + 1, w.stops.stops.size()) << row.name << ": every stop but the last compared";
+  }
+  fs::remove_all(dir);
+}
+
 // Every program launched with a bound on the value bytes that fails it (a program's own bound,
 // one in six, and the bound under which the MAP_C[AD]+R opening the code fails in its own code,
 // every other program): its stops against the run with no bound (see valueLimitMismatch); the
