@@ -22,54 +22,54 @@ using michelson::interp::HookAction;
 using michelson::interp::MachineStatus;
 using t::InstrOp;
 
-namespace {
-
-// The name a block gives the value its body starts with on top, and that value where the run
-// passes it on as the block's input holds it (a map's entry is a pair the run builds anew);
-// `above`: it stands above the cell that held it (IF_CONS's head, over the tail).
-struct Binding {
-  NamedInstr name;
-  t::ValueP value;
-  bool above = false;
-};
-Binding blockBinding(const t::Instr& i, const SomeStack& input) {
+NamedInstr blockName(const t::Instr& i, const SomeStack& input) {
   const t::Instr* p = &i;
   while (p->op == InstrOp::Meta || p->op == InstrOp::Nested) p = p->c1.get();
   const t::Instr& b = *p;
   const t::Value* top = input ? input->seValue.get() : nullptr;
   switch (b.op) {
     case InstrOp::IF_NONE:
-      if (top && top->option()) return {std::string(someBlockName), top->option()};
+      if (top && top->option()) return std::string(someBlockName);
       break;
     case InstrOp::IF_LEFT:
-      if (top) return {std::string(top->orValue().isRight ? rightBlockName : leftBlockName), top->orValue().value};
+      if (top) return std::string(top->orValue().isRight ? rightBlockName : leftBlockName);
       break;
     case InstrOp::IF_CONS:
-      if (top && !top->list().empty()) return {std::string(consBlockName), top->list().head(), true};
+      if (top && !top->list().empty()) return std::string(consBlockName);
       break;
     case InstrOp::ITER:
-      if (top)
-        if (auto first = michelson::interp::iterTakeFirst(*top))
-          return {std::string(iterBlockName), top->kind == t::ValueKind::VMap ? nullptr : std::move(first->first)};
+      if (top && michelson::interp::iterTakeFirst(*top)) return std::string(iterBlockName);
       break;
     case InstrOp::LOOP_LEFT:
-      if (top && !top->orValue().isRight) return {std::string(loopLeftBlockName), top->orValue().value};
+      if (top && !top->orValue().isRight) return std::string(loopLeftBlockName);
       break;
-    case InstrOp::AnnMAP: {
-      t::ValueP first;
-      if (top && top->kind == t::ValueKind::VList && !top->list().empty()) first = top->list().head();
-      if (top && top->kind == t::ValueKind::VOption) first = top->option();
-      return {std::string(mapBlockName), std::move(first)};
-    }
-    case InstrOp::AnnEXEC: return {std::string(execBlockName), nullptr};
+    case InstrOp::AnnMAP: return std::string(mapBlockName);
+    case InstrOp::AnnEXEC: return std::string(execBlockName);
     default: break;
   }
-  return {};
+  return std::nullopt;
+}
+
+namespace {
+
+// The value a block's name labels, the one its body starts with on top, as the block's input
+// holds it; none where the run builds it anew (a map's entry is a pair made for the turn).
+t::ValueP namedValue(const std::string& name, const t::Value& input) {
+  if (name == someBlockName) return input.option();
+  if (name == leftBlockName || name == rightBlockName || name == loopLeftBlockName) return input.orValue().value;
+  if (name == consBlockName) return input.list().empty() ? nullptr : input.list().head();
+  if (name == iterBlockName || name == mapBlockName) {
+    if (input.kind == t::ValueKind::VList) return input.list().empty() ? nullptr : input.list().head();
+    if (input.kind == t::ValueKind::VOption && name == mapBlockName) return input.option();
+    if (input.kind == t::ValueKind::VSet) {
+      const t::PTree::Node* m = input.set().tree().min();
+      return m ? m->key : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
-
-NamedInstr blockName(const t::Instr& i, const SomeStack& input) { return blockBinding(i, input).name; }
 
 namespace {
 
@@ -258,12 +258,6 @@ struct Deferred {
   LocId loc;
   bool start = false;  // the first record of a frame's code (see Record::kStart)
   SomeStack input;     // the stack the block started with, hidden cells on top
-  // The value its name labels and its place from the bottom of the stack (the cells a DIP hides
-  // stand on top, so its end moves no cell), none where it cannot be told; how far below where the
-  // block named it the value stands when the snapshot comes (see placeName).
-  t::ValueP bound;
-  std::size_t boundAt = 0;
-  std::uint32_t namedBelow = 0;
 };
 // The same when only its record is wanted: no state, frames or name.
 struct DeferredRecord {
@@ -479,7 +473,7 @@ struct Collector {
   [[gnu::noinline]] void batchFull(CollectingMachine& m);
   [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r);
   inline void emit(CollectingMachine& m, Piece&& p);
-  inline void emitBlock(CollectingMachine& m, Deferred&& d);
+  inline void emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedBelow);
   // Whether a block's snapshot waits for its body.
   bool deferring() const { return deferral != Deferral::None; }
   bool blockDeferred() const { return deferral == Deferral::Whole || deferral == Deferral::Record; }
@@ -784,11 +778,11 @@ struct Collector {
         } else if (returned || callDepth(frames) < callDepth(b.frames)) {
           // The call it ran in has returned: the stop shows its caller's cells.
           b.name.reset();
-        } else if (b.bound) {
-          placeName(m, b);
         }
       }
-      emitBlock(m, std::move(b));
+      std::uint32_t below = 0;
+      if (b.name && !isExecBlockName(*b.name)) below = placeName(m, b);
+      emitBlock(m, std::move(b), below);
     }
   }
 
@@ -810,10 +804,7 @@ struct Collector {
       dropDeferred();
       const bool start = takeStart();
       if (out == outEnd && wantsWhole()) {
-        Binding b = blockBinding(i, m.stack());
-        // Its body starts with that value on top, in place of the cell that held it.
-        const std::size_t at = b.value ? michelson::stackSize(m.stack()) - 1 + (b.above ? 1 : 0) : 0;
-        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, std::move(b.name), l, start, lastInput, std::move(b.value), at});
+        deferredWhole.emplace(Deferred{m.state(), currentFrames(), d, blockName(i, m.stack()), l, start, lastInput});
         deferral = Deferral::Whole;
       } else
         deferredRecord = DeferredRecord{d, frames.size(), l, start}, deferral = Deferral::Record;
@@ -897,16 +888,34 @@ struct Collector {
     deferredMacro = macro;
     deferredGone = false;
   }
+  // The value a waiting block's name labels and its place from the bottom of the stack (the cells
+  // a DIP hides stand on top, so its end moves no cell), from the stack the block started with;
+  // none where that cannot be told.
+  static std::pair<t::ValueP, std::size_t> namedPlace(const Deferred& b) {
+    const std::size_t hidden = hiddenCells(b.frames).second;
+    const michelson::StackNode* top = b.input.get();
+    for (std::size_t k = 0; top && k < hidden; ++k) top = top->rest.get();
+    if (!top || !b.name) return {nullptr, 0};
+    // The body starts with the value in place of the cell that held it (IF_CONS's head, over the tail).
+    const std::size_t at = michelson::stackSize(b.input) - hidden - 1 + (*b.name == consBlockName ? 1 : 0);
+    return {namedValue(*b.name, *top->seValue), at};
+  }
   // The name of a block whose snapshot comes now labels its value where that still stands, at its
-  // place from the bottom (a loop's next turn may have put cells on top of it); else it is gone.
-  void placeName(const CollectingMachine& m, Deferred& b) const {
+  // place from the bottom (a loop's next turn may have put cells on top of it), that many cells
+  // below where the block named it; else it is gone.
+  std::uint32_t placeName(const CollectingMachine& m, Deferred& b) const {
+    const auto [value, place] = namedPlace(b);
+    if (!value) return 0;
     const std::size_t hidden = hiddenCells(frames).second, named = hiddenCells(b.frames).second;
     const std::size_t n = hidden + michelson::stackSize(m.stack());
-    const std::size_t at = b.boundAt < n ? n - 1 - b.boundAt : 0;
+    const std::size_t at = place < n ? n - 1 - place : 0;
     const michelson::StackNode* c = m.stack().get();
     for (std::size_t k = hidden; c && k < at; ++k) c = c->rest.get();
-    if (b.boundAt >= n || at < std::max(hidden, named) || !c || c->seValue != b.bound) b.name.reset();
-    else b.namedBelow = static_cast<std::uint32_t>(at - named);
+    if (place >= n || at < std::max(hidden, named) || !c || c->seValue != value) {
+      b.name.reset();
+      return 0;
+    }
+    return static_cast<std::uint32_t>(at - named);
   }
   // Code with no position of its own runs, or a loop takes its next turn or ends, while a block
   // waits for its body: the value the block names may be gone. Past code with no position (a
@@ -919,7 +928,7 @@ struct Collector {
   // the callee's. Only snapshots taken whole carry a name.
   [[gnu::noinline]] void nameGone(bool loop = false) {
     if (deferral != Deferral::Whole || deferredMacro || deferredFrameCount() < frames.size()) return;
-    if (loop ? hiddenCells(deferredWhole->frames).second > hiddenCells(frames).second : deferredWhole->bound != nullptr) return;
+    if (loop ? hiddenCells(deferredWhole->frames).second > hiddenCells(frames).second : namedPlace(*deferredWhole).first != nullptr) return;
     deferredGone = true;
   }
   // A MAP's next turn: the value its body left goes into its list, the next element comes.
@@ -1709,9 +1718,9 @@ bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 
 void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
-void Collector::emitBlock(CollectingMachine& m, Deferred&& d) {
+void Collector::emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedBelow) {
   // Braced blocks inside it may have started since: the input is the block's own.
-  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start, d.namedBelow};
+  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start, namedBelow};
   sink->take(*this, m, std::move(p));
   m.pause();
 }
