@@ -69,10 +69,6 @@ t::ValueP namedValue(const std::string& name, const t::Value& input) {
   return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // ---- locations ----
 
 using LocId = std::uint32_t;
