@@ -1225,6 +1225,11 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
   // Inside the macro the name stands, as written out.
   rows.push_back({"a name given inside MAP_CDR's code, inside it", mapped("MAP_CDR", "ASSERT_SOME ; PUSH int 1 ; ADD"), "3",
                   "code 4:32", {"code 4:32 | Some=3 Cell 0=(3, Some 3)"}});
+  // A name shows at the first stop of its block's code only, even where its value stays.
+  rows.push_back({"a lambda's argument after its first stop",
+                  "parameter int;\nstorage int;\ncode { CAR ;\n       LAMBDA int int { PUSH int 1 ; DROP } ;\n       SWAP ; EXEC ;\n"
+                  "       NIL operation ; PAIR }",
+                  "3", "LAMBDA 4:25", {"LAMBDA 4:25 < code 5:15 | Exec=3", "LAMBDA 4:38 < code 5:15 | Cell 1=1 Cell 0=3"}});
   // The name a macro gives itself stands past it, as the same code written out gives it.
   rows.push_back({"a name given by IF_SOME", "parameter int;\nstorage int;\ncode { CAR ; SOME ;\n       IF_SOME {} { PUSH int 0 } ;\n"
                   "       NIL operation ; PAIR }", "3", "code 5:8", {"code 5:8 | Some=3"}});
