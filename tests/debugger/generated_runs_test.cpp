@@ -334,6 +334,16 @@ public:
     return at->second;
   }
 
+  // Every cut run of the shard's programs that `wanted` picks, by program, then by budget.
+  template <class Wanted>
+  std::vector<CutRun> cutRunsOf(Wanted wanted) const {
+    if (!allCuts_) return walkCuts([&](std::size_t i, std::uint64_t) { return inShard(i) && wanted(i); });
+    std::vector<CutRun> out;
+    for (const CutRun& c : cuts_)
+      if (inShard(c.program) && wanted(c.program)) out.push_back(c);
+    return out;
+  }
+
 private:
   template <class Wanted>
   std::vector<CutRun> walkCuts(Wanted wanted) const {
@@ -1461,16 +1471,19 @@ bool sameStops(const walk::Stops& a, const walk::Stops& b) {
 // at some budget does, its exception stop's text aside; and a larger limit never cuts at a
 // smaller budget. With no oracle: the budgets' runs are the adapter's own.
 constexpr std::uint64_t kRecordingStep = 24;
-TEST_F(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
+TEST_P(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
+  const ShardScope scope(GetParam());
   const auto started = std::chrono::steady_clock::now();
   Report failed;
   std::atomic<std::size_t> runs{0};
   forBatches([&](const Batch& batch) {
     const std::vector<Generated>& table = batch.programs();
-    const std::vector<CutRun>& cuts = batch.cutRuns();
+    // One program in share() of each shard's.
+    auto taken = [&](std::size_t i) { return (batch.index() * kBatch + i) / kShards % share() == 0; };
+    const std::vector<CutRun> cuts = batch.cutRunsOf(taken);
     onPrograms(batch, [&](std::size_t i) {
       const Generated& g = table[i];
-      if (g.program.seed % share() != 0) return;
+      if (!taken(i)) return;
       // The program's runs cut by the budget, by budget (the cut runs stand in the programs' order).
       std::vector<const CutRun*> byBudget;
       const auto [from, to] = std::equal_range(cuts.begin(), cuts.end(), CutRun{i, 0, {}, {}, {}, {}},
@@ -1503,7 +1516,7 @@ TEST_F(GeneratedRuns, ARunPastItsRecordingLimitStopsAsARunTheBudgetCuts) {
       }
     });
   });
-  std::cout << "recording limits: " << runs << " runs, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
+  std::cout << "recording limits, " << shardText(GetParam()) << ": " << runs << " runs, " << failed.size() << " failed, " << secondsSince(started) << " s\n";
   EXPECT_EQ(failed.size(), 0u) << failed.text(60, 8);
 }
 
