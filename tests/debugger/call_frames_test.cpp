@@ -1295,6 +1295,32 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
   rows.push_back({"MAP_CDR past a DIP",
                   twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { SOME ; IF_NONE { PUSH (pair int int) (Pair 0 0) } {} } }", "DROP ; ADD"), "3",
                   "DIP 4:64", {"DIP 4:64 < code 4:51 | Cell 3=5 Cell 2=Some (4, 5) Cell 1=3 Cell 0=3", "code 5:8 | Cell 2=(4, 5) Cell 1=3 Cell 0=3"}});
+  // A block in a MAP_C[AD]+R's code that reaches below the pair, at any depth and by any way down:
+  // the cell it names stays named past the macro, counted from the bottom.
+  struct Deep {
+    std::string map, pair, shown, code;
+  };
+  const std::vector<Deep> deep = {
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { DIP { SOME ; ASSERT_SOME } }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIIP { SOME ; ASSERT_SOME }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP 2 { SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { DIP { LEFT nat ; IF_LEFT {} { INT } } }"},
+      {"MAP_CAR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { SOME ; ASSERT_SOME }"},
+      {"MAP_CADR", "(pair (pair int int) int) (Pair (Pair 4 5) 6)", "((4, 5), 6)", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CDDR", "(pair int (pair int int)) (Pair 4 (Pair 5 6))", "(4, (5, 6))", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CAAR", "(pair (pair int int) int) (Pair (Pair 4 5) 6)", "((4, 5), 6)", "DIP { SOME ; ASSERT_SOME }"},
+  };
+  for (const Deep& d : deep) {
+    const std::string name = d.code.find("LEFT") != std::string::npos ? "Left" : "Some";
+    rows.push_back({d.map + " { " + d.code + " } naming below its pair",
+                    twice("PUSH " + d.pair + " ; " + d.map + " { " + d.code + " }", "DROP ; ADD"), "3", "code 5:8",
+                    {"code 5:8 | Cell 2=" + d.shown + " " + name + "=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
+  }
+  // Three cells down: the bottom one.
+  rows.push_back({"MAP_CDR { DIP 3 } naming below its pair",
+                  twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 3 { SOME ; ASSERT_SOME } }", "DROP ; ADD"), "3", "code 5:8",
+                  {"code 5:8 | Cell 2=(4, 5) Cell 1=3 Some=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));
