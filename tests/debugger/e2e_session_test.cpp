@@ -346,6 +346,15 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
       {c, R"([{"line":0}])", "No such position: lines and columns start at 1"},
       {c, R"([{"line":-3}])", "No such position: lines and columns start at 1"},
       {c, R"([{"line":4,"column":0}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":-9223372036854775808}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":4,"column":-9223372036854775808}])", "No such position: lines and columns start at 1"},
+      // Every line past the file's end, up to the largest a request holds.
+      {c, R"([{"line":4294967296}])", "No instruction at or after this position"},
+      {c, R"([{"line":9007199254740992}])", "No instruction at or after this position"},
+      {c, R"([{"line":4611686018427387904}])", "No instruction at or after this position"},
+      {c, R"([{"line":9223372036854775807}])", "No instruction at or after this position"},
+      {c, R"([{"line":9223372036854775807,"column":9223372036854775807}])", "No instruction at or after this position"},
+      {c, R"([{"line":5,"column":9223372036854775807}])", "No instruction at or after this position"},
       {other, R"([{"line":3}])", "Not the launched program"},
       {(dir_ / "none.tz").string(), R"([{"line":3}])", "No such file"},
   };
@@ -357,6 +366,16 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
     EXPECT_FALSE(at(placed[0], "verified").asBool());
     EXPECT_EQ(str(placed[0], "message"), k.message);
     EXPECT_EQ(at(placed[0], "id"), Json());
+  }
+  // A column past the end of its line, however far, binds to the next instruction.
+  for (const char* column : {"2147483648", "9007199254740992", "9223372036854775807"}) {
+    SCOPED_TRACE(column);
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":4,"column":)" + column + "}]}");
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(at(placed[0], "verified").asBool());
+    EXPECT_EQ(num(placed[0], "line"), 5);
+    EXPECT_EQ(num(placed[0], "column"), 8);
   }
   Json mixed = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":99},{"line":4}]})");
   const auto& placed = at(at(mixed, "body"), "breakpoints").asArray();

@@ -376,9 +376,7 @@ VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns)
 }
 
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns) {
-  // Past the largest integer a JSON client holds exactly no position is meant.
-  constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
-  if (line < 1 || column < 1 || line > kMaxClientPosition || column > kMaxClientPosition) return std::nullopt;
+  if (line < 1 || column < 1) return std::nullopt;
   const auto l = static_cast<std::uint64_t>(line - 1);
   return core::SrcLoc{l, columns.columnOf(l, static_cast<std::uint64_t>(column - 1))};
 }
