@@ -820,35 +820,15 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
 // A run cut where a loop takes its next turn or ends shows its own last stop, and its exception
 // stop, as the whole run's stop there, names and all: the loop takes the top of what its body
 // left, and a value a DIP ending the body named below that top keeps its name.
-TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
-  struct Row {
-    const char* name;
-    std::string code;  // on line 4, the parameter 3 on top
-  };
-  const std::vector<Row> rows = {
-      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }"},
-      {"ITER ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; ASSERT_SOME }"},
-      {"ITER ending in IF_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_SOME {} { PUSH int 0 } }"},
-      {"ITER ending in IFCMPEQ", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DUP ; PUSH int 4 ; IFCMPEQ { SOME ; ASSERT_SOME } {} }"},
-      {"ITER ending in a DIP", "PUSH int 7 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
-      {"ITER ending in a DIP 2", "PUSH int 7 ; PUSH int 8 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } } ; ADD ; ADD"},
-      {"ITER over a set", "PUSH (set int) { 1 ; 2 } ; ITER { ADD ; LEFT unit ; ASSERT_LEFT }"},
-      {"ITER over a map", "PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD ; SOME ; ASSERT_SOME }"},
-      {"the inner ITER of two", "PUSH (list (list int)) { { 1 ; 2 } ; { 3 } } ; ITER { ITER { ADD ; SOME ; ASSERT_SOME } }"},
-      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }"},
-      {"LOOP ending in a DIP", "PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }"},
-      {"LOOP ending in a DIP 0", "PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }"},
-      {"LOOP_LEFT ending in ASSERT_LEFT",
-       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ; ASSERT_LEFT }"},
-      {"LOOP_LEFT ending in IF_LEFT",
-       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ;\n"
-       "                   IF_LEFT {} { DROP ; PUSH (or int int) (Right 0) } }"},
-      {"LOOP_LEFT ending in a DIP", "PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
-      {"MAP ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; MAP { SOME ; ASSERT_SOME } ; DROP"},
-      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP"},
-  };
+// A cut run whose own last stop stands where the whole run's next one does shows that stop, names
+// and all, and so does its exception stop, at every budget that cuts it.
+struct CutRow {
+  const char* name;
+  std::string code;  // on line 4, the parameter 3 on top
+};
+void expectCutsStopAsTheWholeRun(const std::vector<CutRow>& rows) {
   auto place = [](const std::string& stop) { return stop.substr(0, stop.find(" |")); };
-  for (const Row& row : rows) {
+  for (const CutRow& row : rows) {
     ContractFile f("cut_at_turn", "parameter int;\nstorage int;\ncode { CAR ;\n       " + row.code + " ;\n       NIL operation ; PAIR }");
     const std::string launch = launchArgs(f.path(), "3", "0");
     const std::vector<std::string> whole = steppedStops(launch);
@@ -871,6 +851,45 @@ TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
     }
     EXPECT_GT(compared, 4u) << row.name;
   }
+}
+
+TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
+  const std::vector<CutRow> rows = {
+      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"ITER ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; ASSERT_SOME }"},
+      {"ITER ending in IF_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_SOME {} { PUSH int 0 } }"},
+      {"ITER ending in IFCMPEQ", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DUP ; PUSH int 4 ; IFCMPEQ { SOME ; ASSERT_SOME } {} }"},
+      {"ITER ending in a DIP", "PUSH int 7 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"ITER ending in a DIP 2", "PUSH int 7 ; PUSH int 8 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } } ; ADD ; ADD"},
+      {"ITER over a set", "PUSH (set int) { 1 ; 2 } ; ITER { ADD ; LEFT unit ; ASSERT_LEFT }"},
+      {"ITER over a map", "PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD ; SOME ; ASSERT_SOME }"},
+      {"the inner ITER of two", "PUSH (list (list int)) { { 1 ; 2 } ; { 3 } } ; ITER { ITER { ADD ; SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }"},
+      {"LOOP ending in a DIP", "PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in a DIP 0", "PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }"},
+      {"LOOP_LEFT ending in ASSERT_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ; ASSERT_LEFT }"},
+      {"LOOP_LEFT ending in IF_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ;\n"
+       "                   IF_LEFT {} { DROP ; PUSH (or int int) (Right 0) } }"},
+      {"LOOP_LEFT ending in a DIP", "PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"MAP ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; MAP { SOME ; ASSERT_SOME } ; DROP"},
+      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP"},
+  };
+  expectCutsStopAsTheWholeRun(rows);
+}
+
+// The same past a MAP_C[AD]+R whose code names a cell below its pair, however far down.
+TEST(CallFrames, ACutPastAMacroNamesTheCellsBelowItsPairAsTheWholeRun) {
+  const std::string pair = "DUP ; PUSH (pair int int) (Pair 4 5) ; ";
+  expectCutsStopAsTheWholeRun({
+      {"MAP_CDR ending in a DIP 2", pair + "MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+      {"MAP_CDR ending in nested DIPs", pair + "MAP_CDR { DIP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } } ; DROP ; ADD"},
+      {"MAP_CDR ending in a DIIP", pair + "MAP_CDR { DIIP { LEFT nat ; IF_LEFT {} { INT } } } ; DROP ; ADD"},
+      {"MAP_CDR ending in a DIP 3", "DUP ; " + pair + "MAP_CDR { DIP 3 { SOME ; ASSERT_SOME } } ; DROP ; ADD ; ADD"},
+      {"MAP_CADR ending in a DIP 2", "DUP ; PUSH (pair (pair int int) int) (Pair (Pair 4 5) 6) ; MAP_CADR { DIP 2 { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+      {"MAP_CDDR ending in a DIIP", "DUP ; PUSH (pair int (pair int int)) (Pair 4 (Pair 5 6)) ; MAP_CDDR { DIIP { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+  });
 }
 
 // A run past its recordingLimit stops as the run cut by some step budget does, at every limit up
@@ -1317,6 +1336,12 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
                     twice("PUSH " + d.pair + " ; " + d.map + " { " + d.code + " }", "DROP ; ADD"), "3", "code 5:8",
                     {"code 5:8 | Cell 2=" + d.shown + " " + name + "=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
   }
+  // The run failing at the stop after the macro: its exception stop names the cell as that stop.
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair, then failing",
+                  "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                  "       FAILWITH }",
+                  "3", "code 5:8",
+                  {"code 5:8 | Cell 2=(4, 5) Some=3 Cell 0=3", "exception code 5:8 | Cell 2=(4, 5) Some=3 Cell 0=3"}});
   // Three cells down: the bottom one.
   rows.push_back({"MAP_CDR { DIP 3 } naming below its pair",
                   twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 3 { SOME ; ASSERT_SOME } }", "DROP ; ADD"), "3", "code 5:8",
