@@ -1336,6 +1336,19 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
                     twice("PUSH " + d.pair + " ; " + d.map + " { " + d.code + " }", "DROP ; ADD"), "3", "code 5:8",
                     {"code 5:8 | Cell 2=" + d.shown + " " + name + "=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
   }
+  // The same inside a DIP, whose hidden cell stands on top, and inside a lambda, whose stack is
+  // its own.
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair inside a DIP",
+                  twice("PUSH int 9 ; DIP { DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                        "             DROP ; ADD } ; DROP",
+                        "ADD"),
+                  "3", "DIP 5:14",
+                  {"DIP 5:14 < code 4:21 | Cell 4=9 Cell 3=(4, 5) Some=3 Cell 1=3 Cell 0=3", "DIP 5:21 < code 4:21 | Cell 3=9 Cell 2=3 Cell 1=3 Cell 0=3"}});
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair inside a lambda",
+                  twice("LAMBDA int int { DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                        "             DROP ; ADD } ; SWAP ; EXEC",
+                        "ADD"),
+                  "3", "LAMBDA 5:14", {"LAMBDA 5:14 < code 5:36 | Cell 2=(4, 5) Some=3 Cell 0=3", "LAMBDA 5:21 < code 5:36 | Cell 1=3 Cell 0=3"}});
   // The run failing at the stop after the macro: its exception stop names the cell as that stop.
   rows.push_back({"MAP_CDR { DIP 2 } naming below its pair, then failing",
                   "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
@@ -1350,7 +1363,7 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));
     auto from = std::find_if(all.begin(), all.end(), [&](const std::string& t) { return t.rfind(row.from, 0) == 0; });
-    ASSERT_NE(from, all.end()) << row.name;
+    ASSERT_NE(from, all.end()) << row.name << ": no stop starts with " << row.from << " of " << ::testing::PrintToString(all);
     EXPECT_EQ(std::vector<std::string>(from, std::min(all.end(), from + static_cast<std::ptrdiff_t>(row.stops.size()))), row.stops)
         << row.name;
   }
