@@ -1,17 +1,28 @@
 #pragma once
-// What several benchmarks run: a contract of the fixtures' mini_scenarios folder, a countdown.
+// What several benchmarks run: the contracts of the fixtures folder, and a countdown.
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace tarvek::bench {
 
-// The file's text; empty when $TARVEK_FIXTURES is unset.
-inline std::string fixture(const char* name) {
+// The text of a file of the fixtures folder (`path` inside it). When $TARVEK_FIXTURES is not set,
+// nothing, and the benchmark ends with the error "TARVEK_FIXTURES is not set". Throws when the
+// file cannot be read.
+inline std::optional<std::string> fixture(benchmark::State& state, const std::string& path) {
   const char* dir = std::getenv("TARVEK_FIXTURES");
-  if (!dir) return {};
-  std::ifstream in(std::string(dir) + "/mini_scenarios/" + name, std::ios::binary);
+  if (!dir) {
+    state.SkipWithError("TARVEK_FIXTURES is not set");
+    return std::nullopt;
+  }
+  const std::string file = std::string(dir) + "/" + path;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the fixture " + file);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();

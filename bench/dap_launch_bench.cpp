@@ -77,11 +77,11 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
       Adapter a(exe);
       a.send(kInitialize);
       a.waitFor("response", "command", "initialize");
-      a.waitFor("event", "event", "initialized");
       auto t1 = Clock::now();
       a.send(launch);
       a.waitFor("response", "command", "launch");
       auto t2 = Clock::now();
+      a.waitFor("event", "event", "initialized");  // sent after a successful launch
       if (breakpoint) {
         a.send(breakpoints);
         a.waitFor("response", "command", "setBreakpoints");

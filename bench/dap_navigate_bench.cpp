@@ -136,7 +136,7 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 std::int64_t stackTrace(Adapter& a) {
   a.send(request("stackTrace", kTwentyFrames));
   auto r = a.response("stackTrace");
-  return r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+  return tarvek::bench::integer(r, {"body", "totalFrames"});
 }
 
 // Initializes the adapter and launches the countdown of `depth` calls.
@@ -245,7 +245,7 @@ void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) 
       state.SetIterationTime(ms / 1000);
       if (firstMs < 0) firstMs = ms;
       auto r = a.response("stackTrace");
-      frames = r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+      frames = tarvek::bench::integer(r, {"body", "totalFrames"});
       bytes = a.lastFrameBytes();
     }
     state.counters["frames"] = static_cast<double>(frames);

@@ -253,14 +253,9 @@ void BM_RecordCountdown(benchmark::State& state) {
 BENCHMARK(BM_RecordCountdown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordSelfCallingView(benchmark::State& state) {
-  const char* dir = std::getenv("TARVEK_FIXTURES");
-  if (dir == nullptr) {
-    state.SkipWithError("TARVEK_FIXTURES is not set");
-    return;
-  }
-  std::ifstream in(std::string(dir) + "/opcodes/view_rec.tz", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  recordRun(state, writeTemp("tarvek_bench_view_rec_", text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
+  const auto text = tarvek::bench::fixture(state, "opcodes/view_rec.tz");
+  if (!text) return;
+  recordRun(state, writeTemp("tarvek_bench_view_rec_", *text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
 }
 BENCHMARK(BM_RecordSelfCallingView)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
