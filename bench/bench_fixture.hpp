@@ -1,7 +1,10 @@
 #pragma once
-// What several benchmarks run: the contracts of the fixtures folder, and a countdown.
+// What several benchmarks run: the contracts of the fixtures folder, sizes set in the
+// environment, and a countdown.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -12,8 +15,8 @@
 namespace tarvek::bench {
 
 // The text of a file of the fixtures folder (`path` inside it). When $TARVEK_FIXTURES is not set,
-// nothing, and the benchmark ends with the error "TARVEK_FIXTURES is not set". Throws when the
-// file cannot be read.
+// nothing, and the benchmark ends with the error "TARVEK_FIXTURES is not set" (which
+// cmake/bench-run.sh counts as a skip). Throws when the file cannot be read.
 inline std::optional<std::string> fixture(benchmark::State& state, const std::string& path) {
   const char* dir = std::getenv("TARVEK_FIXTURES");
   if (!dir) {
@@ -26,6 +29,19 @@ inline std::optional<std::string> fixture(benchmark::State& state, const std::st
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// A benchmark's size from the environment variable named; nothing when it is not set. Throws when
+// it is not a whole number.
+inline std::optional<std::uint64_t> sizeFromEnv(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0)
+    throw std::runtime_error(std::string(name) + " is not a whole number: " + text);
+  return n;
 }
 
 // Counts its parameter down to 0: ten instructions per round.

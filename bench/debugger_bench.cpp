@@ -428,8 +428,7 @@ BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->
 // (each at a snapshot not asked for before), and continue / reverse continue over the whole run
 // to a breakpoint at its far end.
 void BM_NavigateAtScale(benchmark::State& state) {
-  const char* env = std::getenv("TARVEK_BENCH_STEPS");
-  const std::uint64_t steps = env ? std::stoull(env) : 100000000;
+  const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
   // 27 budget steps a round: the loop ends just before the budget does.
   const std::uint64_t rounds = steps / 28;
   dap::RioContext rio = dap::newRioContext();
