@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answers.hpp"
 #include "support/dap_frames.hpp"
 #include "support/pipe_wait.hpp"
 #include "tarvek/util/json.hpp"
@@ -58,7 +60,7 @@ public:
     if (!test::writeAll(toChild_, bytes.data(), bytes.size())) throw std::runtime_error("writing to the adapter");
   }
 
-  // Reads messages until one has the type, and the command or event, given; a failed response
+  // Reads messages until one has the type, and the command or event, given; a refused response
   // throws.
   util::Json waitFor(const char* type, const char* key, const char* name) {
     for (;;) {
@@ -66,15 +68,12 @@ public:
         const auto* t = frame->json.find("type");
         const auto* k = frame->json.find(key);
         if (t && k && t->isString() && k->isString() && t->asString() == type && k->asString() == name) {
-          if (std::string_view(type) == "response") {
-            const auto* ok = frame->json.find("success");
-            if (!ok || !ok->isBool() || !ok->asBool()) throw std::runtime_error("failed " + std::string(name) + ": " + frame->body);
-          }
+          if (std::string_view(type) == "response") succeeded(frame->json);
           lastFrameBytes_ = frame->body.size();
           return std::move(frame->json);
         }
       }
-      readMore();
+      readMore(std::string(type) + " " + name);
     }
   }
   // Reads until the output holds the next message's bytes whole, without reading the message.
@@ -85,7 +84,7 @@ public:
       if (end != std::string::npos && end > digits &&
           buffer_.size() - end - 4 >= std::stoull(buffer_.substr(digits, end - digits)))
         return;
-      readMore();
+      readMore("next message");
     }
   }
   util::Json response(const char* command) { return waitFor("response", "command", command); }
@@ -113,7 +112,10 @@ public:
   }
 
 private:
-  void readMore() {
+  // Reads what the adapter wrote; throws when it writes nothing for a minute.
+  void readMore(const std::string& awaited) {
+    if (!test::waitReadable(fromChild_, std::chrono::minutes(1)))
+      throw std::runtime_error("no answer from the adapter for a minute, waiting for the " + awaited);
     char chunk[65536];
     ssize_t n = test::readRetrying(fromChild_, chunk, sizeof chunk);
     if (n <= 0) throw std::runtime_error("the adapter ended its output");

@@ -77,11 +77,11 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
       Adapter a(exe);
       a.send(kInitialize);
       a.waitFor("response", "command", "initialize");
-      a.waitFor("event", "event", "initialized");
       auto t1 = Clock::now();
       a.send(launch);
       a.waitFor("response", "command", "launch");
       auto t2 = Clock::now();
+      a.waitFor("event", "event", "initialized");  // sent after a successful launch
       if (breakpoint) {
         a.send(breakpoints);
         a.waitFor("response", "command", "setBreakpoints");
@@ -110,8 +110,9 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
 
 using tarvek::bench::kCountdown;
 
-// A countdown run recorded until its budget of `steps` runs out, as an editor runs it: launch,
-// configurationDone until the stop at the entry, continue until the stop at the failure.
+// A countdown run recorded until its budget of `steps` (TARVEK_BENCH_STEPS, 10^8 unless set)
+// runs out, as an editor runs it: launch, configurationDone until the stop at the entry, continue
+// until the stop at the failure.
 void BM_RecordedRunToTheEnd(benchmark::State& state, const std::string& exe, std::uint64_t steps) {
   std::string program = "/tmp/tarvek_bench_countdown_dap_" + std::to_string(::getpid()) + ".tz";
   {
@@ -174,11 +175,12 @@ const bool kRegistered = [] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
+  const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
   for (const auto& exe : tarvek::bench::adapterList()) {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
-    benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/100000000/" + exe).c_str(), BM_RecordedRunToTheEnd, exe,
-                                 std::uint64_t{100000000})
+    benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/" + std::to_string(steps) + "/" + exe).c_str(),
+                                 BM_RecordedRunToTheEnd, exe, steps)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     for (const auto& [name, path] : programs)
       for (bool breakpoint : {false, true})

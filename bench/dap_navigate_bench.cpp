@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench_fixture.hpp"
 #include "dap_client.hpp"
 #include "tarvek/debugger/dap/michelson_messages.hpp"
 #include "tarvek/debugger/dap/michelson_session.hpp"
@@ -136,7 +137,7 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 std::int64_t stackTrace(Adapter& a) {
   a.send(request("stackTrace", kTwentyFrames));
   auto r = a.response("stackTrace");
-  return r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+  return tarvek::bench::integer(r, {"body", "totalFrames"});
 }
 
 // Initializes the adapter and launches the countdown of `depth` calls.
@@ -245,7 +246,7 @@ void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) 
       state.SetIterationTime(ms / 1000);
       if (firstMs < 0) firstMs = ms;
       auto r = a.response("stackTrace");
-      frames = r.find("body")->find("totalFrames")->asNumber().toInt64().value();
+      frames = tarvek::bench::integer(r, {"body", "totalFrames"});
       bytes = a.lastFrameBytes();
     }
     state.counters["frames"] = static_cast<double>(frames);
@@ -258,15 +259,22 @@ void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) 
   }
 }
 
-// Registered before main runs, as BENCHMARK() does.
+// Registered before main runs, as BENCHMARK() does; at the depths 50,000 and 200,000, or at the
+// one TARVEK_BENCH_DEPTH sets.
 const bool kRegistered = [] {
-  for (const auto& exe : tarvek::bench::adapterList())
-    benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe)
-        ->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  for (const auto& exe : tarvek::bench::adapterList())
-    benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), BM_WholeStackTraceAtDepth, exe)
-        ->Args({50000, 0})->Args({200000, 0})->Args({50000, 1})->Args({200000, 1})
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  std::vector<std::int64_t> depths = {50000, 200000};
+  if (auto depth = tarvek::bench::sizeFromEnv("TARVEK_BENCH_DEPTH")) depths = {static_cast<std::int64_t>(*depth)};
+  for (const auto& exe : tarvek::bench::adapterList()) {
+    auto* b = benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe);
+    for (std::int64_t depth : depths) b->Arg(depth);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  for (const auto& exe : tarvek::bench::adapterList()) {
+    auto* b = benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), BM_WholeStackTraceAtDepth, exe);
+    for (std::int64_t tabbed : {0, 1})
+      for (std::int64_t depth : depths) b->Args({depth, tabbed});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  }
   return true;
 }();
 

@@ -21,6 +21,7 @@
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/type_check/entry.hpp"
 #include "tarvek/util/json.hpp"
+#include "answers.hpp"
 #include "bench_fixture.hpp"
 
 namespace {
@@ -252,14 +253,9 @@ void BM_RecordCountdown(benchmark::State& state) {
 BENCHMARK(BM_RecordCountdown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordSelfCallingView(benchmark::State& state) {
-  const char* dir = std::getenv("TARVEK_FIXTURES");
-  if (dir == nullptr) {
-    state.SkipWithError("TARVEK_FIXTURES is not set");
-    return;
-  }
-  std::ifstream in(std::string(dir) + "/opcodes/view_rec.tz", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  recordRun(state, writeTemp("tarvek_bench_view_rec_", text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
+  const auto text = tarvek::bench::fixture(state, "opcodes/view_rec.tz");
+  if (!text) return;
+  recordRun(state, writeTemp("tarvek_bench_view_rec_", *text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
 }
 BENCHMARK(BM_RecordSelfCallingView)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -376,18 +372,23 @@ void BM_RecordedBesideBare(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordedBesideBare)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One handler on a copy of the session, as the request loop runs them; what it sent.
-std::vector<tarvek::util::Json> runHandler(const dap::RioContext& rio, dap::DAPSessionState& session,
-                                           const std::function<void(dap::HandlerContext&)>& h) {
+// One handler on a copy of the session, as the request loop runs them; the response it sent,
+// which must have succeeded.
+tarvek::util::Json runHandler(const dap::RioContext& rio, dap::DAPSessionState& session,
+                              const std::function<void(dap::HandlerContext&)>& h) {
   std::optional<dap::DAPSessionState> copy = session;
   dap::Outbox outbox(rio.rcOutputChan, true);
   dap::HandlerEnv env{&outbox, rio.rcLanguageServerState, false, {}};
   dap::HandlerContext hc{rio, env, copy};
   h(hc);
   session = std::move(*copy);
-  std::vector<tarvek::util::Json> out;
-  for (const auto& msg : outbox.pending()) out.push_back(dap::dapOutputMessageToJson(msg));
-  return out;
+  std::optional<tarvek::util::Json> response;
+  for (const auto& msg : outbox.pending()) {
+    tarvek::util::Json j = dap::dapOutputMessageToJson(msg);
+    if (const auto* type = j.find("type"); type && type->isString() && type->asString() == "response") response = j;
+  }
+  if (!response) throw std::runtime_error("the handler sent no response");
+  return tarvek::bench::succeeded(*response);
 }
 
 // A stack trace page of 20 frames (the innermost, or the outermost) at the deepest call of a long
@@ -411,12 +412,12 @@ void BM_StackTraceInADeepRecursion(benchmark::State& state) {
   std::int64_t total = 0;
   if (outermost) {
     auto first = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
-    total = first.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+    total = tarvek::bench::integer(first, {"body", "totalFrames"});
     q.argumentsStackTraceRequest.startFrameStackTraceRequestArguments = std::max<std::int64_t>(0, total - 20);
   }
   for (auto _ : state) {
     auto out = runHandler(rio, *session, [&](dap::HandlerContext& hc) { dap::handleMichelsonStackTrace(hc, q); });
-    total = out.at(0).find("body")->find("totalFrames")->asNumber().toInt64().value();
+    total = tarvek::bench::integer(out, {"body", "totalFrames"});
   }
   state.counters["totalFrames"] = static_cast<double>(total);
 }
@@ -427,8 +428,7 @@ BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->
 // (each at a snapshot not asked for before), and continue / reverse continue over the whole run
 // to a breakpoint at its far end.
 void BM_NavigateAtScale(benchmark::State& state) {
-  const char* env = std::getenv("TARVEK_BENCH_STEPS");
-  const std::uint64_t steps = env ? std::stoull(env) : 100000000;
+  const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
   // 27 budget steps a round: the loop ends just before the budget does.
   const std::uint64_t rounds = steps / 28;
   dap::RioContext rio = dap::newRioContext();
@@ -466,17 +466,20 @@ void BM_NavigateAtScale(benchmark::State& state) {
       backUs += step(dap::CNext<G>{core::Direction::Backward, std::nullopt}, "stepBack");
       inUs += step(dap::CStepIn<G>{std::nullopt}, "stepIn");
       auto t = std::chrono::steady_clock::now();
-      runHandler(rio, session, [&](dap::HandlerContext& hc) {
+      auto trace = runHandler(rio, session, [&](dap::HandlerContext& hc) {
         dap::lib::StackTraceRequest q;
         q.seqStackTraceRequest = 2;
         dap::handleMichelsonStackTrace(hc, q);
       });
+      const std::int64_t frame = tarvek::bench::integer(tarvek::bench::element(trace, {"body", "stackFrames"}, 0), {"id"});
       auto scopes = runHandler(rio, session, [&](dap::HandlerContext& hc) {
         dap::lib::ScopesRequest q;
         q.seqScopesRequest = 3;
+        q.argumentsScopesRequest.frameIdScopesRequestArguments = frame;
         dap::handleMichelsonScopes(hc, q);
       });
-      std::int64_t ref = scopes.at(0).find("body")->find("scopes")->asArray().at(0).find("variablesReference")->asNumber().toInt64().value();
+      const std::int64_t ref =
+          tarvek::bench::integer(tarvek::bench::element(scopes, {"body", "scopes"}, 0), {"variablesReference"});
       runHandler(rio, session, [&](dap::HandlerContext& hc) {
         dap::lib::VariablesRequest q;
         q.seqVariablesRequest = 4;
@@ -494,7 +497,9 @@ void BM_NavigateAtScale(benchmark::State& state) {
     // end to one on UNPAIR, the first instruction
     moveToTheEnd(session, core::Direction::Backward);
     auto continueTo = [&](core::SrcLoc at, core::Direction dir, const std::string& name) {
-      auto& points = dap::michelsonState(session)._dsSources.begin()->second._dsBreakpoints;
+      auto& sources = dap::michelsonState(session)._dsSources;
+      if (sources.empty()) throw std::runtime_error("the launched session has no source");
+      auto& points = sources.begin()->second._dsBreakpoints;
       points.clear();
       points[at] = core::BreakpointId{1};
       auto t = std::chrono::steady_clock::now();

@@ -106,6 +106,10 @@ void BM_PackList10k(benchmark::State& state) {
   std::size_t size = 0;
   for (auto _ : state) {
     Outcome<Stack> r = runInstrDefault(env, pack, {v});
+    if (!r) {
+      state.SkipWithError("PACK failed");
+      break;
+    }
     size = r.value()->seValue->bytes().size();
     benchmark::DoNotOptimize(r);
   }
@@ -120,7 +124,10 @@ void BM_UnpackList10k(benchmark::State& state) {
   InstrP unpack = AnnUNPACK(UnpackedValScope{v->type}, v->type, defaultAnns(InstrOp::AnnUNPACK, {v->type}));
   for (auto _ : state) {
     Outcome<Stack> r = runInstrDefault(env, unpack, {packed});
-    if (!r.value()->seValue->option()) state.SkipWithError("UNPACK gave None");
+    if (!r || !r.value()->seValue->option()) {
+      state.SkipWithError(r ? "UNPACK gave None" : "UNPACK failed");
+      break;
+    }
     benchmark::DoNotOptimize(r);
   }
 }

@@ -44,11 +44,9 @@ std::string bigType() {
 using tarvek::bench::fixture;
 
 void BM_Contract(benchmark::State& state, const char* name) {
-  std::string text = fixture(name);
-  if (text.empty()) {
-    state.SkipWithError("set TARVEK_FIXTURES to the fixtures folder");
-    return;
-  }
+  const auto read = fixture(state, std::string("mini_scenarios/") + name);
+  if (!read) return;
+  const std::string& text = *read;
   for (auto _ : state) {
     auto r = m::parseExpandContract(p::MSFile{name}, text);
     if (!r) state.SkipWithError("parse failed");

@@ -16,11 +16,9 @@ namespace tc = tarvek::michelson::type_check;
 using tarvek::bench::fixture;
 
 void BM_TypeCheckContract(benchmark::State& state, const char* name) {
-  std::string text = fixture(name);
-  if (text.empty()) {
-    state.SkipWithError("set TARVEK_FIXTURES to the fixtures folder");
-    return;
-  }
+  const auto read = fixture(state, std::string("mini_scenarios/") + name);
+  if (!read) return;
+  const std::string& text = *read;
   auto c = m::parseExpandContract(p::MSFile{name}, text);
   if (!c) {
     state.SkipWithError("parse failed");
