@@ -820,35 +820,15 @@ TEST(CallFrames, ACutRunKeepsEveryStopTheWholeRunMadeBeforeIt) {
 // A run cut where a loop takes its next turn or ends shows its own last stop, and its exception
 // stop, as the whole run's stop there, names and all: the loop takes the top of what its body
 // left, and a value a DIP ending the body named below that top keeps its name.
-TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
-  struct Row {
-    const char* name;
-    std::string code;  // on line 4, the parameter 3 on top
-  };
-  const std::vector<Row> rows = {
-      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }"},
-      {"ITER ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; ASSERT_SOME }"},
-      {"ITER ending in IF_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_SOME {} { PUSH int 0 } }"},
-      {"ITER ending in IFCMPEQ", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DUP ; PUSH int 4 ; IFCMPEQ { SOME ; ASSERT_SOME } {} }"},
-      {"ITER ending in a DIP", "PUSH int 7 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
-      {"ITER ending in a DIP 2", "PUSH int 7 ; PUSH int 8 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } } ; ADD ; ADD"},
-      {"ITER over a set", "PUSH (set int) { 1 ; 2 } ; ITER { ADD ; LEFT unit ; ASSERT_LEFT }"},
-      {"ITER over a map", "PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD ; SOME ; ASSERT_SOME }"},
-      {"the inner ITER of two", "PUSH (list (list int)) { { 1 ; 2 } ; { 3 } } ; ITER { ITER { ADD ; SOME ; ASSERT_SOME } }"},
-      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }"},
-      {"LOOP ending in a DIP", "PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }"},
-      {"LOOP ending in a DIP 0", "PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }"},
-      {"LOOP_LEFT ending in ASSERT_LEFT",
-       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ; ASSERT_LEFT }"},
-      {"LOOP_LEFT ending in IF_LEFT",
-       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ;\n"
-       "                   IF_LEFT {} { DROP ; PUSH (or int int) (Right 0) } }"},
-      {"LOOP_LEFT ending in a DIP", "PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
-      {"MAP ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; MAP { SOME ; ASSERT_SOME } ; DROP"},
-      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP"},
-  };
+// A cut run whose own last stop stands where the whole run's next one does shows that stop, names
+// and all, and so does its exception stop, at every budget that cuts it.
+struct CutRow {
+  const char* name;
+  std::string code;  // on line 4, the parameter 3 on top
+};
+void expectCutsStopAsTheWholeRun(const std::vector<CutRow>& rows) {
   auto place = [](const std::string& stop) { return stop.substr(0, stop.find(" |")); };
-  for (const Row& row : rows) {
+  for (const CutRow& row : rows) {
     ContractFile f("cut_at_turn", "parameter int;\nstorage int;\ncode { CAR ;\n       " + row.code + " ;\n       NIL operation ; PAIR }");
     const std::string launch = launchArgs(f.path(), "3", "0");
     const std::vector<std::string> whole = steppedStops(launch);
@@ -871,6 +851,45 @@ TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
     }
     EXPECT_GT(compared, 4u) << row.name;
   }
+}
+
+TEST(CallFrames, ACutAtALoopsTurnNamesItsCellsAsTheWholeRunThere) {
+  const std::vector<CutRow> rows = {
+      {"ITER ending in an empty branch", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"ITER ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; ASSERT_SOME }"},
+      {"ITER ending in IF_SOME", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; SOME ; IF_SOME {} { PUSH int 0 } }"},
+      {"ITER ending in IFCMPEQ", "PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DUP ; PUSH int 4 ; IFCMPEQ { SOME ; ASSERT_SOME } {} }"},
+      {"ITER ending in a DIP", "PUSH int 7 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"ITER ending in a DIP 2", "PUSH int 7 ; PUSH int 8 ; PUSH (list int) { 1 ; 2 } ; ITER { ADD ; DIP 2 { SOME ; ASSERT_SOME } } ; ADD ; ADD"},
+      {"ITER over a set", "PUSH (set int) { 1 ; 2 } ; ITER { ADD ; LEFT unit ; ASSERT_LEFT }"},
+      {"ITER over a map", "PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD ; SOME ; ASSERT_SOME }"},
+      {"the inner ITER of two", "PUSH (list (list int)) { { 1 ; 2 } ; { 3 } } ; ITER { ITER { ADD ; SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }"},
+      {"LOOP ending in a DIP", "PUSH bool True ; LOOP { PUSH bool False ; DIP { SOME ; ASSERT_SOME } }"},
+      {"LOOP ending in a DIP 0", "PUSH bool True ; LOOP { PUSH bool False ; DIP 0 { SOME ; ASSERT_SOME } }"},
+      {"LOOP_LEFT ending in ASSERT_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ; ASSERT_LEFT }"},
+      {"LOOP_LEFT ending in IF_LEFT",
+       "LEFT int ; LOOP_LEFT { PUSH int 1 ; ADD ; DUP ; PUSH int 5 ; COMPARE ; LT ; IF { RIGHT int } { LEFT int } ; LEFT int ;\n"
+       "                   IF_LEFT {} { DROP ; PUSH (or int int) (Right 0) } }"},
+      {"LOOP_LEFT ending in a DIP", "PUSH int 0 ; LEFT int ; LOOP_LEFT { RIGHT int ; DIP { SOME ; ASSERT_SOME } } ; ADD"},
+      {"MAP ending in ASSERT_SOME", "PUSH (list int) { 1 ; 2 } ; MAP { SOME ; ASSERT_SOME } ; DROP"},
+      {"MAP ending in a DIP", "DUP ; PUSH (list int) { 1 ; 2 } ; MAP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } ; DROP ; DROP"},
+  };
+  expectCutsStopAsTheWholeRun(rows);
+}
+
+// The same past a MAP_C[AD]+R whose code names a cell below its pair, however far down.
+TEST(CallFrames, ACutPastAMacroNamesTheCellsBelowItsPairAsTheWholeRun) {
+  const std::string pair = "DUP ; PUSH (pair int int) (Pair 4 5) ; ";
+  expectCutsStopAsTheWholeRun({
+      {"MAP_CDR ending in a DIP 2", pair + "MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+      {"MAP_CDR ending in nested DIPs", pair + "MAP_CDR { DIP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } } ; DROP ; ADD"},
+      {"MAP_CDR ending in a DIIP", pair + "MAP_CDR { DIIP { LEFT nat ; IF_LEFT {} { INT } } } ; DROP ; ADD"},
+      {"MAP_CDR ending in a DIP 3", "DUP ; " + pair + "MAP_CDR { DIP 3 { SOME ; ASSERT_SOME } } ; DROP ; ADD ; ADD"},
+      {"MAP_CADR ending in a DIP 2", "DUP ; PUSH (pair (pair int int) int) (Pair (Pair 4 5) 6) ; MAP_CADR { DIP 2 { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+      {"MAP_CDDR ending in a DIIP", "DUP ; PUSH (pair int (pair int int)) (Pair 4 (Pair 5 6)) ; MAP_CDDR { DIIP { SOME ; ASSERT_SOME } } ; DROP ; ADD"},
+  });
 }
 
 // A run past its recordingLimit stops as the run cut by some step budget does, at every limit up
@@ -1295,11 +1314,56 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
   rows.push_back({"MAP_CDR past a DIP",
                   twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { SOME ; IF_NONE { PUSH (pair int int) (Pair 0 0) } {} } }", "DROP ; ADD"), "3",
                   "DIP 4:64", {"DIP 4:64 < code 4:51 | Cell 3=5 Cell 2=Some (4, 5) Cell 1=3 Cell 0=3", "code 5:8 | Cell 2=(4, 5) Cell 1=3 Cell 0=3"}});
+  // A block in a MAP_C[AD]+R's code that reaches below the pair, at any depth and by any way down:
+  // the cell it names stays named past the macro, counted from the bottom.
+  struct Deep {
+    std::string map, pair, shown, code;
+  };
+  const std::vector<Deep> deep = {
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { DIP { SOME ; ASSERT_SOME } }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIIP { SOME ; ASSERT_SOME }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP 2 { SOME ; IF_NONE { PUSH int 0 } {} }"},
+      {"MAP_CDR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { DIP { LEFT nat ; IF_LEFT {} { INT } } }"},
+      {"MAP_CAR", "(pair int int) (Pair 4 5)", "(4, 5)", "DIP { SOME ; ASSERT_SOME }"},
+      {"MAP_CADR", "(pair (pair int int) int) (Pair (Pair 4 5) 6)", "((4, 5), 6)", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CDDR", "(pair int (pair int int)) (Pair 4 (Pair 5 6))", "(4, (5, 6))", "DIP 2 { SOME ; ASSERT_SOME }"},
+      {"MAP_CAAR", "(pair (pair int int) int) (Pair (Pair 4 5) 6)", "((4, 5), 6)", "DIP { SOME ; ASSERT_SOME }"},
+  };
+  for (const Deep& d : deep) {
+    const std::string name = d.code.find("LEFT") != std::string::npos ? "Left" : "Some";
+    rows.push_back({d.map + " { " + d.code + " } naming below its pair",
+                    twice("PUSH " + d.pair + " ; " + d.map + " { " + d.code + " }", "DROP ; ADD"), "3", "code 5:8",
+                    {"code 5:8 | Cell 2=" + d.shown + " " + name + "=3 Cell 0=3", "code 5:15 | Cell 1=3 Cell 0=3"}});
+  }
+  // The same inside a DIP, whose hidden cell stands on top, and inside a lambda, whose stack is
+  // its own.
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair inside a DIP",
+                  twice("PUSH int 9 ; DIP { DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                        "             DROP ; ADD } ; DROP",
+                        "ADD"),
+                  "3", "DIP 5:14",
+                  {"DIP 5:14 < code 4:21 | Cell 4=9 Cell 3=(4, 5) Some=3 Cell 1=3 Cell 0=3", "DIP 5:21 < code 4:21 | Cell 3=9 Cell 2=3 Cell 1=3 Cell 0=3"}});
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair inside a lambda",
+                  twice("LAMBDA int int { DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                        "             DROP ; ADD } ; SWAP ; EXEC",
+                        "ADD"),
+                  "3", "LAMBDA 5:14", {"LAMBDA 5:14 < code 5:36 | Cell 2=(4, 5) Some=3 Cell 0=3", "LAMBDA 5:21 < code 5:36 | Cell 1=3 Cell 0=3"}});
+  // The run failing at the stop after the macro: its exception stop names the cell as that stop.
+  rows.push_back({"MAP_CDR { DIP 2 } naming below its pair, then failing",
+                  "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n       PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ;\n"
+                  "       FAILWITH }",
+                  "3", "code 5:8",
+                  {"code 5:8 | Cell 2=(4, 5) Some=3 Cell 0=3", "exception code 5:8 | Cell 2=(4, 5) Some=3 Cell 0=3"}});
+  // Three cells down: the bottom one.
+  rows.push_back({"MAP_CDR { DIP 3 } naming below its pair",
+                  twice("PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 3 { SOME ; ASSERT_SOME } }", "DROP ; ADD"), "3", "code 5:8",
+                  {"code 5:8 | Cell 2=(4, 5) Cell 1=3 Some=3"}});
   for (const Row& row : rows) {
     ContractFile f("names", row.code);
     std::vector<std::string> all = stopTexts(drive(f, row.parameter, "0"));
     auto from = std::find_if(all.begin(), all.end(), [&](const std::string& t) { return t.rfind(row.from, 0) == 0; });
-    ASSERT_NE(from, all.end()) << row.name;
+    ASSERT_NE(from, all.end()) << row.name << ": no stop starts with " << row.from << " of " << ::testing::PrintToString(all);
     EXPECT_EQ(std::vector<std::string>(from, std::min(all.end(), from + static_cast<std::ptrdiff_t>(row.stops.size()))), row.stops)
         << row.name;
   }

@@ -327,6 +327,69 @@ TEST_F(E2eSession, BreakpointsOnOneInstructionAllStopThere) {
   }
 }
 
+// Only continue and reverseContinue look at breakpoints: next and stepBack pass over those in the
+// loop's body or the call's code they step over, where continuing from the same stop stops.
+TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
+  struct Case {
+    const char* name;
+    std::string code;
+    const char* parameter;
+    std::vector<int> lines;  // the breakpoints
+    int continues;           // from the entry to the stop moved from
+    const char* from;
+    const char* move;
+    const char* moved;      // where the move stops
+    const char* continued;  // where continuing the same way from there stops
+  };
+  const std::string iter = "parameter (list int);\nstorage int;\ncode { UNPAIR ;\n       ITER\n         { ADD } ;\n       NIL operation ; PAIR }";
+  const Case cases[] = {
+      {"next at ITER", iter, "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
+      {"next at ITER's second turn", iter, "{ 1 ; 2 }", {4, 5}, 3, "4:8", "next", "6:8", "5:12"},
+      {"stepBack from past ITER", iter, "{ 1 ; 2 }", {5, 6}, 3, "6:8", "stepBack", "4:8", "5:12"},
+      {"next at LOOP_LEFT",
+       "parameter int;\nstorage int;\ncode { CAR ; LEFT int ;\n       LOOP_LEFT\n         { RIGHT int } ;\n       NIL operation ; PAIR }", "3",
+       {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
+      {"next at MAP",
+       "parameter (list int);\nstorage int;\ncode { CAR ;\n       MAP\n         { PUSH int 1 ; ADD } ;\n       DROP ; PUSH int 0 ;\n"
+       "       NIL operation ; PAIR }",
+       "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
+      {"next at EXEC",
+       "parameter int;\nstorage int;\ncode { CAR ; LAMBDA int int\n         { PUSH int 1 ; ADD } ;\n       SWAP ;\n       EXEC ;\n"
+       "       NIL operation ; PAIR }",
+       "3", {4, 6}, 1, "6:8", "next", "7:8", "4:12"},
+  };
+  auto top = [&] {
+    Json r = ask("stackTrace", R"({"threadId":1})");
+    const auto& frames = at(at(r, "body"), "stackFrames");
+    if (!frames.isArray() || frames.asArray().empty()) return std::string("none");
+    return std::to_string(num(frames.asArray()[0], "line")) + ":" + std::to_string(num(frames.asArray()[0], "column"));
+  };
+  initialize();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string c = write("step.tz", k.code);
+    // The stop moved from, then the move or the continue the same way from it.
+    auto reach = [&] {
+      ASSERT_TRUE(at(launch(launchArgs(c, k.parameter, "0")), "success").asBool());
+      std::string list;
+      for (int line : k.lines) list += (list.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(line) + "}";
+      ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[)" + list + "]}");
+      askUntil("configurationDone", "stopped");
+      for (int i = 0; i < k.continues; ++i) askUntil("continue", "stopped", R"({"threadId":1})");
+      ASSERT_EQ(top(), k.from);
+    };
+    reach();
+    auto moved = askUntil(k.move, "stopped", R"({"threadId":1})");
+    EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "step");
+    EXPECT_EQ(top(), k.moved);
+    reach();
+    const std::string back = k.move == std::string("stepBack") ? "reverseContinue" : "continue";
+    auto continued = askUntil(back, "stopped", R"({"threadId":1})");
+    EXPECT_EQ(str(at(continued.back(), "body"), "reason"), "breakpoint");
+    EXPECT_EQ(top(), k.continued);
+  }
+}
+
 // Breakpoints that can never stop are answered unverified with the reason; the others of the
 // request still bind.
 TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
@@ -346,6 +409,15 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
       {c, R"([{"line":0}])", "No such position: lines and columns start at 1"},
       {c, R"([{"line":-3}])", "No such position: lines and columns start at 1"},
       {c, R"([{"line":4,"column":0}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":-9223372036854775808}])", "No such position: lines and columns start at 1"},
+      {c, R"([{"line":4,"column":-9223372036854775808}])", "No such position: lines and columns start at 1"},
+      // Every line past the file's end, up to the largest a request holds.
+      {c, R"([{"line":4294967296}])", "No instruction at or after this position"},
+      {c, R"([{"line":9007199254740992}])", "No instruction at or after this position"},
+      {c, R"([{"line":4611686018427387904}])", "No instruction at or after this position"},
+      {c, R"([{"line":9223372036854775807}])", "No instruction at or after this position"},
+      {c, R"([{"line":9223372036854775807,"column":9223372036854775807}])", "No instruction at or after this position"},
+      {c, R"([{"line":5,"column":9223372036854775807}])", "No instruction at or after this position"},
       {other, R"([{"line":3}])", "Not the launched program"},
       {(dir_ / "none.tz").string(), R"([{"line":3}])", "No such file"},
   };
@@ -357,6 +429,16 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
     EXPECT_FALSE(at(placed[0], "verified").asBool());
     EXPECT_EQ(str(placed[0], "message"), k.message);
     EXPECT_EQ(at(placed[0], "id"), Json());
+  }
+  // A column past the end of its line, however far, binds to the next instruction.
+  for (const char* column : {"2147483648", "9007199254740992", "9223372036854775807"}) {
+    SCOPED_TRACE(column);
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":4,"column":)" + column + "}]}");
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(at(placed[0], "verified").asBool());
+    EXPECT_EQ(num(placed[0], "line"), 5);
+    EXPECT_EQ(num(placed[0], "column"), 8);
   }
   Json mixed = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[{"line":99},{"line":4}]})");
   const auto& placed = at(at(mixed, "body"), "breakpoints").asArray();

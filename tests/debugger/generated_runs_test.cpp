@@ -1382,6 +1382,9 @@ TEST_F(GeneratedRuns, TheNamesCheckBindsTheHandContractsAsTheAdapterShowsThem) {
       {"LOOP ending in ASSERT_SOME", "PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }", 0},
       {"MAP_CAR ending in a DIP", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CAR { DIP { SOME ; ASSERT_SOME } } ; DROP ; DROP", 1},
       {"MAP_CDR ending in a DIP", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { SOME ; IF_NONE { PUSH (pair int int) (Pair 0 0) } {} } } ; DROP ; DROP", 0},
+      {"MAP_CDR ending in a DIP 2", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP 2 { SOME ; ASSERT_SOME } } ; DROP ; DROP", 1},
+      {"MAP_CDR ending in nested DIPs", "DUP ; PUSH (pair int int) (Pair 4 5) ; MAP_CDR { DIP { DIP { SOME ; IF_NONE { PUSH int 0 } {} } } } ; DROP ; DROP", 1},
+      {"MAP_CDDR ending in a DIIP", "DUP ; PUSH (pair int (pair int int)) (Pair 4 (Pair 5 6)) ; MAP_CDDR { DIIP { SOME ; ASSERT_SOME } } ; DROP ; DROP", 1},
   };
   const fs::path dir = fs::path(::testing::TempDir()) / ("tarvek_names_hand_" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -276,7 +276,7 @@ struct Piece {
   michelson::TarvekLogs logs;
   std::optional<InterpretStatus> end;  // the final snapshot's status
   bool start = false;  // the first record of a frame's code (see Record::kStart)
-  std::uint32_t namedBelow = 0;  // see InterpretSnapshot::issNamedBelow
+  std::uint32_t namedPlace = 0;  // see InterpretSnapshot::issNamedPlace
 };
 
 // What navigation records of a snapshot, compared between a recording and its rebuilds.
@@ -469,7 +469,7 @@ struct Collector {
   [[gnu::noinline]] void batchFull(CollectingMachine& m);
   [[gnu::noinline]] void putOne(CollectingMachine& m, const Record& r);
   inline void emit(CollectingMachine& m, Piece&& p);
-  inline void emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedBelow);
+  inline void emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedPlace);
   // Whether a block's snapshot waits for its body.
   bool deferring() const { return deferral != Deferral::None; }
   bool blockDeferred() const { return deferral == Deferral::Whole || deferral == Deferral::Record; }
@@ -776,9 +776,9 @@ struct Collector {
           b.name.reset();
         }
       }
-      std::uint32_t below = 0;
-      if (b.name && !isExecBlockName(*b.name)) below = placeName(m, b);
-      emitBlock(m, std::move(b), below);
+      std::uint32_t place = 0;
+      if (b.name && !isExecBlockName(*b.name)) place = placeName(m, b);
+      emitBlock(m, std::move(b), place);
     }
   }
 
@@ -897,21 +897,22 @@ struct Collector {
     return {namedValue(*b.name, *top->seValue), at};
   }
   // The name of a block whose snapshot comes now labels its value where that still stands, at its
-  // place from the bottom (a loop's next turn may have put cells on top of it), that many cells
-  // below where the block named it; else it is gone.
+  // place from the bottom (a loop's next turn may have put cells on top of it, a macro's own code
+  // folded cells above it into one): that place, or the name is gone. A name whose value cannot be
+  // told stands where the block put it.
   std::uint32_t placeName(const CollectingMachine& m, Deferred& b) const {
     const auto [value, place] = namedPlace(b);
-    if (!value) return 0;
-    const std::size_t hidden = hiddenCells(frames).second, named = hiddenCells(b.frames).second;
+    if (!value) return static_cast<std::uint32_t>(place);
+    const std::size_t hidden = hiddenCells(frames).second;
     const std::size_t n = hidden + michelson::stackSize(m.stack());
     const std::size_t at = place < n ? n - 1 - place : 0;
     const michelson::StackNode* c = m.stack().get();
     for (std::size_t k = hidden; c && k < at; ++k) c = c->rest.get();
-    if (place >= n || at < std::max(hidden, named) || !c || c->seValue != value) {
+    if (place >= n || at < hidden || !c || c->seValue != value) {
       b.name.reset();
       return 0;
     }
-    return static_cast<std::uint32_t>(at - named);
+    return static_cast<std::uint32_t>(place);
   }
   // Code with no position of its own runs, or a loop takes its next turn or ends, while a block
   // waits for its body: the value the block names may be gone. Past code with no position (a
@@ -1026,7 +1027,7 @@ SnapshotP buildSnapshot(Piece p, std::uint64_t n, const LocationTable& locs, con
     status = InterpretRunningArg{std::move(p.stack), locs[p.loc], std::move(p.input)};
   }
   return std::make_shared<const InterpretSnapshot>(
-      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs), p.start, p.namedBelow});
+      InterpretSnapshot{std::move(p.state), std::move(status), std::move(p.frames), p.level, std::move(p.name), n, std::move(p.logs), p.start, p.namedPlace});
 }
 
 // The final snapshot's piece: a finished run shows its output stack, since the last snapshot
@@ -1147,7 +1148,7 @@ SnapshotP showingAs(const SnapshotP& s, const SnapshotP& twin) {
   auto copy = std::make_shared<InterpretSnapshot>(*s);
   std::get<InterpretRunningArg>(copy->issStatus).iraStack = from->iraStack;
   copy->issNamedInstr = twin->issNamedInstr;
-  copy->issNamedBelow = twin->issNamedBelow;
+  copy->issNamedPlace = twin->issNamedPlace;
   return copy;
 }
 
@@ -1243,7 +1244,7 @@ struct EagerRun {
         const Piece* q = piece(end.twin);
         shows = q ? q->stack : std::get<InterpretRunningArg>(pulled[end.twin]->issStatus).iraStack;
         sink.held->name = q ? q->name : pulled[end.twin]->issNamedInstr;
-        sink.held->namedBelow = q ? q->namedBelow : pulled[end.twin]->issNamedBelow;
+        sink.held->namedPlace = q ? q->namedPlace : pulled[end.twin]->issNamedPlace;
       }
       sink.complete(shows);
       failedAt = run->hook.lastInput;
@@ -1251,12 +1252,10 @@ struct EagerRun {
       if (end.shows != SIZE_MAX) {
         if (const Piece* before = piece(end.shows)) {
           last.name = before->name;
-          last.namedBelow = before->namedBelow;
-          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->frames, before->namedBelow);
+          std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = namedCell(before->name, before->stack, before->namedPlace);
           failedAt = before->stack;
         } else {
           last.name = pulled[end.shows]->issNamedInstr;
-          last.namedBelow = pulled[end.shows]->issNamedBelow;
           std::get<InterpretFailedArg>(*last.end).ifaPrevNamed = snapshotVisibleStack(*pulled[end.shows]).second;
           failedAt = snapshotCurrentStack(*pulled[end.shows]);
         }
@@ -1539,7 +1538,6 @@ private:
       SnapshotP before = snapshot(shown);
       failedAt = snapshotCurrentStack(*before);
       p.name = before->issNamedInstr;
-      p.namedBelow = before->issNamedBelow;
       std::get<InterpretFailedArg>(*p.end).ifaPrevNamed = snapshotVisibleStack(*before).second;
     }
     cursor_.reset();  // a machine as deep as the run went, kept for nothing else
@@ -1714,9 +1712,9 @@ bool Collector::wantsWhole() const { return sink->wantsWhole(); }
 
 void Collector::nameHeld(std::string name) { sink->nameHeld(std::move(name)); }
 
-void Collector::emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedBelow) {
+void Collector::emitBlock(CollectingMachine& m, Deferred&& d, std::uint32_t namedPlace) {
   // Braced blocks inside it may have started since: the input is the block's own.
-  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start, namedBelow};
+  Piece p{std::move(d.state), std::move(d.frames), d.level, std::move(d.name), d.loc, {}, std::move(d.input), {}, {}, d.start, namedPlace};
   sink->take(*this, m, std::move(p));
   m.pause();
 }

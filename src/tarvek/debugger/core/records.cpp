@@ -370,16 +370,20 @@ SomeStack snapshotCurrentStack(const InterpretSnapshot& s) {
   }
 }
 
-NamedCell namedCell(const NamedInstr& name, const FrameList& frames, std::uint32_t below) {
+NamedCell namedCell(const NamedInstr& name, const SomeStack& shown, std::uint32_t place) {
   if (!name) return std::nullopt;
   if (isExecBlockName(*name)) return std::pair<std::size_t, std::string>{0, "Exec"};
-  return std::pair<std::size_t, std::string>{hiddenCells(frames).second + below, *name};
+  const std::size_t n = michelson::stackSize(shown);
+  if (place >= n) return std::nullopt;
+  return std::pair<std::size_t, std::string>{n - 1 - place, *name};
 }
 
 std::pair<SomeStack, NamedCell> snapshotVisibleStack(const InterpretSnapshot& s) {
   // A failure shows the stack the stop before it shows, with the cell that stop names.
   if (const auto* f = std::get_if<InterpretFailedArg>(&s.issStatus)) return {f->ifaPrevStack, f->ifaPrevNamed};
-  return {snapshotCurrentStack(s), namedCell(s.issNamedInstr, s.issLastStackFrames, s.issNamedBelow)};
+  SomeStack shown = snapshotCurrentStack(s);
+  NamedCell named = namedCell(s.issNamedInstr, shown, s.issNamedPlace);
+  return {std::move(shown), std::move(named)};
 }
 
 }  // namespace tarvek::debugger::core

@@ -208,9 +208,9 @@ struct InterpretSnapshot {
   // The first snapshot of the code of a frame that opened since the one before (a call's, a
   // DIP's), the final one too: the snapshot before it is the frame's first stop.
   bool issStartsFrame = false;
-  // The cells put on top of the value its name labels since the block named it (ITER's next turn
-  // puts the rest of its container there).
-  std::uint32_t issNamedBelow = 0;
+  // The place of the cell its name labels, counted from the bottom of the stack it shows (the
+  // code before the stop may have put cells on top of it, or folded cells above it into one).
+  std::uint32_t issNamedPlace = 0;
 };
 // Snapshots are shared, never changed.
 using SnapshotP = std::shared_ptr<const InterpretSnapshot>;
@@ -257,9 +257,9 @@ std::pair<SomeStack, std::size_t> hiddenCells(const FrameList& frames);
 SomeStack snapshotCurrentStack(const InterpretSnapshot& s);
 // The stack as the user sees it and, for a named block, the position of the named cell with its
 // name.
-// The cell a snapshot of these frames names, for the block name it has, `below` cells under where
-// the block named it.
-NamedCell namedCell(const NamedInstr& name, const FrameList& frames, std::uint32_t below = 0);
+// The cell of the stack `shown` that a block name labels: a lambda's argument on top, another
+// name the cell at `place` from the bottom.
+NamedCell namedCell(const NamedInstr& name, const SomeStack& shown, std::uint32_t place);
 std::pair<SomeStack, NamedCell> snapshotVisibleStack(
     const InterpretSnapshot& s);
 

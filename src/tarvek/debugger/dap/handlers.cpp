@@ -376,9 +376,7 @@ VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns)
 }
 
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns) {
-  // Past the largest integer a JSON client holds exactly no position is meant.
-  constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
-  if (line < 1 || column < 1 || line > kMaxClientPosition || column > kMaxClientPosition) return std::nullopt;
+  if (line < 1 || column < 1) return std::nullopt;
   const auto l = static_cast<std::uint64_t>(line - 1);
   return core::SrcLoc{l, columns.columnOf(l, static_cast<std::uint64_t>(column - 1))};
 }
@@ -476,8 +474,10 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     own::Breakpoint r = own::defaultBreakpoint;
     r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
     std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1), columns);
-    // A position the client can hold is given back as asked.
-    if (pos) {
+    // A position the client can hold is given back as asked: the protocol's lines and columns
+    // stop at the largest integer a JSON client holds exactly.
+    constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
+    if (pos && b.lineSourceBreakpoint <= kMaxClientPosition && b.columnSourceBreakpoint.value_or(1) <= kMaxClientPosition) {
       r.lineBreakpoint = b.lineSourceBreakpoint;
       r.columnBreakpoint = b.columnSourceBreakpoint;
     }

@@ -20,7 +20,7 @@ struct VSCodeSrcLoc {
 };
 // Between a position of a source and the front end's, by the columns of that source's text.
 VSCodeSrcLoc toVSCodeSrcLoc(const core::SrcLoc& l, const SourceColumns& columns);
-// Coordinates below 1 or past 2^53 - 1 give nothing.
+// Coordinates below 1 give nothing.
 std::optional<core::SrcLoc> srcLocFromDap(std::int64_t line, std::int64_t column, const SourceColumns& columns);
 // A file source: its last path component as the name, the path; other sources: their text as
 // the name, an empty path. The text of a value (the source of code that came from it) has its
