@@ -661,6 +661,9 @@ TEST_F(GeneratedRuns, TheProgramsTypecheckAndHoldEveryShape) {
   for (const char* form : {"ifcmp", "ifxx", "if_some", "if_right", "map", "map_empty", "dip", "diip", "iter", "iter_dip", "loop", "loop_dip", "loop_left",
                            "loop_left_dip", "map_dip", "map_c_dip"})
     wanted.push_back(std::string("named_end_") + form);
+  // The DIPs a loop's body or a MAP_C[AD]+R's code names a cell with: each depth and way of writing.
+  for (const char* f : {"depth_1", "depth_2", "depth_3", "DIP", "DIP_1", "DIP_n", "DIIP", "nested"}) wanted.push_back(std::string("naming_dip_") + f);
+  wanted.push_back("naming_map_c_deep");
   wanted.push_back("map_over_empty");
   for (const char* f : {"macro_code_braced", "block_alone_on_line", "block_first_in_block", "launched_empty_view", "lambda_parameter", "fail_macro",
                         "launched_view_waiting_end", "fails_after_unlocated_call", "cut_after_unlocated_call", "macro_code_braced_only", "empty_body_loop"})

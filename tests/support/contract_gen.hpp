@@ -1213,8 +1213,65 @@ private:
   }
   // A list of two small ints, from the names' own draws.
   std::string namesList() { return "{ " + std::to_string(namesRng_.between(-2, 5)) + " ; " + std::to_string(namesRng_.between(-2, 5)) + " }"; }
+  // `n` cells of small types pushed, for a DIP to reach past.
+  void fill(Seq& out, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      switch (namesRng_.below(3)) {
+        case 0: atom(out, "UNIT", 0, {tUnit()}); break;
+        case 1: atom(out, "PUSH nat " + std::to_string(namesRng_.between(0, 5)), 0, {tNat()}); break;
+        default: atom(out, namesRng_.chance(50) ? "PUSH bool True" : "PUSH bool False", 0, {tBool()}); break;
+      }
+    }
+  }
+  // The `n` cells fill pushed dropped: on top, or under the top (`under`).
+  void dropFill(Seq& out, std::size_t n, bool under) {
+    if (n == 0) return;
+    const std::string drop = n == 1 ? "DROP" : "DROP " + std::to_string(n);
+    if (!under) return atom(out, drop, n, {});
+    out.push_back(Item{"DIP", {{op(drop)}}});
+    st_.erase(st_.begin() + 1, st_.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+  }
+  // A DIP reaching `depth` cells down around `code`: DIP or DIP 1 for one, DIP n or DI..IP for
+  // more, or DIPs nested, each reaching part of the way.
+  Item dipDown(std::size_t depth, Seq code) {
+    std::size_t step = depth;
+    if (depth > 1 && namesRng_.chance(35)) {
+      step = static_cast<std::size_t>(namesRng_.between(1, static_cast<int>(depth) - 1));
+      code = {dipDown(depth - step, std::move(code))};
+      features_.insert("naming_dip_nested");
+    }
+    std::string head = "DIP", written = "DIP";
+    if (step == 1 && namesRng_.chance(30)) head = "DIP 1", written = "DIP_1";
+    else if (step > 1 && namesRng_.chance(50)) head = "DIP " + std::to_string(step), written = "DIP_n";
+    else if (step > 1) head = "DI" + std::string(step - 1, 'I') + "P", written = "DIIP";
+    features_.insert("naming_dip_" + written);
+    return Item{head, {std::move(code)}};
+  }
+  // A naming code's last block, in a DIP reaching `depth` cells down.
+  Item namingDip(std::size_t depth, Seq code) {
+    features_.insert("naming_dip_depth_" + std::to_string(depth));
+    return dipDown(depth, std::move(code));
+  }
+  // A pair of a MAP_C[AD]+R path's shape from its letter i on, small ints at its leaves, and its text.
+  std::pair<Ty, std::string> pathPair(const std::string& path, std::size_t i) {
+    if (i == path.size()) return {tInt(), std::to_string(namesRng_.between(-2, 5))};
+    const auto [t, v] = pathPair(path, i + 1);
+    const std::string other = std::to_string(namesRng_.between(-2, 5));
+    if (path[i] == 'A') return {tPair(t, tInt()), "(Pair " + v + " " + other + ")"};
+    return {tPair(tInt(), t), "(Pair " + other + " " + v + ")"};
+  }
+  // LOOP_LEFT's two turns counting 0 up to 2, its body ending in `tail`; the count on top.
+  void leftCount(Seq& out, const Seq& tail) {
+    out.push_back(op("PUSH int 0"));
+    out.push_back(op("LEFT int"));
+    Seq body = {op("PUSH int 1"), op("ADD"), op("DUP"), op("PUSH int 1"), op("COMPARE"), op("LT"), Item{"IF", {{op("RIGHT int")}, {op("LEFT int")}}}};
+    append(body, tail);
+    out.push_back(Item{"LOOP_LEFT", {body}});
+    push(tInt());
+  }
   // A MAP body, an IF macro's branch, a DIP's or DIIP's code, a loop's body or a MAP_C[AD]+R's code
-  // ending in a block that names a cell, the top or (a DIP ending it) one below, the name passing
+  // ending in a block that names a cell, the top or (a DIP ending it; in a loop's body or a
+  // MAP_C[AD]+R's code, one to three cells down) one below, the name passing
   // on to the instruction after it or to the loop's next turn; or a MAP over an empty list, whose
   // list is unnamed after it.
   void namedEnd(Seq& out) {
@@ -1248,52 +1305,75 @@ private:
       atom(out, "DUP", 0, {tInt()});
       out.push_back(op("LEFT nat"));
       out.push_back(Item{"IF_RIGHT", {{op("INT")}, namingTail()}});
-    } else if (form == "iter" || form == "iter_dip") {
-      // Each element added to the copy on top; with a DIP, the copy below it named at each turn.
-      const bool dip = form == "iter_dip";
+    } else if (form == "iter") {
+      // Each element added to the copy on top, the sum named at each turn.
       atom(out, "DUP", 0, {tInt()});
-      if (dip) atom(out, "DUP", 0, {tInt()});
       atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
       Seq body = {op("ADD")};
-      if (dip) body.push_back(Item{"DIP", {namingTail()}});
-      else append(body, namingTail());
+      append(body, namingTail());
       out.push_back(Item{"ITER", {body}});
       pop(1);
-      if (dip) atom(out, "ADD", 2, {tInt()});
-    } else if (form == "loop" || form == "loop_dip") {
-      // One turn, its condition named, or the copy below it.
+    } else if (form == "loop") {
+      // One turn, its condition named.
       atom(out, "DUP", 0, {tInt()});
       Seq body = {op("PUSH bool False")};
-      if (form == "loop_dip") body.push_back(Item{"DIP", {namingTail()}});
-      else append(body, namingTail("bool True"));
+      append(body, namingTail("bool True"));
       out.push_back(op("PUSH bool True"));
       out.push_back(Item{"LOOP", {body}});
-    } else if (form == "loop_left" || form == "loop_left_dip") {
-      // Two turns counting 0 up to 2, the `or` named, or the copy below it; the count added.
+    } else if (form == "loop_left") {
+      // The `or` named at each turn; the count added.
       atom(out, "DUP", 0, {tInt()});
-      out.push_back(op("PUSH int 0"));
-      out.push_back(op("LEFT int"));
-      Seq body = {op("PUSH int 1"), op("ADD"), op("DUP"), op("PUSH int 1"), op("COMPARE"), op("LT"), Item{"IF", {{op("RIGHT int")}, {op("LEFT int")}}}};
-      if (form == "loop_left_dip") body.push_back(Item{"DIP", {namingTail()}});
-      else append(body, namingTail("(or int int) (Right 0)"));
-      out.push_back(Item{"LOOP_LEFT", {body}});
-      push(tInt());
+      leftCount(out, namingTail("(or int int) (Right 0)"));
       atom(out, "ADD", 2, {tInt()});
-    } else if (form == "map_dip") {
-      // The copy below each element named; the list dropped.
+    } else if (form == "iter_dip" || form == "loop_dip" || form == "loop_left_dip" || form == "map_dip") {
+      // A copy with cells set on it, named at each turn by a DIP reaching past them; the cells
+      // dropped after the loop.
+      const std::size_t depth = static_cast<std::size_t>(namesRng_.between(1, 3));
       atom(out, "DUP", 0, {tInt()});
-      atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
-      out.push_back(Item{"MAP", {{Item{"DIP", {namingTail()}}}}});
-      atom(out, "DROP", 1, {});
+      fill(out, depth - 1);
+      Item dip = namingDip(depth, namingTail());
+      const bool sum = form == "iter_dip" || form == "loop_left_dip";  // an int left on the cells
+      if (form == "iter_dip") {
+        // Each element added to a sum on top.
+        atom(out, "PUSH int " + std::to_string(namesRng_.between(-2, 5)), 0, {tInt()});
+        atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
+        out.push_back(Item{"ITER", {{op("ADD"), std::move(dip)}}});
+        pop(1);
+      } else if (form == "loop_dip") {
+        // One turn.
+        atom(out, "PUSH bool True", 0, {tBool()});
+        out.push_back(Item{"LOOP", {{op("PUSH bool False"), std::move(dip)}}});
+        pop(1);
+      } else if (form == "loop_left_dip") {
+        leftCount(out, {std::move(dip)});
+      } else {
+        // The list dropped.
+        atom(out, "PUSH (list int) " + namesList(), 0, {tList(tInt())});
+        out.push_back(Item{"MAP", {{std::move(dip)}}});
+        atom(out, "DROP", 1, {});
+      }
+      dropFill(out, depth - 1, sum);
+      if (sum) atom(out, "ADD", 2, {tInt()});
     } else if (form == "map_c_dip") {
-      // The cell below the part the code gets named: MAP_CAR's code has the pair's cdr set aside
-      // and the int below, MAP_CDR's the pair itself; the macro's own code builds its pair past it.
+      // MAP_C[AD]+R over a pair of its path's shape, its code naming the copy below the pair, with
+      // cells set between: the code has the parts off its path set aside, and under a last D the
+      // innermost pair on its part, which MAP_CDR's code may name itself. The macro's own code
+      // builds its pair past it.
+      std::string path(namesRng_.chance(50) ? 1 : static_cast<std::size_t>(namesRng_.between(2, 3)), 'A');
+      for (char& c : path) c = namesRng_.chance(50) ? 'A' : 'D';
+      const std::size_t above = path.back() == 'A' ? 1 : 2;  // the cells the code has on the copy
+      const std::size_t depth = static_cast<std::size_t>(namesRng_.between(path == "D" ? 1 : static_cast<int>(above), 3));
+      const std::size_t cells = depth > above ? depth - above : 0;
       atom(out, "DUP", 0, {tInt()});
-      out.push_back(op("PUSH (pair int int) (Pair " + std::to_string(namesRng_.between(-2, 5)) + " " + std::to_string(namesRng_.between(-2, 5)) + ")"));
-      const bool car = namesRng_.chance(50);
-      out.push_back(Item{car ? "MAP_CAR" : "MAP_CDR", {{Item{"DIP", {car ? namingTail() : namingTail("(pair int int) (Pair 0 0)")}}}}});
-      out.push_back(op("DROP"));
+      fill(out, cells);
+      const auto [t, value] = pathPair(path, 0);
+      atom(out, "PUSH " + t.text() + " " + value, 0, {t});
+      Seq code = {namingDip(depth, depth < above ? namingTail("(pair int int) (Pair 0 0)") : namingTail())};
+      out.push_back(Item{"MAP_C" + path + "R", {code}});
+      atom(out, "DROP", 1, {});
+      dropFill(out, cells, false);
       features_.insert("macro_MAP_C");
+      if (path.size() > 1) features_.insert("naming_map_c_deep");
     } else {
       const bool empty = form == "map_empty";
       atom(out, "PUSH (list int) " + (empty ? std::string("{}") : constant(tList(tInt()))), 0, {tList(tInt())});
