@@ -184,6 +184,13 @@ protected:
     return hit.empty() ? Json() : hit.back();
   }
 
+  // "line:column" of the top frame of the stack trace, "-" with no frame.
+  std::string topPlace() {
+    Json trace = ask("stackTrace", R"({"threadId":1})");
+    const auto& frames = at(at(trace, "body"), "stackFrames");
+    if (!frames.isArray() || frames.asArray().empty()) return "-";
+    return std::to_string(num(frames.asArray()[0], "line")) + ":" + std::to_string(num(frames.asArray()[0], "column"));
+  }
   // The line of the top frame of the stack trace.
   std::int64_t topLine() {
     Json r = ask("stackTrace", R"({"threadId":1})");
@@ -358,12 +365,6 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
        "       NIL operation ; PAIR }",
        "3", {4, 6}, 1, "6:8", "next", "7:8", "4:12"},
   };
-  auto top = [&] {
-    Json r = ask("stackTrace", R"({"threadId":1})");
-    const auto& frames = at(at(r, "body"), "stackFrames");
-    if (!frames.isArray() || frames.asArray().empty()) return std::string("none");
-    return std::to_string(num(frames.asArray()[0], "line")) + ":" + std::to_string(num(frames.asArray()[0], "column"));
-  };
   initialize();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -376,17 +377,17 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
       ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":[)" + list + "]}");
       askUntil("configurationDone", "stopped");
       for (int i = 0; i < k.continues; ++i) askUntil("continue", "stopped", R"({"threadId":1})");
-      ASSERT_EQ(top(), k.from);
+      ASSERT_EQ(topPlace(), k.from);
     };
     reach();
     auto moved = askUntil(k.move, "stopped", R"({"threadId":1})");
     EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "step");
-    EXPECT_EQ(top(), k.moved);
+    EXPECT_EQ(topPlace(), k.moved);
     reach();
     const std::string back = k.move == std::string("stepBack") ? "reverseContinue" : "continue";
     auto continued = askUntil(back, "stopped", R"({"threadId":1})");
     EXPECT_EQ(str(at(continued.back(), "body"), "reason"), "breakpoint");
-    EXPECT_EQ(top(), k.continued);
+    EXPECT_EQ(topPlace(), k.continued);
   }
 }
 
@@ -2501,17 +2502,12 @@ TEST_F(E2eStops, ARecordingCutByItsBudgetStopsWhereTheRunStopped) {
   auto stop = askUntil("continue", "output", R"({"threadId":1})");
   ASSERT_GE(stop.size(), 2u);
   EXPECT_EQ(str(at(stop[stop.size() - 2], "body"), "reason"), "exception");
-  auto top = [&] {
-    Json trace = ask("stackTrace", R"({"threadId":1})");
-    const auto& frames = at(at(trace, "body"), "stackFrames").asArray();
-    return frames.empty() ? std::string("-") : std::to_string(num(frames[0], "line")) + ":" + std::to_string(num(frames[0], "column"));
-  };
-  std::string failedAt = top(), failedCells = cells(1);
+  std::string failedAt = topPlace(), failedCells = cells(1);
   // back to the instruction before, then in to the one the run stopped at
   askUntil("stepBack", "stopped", R"({"threadId":1})");
-  EXPECT_NE(top(), failedAt);
+  EXPECT_NE(topPlace(), failedAt);
   askUntil("stepIn", "stopped", R"({"threadId":1})");
-  EXPECT_EQ(top(), failedAt);
+  EXPECT_EQ(topPlace(), failedAt);
   // the failure shows that input too
   EXPECT_EQ(cells(1), failedCells);
   EXPECT_NE(failedCells, "");
