@@ -231,12 +231,19 @@ TEST(CallFrames, CallsOfCodeWithNoPositionNameTheirFrameAndSource) {
 // The adapter driven by hand: each move's stop read as a walk reads it, in stopText's form.
 class Driver {
 public:
-  // `breakpoints`: the lines of the launched file to set them at before the run starts.
-  explicit Driver(const std::string& launch, const std::vector<int>& breakpoints = {}) {
+  // A breakpoint's position: a line, and a column on it where not 0.
+  struct At {
+    At(int line, int column = 0) : line(line), column(column) {}
+    int line, column;
+  };
+  // `breakpoints`: the positions in the launched file to set them at before the run starts.
+  explicit Driver(const std::string& launch, const std::vector<At>& breakpoints = {}) {
     if (auto refused = walk::launch(s_, launch)) throw std::runtime_error("the launch is refused: " + *refused);
     if (!breakpoints.empty()) {
       std::string lines;
-      for (int l : breakpoints) lines += (lines.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(l) + "}";
+      for (const At& b : breakpoints)
+        lines += (lines.empty() ? "" : ",") + std::string(R"({"line":)") + std::to_string(b.line) +
+                 (b.column ? R"(,"column":)" + std::to_string(b.column) : std::string()) + "}";
       const std::string program = walk::text(util::parseJson(launch).value(), {"program"});
       s_.ask("setBreakpoints", R"({"source":{"path":)" + util::encodeCompact(Json(program)) + R"(},"breakpoints":[)" + lines + "]}");
     }
@@ -635,7 +642,7 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
     ContractFile f("cut_moves", row.code);
     // The stops of a run up to its end or its exception stop (that one included).
     auto stopsOf = [&](std::uint64_t budget) { return steppedStops(launchArgs(f.path(), row.parameter, "5", budget)); };
-    std::vector<int> lines;
+    std::vector<Driver::At> lines;
     for (int l = 1; l <= static_cast<int>(std::count(row.code.begin(), row.code.end(), '\n')) + 1; ++l) lines.push_back(l);
     // Where `move` lands from each of the first `n` stops: one session, back to the entry and on
     // to the next stop after each move; a new one after the run's end.
@@ -643,7 +650,7 @@ TEST(CallFrames, ACutRunMovesAsTheWholeRunFromEveryStopBothHave) {
       std::vector<std::string> out;
       auto start = [&] {
         return std::make_unique<Driver>(launchArgs(f.path(), row.parameter, "5", budget),
-                                        std::string(move) == "continue" ? lines : std::vector<int>{});
+                                        std::string(move) == "continue" ? lines : std::vector<Driver::At>{});
       };
       auto d = start();
       for (std::size_t k = 0; k < n; ++k) {
@@ -1045,27 +1052,34 @@ TEST(CallFrames, AContinueStopsAtABreakpointWhereTheRunFails) {
     EXPECT_EQ(d.move("reverseContinue"), row.at) << row.name;
   }
   // The budget runs out inside a macro that has started, before any code written in it ran, or
-  // after: the run ends at the macro, which a breakpoint on its line stops at (after its stop in
-  // the whole run, where code written in it ran).
+  // after: the run ends at the macro, which a breakpoint there stops at (after its stop in the
+  // whole run, where code written in it ran), its input stack named as there.
   struct Cut {
     const char* name;
     std::string code;
+    const char* parameter;
     std::uint64_t from, to;
-    int line;
+    Driver::At at;
     std::vector<std::string> stops;  // continue, from the entry to the exception stop's
   };
   const std::string assertSome = "parameter unit;\nstorage int;\ncode { CDR;\n       SOME;\n       ASSERT_SOME;\n       NIL operation; PAIR }";
   const std::string mapCdr = "parameter unit;\nstorage int;\ncode { CDR; PUSH int 1; PAIR;\n       MAP_CDR { PUSH int 1; ADD };\n"
                              "       CDR; NIL operation; PAIR }";
+  // A MAP_CAR (4:62) over the pair in a Some that ASSERT_SOME names.
+  const std::string namedMapCar = "parameter int;\nstorage int;\ncode { CAR ; DUP ;\n"
+                                  "       PUSH (pair int int) (Pair 4 5) ; SOME ; ASSERT_SOME ; MAP_CAR { PUSH int 1 ; ADD } ;\n"
+                                  "       DROP ; DROP ; NIL operation ; PAIR }";
+  const std::string atNamedMapCar = "code 4:62 | Some=(4, 5) Cell 1=3 Cell 0=3";
   const Cut cuts[] = {
-      {"ASSERT_SOME", assertSome, 6, 10, 5, {"code 5:8 | Cell 0=Some 0", "exception code 5:8 | Cell 0=Some 0"}},
-      {"MAP_CDR after its code", mapCdr, 23, 27, 4,
+      {"ASSERT_SOME", assertSome, "Unit", 6, 10, 5, {"code 5:8 | Cell 0=Some 0", "exception code 5:8 | Cell 0=Some 0"}},
+      {"MAP_CDR after its code", mapCdr, "Unit", 23, 27, 4,
        {"code 4:8 | Cell 0=(1, 0)", "code 4:8 | Cell 0=(1, 0)", "exception code 4:8 | Cell 0=(1, 0)"}},
+      {"MAP_CAR after its code, its input named", namedMapCar, "3", 34, 36, {4, 62}, {atNamedMapCar, atNamedMapCar, "exception " + atNamedMapCar}},
   };
   for (const Cut& cut : cuts) {
     ContractFile file("cut_in_a_macro_at_a_breakpoint", cut.code);
     for (std::uint64_t budget = cut.from; budget <= cut.to; ++budget) {
-      Driver d(launchArgs(file.path(), "Unit", "0", budget), {cut.line});
+      Driver d(launchArgs(file.path(), cut.parameter, "0", budget), {cut.at});
       const std::string name = std::string(cut.name) + " at budget " + std::to_string(budget);
       for (const std::string& stop : cut.stops) EXPECT_EQ(d.move("continue"), stop) << name;
       EXPECT_EQ(d.move("reverseContinue"), cut.stops[cut.stops.size() - 2]) << name;
@@ -1283,6 +1297,13 @@ TEST(CallFrames, ANameStaysWhileTheValueItNamesIsThere) {
                   {"code 4:36 | Cell 1=[] Cell 0=3", "code 5:8 | Cell 1=[] Cell 0=3"}});
   rows.push_back({"an ITER's next turn", twice("DROP ; PUSH (list (option int)) { Some 1 ; Some 2 } ; ITER { ASSERT_SOME ; DROP }", "DUP ; ADD"), "3",
                   "code 4:69 | Iter=Some 2", {"code 4:69 | Iter=Some 2 Cell 0=3", "code 4:83 | Some=2 Cell 0=3", "code 4:62 | Cell 1=[] Cell 0=3", "code 5:8 | Cell 0=3"}});
+  // A map's entry is built for each turn: "Iter" names it all the same.
+  rows.push_back({"an ITER's turns over a map",
+                  "parameter int;\nstorage int;\ncode { CAR ;\n       PUSH (map int int) { Elt 1 2 ; Elt 3 4 } ; ITER { CDR ; ADD } ;\n"
+                  "       NIL operation ; PAIR }",
+                  "3", "code 4:58",
+                  {"code 4:58 | Iter=(1, 2) Cell 0=3", "code 4:64 | Cell 1=2 Cell 0=3", "code 4:51 | Cell 1={3 -> 4} Cell 0=5",
+                   "code 4:58 | Iter=(3, 4) Cell 0=5", "code 4:64 | Cell 1=4 Cell 0=5", "code 4:51 | Cell 1={} Cell 0=9"}});
   rows.push_back({"a LOOP's condition", twice("DROP ; PUSH bool True ; LOOP { PUSH (option bool) (Some False) ; ASSERT_SOME }", "DUP ; ADD"), "3",
                   "code 4:73", {"code 4:73 | Cell 1=Some False Cell 0=3", "code 4:32 | Cell 1=False Cell 0=3", "code 5:8 | Cell 0=3"}});
   rows.push_back({"a LOOP_LEFT's exit", twice("DROP ; PUSH int 0 ; LEFT int ; LOOP_LEFT { SOME ; ASSERT_SOME ; RIGHT int }", "ADD"), "3", "code 4:72",

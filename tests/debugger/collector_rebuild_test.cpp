@@ -81,6 +81,18 @@ const char* kFailsNamingACell =
     "code { UNPAIR; LEFT nat;\n"
     "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
     "       DIP { SOME; ASSERT_SOME }; FAILWITH }\n";
+// A macro whose input ASSERT_SOME named, in every turn of a loop over 0 to 599, a cell below it:
+// a budget of 12011 runs out in the macro's own code after the code written in it.
+const char* kNamedMacroInput =
+    "parameter (list int); storage int;\n"
+    "code { CAR; DUP; PUSH (pair int int) (Pair 4 5); SWAP;\n"
+    "       ITER { DROP; SOME; ASSERT_SOME; MAP_CAR { PUSH int 1; ADD } };\n"
+    "       CAR; SWAP; DROP; NIL operation; PAIR }\n";
+std::string zeroTo599() {
+  std::string list = "{";
+  for (int i = 0; i < 600; ++i) list += (i ? "; " : "") + std::to_string(i);
+  return list + "}";
+}
 const char* kFrames =
     "parameter (list int); storage int;\n"
     "code { UNPAIR;\n"
@@ -213,6 +225,8 @@ const std::vector<Case> kRebuildCases = {
   {"a lambda whose first instruction fails", [] { return contractRun(kLambdaFailsAtOnceAfterALoop, "300", "0", 100000); }},
   {"a view whose first instruction fails", [] { return contractRun(kViewFailsAtOnceAfterALoop, "300", "Unit", 100000); }},
   {"a failure naming the cell its stop names", [] { return contractRun(kFailsNamingACell, "200", "7", 100000); }},
+  {"a macro's own code cut by the step budget, its input named",
+   [] { return contractRun(kNamedMacroInput, zeroTo599().c_str(), "0", 12011); }},
   {"nested frames of DIP, MAP, ITER and a lambda", [] {
      std::string list = "{";
      for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);

@@ -334,8 +334,11 @@ TEST_F(E2eSession, BreakpointsOnOneInstructionAllStopThere) {
   }
 }
 
-// Only continue and reverseContinue look at breakpoints: next and stepBack pass over those in the
-// loop's body or the call's code they step over, where continuing from the same stop stops.
+// Only continue and reverseContinue look at breakpoints: next, stepBack and stepOut pass over
+// those in the loop's body or the call's code they step over, where continuing from the same stop
+// stops. A view's code runs at the level of its VIEW, as a DIP's code does: next stops in it,
+// stepBack lands in it, and stepOut leaves it past the loop or the lambda around the VIEW, or
+// runs to the end.
 TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
   struct Case {
     const char* name;
@@ -345,10 +348,22 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
     int continues;           // from the entry to the stop moved from
     const char* from;
     const char* move;
-    const char* moved;      // where the move stops
+    const char* moved;      // where the move stops ("end": the run ends)
     const char* continued;  // where continuing the same way from there stops
   };
   const std::string iter = "parameter (list int);\nstorage int;\ncode { UNPAIR ;\n       ITER\n         { ADD } ;\n       NIL operation ; PAIR }";
+  // The view "v" adds 1 to its input: its CAR on line 9, PUSH on 10, ADD on 11.
+  auto viewed = [](const std::string& code) {
+    return "parameter " + std::string(code.find("ITER") != std::string::npos ? "(list int)" : "int") + ";\nstorage int;\n" + code +
+           " ;\nview \"v\" int int\n     { CAR ;\n       PUSH int 1 ;\n       ADD }";
+  };
+  const std::string view = viewed("code { CAR ;\n       DUP ; SELF_ADDRESS ; SWAP ;\n       VIEW \"v\" int ;\n       ASSERT_SOME ; ADD ;\n       NIL operation ; PAIR }");
+  const std::string viewInLambda = viewed(
+      "code { CAR ;\n       LAMBDA int int { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME } ;\n       SWAP ; EXEC ;\n       DROP ;\n"
+      "       PUSH int 0 ; NIL operation ; PAIR }");
+  const std::string viewInIter = viewed(
+      "code { UNPAIR ;\n       ITER { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ; ADD } ;\n       NIL operation ;\n       PAIR ;\n"
+      "       DUP ; DROP }");
   const Case cases[] = {
       {"next at ITER", iter, "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
       {"next at ITER's second turn", iter, "{ 1 ; 2 }", {4, 5}, 3, "4:8", "next", "6:8", "5:12"},
@@ -364,6 +379,12 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
        "parameter int;\nstorage int;\ncode { CAR ; LAMBDA int int\n         { PUSH int 1 ; ADD } ;\n       SWAP ;\n       EXEC ;\n"
        "       NIL operation ; PAIR }",
        "3", {4, 6}, 1, "6:8", "next", "7:8", "4:12"},
+      {"stepOut of ITER's body", iter, "{ 1 ; 2 }", {5}, 1, "5:12", "stepOut", "6:8", "5:12"},
+      {"next at VIEW", view, "3", {5, 10}, 1, "5:8", "next", "9:8", "10:8"},
+      {"stepBack from past VIEW", view, "3", {6, 10}, 2, "6:8", "stepBack", "11:8", "10:8"},
+      {"stepOut of a view's code", view, "3", {10, 11}, 1, "10:8", "stepOut", "end", "11:8"},
+      {"stepOut of a view's code in a lambda", viewInLambda, "3", {10, 11}, 1, "10:8", "stepOut", "6:8", "11:8"},
+      {"stepOut of a view's code in ITER's body", viewInIter, "{ 1 ; 2 }", {10, 11}, 1, "10:8", "stepOut", "5:8", "11:8"},
   };
   initialize();
   for (const Case& k : cases) {
@@ -380,9 +401,14 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
       ASSERT_EQ(topPlace(), k.from);
     };
     reach();
-    auto moved = askUntil(k.move, "stopped", R"({"threadId":1})");
-    EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "step");
-    EXPECT_EQ(topPlace(), k.moved);
+    auto moved = exchange(k.move, R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+    ASSERT_FALSE(moved.empty());
+    if (isEvent(moved.back(), "terminated")) {
+      EXPECT_EQ("end", std::string(k.moved));
+    } else {
+      EXPECT_EQ(str(at(moved.back(), "body"), "reason"), "step");
+      EXPECT_EQ(topPlace(), k.moved);
+    }
     reach();
     const std::string back = k.move == std::string("stepBack") ? "reverseContinue" : "continue";
     auto continued = askUntil(back, "stopped", R"({"threadId":1})");
@@ -430,6 +456,28 @@ TEST_F(E2eSession, BreakpointsThatCannotStopAreUnverified) {
     EXPECT_FALSE(at(placed[0], "verified").asBool());
     EXPECT_EQ(str(placed[0], "message"), k.message);
     EXPECT_EQ(at(placed[0], "id"), Json());
+  }
+  // An unbound breakpoint gives back each of its line and column that the protocol's largest
+  // position holds, the other not (-1: absent).
+  const struct {
+    const char* list;
+    std::int64_t line, column;
+  } echoed[] = {
+      {R"([{"line":99}])", 99, -1},
+      {R"([{"line":99,"column":3}])", 99, 3},
+      {R"([{"line":99,"column":9007199254740991}])", 99, 9007199254740991},
+      {R"([{"line":99,"column":9007199254740992}])", 99, -1},
+      {R"([{"line":9007199254740992,"column":3}])", -1, 3},
+      {R"([{"line":9007199254740992,"column":9007199254740992}])", -1, -1},
+  };
+  for (const auto& k : echoed) {
+    SCOPED_TRACE(k.list);
+    Json bps = ask("setBreakpoints", R"({"source":{"path":")" + c + R"("},"breakpoints":)" + k.list + "}");
+    const auto& placed = at(at(bps, "body"), "breakpoints").asArray();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FALSE(at(placed[0], "verified").asBool());
+    EXPECT_EQ(num(placed[0], "line"), k.line);
+    EXPECT_EQ(num(placed[0], "column"), k.column);
   }
   // A column past the end of its line, however far, binds to the next instruction.
   for (const char* column : {"2147483648", "9007199254740992", "9223372036854775807"}) {

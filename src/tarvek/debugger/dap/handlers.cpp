@@ -474,12 +474,12 @@ void handleSetBreakpoints(const HasSpecificMessages& language, HandlerContext& h
     own::Breakpoint r = own::defaultBreakpoint;
     r.sourceBreakpoint = args.sourceSetBreakpointsRequestArguments;
     std::optional<core::SrcLoc> pos = srcLocFromDap(b.lineSourceBreakpoint, b.columnSourceBreakpoint.value_or(1), columns);
-    // A position the client can hold is given back as asked: the protocol's lines and columns
-    // stop at the largest integer a JSON client holds exactly.
+    // The line and the column asked for are each given back where the client can hold it: the
+    // protocol's lines and columns stop at the largest integer a JSON client holds exactly.
     constexpr std::int64_t kMaxClientPosition = (std::int64_t{1} << 53) - 1;
-    if (pos && b.lineSourceBreakpoint <= kMaxClientPosition && b.columnSourceBreakpoint.value_or(1) <= kMaxClientPosition) {
-      r.lineBreakpoint = b.lineSourceBreakpoint;
-      r.columnBreakpoint = b.columnSourceBreakpoint;
+    if (pos) {
+      if (b.lineSourceBreakpoint <= kMaxClientPosition) r.lineBreakpoint = b.lineSourceBreakpoint;
+      if (b.columnSourceBreakpoint.value_or(1) <= kMaxClientPosition) r.columnBreakpoint = b.columnSourceBreakpoint;
     }
     auto bound = pos && unboundFile.empty() ? core::placeBreakpoint(target, name, *pos, client, spelling) : std::nullopt;
     if (bound) {
