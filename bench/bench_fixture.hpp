@@ -14,9 +14,33 @@
 
 namespace tarvek::bench {
 
+// Runs a benchmark's body with the arguments it is registered with: what the body throws ends that
+// benchmark with the exception's text as its error, and the program goes on with the next one
+// (Google Benchmark catches nothing: an exception left to it ends the program). Every benchmark is
+// registered through it, with TARVEK_BENCHMARK or as RegisterBenchmark(name, guarded(fn), ...).
+template <class Body>
+auto guarded(Body body) {
+  return [body](benchmark::State& state, const auto&... args) {
+    try {
+      body(state, args...);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  };
+}
+
+#define TARVEK_BENCH_CONCAT2(a, b) a##b
+#define TARVEK_BENCH_CONCAT(a, b) TARVEK_BENCH_CONCAT2(a, b)
+#define TARVEK_BENCH_REGISTERED [[maybe_unused]] static ::benchmark::internal::Benchmark* const TARVEK_BENCH_CONCAT(tarvek_bench_, __COUNTER__)
+// BENCHMARK(fn) and BENCHMARK_CAPTURE(fn, name, args...) for a body that may throw (see guarded).
+#define TARVEK_BENCHMARK(fn) TARVEK_BENCH_REGISTERED = ::benchmark::RegisterBenchmark(#fn, ::tarvek::bench::guarded(fn))
+#define TARVEK_BENCHMARK_CAPTURE(fn, name, ...) \
+  TARVEK_BENCH_REGISTERED = ::benchmark::RegisterBenchmark(#fn "/" #name, ::tarvek::bench::guarded(fn), __VA_ARGS__)
+
 // The text of a file of the fixtures folder (`path` inside it). When $TARVEK_FIXTURES is not set,
 // nothing, and the benchmark ends with the error "TARVEK_FIXTURES is not set" (which
-// cmake/bench-run.sh counts as a skip). Throws when the file cannot be read.
+// cmake/bench-run.sh counts as a skip). Throws when the file cannot be read: the benchmark ends
+// with that error.
 inline std::optional<std::string> fixture(benchmark::State& state, const std::string& path) {
   const char* dir = std::getenv("TARVEK_FIXTURES");
   if (!dir) {

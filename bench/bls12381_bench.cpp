@@ -1,6 +1,7 @@
 // BLS12-381 arithmetic, the pairing check and chest opening, as the interpreter calls them.
 #include <benchmark/benchmark.h>
 
+#include "bench_fixture.hpp"
 #include "tarvek/tezos/crypto/bls12381.hpp"
 #include "tarvek/tezos/crypto/timelock.hpp"
 
@@ -17,19 +18,19 @@ void BM_G1ScalarMultiply(benchmark::State& st) {
   Bls12381G1 g{G1Point::generator()};
   for (auto _ : st) benchmark::DoNotOptimize(scalarMultiply(scalar(), g));
 }
-BENCHMARK(BM_G1ScalarMultiply);
+TARVEK_BENCHMARK(BM_G1ScalarMultiply);
 
 void BM_G2ScalarMultiply(benchmark::State& st) {
   Bls12381G2 g{G2Point::generator()};
   for (auto _ : st) benchmark::DoNotOptimize(scalarMultiply(scalar(), g));
 }
-BENCHMARK(BM_G2ScalarMultiply);
+TARVEK_BENCHMARK(BM_G2ScalarMultiply);
 
 void BM_G1FromBytes(benchmark::State& st) {
   Bytes b = curveToBytes(Bls12381G1{G1Point::generator()});
   for (auto _ : st) benchmark::DoNotOptimize(curveFromBytes<Bls12381G1>(b));
 }
-BENCHMARK(BM_G1FromBytes);
+TARVEK_BENCHMARK(BM_G1FromBytes);
 
 void BM_PairingCheck(benchmark::State& st) {
   Bls12381G1 p{G1Point::generator()};
@@ -37,12 +38,12 @@ void BM_PairingCheck(benchmark::State& st) {
   std::vector<std::pair<Bls12381G1, Bls12381G2>> pairs(static_cast<std::size_t>(st.range(0)), {p, q});
   for (auto _ : st) benchmark::DoNotOptimize(checkPairing(pairs));
 }
-BENCHMARK(BM_PairingCheck)->Arg(1)->Arg(4);
+TARVEK_BENCHMARK(BM_PairingCheck)->Arg(1)->Arg(4);
 
 void BM_OpenChest(benchmark::State& st) {
   static const auto chest = createChestFromSeed(1, Bytes(64, 7), TLTime{1000});
   for (auto _ : st) benchmark::DoNotOptimize(openChest(chest.first, chest.second, TLTime{1000}));
 }
-BENCHMARK(BM_OpenChest);
+TARVEK_BENCHMARK(BM_OpenChest);
 
 }  // namespace

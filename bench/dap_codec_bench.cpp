@@ -1,6 +1,7 @@
 // Encoding and decoding of a large DAP reply: a stack trace of 200 frames.
 #include <benchmark/benchmark.h>
 
+#include "bench_fixture.hpp"
 #include "tarvek/debugger/dap/codec.hpp"
 
 namespace {
@@ -25,24 +26,24 @@ void BM_ToJSONAndWrite(benchmark::State& state) {
   auto r = sample();
   for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodeCompact(dap::toJSON(r)));
 }
-BENCHMARK(BM_ToJSONAndWrite);
+TARVEK_BENCHMARK(BM_ToJSONAndWrite);
 
 void BM_ToEncoding(benchmark::State& state) {
   auto r = sample();
   for (auto _ : state) benchmark::DoNotOptimize(dap::toEncoding(r));
 }
-BENCHMARK(BM_ToEncoding);
+TARVEK_BENCHMARK(BM_ToEncoding);
 
 void BM_ParseJSON(benchmark::State& state) {
   auto json = dap::toJSON(sample());
   for (auto _ : state) benchmark::DoNotOptimize(dap::parseJSON<protocol::StackTraceResponse>(json));
 }
-BENCHMARK(BM_ParseJSON);
+TARVEK_BENCHMARK(BM_ParseJSON);
 
 void BM_LogText(benchmark::State& state) {
   auto r = sample();
   for (auto _ : state) benchmark::DoNotOptimize(protocol::logText(r));
 }
-BENCHMARK(BM_LogText);
+TARVEK_BENCHMARK(BM_LogText);
 
 }  // namespace

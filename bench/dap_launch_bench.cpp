@@ -72,38 +72,33 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
   const std::string launch = launchRequest(program);
   const std::string breakpoints = setBreakpointsRequest(program);
   for (auto _ : state) {
-    try {
-      auto t0 = Clock::now();
-      Adapter a(exe);
-      a.send(kInitialize);
-      a.waitFor("response", "command", "initialize");
-      auto t1 = Clock::now();
-      a.send(launch);
-      a.waitFor("response", "command", "launch");
-      auto t2 = Clock::now();
-      a.waitFor("event", "event", "initialized");  // sent after a successful launch
-      if (breakpoint) {
-        a.send(breakpoints);
-        a.waitFor("response", "command", "setBreakpoints");
-        p.breakpoints.push_back(msSince(t2, Clock::now()));
-      }
-      auto tc = Clock::now();
-      a.send(kConfigurationDone);
-      a.waitFor("event", "event", "stopped");
-      auto t3 = Clock::now();
-      a.closeInput();
-      a.waitExit();
-      auto t4 = Clock::now();
-      state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-      p.initialize.push_back(msSince(t0, t1));
-      p.launch.push_back(msSince(t1, t2));
-      p.total.push_back(msSince(t0, t2));
-      p.entryStop.push_back(msSince(tc, t3));
-      p.exit.push_back(msSince(t3, t4));
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
+    auto t0 = Clock::now();
+    Adapter a(exe);
+    a.send(kInitialize);
+    a.waitFor("response", "command", "initialize");
+    auto t1 = Clock::now();
+    a.send(launch);
+    a.waitFor("response", "command", "launch");
+    auto t2 = Clock::now();
+    a.waitFor("event", "event", "initialized");  // sent after a successful launch
+    if (breakpoint) {
+      a.send(breakpoints);
+      a.waitFor("response", "command", "setBreakpoints");
+      p.breakpoints.push_back(msSince(t2, Clock::now()));
     }
+    auto tc = Clock::now();
+    a.send(kConfigurationDone);
+    a.waitFor("event", "event", "stopped");
+    auto t3 = Clock::now();
+    a.closeInput();
+    a.waitExit();
+    auto t4 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    p.initialize.push_back(msSince(t0, t1));
+    p.launch.push_back(msSince(t1, t2));
+    p.total.push_back(msSince(t0, t2));
+    p.entryStop.push_back(msSince(tc, t3));
+    p.exit.push_back(msSince(t3, t4));
   }
   report(state, p);
 }
@@ -170,23 +165,23 @@ void BM_StartAndExit(benchmark::State& state, const std::string& exe) {
   state.counters["total_ms"] = median(total);
 }
 
-// Registered before main runs, as BENCHMARK() does.
+// Registered before main runs, as TARVEK_BENCHMARK() does.
 const bool kRegistered = [] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
   const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
   for (const auto& exe : tarvek::bench::adapterList()) {
-    benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), BM_StartAndExit, exe)
+    benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), tarvek::bench::guarded(BM_StartAndExit), exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
     benchmark::RegisterBenchmark(("BM_RecordedRunToTheEnd/" + std::to_string(steps) + "/" + exe).c_str(),
-                                 BM_RecordedRunToTheEnd, exe, steps)
+                                 tarvek::bench::guarded(BM_RecordedRunToTheEnd), exe, steps)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     for (const auto& [name, path] : programs)
       for (bool breakpoint : {false, true})
         benchmark::RegisterBenchmark(
             ((breakpoint ? "BM_FreshLaunchWithBreakpoint/" : "BM_FreshLaunch/") + name + "/" + exe).c_str(),
-            BM_FreshLaunch, exe, path, breakpoint)
+            tarvek::bench::guarded(BM_FreshLaunch), exe, path, breakpoint)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
   }
   return true;

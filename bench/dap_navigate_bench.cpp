@@ -153,62 +153,57 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
   const RunSize size = runSize(depth);
   const double steps = size.steps;
   for (auto _ : state) {
-    try {
-      Adapter a(exe);
-      launch(a, depth);
-      const double idle = a.statusBytes("VmRSS");
-      a.send(request("configurationDone"));
-      a.event("stopped");
-      auto t0 = Clock::now();
-      a.send(request("continue", kThread));
-      a.event("terminated");
-      const double recordMs = msSince(t0);
-      const double recorded = a.statusBytes("VmRSS");
+    Adapter a(exe);
+    launch(a, depth);
+    const double idle = a.statusBytes("VmRSS");
+    a.send(request("configurationDone"));
+    a.event("stopped");
+    auto t0 = Clock::now();
+    a.send(request("continue", kThread));
+    a.event("terminated");
+    const double recordMs = msSince(t0);
+    const double recorded = a.statusBytes("VmRSS");
 
-      a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine)));
-      a.response("setBreakpoints");
-      auto t1 = Clock::now();
+    a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine)));
+    a.response("setBreakpoints");
+    auto t1 = Clock::now();
+    a.send(request("reverseContinue", kThread));
+    a.event("stopped");
+    const double reverseMs = msSince(t1);
+    auto t2 = Clock::now();
+    const std::int64_t frames = stackTrace(a);
+    const double firstTraceMs = msSince(t2);
+
+    a.send(request("setBreakpoints", breakpointsAt(kFirstLine, kLastLine)));
+    a.response("setBreakpoints");
+    std::vector<double> stops;
+    auto t3 = Clock::now();
+    for (int k = 0; k < kBackwardStops; ++k) {
+      auto t = Clock::now();
       a.send(request("reverseContinue", kThread));
       a.event("stopped");
-      const double reverseMs = msSince(t1);
-      auto t2 = Clock::now();
-      const std::int64_t frames = stackTrace(a);
-      const double firstTraceMs = msSince(t2);
-
-      a.send(request("setBreakpoints", breakpointsAt(kFirstLine, kLastLine)));
-      a.response("setBreakpoints");
-      std::vector<double> stops;
-      auto t3 = Clock::now();
-      for (int k = 0; k < kBackwardStops; ++k) {
-        auto t = Clock::now();
-        a.send(request("reverseContinue", kThread));
-        a.event("stopped");
-        stackTrace(a);
-        stops.push_back(msSince(t));
-      }
-      const double backwardMs = msSince(t3);
-      const double peak = a.statusBytes("VmHWM"), end = a.statusBytes("VmRSS");
-      a.closeInput();
-      a.waitExit();
-      state.SetIterationTime((msSince(t1)) / 1000);
-      std::sort(stops.begin(), stops.end());
-      state.counters["frames"] = static_cast<double>(frames);
-      state.counters["record_ms"] = recordMs;
-      state.counters["reverseContinue_ms"] = reverseMs;
-      state.counters["first_stackTrace_ms"] = firstTraceMs;
-      state.counters["backward_stops_s"] = backwardMs / 1000;
-      state.counters["stop_max_ms"] = stops.back();
-      state.counters["stop_p99_ms"] = stops[stops.size() * 99 / 100];
-      state.counters["stop_median_ms"] = stops[stops.size() / 2];
-      state.counters["budget_steps"] = steps;
-      state.counters["heap_bytes_per_step"] = size.heap / steps;  // in this process, through the library
-      state.counters["recorded_bytes_per_step"] = (recorded - idle) / steps;
-      state.counters["end_bytes_per_step"] = (end - idle) / steps;
-      state.counters["peak_bytes_per_step"] = (peak - idle) / steps;
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
+      stackTrace(a);
+      stops.push_back(msSince(t));
     }
+    const double backwardMs = msSince(t3);
+    const double peak = a.statusBytes("VmHWM"), end = a.statusBytes("VmRSS");
+    a.closeInput();
+    a.waitExit();
+    state.SetIterationTime((msSince(t1)) / 1000);
+    std::sort(stops.begin(), stops.end());
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["record_ms"] = recordMs;
+    state.counters["reverseContinue_ms"] = reverseMs;
+    state.counters["first_stackTrace_ms"] = firstTraceMs;
+    state.counters["backward_stops_s"] = backwardMs / 1000;
+    state.counters["stop_max_ms"] = stops.back();
+    state.counters["stop_p99_ms"] = stops[stops.size() * 99 / 100];
+    state.counters["stop_median_ms"] = stops[stops.size() / 2];
+    state.counters["budget_steps"] = steps;
+    state.counters["heap_bytes_per_step"] = size.heap / steps;  // in this process, through the library
+    state.counters["recorded_bytes_per_step"] = (recorded - idle) / steps;
+    state.counters["end_bytes_per_step"] = (end - idle) / steps;
+    state.counters["peak_bytes_per_step"] = (peak - idle) / steps;
   }
 }
 
@@ -219,58 +214,54 @@ void BM_NavigateDeepRecursion(benchmark::State& state, const std::string& exe) {
 void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   const bool tabbed = state.range(1) != 0;
-  try {
-    Adapter a(exe);
-    launch(a, depth, tabbed);
-    a.send(request("configurationDone"));
+  Adapter a(exe);
+  launch(a, depth, tabbed);
+  a.send(request("configurationDone"));
+  a.event("stopped");
+  a.send(request("continue", kThread));
+  a.event("terminated");
+  a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine, tabbed)));
+  a.response("setBreakpoints");
+  a.send(request("reverseContinue", kThread));
+  a.event("stopped");
+  std::int64_t frames = 0;
+  std::size_t bytes = 0;
+  bool back = true;
+  double firstMs = -1;  // the first answer of the adapter this large
+  for (auto _ : state) {
+    a.send(request(back ? "stepBack" : "stepIn", kThread));
     a.event("stopped");
-    a.send(request("continue", kThread));
-    a.event("terminated");
-    a.send(request("setBreakpoints", breakpointsAt(kDeepestLine, kDeepestLine, tabbed)));
-    a.response("setBreakpoints");
-    a.send(request("reverseContinue", kThread));
-    a.event("stopped");
-    std::int64_t frames = 0;
-    std::size_t bytes = 0;
-    bool back = true;
-    double firstMs = -1;  // the first answer of the adapter this large
-    for (auto _ : state) {
-      a.send(request(back ? "stepBack" : "stepIn", kThread));
-      a.event("stopped");
-      back = !back;
-      const std::string ask = request("stackTrace", kThread);
-      auto t = Clock::now();
-      a.send(ask);
-      a.waitWholeMessage();
-      const double ms = msSince(t);
-      state.SetIterationTime(ms / 1000);
-      if (firstMs < 0) firstMs = ms;
-      auto r = a.response("stackTrace");
-      frames = tarvek::bench::integer(r, {"body", "totalFrames"});
-      bytes = a.lastFrameBytes();
-    }
-    state.counters["frames"] = static_cast<double>(frames);
-    state.counters["response_bytes"] = static_cast<double>(bytes);
-    state.counters["first_ms"] = firstMs;
-    a.closeInput();
-    a.waitExit();
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
+    back = !back;
+    const std::string ask = request("stackTrace", kThread);
+    auto t = Clock::now();
+    a.send(ask);
+    a.waitWholeMessage();
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    if (firstMs < 0) firstMs = ms;
+    auto r = a.response("stackTrace");
+    frames = tarvek::bench::integer(r, {"body", "totalFrames"});
+    bytes = a.lastFrameBytes();
   }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["response_bytes"] = static_cast<double>(bytes);
+  state.counters["first_ms"] = firstMs;
+  a.closeInput();
+  a.waitExit();
 }
 
-// Registered before main runs, as BENCHMARK() does; at the depths 50,000 and 200,000, or at the
+// Registered before main runs, as TARVEK_BENCHMARK() does; at the depths 50,000 and 200,000, or at the
 // one TARVEK_BENCH_DEPTH sets.
 const bool kRegistered = [] {
   std::vector<std::int64_t> depths = {50000, 200000};
   if (auto depth = tarvek::bench::sizeFromEnv("TARVEK_BENCH_DEPTH")) depths = {static_cast<std::int64_t>(*depth)};
   for (const auto& exe : tarvek::bench::adapterList()) {
-    auto* b = benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), BM_NavigateDeepRecursion, exe);
+    auto* b = benchmark::RegisterBenchmark(("BM_NavigateDeepRecursion/" + exe).c_str(), tarvek::bench::guarded(BM_NavigateDeepRecursion), exe);
     for (std::int64_t depth : depths) b->Arg(depth);
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   }
   for (const auto& exe : tarvek::bench::adapterList()) {
-    auto* b = benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), BM_WholeStackTraceAtDepth, exe);
+    auto* b = benchmark::RegisterBenchmark(("BM_WholeStackTraceAtDepth/" + exe).c_str(), tarvek::bench::guarded(BM_WholeStackTraceAtDepth), exe);
     for (std::int64_t tabbed : {0, 1})
       for (std::int64_t depth : depths) b->Args({depth, tabbed});
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -79,7 +79,7 @@ void BM_LaunchAndRecord(benchmark::State& state) {
   state.counters["bytes_per_snapshot"] = bytes / static_cast<double>(snapshots);
   state.counters["maxRSS_MB"] = maxRssMb();
 }
-BENCHMARK(BM_LaunchAndRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+TARVEK_BENCHMARK(BM_LaunchAndRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Recording a run whose calls nest: a LAMBDA_REC countdown reaching call depth N, and the
 // fixture view that calls itself until the step budget runs out. The cost per snapshot stays
@@ -145,7 +145,7 @@ void BM_RecordAtCallDepth(benchmark::State& state) {
   const auto depth = static_cast<std::uint64_t>(state.range(0));
   recordRun(state, writeTemp("tarvek_bench_recursion_", kRecursion), std::to_string(depth), "0", 20 * depth + 100);
 }
-BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+TARVEK_BENCHMARK(BM_RecordAtCallDepth)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The recursion launched to the given depth and moved half-way through its snapshots, deep in
 // the calls; the number of snapshots passed.
@@ -180,7 +180,7 @@ void BM_SnapshotInADeepRecursion(benchmark::State& state) {
   }
   state.counters["snapshots"] = static_cast<double>(2 * half);
 }
-BENCHMARK(BM_SnapshotInADeepRecursion)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+TARVEK_BENCHMARK(BM_SnapshotInADeepRecursion)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A countdown whose every turn opens two frames (DIP 1 and a DIP inside it), recorded on one
 // thread or on several at once, as sessions on threads record their runs.
@@ -209,7 +209,7 @@ void BM_RecordFramePushes(benchmark::State& state) {
   std::remove(path.c_str());
   state.counters["frame_pushes"] = static_cast<double>(2 * rounds);
 }
-BENCHMARK(BM_RecordFramePushes)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(6)->UseRealTime();
+TARVEK_BENCHMARK(BM_RecordFramePushes)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(6)->UseRealTime();
 
 // One frame push and pop of a DIP 2 on a list of frames: with the name's text built and interned
 // under the process-wide lock on each push (0), or interned once (1); on one thread or six.
@@ -225,7 +225,7 @@ void BM_FramePush(benchmark::State& state) {
     benchmark::DoNotOptimize(pushed.size());
   }
 }
-BENCHMARK(BM_FramePush)->Arg(0)->Arg(1)->Threads(1)->Threads(6)->UseRealTime();
+TARVEK_BENCHMARK(BM_FramePush)->Arg(0)->Arg(1)->Threads(1)->Threads(6)->UseRealTime();
 
 // A snapshot rebuilt `offset` snapshots past a checkpoint (one every 1024 in the countdown), each
 // time in an interval no rebuild has been to: the rebuild replays the steps before it.
@@ -243,21 +243,21 @@ void BM_SnapshotPastACheckpoint(benchmark::State& state) {
     benchmark::DoNotOptimize(tape.current());
   }
 }
-BENCHMARK(BM_SnapshotPastACheckpoint)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(80);
+TARVEK_BENCHMARK(BM_SnapshotPastACheckpoint)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(80);
 
 // The countdown loop recorded, with its peak heap per budget step.
 void BM_RecordCountdown(benchmark::State& state) {
   const auto steps = static_cast<std::uint64_t>(state.range(0));
   recordRun(state, writeTemp("tarvek_bench_countdown_rec_", kCountdown), std::to_string(steps), "0", steps);
 }
-BENCHMARK(BM_RecordCountdown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+TARVEK_BENCHMARK(BM_RecordCountdown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordSelfCallingView(benchmark::State& state) {
   const auto text = tarvek::bench::fixture(state, "opcodes/view_rec.tz");
   if (!text) return;
   recordRun(state, writeTemp("tarvek_bench_view_rec_", *text), "Unit", "Unit", static_cast<std::uint64_t>(state.range(0)));
 }
-BENCHMARK(BM_RecordSelfCallingView)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+TARVEK_BENCHMARK(BM_RecordSelfCallingView)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One step request through the handler, `from` snapshots into the launched run.
 void stepBench(benchmark::State& state, dap::RequestStepCommand command, bool breakpointElsewhere, std::size_t from) {
@@ -296,14 +296,14 @@ void BM_ContinueWithBreakpointsElsewhere(benchmark::State& s) {
 }
 void BM_ReverseContinueToTheStart(benchmark::State& s) { stepBench(s, dap::CContinue{core::Direction::Backward}, false, kMiddle); }
 void BM_StepOutOfTheLoop(benchmark::State& s) { stepBench(s, dap::CStepOut<G>{std::nullopt}, false, kMiddle); }
-BENCHMARK(BM_Next)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepBack)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepIn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ContinueToTheEnd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContinueFromTheStart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContinueWithBreakpointsElsewhere)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReverseContinueToTheStart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepOutOfTheLoop)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_Next)->Unit(benchmark::kMicrosecond);
+TARVEK_BENCHMARK(BM_StepBack)->Unit(benchmark::kMicrosecond);
+TARVEK_BENCHMARK(BM_StepIn)->Unit(benchmark::kMicrosecond);
+TARVEK_BENCHMARK(BM_ContinueToTheEnd)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_ContinueFromTheStart)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_ContinueWithBreakpointsElsewhere)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_ReverseContinueToTheStart)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_StepOutOfTheLoop)->Unit(benchmark::kMillisecond);
 
 // ---- a recorded run beside the bare interpreter, and navigation at scale ----
 
@@ -370,7 +370,7 @@ void BM_RecordedBesideBare(benchmark::State& state) {
   state.counters["recorded_ns_per_step"] = recordedMs / n * 1e6 / recordedSteps;
   state.counters["ratio_per_step"] = (recordedMs / recordedSteps) / (bareMs / bareSteps);
 }
-BENCHMARK(BM_RecordedBesideBare)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+TARVEK_BENCHMARK(BM_RecordedBesideBare)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One handler on a copy of the session, as the request loop runs them; the response it sent,
 // which must have succeeded.
@@ -421,7 +421,7 @@ void BM_StackTraceInADeepRecursion(benchmark::State& state) {
   }
   state.counters["totalFrames"] = static_cast<double>(total);
 }
-BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
+TARVEK_BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
 // A long countdown launched with TARVEK_BENCH_STEPS budget steps (10^8 unless set), run to its
 // end: the time and heap of the recording, then single requests at points spread over the run
@@ -514,6 +514,6 @@ void BM_NavigateAtScale(benchmark::State& state) {
     continueTo(core::SrcLoc{2, 7}, core::Direction::Backward, "reverseContinue");
   }
 }
-BENCHMARK(BM_NavigateAtScale)->Unit(benchmark::kSecond)->Iterations(1);
+TARVEK_BENCHMARK(BM_NavigateAtScale)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.hpp"
 #include "tarvek/util/doc.hpp"
 #include "tarvek/util/render.hpp"
 
@@ -29,7 +30,7 @@ Doc contractLike(int blocks) {
 void BM_BuildDoc(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(contractLike(static_cast<int>(st.range(0))));
 }
-BENCHMARK(BM_BuildDoc)->Arg(4000)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_BuildDoc)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderPretty(benchmark::State& st) {
   Doc d = contractLike(static_cast<int>(st.range(0)));
@@ -42,12 +43,12 @@ void BM_RenderPretty(benchmark::State& st) {
   st.counters["bytes"] = static_cast<double>(bytes);
   st.SetBytesProcessed(static_cast<int64_t>(bytes) * st.iterations());
 }
-BENCHMARK(BM_RenderPretty)->Arg(4000)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_RenderPretty)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderOneLine(benchmark::State& st) {
   Doc d = contractLike(static_cast<int>(st.range(0)));
   for (auto _ : st) benchmark::DoNotOptimize(printDocument(true, d));
 }
-BENCHMARK(BM_RenderOneLine)->Arg(4000)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_RenderOneLine)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bench_fixture.hpp"
 #include "tarvek/michelson/parser.hpp"
 #include "tarvek/michelson/runtime/executor.hpp"
 #include "tarvek/michelson/runtime/genesis.hpp"
@@ -40,7 +41,7 @@ void BM_ImplicitTransfers10k(benchmark::State& state) {
   state.counters["per_transfer_us"] =
       benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ImplicitTransfers10k)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_ImplicitTransfers10k)->Unit(benchmark::kMillisecond);
 
 // 1,000 calls of a counter contract with a typed parameter.
 void BM_ContractCalls1k(benchmark::State& state) {
@@ -71,7 +72,7 @@ void BM_ContractCalls1k(benchmark::State& state) {
   state.counters["per_call_us"] =
       benchmark::Counter(1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ContractCalls1k)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_ContractCalls1k)->Unit(benchmark::kMillisecond);
 
 GState tenThousandAccounts() {
   GState gs = initGState();
@@ -98,7 +99,7 @@ void BM_SaveStateFile10kAccounts(benchmark::State& state) {
   for (auto _ : state) saveGStateFile(path, gs);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SaveStateFile10kAccounts)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_SaveStateFile10kAccounts)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStateFile10kAccounts(benchmark::State& state) {
   std::string path = benchFile();
@@ -106,6 +107,6 @@ void BM_LoadStateFile10kAccounts(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(loadGStateFile(path));
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_LoadStateFile10kAccounts)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_LoadStateFile10kAccounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // PACK and UNPACK of a long list.
 #include <benchmark/benchmark.h>
 
+#include "bench_fixture.hpp"
 #include "tarvek/michelson/interpret.hpp"
 #include "tarvek/michelson/interpret/machine.hpp"
 #include "tarvek/michelson/typed/arith.hpp"
@@ -50,7 +51,7 @@ void BM_Loop1MSteps(benchmark::State& state) {
   }
   state.counters["steps"] = static_cast<double>(steps);
 }
-BENCHMARK(BM_Loop1MSteps)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_Loop1MSteps)->Unit(benchmark::kMillisecond);
 
 // UPDATE of one key in a map of n entries.
 void BM_MapUpdate(benchmark::State& state) {
@@ -68,7 +69,7 @@ void BM_MapUpdate(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_MapUpdate)->Arg(1000)->Arg(100000);
+TARVEK_BENCHMARK(BM_MapUpdate)->Arg(1000)->Arg(100000);
 
 // A recursive lambda calling itself n times.
 void BM_LambdaRec(benchmark::State& state) {
@@ -89,7 +90,7 @@ void BM_LambdaRec(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_LambdaRec)->Arg(100000)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_LambdaRec)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A list of 10,000 pairs (int, string).
 ValueP pairList() {
@@ -115,7 +116,7 @@ void BM_PackList10k(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_PackList10k)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_PackList10k)->Unit(benchmark::kMillisecond);
 
 void BM_UnpackList10k(benchmark::State& state) {
   ContractEnv env = benchEnv();
@@ -131,6 +132,6 @@ void BM_UnpackList10k(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_UnpackList10k)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_UnpackList10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench_fixture.hpp"
 #include "tarvek/util/json.hpp"
 
 namespace {
@@ -25,19 +26,19 @@ void BM_JsonParse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_JsonParse);
+TARVEK_BENCHMARK(BM_JsonParse);
 
 void BM_JsonEncodeCompact(benchmark::State& state) {
   const auto v = tarvek::util::parseJson(document()).value();
   for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodeCompact(v));
 }
-BENCHMARK(BM_JsonEncodeCompact);
+TARVEK_BENCHMARK(BM_JsonEncodeCompact);
 
 void BM_JsonEncodePretty(benchmark::State& state) {
   const auto v = tarvek::util::parseJson(document()).value();
   for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodePretty(v));
 }
-BENCHMARK(BM_JsonEncodePretty);
+TARVEK_BENCHMARK(BM_JsonEncodePretty);
 
 }  // namespace
 
@@ -60,12 +61,12 @@ void BM_JsonParseNumbers(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_JsonParseNumbers);
+TARVEK_BENCHMARK(BM_JsonParseNumbers);
 
 void BM_JsonEncodeNumbers(benchmark::State& state) {
   const auto v = tarvek::util::parseJson(numbers()).value();
   for (auto _ : state) benchmark::DoNotOptimize(tarvek::util::encodeCompact(v));
 }
-BENCHMARK(BM_JsonEncodeNumbers);
+TARVEK_BENCHMARK(BM_JsonEncodeNumbers);
 
 }  // namespace

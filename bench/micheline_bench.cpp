@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.hpp"
 #include "tarvek/micheline/binary.hpp"
 #include "tarvek/micheline/expression.hpp"
 
@@ -26,7 +27,7 @@ void BM_MichelineEncode(benchmark::State& state) {
     benchmark::DoNotOptimize(b);
   }
 }
-BENCHMARK(BM_MichelineEncode)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_MichelineEncode)->Unit(benchmark::kMillisecond);
 
 void BM_MichelineDecode(benchmark::State& state) {
   const Bytes b = encodeExpressionBytes(listOfPairs());
@@ -36,7 +37,7 @@ void BM_MichelineDecode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.size()));
 }
-BENCHMARK(BM_MichelineDecode)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_MichelineDecode)->Unit(benchmark::kMillisecond);
 
 void BM_MichelineJsonRead(benchmark::State& state) {
   const std::string text = toEncodingExpression(listOfPairs());
@@ -46,6 +47,6 @@ void BM_MichelineJsonRead(benchmark::State& state) {
     benchmark::DoNotOptimize(e);
   }
 }
-BENCHMARK(BM_MichelineJsonRead)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_MichelineJsonRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

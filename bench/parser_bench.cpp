@@ -85,13 +85,13 @@ void BM_SpaceConsumer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(BM_Contract, large_flat_contract, "large_flat_contract.tz")
+TARVEK_BENCHMARK_CAPTURE(BM_Contract, large_flat_contract, "large_flat_contract.tz")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Contract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Contract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Value, sequence_of_pairs, bigValue())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Value, map, bigMap())->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Type)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpaceConsumer)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_Contract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_Contract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_Value, sequence_of_pairs, bigValue())->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_Value, map, bigMap())->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_Type)->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK(BM_SpaceConsumer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

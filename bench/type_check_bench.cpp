@@ -32,10 +32,10 @@ void BM_TypeCheckContract(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(BM_TypeCheckContract, large_flat_contract, "large_flat_contract.tz")
+TARVEK_BENCHMARK_CAPTURE(BM_TypeCheckContract, large_flat_contract, "large_flat_contract.tz")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TypeCheckContract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TypeCheckContract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TypeCheckContract, lqt_fa12, "lqt_fa12.mligo.tz")->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_TypeCheckContract, large_str_id, "large_str_id.tz")->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_TypeCheckContract, fa12_reference, "fa12_reference.tz")->Unit(benchmark::kMillisecond);
+TARVEK_BENCHMARK_CAPTURE(BM_TypeCheckContract, lqt_fa12, "lqt_fa12.mligo.tz")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Persistent map updates and integer arithmetic of typed values, as the interpreter uses them.
 #include <benchmark/benchmark.h>
 
+#include "bench_fixture.hpp"
 #include "tarvek/michelson/typed/arith.hpp"
 #include "tarvek/michelson/typed/value.hpp"
 
@@ -21,21 +22,21 @@ void BM_MapUpdate(benchmark::State& st) {
   ValueP k = VNat(Integer(st.range(0)));  // an odd position: a new key
   for (auto _ : st) benchmark::DoNotOptimize(m.insert(k, VUnit()));
 }
-BENCHMARK(BM_MapUpdate)->Arg(1000)->Arg(100000);
+TARVEK_BENCHMARK(BM_MapUpdate)->Arg(1000)->Arg(100000);
 
 void BM_MapLookup(benchmark::State& st) {
   PMap m = mapOf(st.range(0));
   ValueP k = VNat(Integer(st.range(0)));
   for (auto _ : st) benchmark::DoNotOptimize(m.lookup(*k));
 }
-BENCHMARK(BM_MapLookup)->Arg(1000)->Arg(100000);
+TARVEK_BENCHMARK(BM_MapLookup)->Arg(1000)->Arg(100000);
 
 void BM_AddIntSmall(benchmark::State& st) {
   const ArithOp* op = lookupArith(ArithMarker::Add, TInt(), TInt());
   ValueP a = VInt(Integer(12345)), b = VInt(Integer(678));
   for (auto _ : st) benchmark::DoNotOptimize(op->evaluateArith(a, b));
 }
-BENCHMARK(BM_AddIntSmall);
+TARVEK_BENCHMARK(BM_AddIntSmall);
 
 void BM_ListCons(benchmark::State& st) {
   for (auto _ : st) {
@@ -44,6 +45,6 @@ void BM_ListCons(benchmark::State& st) {
     benchmark::DoNotOptimize(l);
   }
 }
-BENCHMARK(BM_ListCons);
+TARVEK_BENCHMARK(BM_ListCons);
 
 }  // namespace

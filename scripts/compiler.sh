@@ -23,6 +23,15 @@ case "${TARVEK_COMPILER:-gcc}" in
     ;;
 esac
 tarvek_compile_only() { [ "${TARVEK_COMPILER:-gcc}" = "libc++" ]; }
+# The number of build jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set, else one a core.
+tarvek_build_jobs() {
+  local jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "CMAKE_BUILD_PARALLEL_LEVEL is a number of build jobs, 1 or more, not '$jobs'" >&2
+    return 2
+  fi
+  echo "$jobs"
+}
 # The build folder of a build type: build/<type in lower case><suffix of the compiler>.
 tarvek_build_dir() { echo "$root/build/$(echo "$1" | tr '[:upper:]' '[:lower:]')$tarvek_suffix"; }
 # Configures a build folder once, with the compiler.
