@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -36,6 +37,20 @@ auto guarded(Body body) {
 #define TARVEK_BENCHMARK(fn) TARVEK_BENCH_REGISTERED = ::benchmark::RegisterBenchmark(#fn, ::tarvek::bench::guarded(fn))
 #define TARVEK_BENCHMARK_CAPTURE(fn, name, ...) \
   TARVEK_BENCH_REGISTERED = ::benchmark::RegisterBenchmark(#fn "/" #name, ::tarvek::bench::guarded(fn), __VA_ARGS__)
+
+// Runs `registration`, which registers benchmarks before main runs (as TARVEK_BENCHMARK does).
+// What it throws (a size in the environment that is no number) ends the program with that text and
+// the status 2, before any benchmark runs.
+template <class Registration>
+bool registering(Registration registration) {
+  try {
+    registration();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::exit(2);
+  }
+  return true;
+}
 
 // The text of a file of the fixtures folder (`path` inside it). When $TARVEK_FIXTURES is not set,
 // nothing, and the benchmark ends with the error "TARVEK_FIXTURES is not set" (which

@@ -166,7 +166,7 @@ void BM_StartAndExit(benchmark::State& state, const std::string& exe) {
 }
 
 // Registered before main runs, as TARVEK_BENCHMARK() does.
-const bool kRegistered = [] {
+const bool kRegistered = tarvek::bench::registering([] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
@@ -184,7 +184,6 @@ const bool kRegistered = [] {
             tarvek::bench::guarded(BM_FreshLaunch), exe, path, breakpoint)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
   }
-  return true;
-}();
+});
 
 }  // namespace

@@ -252,7 +252,7 @@ void BM_WholeStackTraceAtDepth(benchmark::State& state, const std::string& exe) 
 
 // Registered before main runs, as TARVEK_BENCHMARK() does; at the depths 50,000 and 200,000, or at the
 // one TARVEK_BENCH_DEPTH sets.
-const bool kRegistered = [] {
+const bool kRegistered = tarvek::bench::registering([] {
   std::vector<std::int64_t> depths = {50000, 200000};
   if (auto depth = tarvek::bench::sizeFromEnv("TARVEK_BENCH_DEPTH")) depths = {static_cast<std::int64_t>(*depth)};
   for (const auto& exe : tarvek::bench::adapterList()) {
@@ -266,7 +266,6 @@ const bool kRegistered = [] {
       for (std::int64_t depth : depths) b->Args({depth, tabbed});
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   }
-  return true;
-}();
+});
 
 }  // namespace

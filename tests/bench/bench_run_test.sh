@@ -3,9 +3,9 @@
 # ran, skips (77) one whose benchmarks all need TARVEK_FIXTURES while it is unset, and fails one
 # that crashes, runs no benchmark or has a benchmark end with an error, which the program reports
 # before it goes on with the next benchmark.
-#   bench_run_test.sh BENCH_RUN PROBE PARSER_BENCH TYPE_CHECK_BENCH DEBUGGER_BENCH
+#   bench_run_test.sh BENCH_RUN PROBE PARSER_BENCH TYPE_CHECK_BENCH DEBUGGER_BENCH DAP_LAUNCH_BENCH
 set -uo pipefail
-run=$1 probe=$2 parser=$3 type_check=$4 debugger=$5
+run=$1 probe=$2 parser=$3 type_check=$4 debugger=$5 dap_launch=$6
 empty="$(mktemp -d)"
 trap 'rm -rf "$empty"' EXIT
 failures=0
@@ -28,7 +28,7 @@ check() {
     echo "FAIL $name: no \"$text\" in"; echo "$out" | tail -20; failures=$((failures + 1)); return
   fi
   # A benchmark's error is reported by the program, which goes on: it never aborts.
-  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ "$name" != "a crash" ] && grep -qF "ended with status" <<<"$out"; then
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ "$name" != "a crash" ] && [ "$name" != "a size that is no number" ] && grep -qF "ended with status" <<<"$out"; then
     echo "FAIL $name: the program itself failed"; echo "$out" | tail -20; failures=$((failures + 1)); return
   fi
   echo "ok $name"
@@ -50,5 +50,7 @@ check "parser_bench's benchmarks past the fixtures" 1 "3 of the 7 benchmarks" "$
 check "type_check_bench on an empty fixtures folder" 1 "4 of the 4 benchmarks" "$empty" "$type_check"
 check "debugger_bench on an empty fixtures folder" 1 "2 of the 3 benchmarks" "$empty" "$debugger" \
   --benchmark_filter='^BM_RecordSelfCallingView|^BM_Next$'
+# A size in the environment that is no number ends the program before any benchmark, saying so.
+check "a size that is no number" 1 "TARVEK_BENCH_STEPS is not a whole number: 1e5" - env TARVEK_BENCH_STEPS=1e5 "$dap_launch"
 echo "$failures failed"
 [ "$failures" -eq 0 ]
