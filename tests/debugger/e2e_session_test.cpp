@@ -368,6 +368,8 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
       {"next at ITER", iter, "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
       {"next at ITER's second turn", iter, "{ 1 ; 2 }", {4, 5}, 3, "4:8", "next", "6:8", "5:12"},
       {"stepBack from past ITER", iter, "{ 1 ; 2 }", {5, 6}, 3, "6:8", "stepBack", "4:8", "5:12"},
+      {"stepBack at ITER's second turn", iter, "{ 1 ; 2 }", {4}, 2, "4:8", "stepBack", "5:12", "4:8"},
+      {"next at ITER over three elements", iter, "{ 1 ; 2 ; 3 }", {4}, 1, "4:8", "next", "6:8", "4:8"},
       {"next at LOOP_LEFT",
        "parameter int;\nstorage int;\ncode { CAR ; LEFT int ;\n       LOOP_LEFT\n         { RIGHT int } ;\n       NIL operation ; PAIR }", "3",
        {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
