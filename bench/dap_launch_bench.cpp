@@ -50,6 +50,17 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The session's start: initialize, then the launch, each until its response; the time the
+// initialize response came.
+Clock::time_point initializeThenLaunch(Adapter& a, const std::string& launch) {
+  a.send(kInitialize);
+  a.waitFor("response", "command", "initialize");
+  const auto initialized = Clock::now();
+  a.send(launch);
+  a.waitFor("response", "command", "launch");
+  return initialized;
+}
+
 struct Phases {
   std::vector<double> initialize, launch, total, breakpoints, entryStop, exit;
 };
@@ -74,11 +85,7 @@ void BM_FreshLaunch(benchmark::State& state, const std::string& exe, const std::
   for (auto _ : state) {
     auto t0 = Clock::now();
     Adapter a(exe);
-    a.send(kInitialize);
-    a.waitFor("response", "command", "initialize");
-    auto t1 = Clock::now();
-    a.send(launch);
-    a.waitFor("response", "command", "launch");
+    auto t1 = initializeThenLaunch(a, launch);
     auto t2 = Clock::now();
     a.waitFor("event", "event", "initialized");  // sent after a successful launch
     if (breakpoint) {
@@ -124,11 +131,7 @@ void BM_RecordedRunToTheEnd(benchmark::State& state, const std::string& exe, std
   for (auto _ : state) {
     try {
       Adapter a(exe);
-      a.send(kInitialize);
-      a.waitFor("response", "command", "initialize");
-      auto t0 = Clock::now();
-      a.send(launch);
-      a.waitFor("response", "command", "launch");
+      auto t0 = initializeThenLaunch(a, launch);
       a.send(kConfigurationDone);
       a.waitFor("event", "event", "stopped");
       a.send(resume);
