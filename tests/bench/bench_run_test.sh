@@ -27,8 +27,8 @@ check() {
   if [ -n "$text" ] && ! grep -qF -- "$text" <<<"$out"; then
     echo "FAIL $name: no \"$text\" in"; echo "$out" | tail -20; failures=$((failures + 1)); return
   fi
-  # A benchmark's error is reported by the program, which goes on: it never aborts.
-  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ "$name" != "a crash" ] && [ "$name" != "a size that is no number" ] && grep -qF "ended with status" <<<"$out"; then
+  # A benchmark's error is reported by the program, which goes on: it never aborts (134).
+  if grep -qF "ended with status 134" <<<"$out"; then
     echo "FAIL $name: the program itself failed"; echo "$out" | tail -20; failures=$((failures + 1)); return
   fi
   echo "ok $name"

@@ -81,6 +81,12 @@ const char* kFailsNamingACell =
     "code { UNPAIR; LEFT nat;\n"
     "       LOOP_LEFT { DUP; INT; EQ; IF { RIGHT nat } { PUSH nat 1; SWAP; SUB; ABS; LEFT nat } };\n"
     "       DIP { SOME; ASSERT_SOME }; FAILWITH }\n";
+// The list of the `count` whole numbers from `first` on, as a value's text.
+std::string intList(int first, int count) {
+  std::string list = "{";
+  for (int i = first; i < first + count; ++i) list += (i > first ? "; " : "") + std::to_string(i);
+  return list + "}";
+}
 // A macro whose input ASSERT_SOME named, in every turn of a loop over 0 to 599, a cell below it:
 // a budget of 12011 runs out in the macro's own code after the code written in it.
 const char* kNamedMacroInput =
@@ -88,11 +94,6 @@ const char* kNamedMacroInput =
     "code { CAR; DUP; PUSH (pair int int) (Pair 4 5); SWAP;\n"
     "       ITER { DROP; SOME; ASSERT_SOME; MAP_CAR { PUSH int 1; ADD } };\n"
     "       CAR; SWAP; DROP; NIL operation; PAIR }\n";
-std::string zeroTo599() {
-  std::string list = "{";
-  for (int i = 0; i < 600; ++i) list += (i ? "; " : "") + std::to_string(i);
-  return list + "}";
-}
 const char* kFrames =
     "parameter (list int); storage int;\n"
     "code { UNPAIR;\n"
@@ -226,12 +227,8 @@ const std::vector<Case> kRebuildCases = {
   {"a view whose first instruction fails", [] { return contractRun(kViewFailsAtOnceAfterALoop, "300", "Unit", 100000); }},
   {"a failure naming the cell its stop names", [] { return contractRun(kFailsNamingACell, "200", "7", 100000); }},
   {"a macro's own code cut by the step budget, its input named",
-   [] { return contractRun(kNamedMacroInput, zeroTo599().c_str(), "0", 12011); }},
-  {"nested frames of DIP, MAP, ITER and a lambda", [] {
-     std::string list = "{";
-     for (int i = 0; i < 200; ++i) list += (i ? "; " : "") + std::to_string(i - 100);
-     return contractRun(kFrames, (list + "}").c_str(), "5", 100000);
-   }},
+   [] { return contractRun(kNamedMacroInput, intList(0, 600).c_str(), "0", 12011); }},
+  {"nested frames of DIP, MAP, ITER and a lambda", [] { return contractRun(kFrames, intList(-100, 200).c_str(), "5", 100000); }},
   {"views calling themselves", [] { return contractRun(kViews, "150", "Unit", 100000); }},
   {"views calling themselves cut deep by the step budget", [] { return contractRun(kViews, "100000", "Unit", 6000); }},
   {"a loop at the bottom of a recursion", [] { return contractRun(kLoopAtTheBottom, "12", "0", 100000); }},

@@ -353,16 +353,15 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
   };
   const std::string iter = "parameter (list int);\nstorage int;\ncode { UNPAIR ;\n       ITER\n         { ADD } ;\n       NIL operation ; PAIR }";
   // The view "v" adds 1 to its input: its CAR on line 9, PUSH on 10, ADD on 11.
-  auto viewed = [](const std::string& code) {
-    return "parameter " + std::string(code.find("ITER") != std::string::npos ? "(list int)" : "int") + ";\nstorage int;\n" + code +
-           " ;\nview \"v\" int int\n     { CAR ;\n       PUSH int 1 ;\n       ADD }";
+  auto viewed = [](const std::string& parameter, const std::string& code) {
+    return "parameter " + parameter + ";\nstorage int;\n" + code + " ;\nview \"v\" int int\n     { CAR ;\n       PUSH int 1 ;\n       ADD }";
   };
-  const std::string view = viewed("code { CAR ;\n       DUP ; SELF_ADDRESS ; SWAP ;\n       VIEW \"v\" int ;\n       ASSERT_SOME ; ADD ;\n       NIL operation ; PAIR }");
+  const std::string view = viewed("int", "code { CAR ;\n       DUP ; SELF_ADDRESS ; SWAP ;\n       VIEW \"v\" int ;\n       ASSERT_SOME ; ADD ;\n       NIL operation ; PAIR }");
   const std::string viewInLambda = viewed(
-      "code { CAR ;\n       LAMBDA int int { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME } ;\n       SWAP ; EXEC ;\n       DROP ;\n"
+      "int", "code { CAR ;\n       LAMBDA int int { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME } ;\n       SWAP ; EXEC ;\n       DROP ;\n"
       "       PUSH int 0 ; NIL operation ; PAIR }");
   const std::string viewInIter = viewed(
-      "code { UNPAIR ;\n       ITER { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ; ADD } ;\n       NIL operation ;\n       PAIR ;\n"
+      "(list int)", "code { UNPAIR ;\n       ITER { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ; ADD } ;\n       NIL operation ;\n       PAIR ;\n"
       "       DUP ; DROP }");
   const Case cases[] = {
       {"next at ITER", iter, "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
