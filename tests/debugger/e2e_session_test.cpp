@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -415,6 +417,121 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
     auto continued = askUntil(back, "stopped", R"({"threadId":1})");
     EXPECT_EQ(str(at(continued.back(), "body"), "reason"), "breakpoint");
     EXPECT_EQ(topPlace(), k.continued);
+  }
+}
+
+// The README's table of the moves, read from the README itself: every cell is where the adapter
+// lands from that row's stop, and every stop a cell names is one stop of the whole run.
+TEST_F(E2eSession, TheReadmesMovesTableIsWhereEachMoveLands) {
+  const std::string readme = readFile(fs::path(TARVEK_SOURCE_DIR) / "README.md");
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(readme);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  // The contracts: "`X` (parameter `P`):", then the code in a fenced block.
+  struct Contract {
+    std::string parameter, path;
+    std::vector<std::string> stops;  // each stop's "line:column | stack" from the entry, stepping in
+  };
+  std::map<std::string, Contract> contracts;
+  const std::regex named(R"(^`([A-Z])` \(parameter `([^`]*)`\):$)");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    if (!std::regex_match(lines[i], m, named)) continue;
+    std::size_t open = i + 1;
+    while (open < lines.size() && lines[open].empty()) ++open;
+    ASSERT_TRUE(open < lines.size() && lines[open] == "```") << lines[i];
+    std::string code;
+    for (std::size_t j = open + 1; j < lines.size() && lines[j] != "```"; ++j) code += lines[j] + "\n";
+    contracts[m[1]] = Contract{m[2], write(std::string(m[1]) + ".tz", code), {}};
+  }
+  ASSERT_FALSE(contracts.empty()) << "no contract of the moves table in the README";
+  // The table: its rows, each cell split at " | ".
+  const std::string header = "| where the run stands | `next` | `stepBack` | `stepOut` |";
+  auto top = std::find(lines.begin(), lines.end(), header);
+  ASSERT_NE(top, lines.end()) << "no moves table in the README";
+  std::vector<std::vector<std::string>> rows;
+  for (auto it = top + 2; it != lines.end() && it->rfind("| ", 0) == 0; ++it) {
+    std::vector<std::string> cells;
+    std::string row = it->substr(2, it->size() - 4);
+    for (std::size_t at = 0;;) {
+      std::size_t bar = row.find(" | ", at);
+      cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 3;
+    }
+    ASSERT_EQ(cells.size(), 4u) << *it;
+    rows.push_back(std::move(cells));
+  }
+  ASSERT_FALSE(rows.empty());
+
+  initialize();
+  auto start = [&](const Contract& c) {
+    EXPECT_TRUE(at(launch(launchArgs(c.path, c.parameter, "0")), "success").asBool());
+    askUntil("configurationDone", "stopped");
+  };
+  // "line:column | name=value ..." of the stop, from the top frame and its stack scope.
+  auto shown = [&]() -> std::string {
+    Json trace = ask("stackTrace", R"({"threadId":1})");
+    const auto& frames = at(at(trace, "body"), "stackFrames");
+    if (!frames.isArray() || frames.asArray().empty()) return "-";
+    const Json& f = frames.asArray()[0];
+    Json scopes = ask("scopes", R"({"frameId":)" + std::to_string(num(f, "id")) + "}");
+    const auto& sc = at(at(scopes, "body"), "scopes");
+    std::string stack;
+    if (sc.isArray() && !sc.asArray().empty()) {
+      Json vars = ask("variables", R"({"variablesReference":)" + std::to_string(num(sc.asArray()[0], "variablesReference")) + "}");
+      for (const auto& v : at(at(vars, "body"), "variables").asArray()) stack += " " + str(v, "name") + "=" + str(v, "value");
+    }
+    return std::to_string(num(f, "line")) + ":" + std::to_string(num(f, "column")) + " |" + stack;
+  };
+  // A move: the stop it lands at, or "end".
+  auto move = [&](const std::string& command) -> std::string {
+    auto got = exchange(command, R"({"threadId":1})", [](const Json& j) { return isEvent(j, "stopped") || isEvent(j, "terminated"); });
+    if (got.empty()) return "-";
+    return isEvent(got.back(), "terminated") ? "end" : shown();
+  };
+  for (auto& [name, c] : contracts) {
+    start(c);
+    for (std::string s = shown(); s != "end" && c.stops.size() < 200; s = move("stepIn")) c.stops.push_back(s);
+  }
+  // The stop a cell names: its position, and the cells of the stack it quotes (a backquoted text
+  // with "="); exactly one stop of the run. "end" where the cell names no position.
+  const std::regex place(R"(\b(\d+:\d+)\b)"), quoted("`([^`]*=[^`]*)`");
+  auto stopOf = [&](const Contract& c, const std::string& cell) -> std::optional<std::size_t> {
+    std::smatch p, q;
+    if (!std::regex_search(cell, p, place)) return std::nullopt;
+    const std::string cells = std::regex_search(cell, q, quoted) ? " " + q[1].str() + " " : " ";
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < c.stops.size(); ++k) {
+      const std::string& s = c.stops[k];
+      if (s.rfind(p[1].str() + " |", 0) == 0 && (s.substr(s.find('|') + 1) + " ").find(cells) != std::string::npos) found.push_back(k);
+    }
+    EXPECT_EQ(found.size(), 1u) << "\"" << cell << "\" names " << found.size() << " stops";
+    return found.empty() ? std::nullopt : std::optional<std::size_t>(found[0]);
+  };
+  const char* const moves[] = {"next", "stepBack", "stepOut"};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    std::smatch m;
+    const std::regex which("`([A-Z])` at ");
+    ASSERT_TRUE(std::regex_search(row[0], m, which)) << "no contract named";
+    ASSERT_TRUE(contracts.count(m[1])) << m[1];
+    const Contract& c = contracts.at(m[1]);
+    std::optional<std::size_t> from = stopOf(c, row[0]);
+    ASSERT_TRUE(from.has_value()) << "the row names no stop";
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(moves[j]);
+      std::optional<std::size_t> lands = stopOf(c, row[j + 1]);
+      if (!lands) {
+        EXPECT_NE(row[j + 1].find("the end"), std::string::npos) << row[j + 1];
+      }
+      start(c);
+      for (std::size_t k = 0; k < *from; ++k) move("stepIn");
+      ASSERT_EQ(shown(), c.stops[*from]);
+      EXPECT_EQ(move(moves[j]), lands ? c.stops[*lands] : "end") << row[j + 1];
+    }
   }
 }
 
