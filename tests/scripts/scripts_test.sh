@@ -89,8 +89,8 @@ ran() {
 
 # A job count that is no whole number of 1 or more is refused first, by every script.
 while IFS='|' read -r script args variable value; do
-  kind=build
-  [ "$variable" = CTEST_PARALLEL_LEVEL ] && kind=test
+  kind="build"
+  [ "$variable" = CTEST_PARALLEL_LEVEL ] && kind="test"
   read -r -a words <<<"$args"
   refused "scripts/$script ${args:+$args }with $variable='$value'" "$variable is a number of $kind jobs, 1 or more, not '$value'" \
     "$variable=$value" -- "$script" "${words[@]}"
@@ -130,7 +130,7 @@ bench-run.sh \$root/build/release/bench/dap_launch_bench
 bench-run.sh \$root/build/release/bench/parser_bench" CMAKE_BUILD_PARALLEL_LEVEL=$b -- bench dap_launch_bench parser_bench
 ran "scripts/bench" "cmake --build \$root/build/release --parallel $cores --target ${all[*]} -- -l $cores
 $(printf 'bench-run.sh $root/build/release/bench/%s\n' "${all[@]}")" -- bench
-# The setup ran in those (it checks each package), after the checks.
+# scripts/setup runs there and finds everything in place: it only checks each package.
 go -- bench parser_bench
 if ! grep -q '^dpkg-query ' "$log" || grep -q '^apt-get\|^npm\|^sudo' "$log"; then
   fail "scripts/setup checks and installs nothing" "the log is not of a setup that found everything"
@@ -150,8 +150,10 @@ if [ "$bench_on" = ON ]; then
     out="" && fail "the benchmark programs that start the adapter" "none found in $src/bench"
   fi
   for p in "${starters[@]}"; do
-    out="$("$ninja" -C "$build" -t inputs "$p" 2>&1)"
-    if [ $? -ne 0 ]; then fail "$p depends on the adapter" "ninja -t inputs failed"; continue; fi
+    if ! out="$("$ninja" -C "$build" -t inputs "$p" 2>&1)"; then
+      fail "$p depends on the adapter" "ninja -t inputs failed"
+      continue
+    fi
     if ! grep -qxF -- "${adapter#"$build"/}" <<<"$out"; then
       fail "$p depends on the adapter" "${adapter#"$build"/} is not among its inputs"
       continue
