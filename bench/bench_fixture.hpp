@@ -83,6 +83,10 @@ inline std::optional<std::uint64_t> sizeFromEnv(const char* name) {
   return n;
 }
 
+// The budget steps of the long countdowns: TARVEK_BENCH_STEPS, 10^8 unless set. Throws as
+// sizeFromEnv does: read it while `registering`.
+inline std::uint64_t countdownSteps() { return sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000); }
+
 // Counts its parameter down to 0: ten instructions per round.
 inline const char* const kCountdown =
     "parameter nat;\n"

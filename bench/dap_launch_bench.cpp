@@ -173,7 +173,7 @@ const bool kRegistered = tarvek::bench::registering([] {
   const char* fixtures = std::getenv("TARVEK_FIXTURES");
   std::vector<std::pair<std::string, std::string>> programs;
   if (fixtures) programs.emplace_back("large_flat_contract", std::string(fixtures) + "/mini_scenarios/large_flat_contract.tz");
-  const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
+  const std::uint64_t steps = tarvek::bench::countdownSteps();
   for (const auto& exe : tarvek::bench::adapterList()) {
     benchmark::RegisterBenchmark(("BM_StartAndExit/" + exe).c_str(), tarvek::bench::guarded(BM_StartAndExit), exe)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);

@@ -427,8 +427,7 @@ TARVEK_BENCHMARK(BM_StackTraceInADeepRecursion)->Args({100000, 0})->Args({100000
 // end: the time and heap of the recording, then single requests at points spread over the run
 // (each at a snapshot not asked for before), and continue / reverse continue over the whole run
 // to a breakpoint at its far end.
-void BM_NavigateAtScale(benchmark::State& state) {
-  const std::uint64_t steps = tarvek::bench::sizeFromEnv("TARVEK_BENCH_STEPS").value_or(100000000);
+void BM_NavigateAtScale(benchmark::State& state, std::uint64_t steps) {
   // 27 budget steps a round: the loop ends just before the budget does.
   const std::uint64_t rounds = steps / 28;
   dap::RioContext rio = dap::newRioContext();
@@ -514,6 +513,10 @@ void BM_NavigateAtScale(benchmark::State& state) {
     continueTo(core::SrcLoc{2, 7}, core::Direction::Backward, "reverseContinue");
   }
 }
-TARVEK_BENCHMARK(BM_NavigateAtScale)->Unit(benchmark::kSecond)->Iterations(1);
+// Registered before main runs, as TARVEK_BENCHMARK() does, with its size read there.
+const bool kRegistered = tarvek::bench::registering([] {
+  benchmark::RegisterBenchmark("BM_NavigateAtScale", tarvek::bench::guarded(BM_NavigateAtScale), tarvek::bench::countdownSteps())
+      ->Unit(benchmark::kSecond)->Iterations(1);
+});
 
 }  // namespace

@@ -23,15 +23,19 @@ case "${TARVEK_COMPILER:-gcc}" in
     ;;
 esac
 tarvek_compile_only() { [ "${TARVEK_COMPILER:-gcc}" = "libc++" ]; }
-# The number of build jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set, else one a core.
-tarvek_build_jobs() {
-  local jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# tarvek_jobs VARIABLE KIND: the number of jobs the variable named sets, else one a core; fails
+# (status 2) on one that is not a whole number of 1 or more. Each script calls it first of all.
+tarvek_jobs() {
+  local jobs="${!1:-$(nproc)}"
   if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
-    echo "CMAKE_BUILD_PARALLEL_LEVEL is a number of build jobs, 1 or more, not '$jobs'" >&2
+    echo "$1 is a number of $2 jobs, 1 or more, not '$jobs'" >&2
     return 2
   fi
   echo "$jobs"
 }
+# The number of build jobs (CMAKE_BUILD_PARALLEL_LEVEL) and of test jobs (CTEST_PARALLEL_LEVEL).
+tarvek_build_jobs() { tarvek_jobs CMAKE_BUILD_PARALLEL_LEVEL build; }
+tarvek_test_jobs() { tarvek_jobs CTEST_PARALLEL_LEVEL test; }
 # The build folder of a build type: build/<type in lower case><suffix of the compiler>.
 tarvek_build_dir() { echo "$root/build/$(echo "$1" | tr '[:upper:]' '[:lower:]')$tarvek_suffix"; }
 # Configures a build folder once, with the compiler.

@@ -3,9 +3,12 @@
 # ran, skips (77) one whose benchmarks all need TARVEK_FIXTURES while it is unset, and fails one
 # that crashes, runs no benchmark or has a benchmark end with an error, which the program reports
 # before it goes on with the next benchmark.
+# A program given a size in the environment that is no number ends with the status 2 before any
+# benchmark.
 #   bench_run_test.sh BENCH_RUN PROBE PARSER_BENCH TYPE_CHECK_BENCH DEBUGGER_BENCH DAP_LAUNCH_BENCH
+#                     DAP_NAVIGATE_BENCH
 set -uo pipefail
-run=$1 probe=$2 parser=$3 type_check=$4 debugger=$5 dap_launch=$6
+run=$1 probe=$2 parser=$3 type_check=$4 debugger=$5 dap_launch=$6 dap_navigate=$7
 empty="$(mktemp -d)"
 trap 'rm -rf "$empty"' EXIT
 failures=0
@@ -52,5 +55,23 @@ check "debugger_bench on an empty fixtures folder" 1 "2 of the 3 benchmarks" "$e
   --benchmark_filter='^BM_RecordSelfCallingView|^BM_Next$'
 # A size in the environment that is no number ends the program before any benchmark, saying so.
 check "a size that is no number" 1 "TARVEK_BENCH_STEPS is not a whole number: 1e5" - env TARVEK_BENCH_STEPS=1e5 "$dap_launch"
+# Each program that reads a size, run itself: the status 2, the text, and no benchmark ran.
+while read -r program variable value; do
+  name="${program##*/} with $variable=$value"
+  out="$(env "$variable=$value" "$program" --benchmark_min_time=0 2>&1)"
+  got=$?
+  if [ "$got" -ne 2 ]; then
+    echo "FAIL $name: status $got, not 2"; echo "$out" | tail -20; failures=$((failures + 1))
+  elif [ "$out" != "$variable is not a whole number: $value" ]; then
+    echo "FAIL $name: it printed"; echo "$out" | tail -20; failures=$((failures + 1))
+  else
+    echo "ok $name"
+  fi
+done <<EOF
+$debugger TARVEK_BENCH_STEPS 1e5
+$dap_launch TARVEK_BENCH_STEPS 1e5
+$dap_launch TARVEK_BENCH_STEPS -1
+$dap_navigate TARVEK_BENCH_DEPTH 2k
+EOF
 echo "$failures failed"
 [ "$failures" -eq 0 ]
