@@ -365,6 +365,13 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
   const std::string viewInIter = viewed(
       "(list int)", "code { UNPAIR ;\n       ITER { SELF_ADDRESS ; SWAP ; VIEW \"v\" int ; ASSERT_SOME ; ADD } ;\n       NIL operation ;\n       PAIR ;\n"
       "       DUP ; DROP }");
+  // Two turns each: the counter goes 0, 1, 2.
+  const std::string loop =
+      "parameter int;\nstorage int;\ncode { CAR ; PUSH bool True ;\n       LOOP\n"
+      "         { PUSH int 1 ; ADD ; DUP ; PUSH int 2 ; COMPARE ; GT } ;\n       NIL operation ; PAIR }";
+  const std::string loopLeft =
+      "parameter int;\nstorage int;\ncode { CAR ; LEFT int ;\n       LOOP_LEFT\n"
+      "         { PUSH int 1 ; ADD ; DUP ; PUSH int 2 ; COMPARE ; GT ; IF { LEFT int } { RIGHT int } } ;\n       NIL operation ; PAIR }";
   const Case cases[] = {
       {"next at ITER", iter, "{ 1 ; 2 }", {4, 5}, 1, "4:8", "next", "6:8", "5:12"},
       {"next at ITER's second turn", iter, "{ 1 ; 2 }", {4, 5}, 3, "4:8", "next", "6:8", "5:12"},
@@ -388,6 +395,12 @@ TEST_F(E2eSession, SteppingOverPassesTheBreakpointsInWhatItStepsOver) {
       {"stepOut of a view's code", view, "3", {10, 11}, 1, "10:8", "stepOut", "end", "11:8"},
       {"stepOut of a view's code in a lambda", viewInLambda, "3", {10, 11}, 1, "10:8", "stepOut", "6:8", "11:8"},
       {"stepOut of a view's code in ITER's body", viewInIter, "{ 1 ; 2 }", {10, 11}, 1, "10:8", "stepOut", "5:8", "11:8"},
+      // LOOP and LOOP_LEFT run each turn inside the one before, as ITER does.
+      {"stepOut at LOOP's stop before its second turn", loop, "0", {4}, 2, "4:8", "stepOut", "6:8", "4:8"},
+      {"next at LOOP's stop before its second turn", loop, "0", {4}, 2, "4:8", "next", "6:8", "4:8"},
+      {"stepBack at LOOP's stop after its last turn", loop, "0", {4}, 3, "4:8", "stepBack", "5:60", "4:8"},
+      {"stepOut at LOOP_LEFT's stop before its second turn", loopLeft, "0", {4}, 2, "4:8", "stepOut", "6:8", "4:8"},
+      {"stepOut at LOOP's first stop", loop, "0", {4}, 1, "4:8", "stepOut", "end", "4:8"},
   };
   initialize();
   for (const Case& k : cases) {
